@@ -105,6 +105,34 @@ TEST_F(BufferTest, ContentsThatAreNotAnObjectGiveNoMap)
     EXPECT_TRUE(errors.Messages().empty());
 }
 
+// Nothing after the header, a header alone, and JSON nested past what the
+// reader takes: each gives -1 and no map, quietly.
+TEST_F(BufferTest, AnEmptyFileAHeaderAloneAndDeepNestingGiveNoMap)
+{
+    StartWithListener();
+    const double maps = Number(Call("ds_map_create"));
+    std::string deep = "{\"k\":";
+    for (int32_t i = 0; i < 100000; ++i)
+        deep += "[";
+    const struct {
+        const char* name;
+        std::string contents;
+    } cases[] = {
+        {"an empty file", ""},
+        {"a header alone", Header()},
+        {"a header and a zero byte", Header() + std::string(1, '\0')},
+        {"a header and a line end", Header() + "\n"},
+        {"deep nesting", SavedFormOf(deep)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(save / "case.dat", c.contents);
+        EXPECT_EQ(Number(Call("ds_map_secure_load", {Str("case.dat")})), -1);
+    }
+    EXPECT_EQ(Number(Call("ds_map_create")), maps + 1) << "no map was made on the way";
+    EXPECT_TRUE(errors.Messages().empty());
+}
+
 TEST_F(BufferTest, AMissingMapIsSavedAsAnEmptyObject)
 {
     StartWithListener();

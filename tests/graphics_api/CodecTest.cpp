@@ -1,6 +1,9 @@
 // Image blobs and files: PNG in every colour type and bit depth, the
 // engine's "fioq" and "2zoq" blobs, GIF, JPEG and PNG writing.
 #include <zlib.h>
+// jpeglib.h needs size_t and FILE declared first.
+#include <cstdio>
+#include <jpeglib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -534,6 +537,133 @@ TEST(JPEGDecode, ProgressiveScansAreBoundedInNumberAndByTheFilesSize)
         const std::string text = log.Text();
         EXPECT_NE(text.find(c.line), std::string::npos) << text;
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    }
+    EXPECT_TRUE(errors.Messages().empty()) << errors.Last();
+}
+
+// A solid image of the colour's first components, coded as asked.
+struct JPEGMaking {
+    J_COLOR_SPACE space;
+    int components;
+    bool progressive;
+    bool arithmetic;
+};
+
+std::vector<uint8_t> MakeSolidJPEG(const JPEGMaking& m, int32_t width, int32_t height, const uint8_t (&colour)[4])
+{
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr error;
+    cinfo.err = jpeg_std_error(&error);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(height);
+    cinfo.input_components = m.components;
+    cinfo.in_color_space = m.space;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 100, TRUE);
+    cinfo.arith_code = m.arithmetic ? TRUE : FALSE;
+    if (m.progressive)
+        jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<uint8_t> row(size_t(width) * size_t(m.components));
+    for (size_t i = 0; i < row.size(); ++i)
+        row[i] = colour[i % size_t(m.components)];
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    std::vector<uint8_t> out(buffer, buffer + size);
+    jpeg_destroy_compress(&cinfo);
+    free(buffer);
+    return out;
+}
+
+// Each coding and colour space the decoder meets, in a size that takes
+// every scan of a progressive file (odd, so that blocks are padded).
+TEST(JPEGDecode, EveryCodingAndColourSpaceDecodesWithinTheScanBound)
+{
+    const uint8_t colour[4] = {200, 40, 90, 30};
+    const struct {
+        const char* name;
+        JPEGMaking making;
+    } cases[] = {
+        {"baseline colour", {JCS_RGB, 3, false, false}},
+        {"progressive colour", {JCS_RGB, 3, true, false}},
+        {"arithmetic colour", {JCS_RGB, 3, false, true}},
+        {"arithmetic progressive colour", {JCS_RGB, 3, true, true}},
+        {"progressive grey", {JCS_GRAYSCALE, 1, true, false}},
+        {"progressive CMYK", {JCS_CMYK, 4, true, false}},
+    };
+    ErrorCapture errors;
+    TestConsole log{g_pDebugConsole};
+    for (const auto& c : cases) {
+        for (const int32_t size : {1, 77, 1501}) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(size));
+            const Decoded d = Decode(ReadJPEG, MakeSolidJPEG(c.making, size, size, colour));
+            ASSERT_TRUE(d.ok);
+            ASSERT_EQ(d.width, size);
+            const uint32_t pixel = d.pixels[d.pixels.size() / 2];
+            // Colour is turned to luma and chroma and back: a step or two off.
+            const auto near = [](uint32_t value, uint8_t want) { return std::abs(int(value & 255) - int(want)) <= 3; };
+            if (c.making.components == 1) {
+                EXPECT_EQ(pixel, Rgba(200, 200, 200));
+            } else if (c.making.components == 3) {
+                EXPECT_TRUE(near(pixel, 200) && near(pixel >> 8, 40) && near(pixel >> 16, 90) && pixel >> 24 == 255)
+                    << std::hex << pixel;
+            } else {
+                EXPECT_TRUE(near(pixel, 200) && near(pixel >> 8, 40) && near(pixel >> 16, 90) && near(pixel >> 24, 30))
+                    << "the four components as they come " << std::hex << pixel;
+            }
+        }
+    }
+    EXPECT_EQ(log.Text(), "");
+    EXPECT_TRUE(errors.Messages().empty()) << errors.Last();
+}
+
+// Refused in the scans, in the header, or cut short: each decode starts its
+// own count, so the good file after decodes whole.
+TEST(JPEGDecode, ARefusedFileLeavesNothingForTheNextDecode)
+{
+    const uint8_t colour[4] = {90, 90, 90, 0};
+    const std::vector<uint8_t> good = MakeSolidJPEG({JCS_GRAYSCALE, 1, true, false}, 640, 480, colour);
+    // The frame header: its sample precision, then its height and width.
+    const auto withFrame = [](std::vector<uint8_t> jpeg, size_t offset, uint8_t value) {
+        for (size_t at = 0; at + 8 < jpeg.size(); ++at) {
+            if (jpeg[at] == 0xFF && jpeg[at + 1] == 0xC2) {
+                jpeg[at + offset] = value;
+                break;
+            }
+        }
+        return jpeg;
+    };
+    const std::vector<uint8_t> garbledHeader = withFrame(good, 4, 9);
+    const std::vector<uint8_t> tooLarge = withFrame(withFrame(MakeGreyJPEG(16, 16, 90, true), 5, 0xFF), 7, 0xFF);
+    const std::vector<std::vector<uint8_t>> refused = {
+        WithLastScanRepeated(MakeGreyJPEG(16, 16, 90, true), 600),
+        WithLastScanRepeated(MakeGreyJPEG(1024, 1024, 90, true), 200),
+        garbledHeader,
+        tooLarge,
+    };
+    ErrorCapture errors;
+    for (size_t i = 0; i < refused.size(); ++i) {
+        SCOPED_TRACE(i);
+        TestConsole log{g_pDebugConsole};
+        EXPECT_FALSE(Decode(ReadJPEG, refused[i]).ok);
+        EXPECT_EQ(log.Text().rfind("ReadJPEG :: ", 0), 0u) << log.Text();
+        const Decoded after = Decode(ReadJPEG, good);
+        ASSERT_TRUE(after.ok);
+        EXPECT_EQ(after.pixels.back(), Rgba(90, 90, 90));
+    }
+    // A progressive file cut anywhere in its scans ends as an image or none, never past its bytes.
+    for (size_t cut = good.size() / 8; cut < good.size(); cut += good.size() / 8) {
+        SCOPED_TRACE(cut);
+        const std::vector<uint8_t> part(good.begin(), good.begin() + std::ptrdiff_t(cut));
+        const Decoded d = Decode(ReadJPEG, part);
+        EXPECT_TRUE(!d.ok || d.width == 640);
     }
     EXPECT_TRUE(errors.Messages().empty()) << errors.Last();
 }

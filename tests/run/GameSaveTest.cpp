@@ -3,8 +3,10 @@
 // that are refused, changed or cut.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,13 +15,16 @@
 #include "Files/Buffer/RValueSerialise.h"
 #include "Files/Camera/CameraManager.h"
 #include "Files/Code/GC/GC.h"
+#include "Files/Code/Value/Array.h"
 #include "Files/Code/Variable/Variable_Global.h"
 #include "Files/Code/Variable/Variable_Names.h"
 #include "Files/Collision/CollisionTree.h"
+#include "Files/Input/IO_DeviceState.h"
 #include "Files/Input/VirtualKeys.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Run/Game_Save.h"
 #include "Files/Run/Run_Frame.h"
+#include "Files/Run/Run_Step.h"
 #include "Files/Sequence/SequenceManager.h"
 #include "Files/Variable/Variable_GameState.h"
 #include "Files/Variable/Variable_SaveGlobals.h"
@@ -121,6 +126,40 @@ protected:
         consoles.error.Clear();
     }
 
+    // Two rooms, the first with a view, a tilemap layer and two instances
+    // of which one holds an array; three globals, one a string, and no
+    // table of global marks.
+    void StartSmallGame()
+    {
+        RoomViewDesc view;
+        view.visible = true;
+        RoomDesc first = RoomWith({Placed(0, 100001, 10, 20), Placed(0, 100002, 30, 40)});
+        first.flags = 1;
+        first.views = {view};
+        LayerDesc tiles;
+        tiles.name = "Tiles";
+        tiles.id = 11;
+        tiles.type = 4;
+        tiles.tileSet = 0;
+        tiles.width = 2;
+        tiles.height = 1;
+        tiles.cells = {1, 0x10000004};
+        LayerDesc instances;
+        instances.name = "Instances";
+        instances.id = 13;
+        instances.type = 2;
+        instances.instances = {100001, 100002};
+        first.layers = {tiles, instances};
+        startBackgrounds = {BackgroundDesc{}};
+        startGlobals = {"g0", "g1", "g2"};
+        Start({ObjectNamed("a")}, {first, RoomWith({})});
+        SetMember(Instance_FindById(100001), "items", ArrayOf({Str("a"), ArrayOf({Real(2)}), Int64(int64_t(1) << 40)}));
+        Val text = Str("saved");
+        Variable_SetGlobal(VARIABLE_ID_BASE + 2, ARRAY_INDEX_NO_INDEX, &text.v);
+        IO_VirtualKeyFindFree()->flags = VIRTUAL_KEY_IN_USE;
+        consoles.error.Clear();
+    }
+
     static void SetGlobal(int32_t index, double value)
     {
         RValue v;
@@ -202,6 +241,71 @@ protected:
                 return static_cast<Element*>(e);
         }
         return nullptr;
+    }
+
+    // The stream game_save_buffer writes for the running state.
+    std::vector<uint8_t> StreamNow()
+    {
+        const int32_t handle = Buffer_Create(256, BUFFER_GROW, 1);
+        Call("game_save_buffer", {Real(handle)});
+        IBuffer* buffer = Buffer_Get(handle);
+        std::vector<uint8_t> bytes(buffer->data, buffer->data + buffer->cursor);
+        Buffer_Free(handle);
+        return bytes;
+    }
+
+    // Loads the bytes as game_load_buffer does, in a buffer that goes after.
+    static bool LoadBytes(const std::vector<uint8_t>& bytes)
+    {
+        const int32_t handle = Buffer_Create(int32_t(std::max<size_t>(bytes.size(), 1)), BUFFER_GROW, 1);
+        Buffer_Get(handle)->WriteBytes(bytes.data(), 1, int32_t(bytes.size()));
+        Call("game_load_buffer", {Real(handle)});
+        const bool loaded = Game_ProcessQueuedLoad();
+        Buffer_Free(handle);
+        return loaded;
+    }
+
+    // Offsets into the running state's stream: every one but in the long
+    // runs of alike items (the global marks, the virtual-key slots after the
+    // second), where every thirty-seventh.
+    std::vector<size_t> Offsets()
+    {
+        IBuffer* measure = Buffer_Get(NewBuffer());
+        Run_SaveState(measure);
+        const size_t globalsStart = size_t(measure->cursor);
+        Variable_SaveGlobals(measure);
+        const size_t globalsEnd = size_t(measure->cursor);
+        g_CameraManager.Serialise(measure);
+        Run_SaveRooms(measure);
+        const size_t keysStart = size_t(measure->cursor);
+        IO_SaveDeviceState(measure);
+        const size_t size = size_t(measure->cursor);
+        std::vector<size_t> offsets;
+        for (size_t at = 0; at < size; ++at) {
+            const bool marks = at >= globalsStart + 512 && at + 64 < globalsEnd;
+            const bool keys = at >= keysStart + 8 + 2 * 44 && at + 44 < size;
+            if ((!marks && !keys) || at % 37 == 0)
+                offsets.push_back(at);
+        }
+        return offsets;
+    }
+
+    static int32_t LiveBuffers()
+    {
+        int32_t lastHandle, capacity;
+        return Buffer_Count(&lastHandle, &capacity);
+    }
+
+    static void SetMember(CInstance* instance, const char* name, const Val& value)
+    {
+        RValue* cell = instance->FindOrAllocMember(Variable_FindOrAllocSlot(nullptr, name));
+        RValue_Free(cell);
+        RValue_CopyIntoObject(cell, &value.v);
+    }
+
+    static const RValue* Member(CInstance* instance, const char* name)
+    {
+        return instance ? instance->FindMember(Variable_FindOrAllocSlot(nullptr, name)) : nullptr;
     }
 
     std::vector<int32_t> m_buffers;
@@ -608,6 +712,283 @@ TEST_F(GameSaveTest, ASaveFileCutAfterItsGameValuesOrLargerThanAnySaveChangesNot
     EXPECT_EQ(g_GameState.score, 9);
 }
 
+// Instances of a room kept by persistence and of the room in play holding
+// arrays, strings, int64s, a struct and a ds index; globals, a made camera
+// and a virtual key. A struct has no saved form and comes back undefined;
+// everything else comes back as it was, so a second save is the first (the
+// camera table keeps the slots the running game had made).
+TEST_F(GameSaveTest, ARichStateLoadsBackAndSavesAgainToTheSameStream)
+{
+    StartGame();
+    // Values are made where they are set: the collector sees no test's locals.
+    const auto items = [] {
+        return ArrayOf({Real(1.5), Str("two"), ArrayOf({Int64(INT64_MIN), Str(""), Undefined()}), Bool(true), Int32(-7),
+                        ArrayOf({}), Int64(INT64_MAX)});
+    };
+    const double map = Number(Call("ds_map_create"));
+    Call("ds_map_add", {Real(map), Str("k"), Real(5)});
+    const auto fill = [&](int32_t count) {
+        for (int32_t i = 0; i < count; ++i) {
+            CInstance* instance = Room_Current->CreateInstance(float(i), float(2 * i), 0, 0);
+            SetMember(instance, "items", items());
+            SetMember(instance, "name", Str("h\xC3\xA9ros \xF0\x9F\x98\x80"));
+            SetMember(instance, "map", Real(map));
+            SetMember(instance, "self", NewStruct());
+        }
+    };
+    fill(5);
+    Room_Current->persistent = true;
+    Run_EndRoom(false);
+    Run_StartRoom(1, false);
+    fill(4);
+    {
+        Val global = ArrayOf({items(), Str("g")});
+        Variable_SetGlobal(VARIABLE_ID_BASE + 1, ARRAY_INDEX_NO_INDEX, &global.v);
+        Val text = Str(std::string(5000, 'x').c_str());
+        Variable_SetGlobal(VARIABLE_ID_BASE + 2, ARRAY_INDEX_NO_INDEX, &text.v);
+    }
+    CCamera* made = g_CameraManager.CreateCamera();
+    ASSERT_NE(made, nullptr);
+    made->SetViewX(12.0f);
+    const int32_t camera = made->id;
+    VirtualKey* key = IO_VirtualKeyFindFree();
+    ASSERT_NE(key, nullptr);
+    key->flags = VIRTUAL_KEY_IN_USE;
+    key->key = 66;
+    g_GameState.score = 77;
+    const std::vector<uint8_t> first = StreamNow();
+
+    Run_EndRoom(false);
+    Run_StartRoom(0, false);
+    SetGlobal(1, 0.0);
+    SetGlobal(2, 0.0);
+    IO_VirtualKeyClearAll();
+    g_GameState.score = 0;
+    ASSERT_TRUE(LoadBytes(first));
+    GC_Collect(GC_LOAD_GENERATION);
+    GC_WaitForThread();
+    ASSERT_EQ(Run_GetCurrentRoomIndex(), 1);
+    EXPECT_EQ(g_GameState.score, 77);
+    const std::vector<int32_t> ids = ActiveIds();
+    ASSERT_EQ(ids.size(), 4u);
+    CRoom* kept = Run_GetRoomCopy(0);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_TRUE(kept->persistent);
+    EXPECT_EQ(kept->activeCount, 7);
+    for (CInstance* instance = kept->activeHead; instance; instance = instance->nextInstance)
+        EXPECT_EQ(Instance_FindById(instance->id), nullptr) << "a kept room's instances are not in play";
+    CInstance* one = Instance_FindById(ids.back());
+    const RValue* loaded = Member(one, "items");
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(RValue_Kind(loaded), VALUE_ARRAY);
+    ASSERT_EQ(Array_GetLength(loaded->arr), 7);
+    const RValue* inner = Array_GetItemPtr(loaded->arr, 2);
+    ASSERT_EQ(RValue_Kind(inner), VALUE_ARRAY);
+    EXPECT_EQ(Array_GetItemPtr(inner->arr, 0)->v64, INT64_MIN);
+    EXPECT_EQ(Array_GetItemPtr(loaded->arr, 6)->v64, INT64_MAX);
+    EXPECT_STREQ(RValue_Text(Member(one, "name")), "h\xC3\xA9ros \xF0\x9F\x98\x80");
+    EXPECT_EQ(RValue_Kind(Member(one, "self")), VALUE_UNDEFINED);
+    EXPECT_EQ(Number(Call("ds_map_find_value", {Real(Member(one, "map")->real), Str("k")})), 5.0);
+    ASSERT_NE(g_CameraManager.GetCamera(camera), nullptr);
+    EXPECT_EQ(g_CameraManager.GetCamera(camera)->GetViewX(), 12.0f);
+    EXPECT_EQ(g_VirtualKeys.slots[0].key, 66);
+    EXPECT_EQ(strlen(RValue_Text(g_pGlobalObject->FindMember(VARIABLE_ID_BASE + 2))), 5000u);
+
+    const std::vector<uint8_t> second = StreamNow();
+    ASSERT_TRUE(LoadBytes(second));
+    EXPECT_EQ(StreamNow(), second);
+    Call("ds_map_destroy", {Real(map)});
+}
+
+// A save cut at any byte is refused and changes nothing, nor keeps a buffer.
+TEST_F(GameSaveTest, ASaveCutAtAnyByteChangesNothing)
+{
+    StartSmallGame();
+    g_GameState.score = 6;
+    g_PendingRoom = PENDING_ROOM_END;
+    const std::vector<uint8_t> saved = StreamNow();
+    const std::vector<size_t> offsets = Offsets();
+
+    g_GameState.score = 9;
+    g_PendingRoom = PENDING_ROOM_NONE;
+    SetGlobal(0, 50.0);
+    Room_Current->CreateInstance(0, 0, 0, 0);
+    IO_VirtualKeyClearAll();
+    const std::vector<uint8_t> before = StreamNow();
+    const int32_t buffers = LiveBuffers();
+    size_t changedAt = 0;
+    for (const size_t cut : offsets) {
+        const bool loaded = LoadBytes(std::vector<uint8_t>(saved.begin(), saved.begin() + std::ptrdiff_t(cut)));
+        if (loaded || StreamNow() != before) {
+            changedAt = cut + 1;
+            break;
+        }
+    }
+    EXPECT_EQ(changedAt, 0u) << "the first cut that changed the game, plus one";
+    EXPECT_EQ(LiveBuffers(), buffers);
+    EXPECT_EQ(consoles.error.Text(), "");
+    ASSERT_TRUE(LoadBytes(saved));
+    EXPECT_EQ(StreamNow(), saved);
+    g_PendingRoom = PENDING_ROOM_NONE;
+}
+
+// A bit flipped anywhere: a refused stream changes nothing (but for the
+// game values a changed global count leaves); one taken loads, runs two
+// steps and is left for the whole stream again.
+TEST_F(GameSaveTest, ABitFlippedAnywhereIsTakenOrChangesNothing)
+{
+    StartSmallGame();
+    g_GameState.score = 6;
+    const std::vector<uint8_t> saved = StreamNow();
+    const std::vector<size_t> offsets = Offsets();
+    g_GameState.score = 9;
+    const std::vector<uint8_t> before = StreamNow();
+    const int32_t buffers = LiveBuffers();
+    std::vector<size_t> changed;
+    int32_t taken = 0;
+    for (const size_t at : offsets) {
+        std::vector<uint8_t> damaged = saved;
+        damaged[at] ^= uint8_t(1u << (at % 8));
+        consoles.error.Clear();
+        const bool loaded = LoadBytes(damaged);
+        const std::string text = consoles.error.Text();
+        if (loaded || text == "Save game format has changed\n") {
+            taken += loaded ? 1 : 0;
+            g_PendingRoom = PENDING_ROOM_NONE;
+            Run_Step();
+            Run_Step();
+            g_PendingRoom = PENDING_ROOM_NONE;
+            ASSERT_TRUE(LoadBytes(before)) << at;
+        } else if (StreamNow() != before || !text.empty()) {
+            changed.push_back(at);
+        }
+    }
+    EXPECT_EQ(changed, std::vector<size_t>{});
+    EXPECT_GT(taken, 0);
+    EXPECT_EQ(LiveBuffers(), buffers);
+    EXPECT_EQ(StreamNow(), before);
+}
+
+// Globals "g0", "g1"; one object whose step event runs the test's code in
+// rooms 0 (one instance) and 1.
+class GameSaveStepTest : public GameSaveTest {
+protected:
+    void StartStepping()
+    {
+        startGlobals = {"g0", "g1"};
+        Start({ObjectNamed("a", {On(EVENT_STEP, 0, [this](CInstance* self, VXObjectBase*) { step(self); })})},
+              {RoomWith({Placed(0, 100001)}), RoomWith({})});
+        Variable_InitGlobalMarks();
+        consoles.error.Clear();
+    }
+
+    // One frame: the queued load, the step, the pending room.
+    static bool Frame()
+    {
+        const bool loaded = Game_ProcessQueuedLoad();
+        Run_Step();
+        Run_ProcessPendingRoom();
+        return loaded;
+    }
+
+    std::function<void(CInstance*)> step = [](CInstance*) {};
+};
+
+TEST_F(GameSaveStepTest, ALoadAskedForInAStepTakesEffectAtTheNextFrameOverARestartToo)
+{
+    StartStepping();
+    g_GameState.score = 1;
+    Call("game_save", {Str("one.sav")});
+    g_GameState.score = 2;
+    Call("game_save", {Str("two.sav")});
+
+    step = [](CInstance* self) {
+        CallOn(self, nullptr, "game_load", {Str("one.sav")});
+        CallOn(self, nullptr, "game_load", {Str("two.sav")});
+        g_GameState.score = 5;
+    };
+    EXPECT_FALSE(Frame());
+    EXPECT_EQ(g_GameState.score, 5) << "not before the next frame";
+    EXPECT_EQ(consoles.error.Text(), "WARNING: Load game being ignored due to load game already queued\n");
+    step = [](CInstance*) {};
+    EXPECT_TRUE(Frame());
+    EXPECT_EQ(g_GameState.score, 1);
+
+    // A load, then a restart, asked for in one step: the restart runs at
+    // the step's end, the load at the next frame's start.
+    const int32_t buffers = LiveBuffers();
+    step = [](CInstance* self) {
+        CallOn(self, nullptr, "game_load", {Str("two.sav")});
+        CallOn(self, nullptr, "game_restart");
+        Room_Current->CreateInstance(0, 0, 0, 0);
+    };
+    EXPECT_FALSE(Frame());
+    EXPECT_EQ(ActiveIds(), std::vector<int32_t>{100001}) << "restarted";
+    EXPECT_EQ(g_GameState.score, 1);
+    step = [](CInstance*) {};
+    EXPECT_TRUE(Frame());
+    EXPECT_EQ(g_GameState.score, 2);
+    EXPECT_EQ(ActiveIds(), std::vector<int32_t>{100001});
+    EXPECT_EQ(LiveBuffers(), buffers);
+}
+
+TEST_F(GameSaveStepTest, AScriptBufferTakingTheLoadsFreedHandleIsNotFreedWithTheLoad)
+{
+    StartStepping();
+    Call("game_save", {Str("one.sav")});
+    // The handle the file is read into is the one a new buffer takes.
+    const int32_t probe = Buffer_Create(4, BUFFER_GROW, 1);
+    Buffer_Free(probe);
+    Call("game_load", {Str("one.sav")});
+    ASSERT_NE(Buffer_Get(probe), nullptr);
+    // A script that deletes every buffer, then makes one of its own.
+    Buffer_Free(probe);
+    const int32_t own = Buffer_Create(4, BUFFER_GROW, 1);
+    ASSERT_EQ(own, probe);
+    EXPECT_FALSE(Game_ProcessQueuedLoad());
+    EXPECT_NE(Buffer_Get(own), nullptr);
+    Buffer_Free(own);
+}
+
+TEST_F(GameSaveTest, AGameWithoutGlobalsInstancesOrViewsSavesAndLoads)
+{
+    Start({}, {RoomWith({})});
+    ASSERT_EQ(g_VarGlobalCount, 0);
+    Variable_InitGlobalMarks();
+    g_GameState.score = 3;
+    const std::vector<uint8_t> saved = StreamNow();
+    g_GameState.score = 4;
+    ASSERT_TRUE(LoadBytes(saved));
+    EXPECT_EQ(g_GameState.score, 3);
+    EXPECT_EQ(StreamNow(), saved);
+    Call("game_save", {Str("empty.sav")});
+    g_GameState.score = 5;
+    Call("game_load", {Str("empty.sav")});
+    EXPECT_TRUE(Game_ProcessQueuedLoad());
+    EXPECT_EQ(g_GameState.score, 3);
+    EXPECT_EQ(consoles.error.Text(), "");
+}
+
+// A save padded to exactly the largest file is read (the padding after the
+// stream is not looked at); one byte more is refused unread.
+TEST_F(GameSaveTest, AFileOfExactlyTheLargestSizeIsReadAndOneByteMoreIsNot)
+{
+    StartGame();
+    g_GameState.score = 6;
+    Call("game_save", {Str("limit.sav")});
+    g_GameState.score = 9;
+    fs::resize_file(SaveFilePath("limit.sav"), uintmax_t(GAME_SAVE_MAX_FILE));
+    Call("game_load", {Str("limit.sav")});
+    EXPECT_TRUE(Game_ProcessQueuedLoad());
+    EXPECT_EQ(g_GameState.score, 6);
+    g_GameState.score = 9;
+    fs::resize_file(SaveFilePath("limit.sav"), uintmax_t(GAME_SAVE_MAX_FILE) + 1);
+    Call("game_load", {Str("limit.sav")});
+    EXPECT_NE(consoles.error.Text().find("limit.sav is larger than any saved game\n"), std::string::npos);
+    EXPECT_FALSE(Game_ProcessQueuedLoad());
+    EXPECT_EQ(g_GameState.score, 9);
+}
+
 TEST_F(GameSaveTest, ALoadOverAPlayingRoomLeavesNoSequenceInstance)
 {
     StartGame(false, true);
@@ -669,6 +1050,43 @@ TEST_F(GameSaveTest, AValueNestedDeeperThanALoadReadsIsNotSavedAndSaysSo)
     EXPECT_FALSE(SaveFileExists("deep.sav"));
     const std::string warning = "WARNING: Game save failed, a value nests deeper than 1000 levels\n";
     EXPECT_EQ(consoles.error.Text(), warning + warning);
+}
+
+// A struct that holds itself and a method have no saved form: they load
+// as undefined. An array that holds itself nests without end: the save is
+// refused with its warning.
+TEST_F(GameSaveTest, SelfHoldingValuesInGlobalsSaveAsFarAsTheyCan)
+{
+    StartGame();
+    {
+        Val strukt = NewStruct();
+        strukt.v.obj->AddRValue("me", &strukt.v, 0);
+        Val method;
+        RValue_NewMethodObject(&method.v);
+        Variable_SetGlobal(VARIABLE_ID_BASE + 0, ARRAY_INDEX_NO_INDEX, &strukt.v);
+        Variable_SetGlobal(VARIABLE_ID_BASE + 1, ARRAY_INDEX_NO_INDEX, &method.v);
+    }
+    g_GameState.score = 4;
+    Call("game_save", {Str("held.sav")});
+    g_GameState.score = 5;
+    Call("game_load", {Str("held.sav")});
+    ASSERT_TRUE(Game_ProcessQueuedLoad());
+    EXPECT_EQ(g_GameState.score, 4);
+    for (int32_t i : {0, 1})
+        EXPECT_EQ(RValue_Kind(g_pGlobalObject->FindMember(VARIABLE_ID_BASE + i)), VALUE_UNDEFINED);
+
+    {
+        Val self = ArrayOf({Real(1)});
+        Array_SetElement(&self.v, &self.v, nullptr, 1);
+        Variable_SetGlobal(VARIABLE_ID_BASE + 2, ARRAY_INDEX_NO_INDEX, &self.v);
+    }
+    consoles.error.Clear();
+    Call("game_save", {Str("self.sav")});
+    EXPECT_FALSE(SaveFileExists("self.sav"));
+    EXPECT_EQ(consoles.error.Text(), "WARNING: Game save failed, a value nests deeper than 1000 levels\n");
+    Val none = Real(0);
+    Array_SetElement(g_pGlobalObject->FindMember(VARIABLE_ID_BASE + 2), &none.v, nullptr, 1);  // let the array go
+    Variable_SetGlobal(VARIABLE_ID_BASE + 2, ARRAY_INDEX_NO_INDEX, &none.v);
 }
 
 // With LX_WRITE_FUZZ_SEEDS=1: streams of the fuzz harness's game, as

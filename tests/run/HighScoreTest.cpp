@@ -182,6 +182,44 @@ TEST_F(HighScoreTest, AnEmptyNameKeepsItsValueThroughSavesAndLoads)
     EXPECT_EQ(ReadFile(save / "hiscore.dat").substr(8, 8), Record("", 40));
 }
 
+// Names at and past the longest a file keeps, and in UTF-8, back from a save
+// as they went in; a name cut in a file keeps the bytes before its zero.
+TEST_F(HighScoreTest, NamesAtTheLongestLengthAndInUtf8ComeBackFromASave)
+{
+    const std::string longest(HIGHSCORE_MAX_NAME, 'a');
+    const std::string accented = std::string(HIGHSCORE_MAX_NAME - 1, 'b') + "\xC3\xA9";
+    const struct {
+        std::string name;
+        std::string back;
+    } cases[] = {
+        {"", ""},
+        {longest, longest},
+        {longest + "z", longest},
+        {accented, accented.substr(0, HIGHSCORE_MAX_NAME - 1)},
+        {"\xE5\x90\x8D\xF0\x9F\x98\x80", "\xE5\x90\x8D\xF0\x9F\x98\x80"},
+    };
+    int32_t value = 100;
+    for (const auto& c : cases)
+        Add(c.name.c_str(), value--);
+    HighScore_Save();
+    HighScore_Init();
+    HighScore_Load();
+    for (int32_t place = 1; place <= int32_t(std::size(cases)); ++place) {
+        SCOPED_TRACE(place);
+        EXPECT_EQ(HighScore_GetName(place), cases[place - 1].back);
+        EXPECT_EQ(HighScore_GetValue(place), 101 - place);
+    }
+
+    // A stored name with a zero inside, as another writer may leave it.
+    WriteFile(save / "hiscore.dat", File(Record(std::string("ab\0cd", 5), 9) + Record("", 8)));
+    HighScore_Init();
+    HighScore_Load();
+    EXPECT_STREQ(HighScore_GetName(1), "ab");
+    EXPECT_EQ(HighScore_GetValue(1), 9);
+    EXPECT_STREQ(HighScore_GetName(2), "");
+    EXPECT_EQ(HighScore_GetValue(2), 8);
+}
+
 TEST_F(HighScoreTest, AFailedWriteKeepsWhatWasThereAndClearsChanged)
 {
     // A folder in the file's place: no file can replace it, whoever runs the test.

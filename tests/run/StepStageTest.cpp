@@ -1,6 +1,7 @@
 // The step stage and its handlers on writer-made games: the order of the
 // groups, alarms, the stop on a room change, the other events that depend on
 // where an instance is, asynchronous results, and the pending-room codes.
+#include "Files/Camera/CameraManager.h"
 #include "Files/Code/JS/JSObject.h"
 #include "Files/Effect/EffectInstance.h"
 #include "Files/IO/AsyncRequest.h"
@@ -418,6 +419,45 @@ INSTANTIATE_TEST_SUITE_P(
                       ViewCase{"cameraInside", 2, 0.0f, 150.0f, 150.0f, false},
                       ViewCase{"cameraOutside", 2, 0.0f, 90.0f, 150.0f, true}),
     [](const ::testing::TestParamInfo<ViewCase>& paramInfo) { return std::string(paramInfo.param.name); });
+
+// A view, or a camera, moved past where a view's bounds can be counted in
+// integers: the instance is outside it.
+class FarViewTest : public StepStageTest {
+protected:
+    void StartWithView(int32_t majorVersion)
+    {
+        RoomDesc room = RoomWith({Placed(0, 100001)});
+        room.flags = 1;
+        RoomViewDesc view;
+        view.visible = true;
+        view.wview = 200;
+        view.hview = 100;
+        room.views.push_back(view);
+        Start({ObjectNamed("a", {Log(EVENT_OTHER, kOutsideView0, "outside-view")})}, {room}, majorVersion);
+    }
+};
+
+TEST_F(FarViewTest, AnInstanceIsOutsideAViewFarAway)
+{
+    StartWithView(1);
+    Room_Current->views[0].xview = 1e12f;
+    Steps(1);
+    EXPECT_EQ(g_TestEvents.log, (std::vector<std::string>{"--", "outside-view:100001"}));
+}
+
+TEST_F(FarViewTest, AnInstanceIsOutsideAViewWhoseCameraIsFarAway)
+{
+    StartWithView(2);
+    CCamera* camera = g_CameraManager.GetCamera(Room_Current->views[0].camera);
+    ASSERT_NE(camera, nullptr);
+    if (camera->IsViewDirty())
+        camera->RebuildView();
+    // As a damaged saved game can leave it: the view's corners 10^12 away.
+    camera->inverseViewProjection.m[3][0] = 1e12f;
+    camera->inverseViewProjection.m[3][1] = -1e12f;
+    Steps(1);
+    EXPECT_EQ(g_TestEvents.log, (std::vector<std::string>{"--", "outside-view:100001"}));
+}
 
 // A moment that logs its time and the step it ran in.
 TimeLineMomentDesc Moment(int32_t time, const int32_t* step)

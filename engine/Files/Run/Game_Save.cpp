@@ -22,7 +22,9 @@ struct QueuedLoad {
     int32_t handle = -1;
     uint32_t generation = 0;
     // The buffer a game_load read its file into; -1 when no game_load is queued.
+    // A script may have deleted it and taken its handle for a buffer of its own.
     int32_t handleToFree = -1;
+    uint32_t generationToFree = 0;
 };
 
 QueuedLoad g_QueuedLoad;
@@ -159,6 +161,7 @@ void Game_Load(const char* fileName)
     }
     Queue(handle);
     g_QueuedLoad.handleToFree = handle;
+    g_QueuedLoad.generationToFree = g_QueuedLoad.generation;
     TellDebugger("Load game");
 }
 
@@ -193,7 +196,8 @@ bool Game_ProcessQueuedLoad()
 
 void Game_ClearQueuedLoad()
 {
-    if (g_QueuedLoad.handleToFree != -1)
+    if (g_QueuedLoad.handleToFree != -1 &&
+        Buffer_GetIfGeneration(g_QueuedLoad.handleToFree, g_QueuedLoad.generationToFree))
         Buffer_Free(g_QueuedLoad.handleToFree);
     g_QueuedLoad = QueuedLoad{};
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Files/Camera/CameraManager.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Object/Event_Eligible.h"
@@ -79,10 +80,11 @@ void SetBoundsFromCorners(ViewArea* view)
         minY = std::min(minY, c.y);
         maxY = std::max(maxY, c.y);
     }
-    view->left = int32_t(minX);
-    view->top = int32_t(minY);
-    view->right = int32_t(maxX);
-    view->bottom = int32_t(maxY);
+    // A camera far out (or a matrix of NaNs) gives the integer indefinite value.
+    view->left = Real_ToInt32(minX);
+    view->top = Real_ToInt32(minY);
+    view->right = Real_ToInt32(maxX);
+    view->bottom = Real_ToInt32(maxY);
 }
 
 ViewArea CameraArea(const RoomView& roomView)
@@ -112,10 +114,10 @@ ViewArea RectangleArea(const RoomView& roomView)
     ViewArea view = {};
     const double x = roomView.xview, y = roomView.yview, w = roomView.wview, h = roomView.hview;
     if (roomView.angle <= kAxisAlignedAngle) {
-        view.left = int32_t(std::nearbyint(roomView.xview));
-        view.top = int32_t(std::nearbyint(roomView.yview));
-        view.right = int32_t(std::nearbyint(roomView.xview + roomView.wview));
-        view.bottom = int32_t(std::nearbyint(roomView.yview + roomView.hview));
+        view.left = Real_ToInt32(std::nearbyint(roomView.xview));
+        view.top = Real_ToInt32(std::nearbyint(roomView.yview));
+        view.right = Real_ToInt32(std::nearbyint(roomView.xview + roomView.wview));
+        view.bottom = Real_ToInt32(std::nearbyint(roomView.yview + roomView.hview));
         return view;
     }
     const double radians = -double(roomView.angle) * kRunOtherDegreesToRadians;

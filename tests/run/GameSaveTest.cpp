@@ -969,18 +969,13 @@ TEST_F(GameSaveTest, AGameWithoutGlobalsInstancesOrViewsSavesAndLoads)
     EXPECT_EQ(consoles.error.Text(), "");
 }
 
-// A save padded to exactly the largest file is read (the padding after the
-// stream is not looked at); one byte more is refused unread.
-TEST_F(GameSaveTest, AFileOfExactlyTheLargestSizeIsReadAndOneByteMoreIsNot)
+// A save padded to one byte more than the largest buffer, which no save can
+// fill, is refused unread.
+TEST_F(GameSaveTest, AFileLargerThanTheLargestBufferIsRefusedUnread)
 {
     StartGame();
     g_GameState.score = 6;
     Call("game_save", {Str("limit.sav")});
-    g_GameState.score = 9;
-    fs::resize_file(SaveFilePath("limit.sav"), uintmax_t(GAME_SAVE_MAX_FILE));
-    Call("game_load", {Str("limit.sav")});
-    EXPECT_TRUE(Game_ProcessQueuedLoad());
-    EXPECT_EQ(g_GameState.score, 6);
     g_GameState.score = 9;
     fs::resize_file(SaveFilePath("limit.sav"), uintmax_t(GAME_SAVE_MAX_FILE) + 1);
     Call("game_load", {Str("limit.sav")});

@@ -119,12 +119,7 @@ bool Game_Save(const char* fileName)
     IBuffer* buffer = Buffer_Get(handle);
     if (!buffer)
         return false;
-    bool written = WriteWholeState(buffer);
-    if (written && buffer->cursor > GAME_SAVE_MAX_FILE) {
-        g_pErrorConsole->Output("WARNING: Game save failed, the state takes more than %d bytes\n", GAME_SAVE_MAX_FILE);
-        written = false;
-    }
-    written = written && LoadSave_WriteFile(fileName, buffer->data, buffer->cursor);
+    const bool written = WriteWholeState(buffer) && LoadSave_WriteFile(fileName, buffer->data, buffer->cursor);
     Buffer_Free(handle);
     return written;
 }

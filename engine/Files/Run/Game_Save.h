@@ -6,15 +6,17 @@
 
 #include <cstdint>
 
+#include "Files/Buffer/Buffer_Standard.h"
+
 class IBuffer;
 
 // The value the stream starts with.
 constexpr int32_t GAME_STATE_FORMAT = 852;
-// The largest saved game written to a file, and so the largest file a load reads.
-constexpr int32_t GAME_SAVE_MAX_FILE = 256 << 20;
+// A save is written through a buffer, so no saved game is larger than the
+// largest buffer: a larger file is not read.
+constexpr int32_t GAME_SAVE_MAX_FILE = BUFFER_MAX_SIZE;
 
-// Writes the stream to a file of the save area, whole or not at all; a
-// stream of more than GAME_SAVE_MAX_FILE bytes is not written (a warning).
+// Writes the stream to a file of the save area, whole or not at all.
 bool Game_Save(const char* fileName);
 // Writes the stream into the buffer at its position; false for no buffer.
 // A state that cannot be saved (a value nesting deeper than a load reads)

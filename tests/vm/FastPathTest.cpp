@@ -4058,6 +4058,82 @@ TEST_F(FastPathTest, ALocalHoldingTheOnlyReferenceKeepsItsStructAcrossACollectio
     GC_Enable(enabled);
 }
 
+// The self and other of every running frame, and those its try records
+// hold, stay across a collection.
+TEST_F(FastPathTest, TheStructAWithBlockOrItsCatchCodeRunsAsSurvivesACollection)
+{
+    int32_t id;
+    if (!Function_Find("test_collect", &id))
+        Function_Add("test_collect", F_TestCollect, 0, false);
+    const bool enabled = g_GCSettings.enabled;
+    GC_Enable(true);
+    GC_SetThreadedFreeing(false);
+    GC_SetEngineRoot(GC_ROOT_LAYER_SCRIPT_SELF, g_pGlobalObject);
+    GC_SetEngineRoot(GC_ROOT_CAMERA_SELF, g_pGlobalContainer);
+    // A new struct, referenced by nothing but the running frame, as self
+    // across a collection: in a with-block over it, and in the catch code of
+    // a throw in such a block, whose block is gone by then.
+    const char* inWith = R"(
+        call @@NewObject@@ 0
+        pushenv.struct end
+    body:
+        push.d 4
+        conv.d.v
+        pop.v.v -1 100005
+        call test_collect 0
+        popz.v
+        push.v -1 100005
+        pop.v.v -7 0
+    end:
+        popenv body
+        pushl 0
+        ret.v
+    )";
+    const char* inCatch = R"(
+        push.i -1
+        conv.i.v
+        push.i @caught
+        conv.i.v
+        call @@try_hook@@ 2
+        popz.v
+        call @@NewObject@@ 0
+        pushenv.struct end
+    body:
+        push.d 4
+        conv.d.v
+        pop.v.v -1 100005
+        push.d 5
+        conv.d.v
+        call @@throw@@ 1
+        popz.v
+    end:
+        popenv body
+        call @@try_unhook@@ 0
+        popz.v
+        push.d 0
+        conv.d.v
+        ret.v
+    caught:
+        popz.v
+        call test_collect 0
+        popz.v
+        push.v -1 100005
+        call @@finish_catch@@ 0
+        popz.v
+        call @@try_unhook@@ 0
+        popz.v
+        ret.v
+    )";
+    for (const Loop loop : {Loop::Fast, Loop::Debug, Loop::Generic}) {
+        EXPECT_EQ(Outcome(inWith, loop), "real 4") << "with, loop " << int(loop);
+        EXPECT_EQ(Outcome(inCatch, loop), "real 4") << "catch, loop " << int(loop);
+    }
+    GC_SetEngineRoot(GC_ROOT_LAYER_SCRIPT_SELF, nullptr);
+    GC_SetEngineRoot(GC_ROOT_CAMERA_SELF, nullptr);
+    GC_SetThreadedFreeing(true);
+    GC_Enable(enabled);
+}
+
 // A variable of an instance as self, made by the handler and then read and
 // stored in a loop.
 TEST_F(FastPathTest, AnInstanceAsSelfRunsAlikeInAllThreeLoops)

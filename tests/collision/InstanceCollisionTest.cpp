@@ -3,9 +3,11 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <random>
 #include <set>
+#include <string>
 
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Collision/Collision_Events.h"
@@ -179,6 +181,86 @@ TEST_F(InstanceCollision, ANineSliceInstanceHasTheBoxOfItsStretchedSlices)
     box->MarkBoundingBoxDirty();
     EXPECT_TRUE(box->CollisionPoint(32, 10, true));
     EXPECT_EQ(box->bboxRight, 95.0f) << "integer mode: the right edge is inclusive";
+}
+
+// Nine-slice boxes at the edges: slices of nothing give the plainly scaled
+// box; slices wider than the sprite, scales of 0 and below and a turn of 45
+// degrees give an ordered box inside the stretched sprite's turned square;
+// with or without a precise mask, every collision test on and around the box
+// reads only the mask's own pixels.
+TEST_F(InstanceCollision, NineSliceBoxesAtTheEdgesStayOrderedAndTheTestsInBounds)
+{
+    StartColliding({Placed(0, 100001, 0, 0), Placed(1, 100002, 300, 300)});
+    CInstance* other = WithSprite(100002, AddBlock(4, 4));
+    for (const bool precise : {true, false}) {
+        const int32_t index = AddSprite(std::vector<uint32_t>(48 * 48, kSolid), 48, 48, precise, 8, 4);
+        CSprite* sprite = Sprite_Get(index);
+        sprite->bbox_left = 20;
+        sprite->bbox_top = 2;
+        auto slices = std::make_unique<CNineSliceData>();
+        sprite->nineslice = slices.get();
+        struct Detach {
+            CSprite* sprite;
+            ~Detach() { sprite->nineslice = nullptr; }
+        } detach{sprite};
+        CInstance* box = WithSprite(100001, index);
+        box->SetPosition(100, 100);
+        for (const bool integerMode : {false, true}) {
+            if (integerMode)
+                g_Options.flags |= OPTION_COLLISION_SWITCH;
+            else
+                g_Options.flags &= ~OPTION_COLLISION_SWITCH;
+            for (const float xscale : {2.0f, 0.5f, 0.0f, -1.0f, -3.0f}) {
+                for (const float yscale : {1.0f, 0.0f, -2.0f}) {
+                    for (const float angle : {0.0f, 45.0f}) {
+                        box->SetImageXScale(xscale);
+                        box->SetImageYScale(yscale);
+                        box->SetImageAngle(angle);
+                        slices->enabled = false;
+                        Compute_BoundingBox(box, true);
+                        const InstanceBox plain{box->bboxLeft, box->bboxTop, box->bboxRight, box->bboxBottom};
+                        for (const int32_t size : {0, 16, 40, 100}) {
+                            slices->left = slices->top = slices->right = slices->bottom = size;
+                            slices->enabled = true;
+                            Compute_BoundingBox(box, true);
+                            const InstanceBox b{box->bboxLeft, box->bboxTop, box->bboxRight, box->bboxBottom};
+                            const std::string where = std::string(precise ? "precise" : "box") +
+                                (integerMode ? " integer" : "") + " scale " + std::to_string(xscale) + "," +
+                                std::to_string(yscale) + " angle " + std::to_string(angle) + " slices " +
+                                std::to_string(size);
+                            const float slack = integerMode ? 1.0f : 0.0f;
+                            EXPECT_TRUE(std::isfinite(b.left + b.top + b.right + b.bottom)) << where;
+                            EXPECT_LE(b.left, b.right + slack) << where;
+                            EXPECT_LE(b.top, b.bottom + slack) << where;
+                            // The stretched sprite fits in a square of its
+                            // diagonal about the position.
+                            const float reach = 48.0f *
+                                    std::hypot(std::max(std::fabs(xscale), 1.0f), std::max(std::fabs(yscale), 1.0f)) +
+                                2.0f;
+                            EXPECT_GE(b.left, 100 - reach) << where;
+                            EXPECT_LE(b.right, 100 + reach) << where;
+                            EXPECT_GE(b.top, 100 - reach) << where;
+                            EXPECT_LE(b.bottom, 100 + reach) << where;
+                            if (size == 0 && angle == 0.0f) {
+                                EXPECT_NEAR(b.left, plain.left, 1e-3) << where;
+                                EXPECT_NEAR(b.right, plain.right, 1e-3) << where;
+                                EXPECT_NEAR(b.top, plain.top, 1e-3) << where;
+                                EXPECT_NEAR(b.bottom, plain.bottom, 1e-3) << where;
+                            }
+                            for (const float px : {b.left - 1, b.left, (b.left + b.right) / 2, b.right, 100.0f}) {
+                                for (const float py : {b.top, (b.top + b.bottom) / 2, b.bottom + 1, 100.0f}) {
+                                    box->CollisionPoint(px, py, true);
+                                    box->CollisionRectangle(px - 1, py - 1, px + 1, py + 1, true);
+                                    other->SetPosition(px, py);
+                                    Collision_Instance(box, other, true);
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
 }
 
 // A PNG whose alpha has holes, straggling pixels and faint alpha 1.

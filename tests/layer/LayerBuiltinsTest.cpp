@@ -299,6 +299,59 @@ TEST_F(LayerBuiltins, AnInstanceMovedBetweenLayersOfAStoredRoomLeavesTheOldOne)
     EXPECT_EQ(LayerBuiltins_Errors(errors), "");
 }
 
+// A stored room's placed instance moved many times over, onto the layer it
+// is on, off a layer then destroyed, stays on exactly one layer, and the room
+// entered afterwards puts it there.
+TEST_F(LayerBuiltins, AStoredRoomsInstanceMovedManyTimesIsOnOneLayerWhenTheRoomStarts)
+{
+    Start({ObjectNamed("base")}, {RoomWith({}), RoomWith({Placed(0, 100777)})});
+    consoles.debug.Clear();
+    errors.Clear();
+    Call("layer_set_target_room", {Real(1)});
+    CRoom* stored = Room_Get(1);
+    const int32_t first = Create(0, "first");
+    int32_t second = Create(5, "second");
+    auto holders = [&] {
+        std::vector<int32_t> ids;
+        for (const CLayer* layer = stored->layerHead; layer; layer = layer->next) {
+            for (const CLayerElement* element = layer->elementHead; element; element = element->next) {
+                if (element->kind == LAYER_ELEMENT_INSTANCE &&
+                    static_cast<const CLayerInstanceElement*>(element)->instanceId == 100777)
+                    ids.push_back(layer->id);
+            }
+        }
+        return ids;
+    };
+    for (int32_t round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        const int32_t managed = Layer_CreateManaged(stored, 50 + round)->id;
+        for (int32_t target : {first, first, second, managed, managed, first, second}) {
+            Call("layer_add_instance", {Real(target), Real(100777)});
+            EXPECT_EQ(holders(), std::vector<int32_t>{target});
+            EXPECT_EQ(Layer_GetInstanceLayerId(stored, 100777), target);
+        }
+        EXPECT_EQ(Layer_FindByID(stored, managed), nullptr);
+        Call("layer_destroy", {Real(second)});
+        EXPECT_EQ(holders(), std::vector<int32_t>{});
+        EXPECT_EQ(Layer_GetInstanceLayerId(stored, 100777), -1);
+        Call("layer_add_instance", {Real(first), Real(100777)});
+        EXPECT_EQ(holders(), std::vector<int32_t>{first});
+        second = Create(5, "second");
+    }
+    EXPECT_EQ(consoles.debug.Text(), "");
+    EXPECT_EQ(LayerBuiltins_Errors(errors), "");
+    Call("layer_reset_target_room");
+    Run_EndRoom(false);
+    Run_StartRoom(1, false);
+    const CInstance* placed = Instance_FindById(100777);
+    ASSERT_NE(placed, nullptr);
+    EXPECT_TRUE(placed->instanceFlags & INSTANCE_FLAG_ON_LAYER);
+    EXPECT_EQ(placed->layerId, first);
+    EXPECT_EQ(holders(), std::vector<int32_t>{first});
+    EXPECT_EQ(consoles.debug.Text(), "");
+    EXPECT_EQ(LayerBuiltins_Errors(errors), "");
+}
+
 TEST_F(LayerBuiltins, TheForcedDepthIsClampedAndKeptWhenNotForced)
 {
     StartRooms();

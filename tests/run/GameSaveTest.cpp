@@ -525,6 +525,46 @@ TEST_F(GameSaveTest, ATilemapKeepsItsSavedNameAcrossALoad)
     Run_StartRoom(1, false);
 }
 
+// Saved names survive loads over loads and a saved game that saved a loaded
+// tilemap; copies of the room take its definition's tilemap, and the loaded
+// names, each element's own, go with the room.
+TEST_F(GameSaveTest, LoadedTilemapNamesSurviveLoadsOverLoadsAndRoomCopies)
+{
+    StartGame();
+    ASSERT_GE(Call("layer_tilemap_create", {Real(12), Real(0), Real(0), Real(0), Real(2), Real(2)}).v.real, 0.0);
+    const int32_t saved = SavedBuffer();
+    ASSERT_TRUE(LoadNow(saved));
+    ASSERT_TRUE(LoadNow(saved));
+    const int32_t resaved = SavedBuffer();
+    ASSERT_TRUE(LoadNow(resaved));
+    ASSERT_TRUE(LoadNow(resaved));
+    auto names = [](const CRoom* room) {
+        std::vector<std::string> found;
+        for (const CLayer* layer = room->layerHead; layer; layer = layer->next) {
+            for (const CLayerElement* e = layer->elementHead; e; e = e->next) {
+                if (e->kind == LAYER_ELEMENT_TILEMAP)
+                    found.push_back(e->name ? e->name : "<none>");
+            }
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    EXPECT_EQ(names(Room_Current), (std::vector<std::string>{"", "Tiles"}));
+    const int32_t copy = int32_t(Number(Call("room_duplicate", {Real(Run_GetCurrentRoomIndex())})));
+    ASSERT_NE(Room_Get(copy), nullptr);
+    const int32_t copyOfCopy = int32_t(Number(Call("room_duplicate", {Real(copy)})));
+    ASSERT_NE(Room_Get(copyOfCopy), nullptr);
+    ASSERT_TRUE(LoadNow(resaved));
+    EXPECT_EQ(names(Room_Get(copy)), std::vector<std::string>{"Tiles"});
+    Run_EndRoom(false);
+    Run_StartRoom(copyOfCopy, false);
+    EXPECT_EQ(names(Room_Current), std::vector<std::string>{"Tiles"});
+    ASSERT_TRUE(LoadNow(resaved));
+    EXPECT_EQ(names(Room_Current), (std::vector<std::string>{"", "Tiles"}));
+    Run_EndRoom(false);
+    Run_StartRoom(1, false);
+}
+
 // Fixed and grow buffers are read straight from their bytes, wrap buffers
 // through their typed reads; at any alignment each gives the same game.
 TEST_F(GameSaveTest, EveryBufferKindAndAlignmentLoadsTheSameState)

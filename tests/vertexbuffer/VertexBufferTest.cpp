@@ -427,6 +427,40 @@ TEST_F(VertexBuffers, APartOfNoVerticesIsAnEmptyFinishedBuffer)
     Call("buffer_delete", {bytes});
 }
 
+// An empty finished buffer draws nothing, cannot be frozen (no GPU buffer is
+// made of no bytes), gives no byte buffer, and is deleted like any other,
+// whether the builtins check or not.
+TEST_F(VertexBuffers, AnEmptyFinishedBufferSubmitsNothingAndFreezesToFailure)
+{
+    const Val bytes = Call("buffer_create", {Real(16), Real(1), Real(1)});
+    for (const bool checked : {true, false}) {
+        SCOPED_TRACE(checked);
+        const int32_t empty = int32_t(
+            Number(Call("vertex_create_buffer_from_buffer_ext", {bytes, Real(pct), Real(0), Real(0)})));
+        ASSERT_GE(empty, 0) << errors.Last();
+        errors.Clear();
+        const int64_t before = g_VertexBatch.allocations;
+        if (checked) {
+            for (int kind = PRIM_POINTLIST; kind <= PRIM_TRIANGLEFAN; ++kind)
+                Call("vertex_submit", {Real(empty), Real(kind), Real(-1)});
+            EXPECT_EQ(Number(Call("vertex_freeze", {Real(empty)})), -1);
+        } else {
+            VertexBuffer_Submit(empty, PRIM_TRIANGLELIST, -1, false);
+            EXPECT_EQ(VertexBuffer_Freeze(empty, false), -1);
+        }
+        EXPECT_EQ(g_VertexBatch.allocations, before);
+        EXPECT_FALSE(VertexBuffer_Get(empty)->frozen);
+        EXPECT_EQ(Number(Call("vertex_get_buffer_size", {Real(empty)})), 0);
+        EXPECT_EQ(Number(Call("vertex_get_number", {Real(empty)})), 0);
+        EXPECT_TRUE(errors.Messages().empty()) << errors.Last();
+        EXPECT_EQ(Call("buffer_create_from_vertex_buffer", {Real(empty), Real(1), Real(1)}).Kind(), VALUE_UNDEFINED);
+        EXPECT_EQ(errors.Last(), "buffer_create_from_vertex_buffer: Can't create buffer from empty vertex buffer.");
+        Call("vertex_delete_buffer", {Real(empty)});
+        EXPECT_EQ(VertexBuffer_Get(empty), nullptr);
+    }
+    Call("buffer_delete", {bytes});
+}
+
 TEST_F(VertexBuffers, FromBufferMisusesAreReported)
 {
     const Val bytes = Call("buffer_create", {Real(16), Real(1), Real(1)});

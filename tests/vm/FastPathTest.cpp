@@ -4058,6 +4058,82 @@ TEST_F(FastPathTest, ALocalHoldingTheOnlyReferenceKeepsItsStructAcrossACollectio
     GC_Enable(enabled);
 }
 
+// The self and other of every running frame, and those its try records
+// hold, stay across a collection.
+TEST_F(FastPathTest, TheStructAWithBlockOrItsCatchCodeRunsAsSurvivesACollection)
+{
+    int32_t id;
+    if (!Function_Find("test_collect", &id))
+        Function_Add("test_collect", F_TestCollect, 0, false);
+    const bool enabled = g_GCSettings.enabled;
+    GC_Enable(true);
+    GC_SetThreadedFreeing(false);
+    GC_SetEngineRoot(GC_ROOT_LAYER_SCRIPT_SELF, g_pGlobalObject);
+    GC_SetEngineRoot(GC_ROOT_CAMERA_SELF, g_pGlobalContainer);
+    // A new struct, referenced by nothing but the running frame, as self
+    // across a collection: in a with-block over it, and in the catch code of
+    // a throw in such a block, whose block is gone by then.
+    const char* inWith = R"(
+        call @@NewObject@@ 0
+        pushenv.struct end
+    body:
+        push.d 4
+        conv.d.v
+        pop.v.v -1 100005
+        call test_collect 0
+        popz.v
+        push.v -1 100005
+        pop.v.v -7 0
+    end:
+        popenv body
+        pushl 0
+        ret.v
+    )";
+    const char* inCatch = R"(
+        push.i -1
+        conv.i.v
+        push.i @caught
+        conv.i.v
+        call @@try_hook@@ 2
+        popz.v
+        call @@NewObject@@ 0
+        pushenv.struct end
+    body:
+        push.d 4
+        conv.d.v
+        pop.v.v -1 100005
+        push.d 5
+        conv.d.v
+        call @@throw@@ 1
+        popz.v
+    end:
+        popenv body
+        call @@try_unhook@@ 0
+        popz.v
+        push.d 0
+        conv.d.v
+        ret.v
+    caught:
+        popz.v
+        call test_collect 0
+        popz.v
+        push.v -1 100005
+        call @@finish_catch@@ 0
+        popz.v
+        call @@try_unhook@@ 0
+        popz.v
+        ret.v
+    )";
+    for (const Loop loop : {Loop::Fast, Loop::Debug, Loop::Generic}) {
+        EXPECT_EQ(Outcome(inWith, loop), "real 4") << "with, loop " << int(loop);
+        EXPECT_EQ(Outcome(inCatch, loop), "real 4") << "catch, loop " << int(loop);
+    }
+    GC_SetEngineRoot(GC_ROOT_LAYER_SCRIPT_SELF, nullptr);
+    GC_SetEngineRoot(GC_ROOT_CAMERA_SELF, nullptr);
+    GC_SetThreadedFreeing(true);
+    GC_Enable(enabled);
+}
+
 // A variable of an instance as self, made by the handler and then read and
 // stored in a loop.
 TEST_F(FastPathTest, AnInstanceAsSelfRunsAlikeInAllThreeLoops)
@@ -4185,6 +4261,149 @@ TEST_F(FastPathTest, ArrayComparisonsGiveOneOutcomeInEveryLoop)
         EXPECT_EQ(Outcome((pairs[pair].operands + "set.v.v 4\nret.b\n").c_str(), Loop::Fast), "bool 1");
     }
     EXPECT_EQ(Outcome((pairs[2].operands + "set.v.v 3\nret.b\n").c_str(), Loop::Fast), "bool 1");
+}
+
+// with (A) try with (B) with (C) { throw } catch: the catch code reads self
+// as C until it unhooks its try record, then as A; the result is ten times
+// the first marker plus the second. The throw comes from the block, from a
+// script it calls, or from a builtin's error.
+const char* kNestedWithCatch = R"(
+    call @@NewObject@@ 0
+    pushenv.struct outerEnd
+outer:
+    push.d 1
+    conv.d.v
+    pop.v.v -1 100005
+    push.i -1
+    conv.i.v
+    push.i @caught
+    conv.i.v
+    call @@try_hook@@ 2
+    popz.v
+    call @@NewObject@@ 0
+    pushenv.struct middleEnd
+middle:
+    push.d 2
+    conv.d.v
+    pop.v.v -1 100005
+    call @@NewObject@@ 0
+    pushenv.struct innerEnd
+inner:
+    push.d 3
+    conv.d.v
+    pop.v.v -1 100005
+    %THROW%
+innerEnd:
+    popenv inner
+middleEnd:
+    popenv middle
+    call @@try_unhook@@ 0
+    popz.v
+    push.d 0
+    conv.d.v
+    pop.v.v -7 0
+    b outerEnd
+caught:
+    popz.v
+    push.v -1 100005
+    push.d 10
+    mul.d.v
+    call @@finish_catch@@ 0
+    popz.v
+    call @@try_unhook@@ 0
+    popz.v
+    push.v -1 100005
+    add.v.v
+    pop.v.v -7 0
+outerEnd:
+    popenv outer
+    pushl 0
+    ret.v
+)";
+
+// with (A) try { try with (B) { throw } finally } catch: the finally code
+// reads B, unhooks to A and throws on; the outer catch reads A. The result
+// is 100 times the finally's first marker, 10 times its second, plus the
+// catch's.
+const char* kNestedWithFinally = R"(
+    call @@NewObject@@ 0
+    pushenv.struct outerEnd
+outer:
+    push.d 1
+    conv.d.v
+    pop.v.v -1 100005
+    push.i -1
+    conv.i.v
+    push.i @caught
+    conv.i.v
+    call @@try_hook@@ 2
+    popz.v
+    push.i @finally
+    conv.i.v
+    push.i -1
+    conv.i.v
+    call @@try_hook@@ 2
+    popz.v
+    call @@NewObject@@ 0
+    pushenv.struct innerEnd
+inner:
+    push.d 2
+    conv.d.v
+    pop.v.v -1 100005
+    push.d 5
+    conv.d.v
+    call @@throw@@ 1
+    popz.v
+innerEnd:
+    popenv inner
+    push.d 0
+    conv.d.v
+finally:
+    popz.v
+    push.v -1 100005
+    push.d 100
+    mul.d.v
+    call @@try_unhook@@ 0
+    popz.v
+    push.v -1 100005
+    push.d 10
+    mul.d.v
+    add.v.v
+    pop.v.v -7 0
+    call @@finish_finally@@ 0
+    popz.v
+    call @@try_unhook@@ 0
+    popz.v
+    b outerEnd
+caught:
+    popz.v
+    call @@finish_catch@@ 0
+    popz.v
+    call @@try_unhook@@ 0
+    popz.v
+    pushl 0
+    push.v -1 100005
+    add.v.v
+    pop.v.v -7 0
+outerEnd:
+    popenv outer
+    pushl 0
+    ret.v
+)";
+
+TEST_F(FastPathTest, CatchAndFinallyCodeReadTheThrowsSelfUntilTheUnhookInAllThreeLoops)
+{
+    // s0() throws 5 from whatever self it is called with.
+    VMTest_SetScripts({VMTest_MakeCode("push.d 5\nconv.d.v\ncall @@throw@@ 1\npopz.v\npush.d 0\nconv.d.v\nret.v")});
+    for (const char* thrower : {"push.d 5\nconv.d.v\ncall @@throw@@ 1\npopz.v", "call 100000 0\npopz.v",
+                                "push.s \"boom\"\nconv.s.v\ncall test_fail 1\npopz.v"}) {
+        std::string program = kNestedWithCatch;
+        program.replace(program.find("%THROW%"), 7, thrower);
+        for (const Loop loop : {Loop::Fast, Loop::Debug, Loop::Generic})
+            EXPECT_EQ(Outcome(program.c_str(), loop), "real 31") << thrower << " in loop " << int(loop);
+    }
+    for (const Loop loop : {Loop::Fast, Loop::Debug, Loop::Generic})
+        EXPECT_EQ(Outcome(kNestedWithFinally, loop), "real 211") << "loop " << int(loop);
 }
 
 }  // namespace

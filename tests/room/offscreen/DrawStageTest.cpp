@@ -2,6 +2,7 @@
 // surface and the back buffer, the order of the draw events per view, the
 // views with their ports and cameras, and the stage's refusals.
 #include "Files/Room/DrawStage.h"
+#include "Files/Code/GC/GC.h"
 #include "Files/Function/Graphics/Graphics_Register.h"
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/Surface/Graphics_Surface.h"
@@ -390,6 +391,40 @@ TEST_F(LayerWalks, APersistentRoomWithALayerScriptGetsItsScriptInstanceBack)
     Run_EndRoom(false);
     Run_StartRoom(0, false);
     EXPECT_NE(Layer_GetScriptInstance(), nullptr);
+}
+
+// Entered many times over, with collections between, the persistent room
+// makes its script instance again on each visit and the other room has none.
+TEST_F(LayerWalks, APersistentRoomEnteredManyTimesMakesOneScriptInstancePerVisit)
+{
+    lxdata::RoomDesc scripted;
+    scripted.name = "scripted";
+    scripted.persistent = true;
+    scripted.layers = {InstanceLayer(1, 0, {}), InstanceLayer(2, 5, {})};
+    lxdata::RoomDesc other;
+    other.name = "other";
+    other.persistent = true;
+    other.layers = {InstanceLayer(1, 0, {})};
+    StartGame(HeaderOfSize(8, 8), {ObjectNamed("none")}, {scripted, other});
+    RValue script;
+    RValue_SetReal(&script, 3.0);
+    Layer_SetBeginScript(Layer_FindByID(Room_Current, 1), &script);
+    Layer_SetEndScript(Layer_FindByID(Room_Current, 2), &script);
+    for (int32_t visit = 0; visit < 20; ++visit) {
+        SCOPED_TRACE(visit);
+        Run_EndRoom(false);
+        EXPECT_EQ(Layer_GetScriptInstance(), nullptr);
+        GC_Collect(-1);
+        Run_StartRoom(1, false);
+        EXPECT_EQ(Layer_GetScriptInstance(), nullptr);
+        Run_EndRoom(false);
+        GC_Collect(-1);
+        Run_StartRoom(0, false);
+        const CInstance* made = Layer_GetScriptInstance();
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->objectIndex, g_InternalObjectIndex);
+        Layers_PerformEvent({0, 0, 8, 8}, EVENT_DRAW, 72);
+    }
 }
 
 TEST_F(DrawStage, AShownVirtualKeyIsDrawnWhiteOverTheFrameAtItsRectangle)

@@ -81,8 +81,16 @@ bool TakeNativeException(const VXLXLException& raised)
     return true;
 }
 
+void MarkObject(VXObjectBase* object)
+{
+    if (object)
+        GC_MarkGray(object, true);
+}
+
 // The collector's roots of every run: the values in each frame's local
-// slots, and the locals objects the frames made.
+// slots, the locals objects the frames made, and the self and other of each
+// frame and of its try records; a with-block's struct or the one catch code
+// runs as may be held by nothing else.
 void MarkLocalSlots()
 {
     for (const VMState* state = g_pCurrentVMState; state; state = state->previous) {
@@ -91,8 +99,13 @@ void MarkLocalSlots()
             const RValue* first = reinterpret_cast<const RValue*>(frame) - slots;
             for (int32_t i = 0; i < slots; ++i)
                 GC_MarkRootValue(&first[i]);
-            if (frame->locals)
-                GC_MarkGray(frame->locals, true);
+            MarkObject(frame->locals);
+            MarkObject(frame->self);
+            MarkObject(frame->other);
+            for (const VMTryRecord* record = frame->tryRecord; record; record = record->outer) {
+                MarkObject(record->self);
+                MarkObject(record->other);
+            }
         }
     }
 }

@@ -51,11 +51,12 @@ constexpr size_t RecordSize()
 }
 static_assert(RecordSize() == IO_RAW_RECORD_SIZE, "the raw frame record is 5146 bytes");
 
-// A folder opens for reading too; only a file is read.
+// A folder opens for reading too and gives nothing; a file, a pipe or a
+// device is read as a stream.
 bool RawFile_Readable(FILE* file)
 {
     host::FileStat info;
-    return file && host::FileStat_OfOpen(file, &info) && info.kind == host::FileKind::File;
+    return file && host::FileStat_OfOpen(file, &info) && info.kind != host::FileKind::Folder;
 }
 
 }  // namespace

@@ -251,12 +251,12 @@ void CDS_Priority::DropTrees()
 void CDS_Priority::SetLeaf(Tree& tree, int32_t leaf) const
 {
     const int32_t first = leaf << kLeafShift;
-    const int32_t end = std::min(count, first + kLeafEntries);
     Node& node = tree.nodes[tree.leaves + leaf];
-    if (first >= end) {
+    if (first >= count) {
         node = {tree.high ? -INFINITY : INFINITY, INT32_MAX};
         return;
     }
+    const int32_t end = first + std::min(kLeafEntries, count - first);
     double priority = priorities[first].real;
     int32_t entry = first;
     for (int32_t i = first + 1; i < end; ++i) {

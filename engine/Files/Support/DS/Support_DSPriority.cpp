@@ -15,6 +15,12 @@ namespace {
 // The arrays grow by half again, at least by this many entries.
 constexpr int32_t kDSPriorityGrowth = 16;
 
+// A tree leaf stands for this many consecutive entries, found by a scan of
+// their priorities: the tree is that much smaller, so a walk from a leaf to
+// the root mostly stays in cache.
+constexpr int32_t kLeafShift = 3;
+constexpr int32_t kLeafEntries = 1 << kLeafShift;
+
 template <typename T>
 bool Resize(T** block, int32_t capacity)
 {
@@ -30,25 +36,28 @@ bool Resize(T** block, int32_t capacity)
     return true;
 }
 
-// RValue_Compare of two plain reals at the ds precision: two infinities of
-// one sign are a tie.
-int ComparePlain(double a, double b)
+// True when a plain real lies beyond the extreme by more than the precision
+// (at least 0): RValue_Compare of the two at the ds precision gives -1 (1 for
+// the highest). Two infinities of one sign are a tie. Free of branches, as the
+// outcomes follow no pattern.
+bool Beyond(double extreme, double priority, bool high, double precision)
 {
-    const double d = a - b;
-    if (std::isnan(d) || std::fabs(d) <= g_DsPrecision)
-        return 0;
-    return d < 0 ? -1 : 1;
+    const double d = extreme - priority;
+    return high ? d > precision : d < -precision;
 }
 
-// Sets the parent from its two nodes, the left one (its entries the earlier)
-// on ties; false when the parent stays as it was.
-bool Join(auto& parent, const auto& left, const auto& right, bool high)
+// Sets node k from its two nodes, the left one on ties: its entries are the
+// earlier ones, and a leaf without entries only ever follows others. False
+// when the node stays as it was. The pick is a load, not a branch, as the
+// outcomes follow no pattern.
+bool Join(auto* nodes, int32_t k, bool high)
 {
-    const bool better = high ? right.priority > left.priority : right.priority < left.priority;
-    const auto& pick = better || (right.priority == left.priority && right.entry < left.entry) ? right : left;
-    if (parent.entry == pick.entry && parent.priority == pick.priority)
+    const auto* pair = &nodes[2 * k];
+    const bool right = high ? pair[1].priority > pair[0].priority : pair[1].priority < pair[0].priority;
+    const auto pick = pair[int(right)];
+    if (nodes[k].entry == pick.entry && nodes[k].priority == pick.priority)
         return false;
-    parent = pick;
+    nodes[k] = pick;
     return true;
 }
 
@@ -115,11 +124,13 @@ int32_t CDS_Priority::FindExtreme(bool high)
     Tree& tree = trees[high ? 1 : 0];
     if (oddPriorities == 0 && g_DsPrecision >= 0 && (tree.nodes || MakeTree(tree))) {
         const int32_t extreme = tree.nodes[1].entry;
-        // The walk below and the caller's removal read the entry and the nodes
-        // above its leaf: fetched at once, their misses overlap.
+        // The walk below and the caller's removal read the entry, its leaf's
+        // entries and the nodes above its leaf: fetched at once, their misses
+        // overlap.
         __builtin_prefetch(&values[extreme]);
         __builtin_prefetch(&priorities[extreme]);
-        for (int32_t k = tree.leaves + extreme; k > 1; k /= 2)
+        __builtin_prefetch(&priorities[extreme & ~(kLeafEntries - 1)]);
+        for (int32_t k = tree.leaves + (extreme >> kLeafShift); k > 1; k /= 2)
             __builtin_prefetch(&tree.nodes[k & ~1]);
         if (AloneBefore(tree, extreme))
             return extreme;
@@ -210,10 +221,11 @@ void CDS_Priority::MarkValues() const
 
 bool CDS_Priority::MakeTree(Tree& tree)
 {
+    const int32_t needed = (count + kLeafEntries - 1) / kLeafEntries;
     int32_t size = kDSPriorityGrowth;
-    while (size < count && size <= INT32_MAX / 4)
+    while (size < needed && size <= INT32_MAX / 4)
         size *= 2;
-    if (size < count || !Resize(&tree.nodes, size * 2)) {
+    if (size < needed || !Resize(&tree.nodes, size * 2)) {
         Error_Print("Unable to order ds_priority of %d entries", count);
         return false;
     }
@@ -222,7 +234,7 @@ bool CDS_Priority::MakeTree(Tree& tree)
         SetLeaf(tree, i);
     for (int32_t k = size - 1; k >= 1; --k) {
         tree.nodes[k].entry = -1;
-        Join(tree.nodes[k], tree.nodes[2 * k], tree.nodes[2 * k + 1], tree.high);
+        Join(tree.nodes, k, tree.high);
     }
     return true;
 }
@@ -236,13 +248,24 @@ void CDS_Priority::DropTrees()
     }
 }
 
-void CDS_Priority::SetLeaf(Tree& tree, int32_t entry) const
+void CDS_Priority::SetLeaf(Tree& tree, int32_t leaf) const
 {
-    Node& leaf = tree.nodes[tree.leaves + entry];
-    if (entry < count)
-        leaf = {priorities[entry].real, entry};
-    else
-        leaf = {tree.high ? -INFINITY : INFINITY, INT32_MAX};
+    const int32_t first = leaf << kLeafShift;
+    Node& node = tree.nodes[tree.leaves + leaf];
+    if (first >= count) {
+        node = {tree.high ? -INFINITY : INFINITY, INT32_MAX};
+        return;
+    }
+    const int32_t end = first + std::min(kLeafEntries, count - first);
+    double priority = priorities[first].real;
+    int32_t entry = first;
+    for (int32_t i = first + 1; i < end; ++i) {
+        const double next = priorities[i].real;
+        const bool better = tree.high ? next > priority : next < priority;
+        priority = better ? next : priority;
+        entry = better ? i : entry;
+    }
+    node = {priority, entry};
 }
 
 void CDS_Priority::Update(int32_t entry)
@@ -250,15 +273,16 @@ void CDS_Priority::Update(int32_t entry)
     for (Tree& tree : trees) {
         if (!tree.nodes)
             continue;
-        if (entry >= tree.leaves) {
+        const int32_t leaf = entry >> kLeafShift;
+        if (leaf >= tree.leaves) {
             MemoryManager_Free(tree.nodes);
             tree.nodes = nullptr;
             continue;
         }
-        SetLeaf(tree, entry);
+        SetLeaf(tree, leaf);
         Node* nodes = tree.nodes;
-        for (int32_t k = (tree.leaves + entry) / 2; k >= 1; k /= 2) {
-            if (!Join(nodes[k], nodes[2 * k], nodes[2 * k + 1], tree.high))
+        for (int32_t k = (tree.leaves + leaf) / 2; k >= 1; k /= 2) {
+            if (!Join(nodes, k, tree.high))
                 break;
         }
     }
@@ -269,17 +293,21 @@ void CDS_Priority::Update(int32_t entry)
 // entry when the nearest of the entries before it is clear of the precision.
 bool CDS_Priority::AloneBefore(const Tree& tree, int32_t extreme) const
 {
-    const int wanted = tree.high ? 1 : -1;
     const double best = tree.nodes[1].priority;
-    const auto clear = [&](int32_t node) { return ComparePlain(best, tree.nodes[node].priority) == wanted; };
-    // The nodes that cover the leaves before the extreme one, bottom up.
-    for (int32_t from = tree.leaves, to = tree.leaves + extreme; from < to; from /= 2, to /= 2) {
-        if ((from & 1) && !clear(from++))
-            return false;
-        if ((to & 1) && !clear(--to))
-            return false;
+    const double precision = g_DsPrecision;
+    // The entries before the extreme one that share its leaf, then the nodes
+    // that cover the leaves before that leaf, bottom up.
+    const int32_t leaf = extreme >> kLeafShift;
+    bool alone = true;
+    for (int32_t i = leaf << kLeafShift; i < extreme; ++i)
+        alone &= Beyond(best, priorities[i].real, tree.high, precision);
+    // The left end of the range is a power of two: it moves only at the root.
+    for (int32_t from = tree.leaves, to = tree.leaves + leaf; from < to; from /= 2, to /= 2) {
+        const bool covers = to & 1;
+        to -= int32_t(covers);
+        alone &= !covers | Beyond(best, tree.nodes[to].priority, tree.high, precision);
     }
-    return true;
+    return alone;
 }
 
 void CDS_Priority::Refit()

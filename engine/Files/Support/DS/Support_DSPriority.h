@@ -47,7 +47,8 @@ public:
 private:
     // A node holds the lowest (highest) priority among its leaves and its
     // entry, the earliest on ties; node 1 is the root, leaf i is node
-    // leaves + i. An empty leaf holds an infinity of entry INT32_MAX, which
+    // leaves + i and covers a run of consecutive entries (see the source).
+    // A leaf without entries holds an infinity of entry INT32_MAX, which
     // every entry beats.
     struct Node {
         double priority;
@@ -62,9 +63,11 @@ private:
     // Makes the tree for the entries; false without memory.
     bool MakeTree(Tree& tree);
     void DropTrees();
-    void SetLeaf(Tree& tree, int32_t entry) const;
-    // Sets the entry's leaf (empty past the count) in every made tree and the
-    // nodes above it, up to the first node the change leaves as it was.
+    // Sets the leaf from a scan of its entries.
+    void SetLeaf(Tree& tree, int32_t leaf) const;
+    // Sets the leaf that covers the entry (empty past the count) in every made
+    // tree and the nodes above it, up to the first node the change leaves as
+    // it was.
     void Update(int32_t entry);
     // True when no entry before the extreme one (the root's) is within the
     // precision of it.

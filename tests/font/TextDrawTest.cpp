@@ -344,6 +344,34 @@ TEST_F(TextOffscreen, AGlyphPageReadsBackAsWhiteWithItsCoverageAsAlpha)
     EXPECT_EQ(corner[3], 0u);
 }
 
+// Glyphs added to a page after its device texture is made are uploaded one
+// by one; once that texture is released, the page is remade whole from its
+// one-byte texels, and either way the text shows the same pixels.
+TEST_F(TextOffscreen, APageRemadeAfterItsTextureIsFlushedDrawsTheSame)
+{
+    const int32_t index = Font_Add("DejaVuSans", 20.0f, false, false, 32, 127);
+    ASSERT_GE(index, 0);
+    GR_Text_SetFont(index);
+    const int32_t surface = Surface_Create(160, 40, -1);
+    auto drawn = [&](const char* text) {
+        EXPECT_TRUE(Surface_SetTarget(0, surface));
+        GR_Draw_ClearAlpha(0, 0.0f);
+        GR_Draw_SetColour(0x3366CC);
+        GR_Text_Draw(4, 4, text, -1, -1);
+        EXPECT_TRUE(Surface_ResetTarget());
+        return SurfacePixels(surface);
+    };
+    drawn("A");
+    ASSERT_NE(Font_Get(index)->cache.texture->objects, nullptr);
+
+    const std::vector<uint32_t> uploaded = drawn("Agq@W");
+    EXPECT_GT(std::count_if(uploaded.begin(), uploaded.end(), [](uint32_t pixel) { return pixel != 0; }), 100);
+    GR_D3D_FlushTexture(Font_Get(index)->cache.texture);
+    EXPECT_EQ(Font_Get(index)->cache.texture->objects, nullptr);
+    EXPECT_EQ(drawn("Agq@W"), uploaded);
+    Surface_Free(surface, true);
+}
+
 TEST_F(TextOffscreen, MoreGlyphsThanAPageHoldsInOneFrameStillDrawEveryGlyph)
 {
     Font_SetAddAntialias(false);

@@ -44,11 +44,11 @@ protected:
         FontTest::TearDown();
     }
 
-    // The kept texels of a glyph's cell, cellWidth x cellHeight from its top-left.
-    static std::vector<uint32_t> CellTexels(const CFontLX* font, const FontGlyph* glyph)
+    // The kept coverage texels of a glyph's cell, cellWidth x cellHeight from its top-left.
+    static std::vector<uint8_t> CellTexels(const CFontLX* font, const FontGlyph* glyph)
     {
-        const auto* pixels = reinterpret_cast<const uint32_t*>(font->cache.texture->pixels);
-        std::vector<uint32_t> texels;
+        const uint8_t* pixels = font->cache.texture->pixels;
+        std::vector<uint8_t> texels;
         for (int32_t y = 0; y < font->cache.cellHeight; ++y)
             for (int32_t x = 0; x < font->cache.cellWidth; ++x)
                 texels.push_back(pixels[(glyph->y + y) * font->cache.textureWidth + glyph->x + x]);
@@ -255,13 +255,13 @@ TEST_F(FontFiles, ACachedGlyphHoldsFreeTypesBitmapBelowTheLineTop)
     const Rendered expected = RenderDirectly(kDejaVuMono, 14.0f, 'g', FT_RENDER_MODE_NORMAL);
     EXPECT_EQ(glyph->width, expected.width);
     EXPECT_EQ(glyph->height, expected.top + expected.rows);
-    const std::vector<uint32_t> texels = CellTexels(font, glyph);
+    const std::vector<uint8_t> texels = CellTexels(font, glyph);
     for (int32_t y = 0; y < font->cache.cellHeight; ++y)
         for (int32_t x = 0; x < font->cache.cellWidth; ++x) {
             const int32_t row = y - expected.top;
             const bool inside = row >= 0 && row < expected.rows && x < expected.width;
             const uint32_t alpha = inside ? expected.alpha[row * expected.width + x] : 0;
-            ASSERT_EQ(texels[y * font->cache.cellWidth + x], 0x00FFFFFFu | (alpha << 24)) << x << "," << y;
+            ASSERT_EQ(texels[y * font->cache.cellWidth + x], alpha) << x << "," << y;
         }
 }
 
@@ -272,10 +272,10 @@ TEST_F(FontFiles, AMonochromeFontHasOnlyClearAndSolidTexels)
     ASSERT_GE(index, 0);
     CFontLX* font = Font_Get(index);
     EXPECT_EQ(font->antialias, 0);
-    const std::vector<uint32_t> texels = CellTexels(font, font->GetGlyph('@'));
+    const std::vector<uint8_t> texels = CellTexels(font, font->GetGlyph('@'));
     std::set<uint32_t> alphas;
-    for (uint32_t texel : texels)
-        alphas.insert(texel >> 24);
+    for (uint8_t texel : texels)
+        alphas.insert(texel);
     EXPECT_EQ(alphas, (std::set<uint32_t>{0, 255}));
     const Rendered expected = RenderDirectly(kDejaVuMono, 14.0f, '@', FT_RENDER_MODE_MONO);
     EXPECT_EQ(font->GetGlyph('@')->width, expected.width);
@@ -418,14 +418,14 @@ TEST_F(FontFiles, APageNoTextureCanHoldIsReportedOnceAndDrawsNothing)
     const Rendered expected = RenderDirectly(path, font->size, glyph->character, mode);
     if (glyph->width != expected.width || glyph->height != expected.top + expected.rows)
         return ::testing::AssertionFailure() << "a glyph of " << glyph->width << " x " << glyph->height;
-    const auto* pixels = reinterpret_cast<const uint32_t*>(texture->pixels);
+    const uint8_t* pixels = texture->pixels;
     for (int32_t y = -1; y <= glyph->height; ++y)
         for (int32_t x = -1; x <= glyph->width; ++x) {
             const int32_t row = y - expected.top;
             const bool inside = row >= 0 && row < expected.rows && x >= 0 && x < expected.width;
             const uint32_t alpha = inside ? expected.alpha[size_t(row * expected.width + x)] : 0;
             const uint32_t texel = pixels[int64_t(glyph->y + y) * texture->width + glyph->x + x];
-            if (texel != (0x00FFFFFFu | (alpha << 24)))
+            if (texel != alpha)
                 return ::testing::AssertionFailure() << "texel " << x << "," << y << " of " << c;
         }
     return ::testing::AssertionSuccess();

@@ -6,6 +6,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "Files/DebugOverlay/DebugOverlay.h"
@@ -14,9 +15,11 @@
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Surface/Graphics_Surface.h"
 #include "Files/Graphics/Texture/Graphics_Texture.h"
+#include "Files/Graphics_API/WinMetro/PixelsM.h"
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
 #include "Files/Variable/Variable_GameState.h"
+#include "Platform/MemoryManager.h"
 #include "tests/font/FontTestSupport.h"
 #include "tests/support/GraphicsTestSupport.h"
 #include "tests/support/TempGameFolder.h"
@@ -279,14 +282,14 @@ TEST_F(TextOffscreen, AStringReadsBackAsItsGlyphBitmapsAtTheirPenPositions)
 
     // What each pixel should be: the texels of each glyph's cell where its quad lies.
     CFontLX* font = Font_Get(index);
-    const auto* texels = reinterpret_cast<const uint32_t*>(font->cache.texture->pixels);
+    const uint8_t* texels = font->cache.texture->pixels;
     std::vector<uint32_t> expected(64 * 32, 0);
     int32_t pen = 3;
     for (const char* c = text; *c; ++c) {
         const FontGlyph* glyph = font->GetGlyph(uint32_t(*c));
         for (int32_t y = 0; y < glyph->height; ++y)
             for (int32_t x = 0; x < glyph->width; ++x) {
-                const uint32_t alpha = texels[(glyph->y + y) * font->cache.textureWidth + glyph->x + x] >> 24;
+                const uint32_t alpha = texels[(glyph->y + y) * font->cache.textureWidth + glyph->x + x];
                 if (alpha)
                     expected[size_t(5 + y) * 64 + size_t(pen + glyph->offset + x)] = 0xFFFFFFFFu;
             }
@@ -298,6 +301,75 @@ TEST_F(TextOffscreen, AStringReadsBackAsItsGlyphBitmapsAtTheirPenPositions)
         ASSERT_EQ(pixels[i], expected[i]) << "pixel " << i % 64 << "," << i / 64;
     }
     EXPECT_GT(lit, 40);
+}
+
+// A page keeps one byte of coverage a texel; read back, as a texture view or
+// a copy does, it is white with the coverage as alpha, and what lies past the
+// page's edge reads as 0.
+TEST_F(TextOffscreen, AGlyphPageReadsBackAsWhiteWithItsCoverageAsAlpha)
+{
+    const int32_t index = Font_Add("DejaVuSansMono", 14.0f, false, false, 32, 127);
+    ASSERT_GE(index, 0);
+    CFontLX* font = Font_Get(index);
+    const FontGlyph* glyph = font->GetGlyph('g');
+    ASSERT_GE(glyph->x, 0);
+    D3DTexture* texture = font->cache.texture;
+    EXPECT_EQ(font->cache.bytes, int64_t(texture->width) * texture->height);
+    const int32_t width = font->cache.cellWidth;
+    const int32_t height = font->cache.cellHeight;
+    uint8_t* read = GR_D3D_ReadPixels(texture, glyph->x, glyph->y, width, height);
+    ASSERT_NE(read, nullptr);
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+    memcpy(pixels.data(), read, pixels.size() * 4);
+    MemoryManager_Free(read);
+    int32_t covered = 0;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t alpha = texture->pixels[int64_t(glyph->y + y) * texture->width + glyph->x + x];
+            covered += alpha ? 1 : 0;
+            ASSERT_EQ(pixels[size_t(y * width + x)], 0x00FFFFFFu | (alpha << 24)) << x << "," << y;
+        }
+    EXPECT_GT(covered, 20);
+
+    const int32_t side = texture->width;
+    texture->pixels[int64_t(side - 1) * side] = 0x80;
+    read = GR_D3D_ReadPixels(texture, -1, side - 1, 2, 2);
+    ASSERT_NE(read, nullptr);
+    uint32_t corner[4];
+    memcpy(corner, read, sizeof(corner));
+    MemoryManager_Free(read);
+    EXPECT_EQ(corner[0], 0u);
+    EXPECT_EQ(corner[1], 0x80FFFFFFu);
+    EXPECT_EQ(corner[2], 0u);
+    EXPECT_EQ(corner[3], 0u);
+}
+
+// Glyphs added to a page after its device texture is made are uploaded one
+// by one; once that texture is released, the page is remade whole from its
+// one-byte texels, and either way the text shows the same pixels.
+TEST_F(TextOffscreen, APageRemadeAfterItsTextureIsFlushedDrawsTheSame)
+{
+    const int32_t index = Font_Add("DejaVuSans", 20.0f, false, false, 32, 127);
+    ASSERT_GE(index, 0);
+    GR_Text_SetFont(index);
+    const int32_t surface = Surface_Create(160, 40, -1);
+    auto drawn = [&](const char* text) {
+        EXPECT_TRUE(Surface_SetTarget(0, surface));
+        GR_Draw_ClearAlpha(0, 0.0f);
+        GR_Draw_SetColour(0x3366CC);
+        GR_Text_Draw(4, 4, text, -1, -1);
+        EXPECT_TRUE(Surface_ResetTarget());
+        return SurfacePixels(surface);
+    };
+    drawn("A");
+    ASSERT_NE(Font_Get(index)->cache.texture->objects, nullptr);
+
+    const std::vector<uint32_t> uploaded = drawn("Agq@W");
+    EXPECT_GT(std::count_if(uploaded.begin(), uploaded.end(), [](uint32_t pixel) { return pixel != 0; }), 100);
+    GR_D3D_FlushTexture(Font_Get(index)->cache.texture);
+    EXPECT_EQ(Font_Get(index)->cache.texture->objects, nullptr);
+    EXPECT_EQ(drawn("Agq@W"), uploaded);
+    Surface_Free(surface, true);
 }
 
 TEST_F(TextOffscreen, MoreGlyphsThanAPageHoldsInOneFrameStillDrawEveryGlyph)
@@ -362,7 +434,7 @@ TEST_F(TextOffscreen, AGlyphLargerThanTheStartingPageDrawsItsOwnBitmap)
         int64_t budget;
         bool own;
     };
-    for (const Case& c : {Case{FONT_CACHE_BUDGET, false}, Case{int64_t(8) << 20, true}}) {
+    for (const Case& c : {Case{FONT_CACHE_BUDGET, false}, Case{int64_t(2) << 20, true}}) {
         g_FontCacheBudget = c.budget;
         g_GameState.fontTexturePageSize = 512;
         const int32_t index = Font_Add("DejaVuSans", 600.0f, false, false, 32, 127);
@@ -460,7 +532,7 @@ TEST_F(TextOffscreen, AFontDeletedWithGlyphsQueuedOrACacheTurningOverDrawsWhatAR
     };
     const Case cases[] = {{"roomy", FONT_CACHE_BUDGET, false},
                           {"one page, emptied as the lines go on", FONT_CACHE_BUDGET, true},
-                          {"small pages and textures of their own", int64_t(64) << 10, false}};
+                          {"small pages and textures of their own", int64_t(16) << 10, false}};
     for (const Case& c : cases)
         EXPECT_EQ(drawn(c.budget, c.onePage, true), roomy) << c.name;
 }

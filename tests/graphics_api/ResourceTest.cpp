@@ -29,6 +29,8 @@ TEST_F(ResourceTest, UploadsInEachFormatSampleAsRgba)
         // 5-6-5 words, little-endian: red in the top five bits, blue in the low five.
         {DXGI_FORMAT_B5G6R5_UNORM, {0x00, 0xF8, 0xFF, 0x07}, {Rgba(255, 0, 0), Rgba(0, 255, 255)}},
         {DXGI_FORMAT_B5G6R5_UNORM, {0x1F, 0x00, 0xE0, 0xFF}, {Rgba(0, 0, 255), Rgba(255, 255, 0)}},
+        // One byte a texel: white with the byte as alpha.
+        {DXGI_FORMAT_A8_UNORM, {0, 200}, {Rgba(255, 255, 255, 0), Rgba(255, 255, 255, 200)}},
     };
     Target target = MakeTarget(2, 1);
     UseTarget(target);

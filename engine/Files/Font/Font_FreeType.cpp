@@ -118,7 +118,7 @@ constexpr int64_t kFontCellsPerPage = 4;
 int64_t FontFreeType_LargestPageSide()
 {
     int64_t side = std::max(g_MaxTextureSize, FONT_PAGE_MIN_SIDE);
-    while (side > FONT_PAGE_MIN_SIDE && side * side * 4 > g_FontCacheBudget / 4)
+    while (side > FONT_PAGE_MIN_SIDE && side * side > g_FontCacheBudget / 4)
         side /= 2;
     return side;
 }

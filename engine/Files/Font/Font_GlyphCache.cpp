@@ -3,7 +3,8 @@
 // of its own. Pages are made while the cache's bytes stay within its budget;
 // past it the page filled longest ago is emptied for reuse (or freed, for a
 // glyph's own texture), without any search among glyphs. A lookup only
-// stamps the glyph's page with the frame.
+// stamps the glyph's page with the frame. Pages hold one byte of coverage a
+// texel, sampled as white with the coverage as alpha.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -19,7 +20,6 @@ int64_t g_FontCacheBudget = FONT_CACHE_BUDGET;
 
 namespace {
 
-constexpr uint32_t kClearTexel = 0x00FFFFFF;
 constexpr int32_t kCellPad = 2;
 
 int32_t FontGlyphCache_Round26(FT_Pos value)
@@ -38,12 +38,12 @@ int64_t GlyphCache_PowerOfTwo(int64_t side)
 // The bytes a texture of this size takes once the device has rounded it.
 int64_t GlyphCache_TextureBytes(int32_t width, int32_t height)
 {
-    return GlyphCache_PowerOfTwo(width) * GlyphCache_PowerOfTwo(height) * 4;
+    return GlyphCache_PowerOfTwo(width) * GlyphCache_PowerOfTwo(height);
 }
 
-uint32_t* Page_Texel(const FontCachePage& page, int32_t x, int32_t y)
+uint8_t* Page_Texel(const FontCachePage& page, int32_t x, int32_t y)
 {
-    return reinterpret_cast<uint32_t*>(page.texture->pixels) + int64_t(y) * page.texture->width + x;
+    return page.texture->pixels + int64_t(y) * page.texture->width + x;
 }
 
 uint8_t Bitmap_Alpha(const FT_Bitmap& bitmap, int32_t x, int32_t y)
@@ -58,16 +58,15 @@ uint8_t Bitmap_Alpha(const FT_Bitmap& bitmap, int32_t x, int32_t y)
 void Page_Write(const FontCachePage& page, int32_t x, int32_t y, const FT_Bitmap& bitmap)
 {
     for (int32_t row = 0; row < int32_t(bitmap.rows); ++row) {
-        uint32_t* out = Page_Texel(page, x, y + row);
+        uint8_t* out = Page_Texel(page, x, y + row);
         for (int32_t column = 0; column < int32_t(bitmap.width); ++column)
-            out[column] = kClearTexel | (uint32_t(Bitmap_Alpha(bitmap, column, row)) << 24);
+            out[column] = Bitmap_Alpha(bitmap, column, row);
     }
 }
 
 void Page_ClearTexels(const FontCachePage& page)
 {
-    auto* texels = reinterpret_cast<uint32_t*>(page.texture->pixels);
-    std::fill(texels, texels + int64_t(page.texture->width) * page.texture->height, kClearTexel);
+    std::fill_n(page.texture->pixels, int64_t(page.texture->width) * page.texture->height, uint8_t(0));
 }
 
 // A place of width x height texels in the page's rows, or false when it is full.
@@ -122,7 +121,7 @@ bool Page_Make(FontCachePage* page, int32_t width, int32_t height)
 {
     if (width > g_MaxTextureSize || height > g_MaxTextureSize)
         return false;
-    const int32_t index = GR_Texture_Create(width, height, false, 0, TEXKIND_RGBA8);
+    const int32_t index = GR_Texture_Create(width, height, false, 0, TEXKIND_A8);
     D3DTexture* texture = GR_Texture_Get(index);
     if (!texture || !texture->pixels || texture->width < width || texture->height < height) {
         GR_Texture_Free(index);
@@ -132,7 +131,7 @@ bool Page_Make(FontCachePage* page, int32_t width, int32_t height)
     page->page = index;
     page->width = width;
     page->height = height;
-    page->bytes = int64_t(texture->width) * texture->height * 4;
+    page->bytes = int64_t(texture->width) * texture->height;
     page->rowX = kCellPad;
     page->rowY = kCellPad;
     page->rowHeight = 0;

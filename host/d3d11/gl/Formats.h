@@ -16,6 +16,9 @@ struct TextureFormat {
     GLenum pixelType;
     uint32_t bytesPerPixel;
     bool depthStencil;
+    // Sampled as white with the texel as alpha (a one-channel GL texture
+    // with its colour swizzled to one).
+    bool whiteAlpha;
 };
 
 // Null for a format textures cannot have here.

@@ -97,6 +97,10 @@ HRESULT GLTexture2D::Create(GLDevice* device, const D3D11_TEXTURE2D_DESC& in, co
     } else {
         glCreateTextures(GL_TEXTURE_2D, 1, &created->name_);
         glTextureStorage2D(created->name_, desc.MipLevels, format->internalFormat, desc.Width, desc.Height);
+        if (format->whiteAlpha) {
+            static constexpr GLint kWhiteAlpha[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+            glTextureParameteriv(created->name_, GL_TEXTURE_SWIZZLE_RGBA, kWhiteAlpha);
+        }
     }
     for (uint32_t level = 0; data && level < desc.MipLevels; ++level) {
         if (!data[level].pSysMem)

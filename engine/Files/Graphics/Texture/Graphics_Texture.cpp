@@ -73,7 +73,11 @@ int32_t GR_Texture_Create(int32_t width, int32_t height, bool renderTarget, uint
 {
     if (width <= 0 || height <= 0)
         return -1;
-    const int32_t format = kind == TEXKIND_R16F ? 12 : kind == TEXKIND_R32F ? 13 : TEXFMT_RGBA8;
+    if (renderTarget && kind == TEXKIND_A8)
+        return -1;
+    int32_t format = kind == TEXKIND_R16F ? 12 : kind == TEXKIND_R32F ? 13 : TEXFMT_RGBA8;
+    if (kind == TEXKIND_A8)
+        format = TEXFMT_A8;
     uint32_t flags = extraFlags << 3;
     if (renderTarget) {
         flags |= TEXCREATE_TARGET;

@@ -33,6 +33,8 @@ static_assert(sizeof(TexturePageEntry) == 22);
 constexpr int32_t TEXKIND_R16F = 1;
 constexpr int32_t TEXKIND_R32F = 2;
 constexpr int32_t TEXKIND_RGBA8 = 4;
+// One byte a texel, sampled as white with the byte as alpha; never a render target.
+constexpr int32_t TEXKIND_A8 = 8;
 // Extra flag of GR_Texture_Create: the texture survives GR_Texture_FlushAll(false).
 constexpr uint32_t TEXEXTRA_KEEP = 8;
 

@@ -33,6 +33,24 @@ bool Clip_Empty(const Clip& clip)
     return clip.width <= 0 || clip.height <= 0;
 }
 
+// A one-byte texture's kept pixels as the RGBA it is sampled as: white with
+// the byte as alpha. Its pixels are written on the CPU before every upload.
+uint8_t* ReadAlphaPixels(const D3DTexture* texture, const Clip& clip, int32_t x, int32_t y, int32_t width,
+                         int32_t height)
+{
+    const size_t rowBytes = size_t(width) * 4;
+    auto* pixels = static_cast<uint8_t*>(LX_ALLOC(rowBytes * size_t(height), true));
+    const int32_t left = -std::min(x, 0);
+    const int32_t top = -std::min(y, 0);
+    for (int32_t row = 0; row < clip.height; ++row) {
+        const uint8_t* from = texture->pixels + size_t(clip.y0 + row) * size_t(texture->width) + size_t(clip.x0);
+        auto* to = reinterpret_cast<uint32_t*>(pixels + size_t(row + top) * rowBytes) + left;
+        for (int32_t column = 0; column < clip.width; ++column)
+            to[column] = 0x00FFFFFFu | (uint32_t(from[column]) << 24);
+    }
+    return pixels;
+}
+
 }  // namespace
 
 uint8_t* GR_D3D_ReadPixels(D3DTexture* texture, int32_t x, int32_t y, int32_t width, int32_t height)
@@ -43,6 +61,8 @@ uint8_t* GR_D3D_ReadPixels(D3DTexture* texture, int32_t x, int32_t y, int32_t wi
     const Clip clip = ClipToTexture(texture, x, y, width, height);
     if (Clip_Empty(clip))
         return nullptr;
+    if (texture->format == TEXFMT_A8)
+        return texture->pixels ? ReadAlphaPixels(texture, clip, x, y, width, height) : nullptr;
     D3D11_TEXTURE2D_DESC desc = {uint32_t(width),
                                  uint32_t(height),
                                  1,
@@ -109,7 +129,8 @@ uint32_t GR_D3D_GetScreenPixel(int32_t x, int32_t y)
 void GR_D3D_WritePixels(const uint8_t* pixels, D3DTexture* texture, int32_t x, int32_t y, int32_t width, int32_t height)
 {
     VertexBuilder_Flush();
-    if (!pixels || !texture || !GR_D3D_HasDevice() || width <= 0 || height <= 0)
+    // RGBA pixels have no place in a one-byte texture.
+    if (!pixels || !texture || texture->format == TEXFMT_A8 || !GR_D3D_HasDevice() || width <= 0 || height <= 0)
         return;
     const Clip clip = ClipToTexture(texture, x, y, width, height);
     if (Clip_Empty(clip))

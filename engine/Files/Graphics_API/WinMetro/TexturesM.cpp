@@ -59,6 +59,8 @@ DXGI_FORMAT Format_D3D(int32_t format)
         return DXGI_FORMAT_R32_FLOAT;
     case TEXFMT_B5G6R5:
         return DXGI_FORMAT_B5G6R5_UNORM;
+    case TEXFMT_A8:
+        return DXGI_FORMAT_A8_UNORM;
     default:
         return DXGI_FORMAT_UNKNOWN;
     }
@@ -66,6 +68,8 @@ DXGI_FORMAT Format_D3D(int32_t format)
 
 uint32_t BytesPerPixel(DXGI_FORMAT format)
 {
+    if (format == DXGI_FORMAT_A8_UNORM)
+        return 1;
     return format == DXGI_FORMAT_R16_FLOAT || format == DXGI_FORMAT_B5G6R5_UNORM ? 2 : 4;
 }
 
@@ -278,6 +282,11 @@ void Texture_BuildMipLevel(const uint32_t* source, int32_t width, int32_t height
     }
 }
 
+int32_t Texture_BytesPerTexel(int32_t format)
+{
+    return format == TEXFMT_A8 ? 1 : 4;
+}
+
 D3DTexture* GR_D3D_CreateTexture(int32_t width, int32_t height, int32_t mipLimit, uint32_t flags, int32_t format)
 {
     auto* texture = static_cast<D3DTexture*>(LX_ALLOC(sizeof(D3DTexture), true));
@@ -298,8 +307,8 @@ D3DTexture* GR_D3D_CreateTexture(int32_t width, int32_t height, int32_t mipLimit
     if (flags & TEXCREATE_KEEP)
         texture->flags |= TEXFLAG_KEEP;
     if (!target)
-        texture->pixels = static_cast<uint8_t*>(
-            LX_ALLOC(size_t(texture->width) * size_t(texture->height) * 4 + 16, false));
+        texture->pixels = static_cast<uint8_t*>(LX_ALLOC(
+            size_t(texture->width) * size_t(texture->height) * size_t(Texture_BytesPerTexel(format)) + 16, false));
     return texture;
 }
 
@@ -490,7 +499,8 @@ void GR_D3D_UpdateTexturePixels(D3DTexture* texture, int32_t sourceWidth, int32_
 {
     if (!texture || !pixels || texture->width <= 0 || texture->height <= 0 || sourceWidth <= 0 || sourceHeight <= 0)
         return;
-    if (texture->format != TEXFMT_B5G6R5 && texture->pixels) {
+    // The source is RGBA; a record of another texel size keeps its own pixels.
+    if (texture->format != TEXFMT_B5G6R5 && Texture_BytesPerTexel(texture->format) == 4 && texture->pixels) {
         const int32_t width = texture->width;
         const int32_t rows = std::min(sourceHeight, texture->height);
         const int32_t columns = std::min(sourceWidth, width);
@@ -528,11 +538,12 @@ bool GR_D3D_UpdateTextureRegion(D3DTexture* texture, int32_t x, int32_t y, int32
     const int32_t y1 = std::min(y + height, texture->height);
     if (x1 <= x0 || y1 <= y0)
         return true;
-    const size_t rowBytes = size_t(x1 - x0) * 4;
+    const size_t texel = size_t(Texture_BytesPerTexel(texture->format));
+    const size_t rowBytes = size_t(x1 - x0) * texel;
     auto* block = static_cast<uint8_t*>(LX_ALLOC(rowBytes * size_t(y1 - y0), false));
     for (int32_t row = y0; row < y1; ++row)
         memcpy(block + size_t(row - y0) * rowBytes,
-               texture->pixels + (size_t(row) * size_t(texture->width) + size_t(x0)) * 4, rowBytes);
+               texture->pixels + (size_t(row) * size_t(texture->width) + size_t(x0)) * texel, rowBytes);
     const D3D11_BOX box = {uint32_t(x0), uint32_t(y0), 0, uint32_t(x1), uint32_t(y1), 1};
     g_D3D.context->UpdateSubresource(objects->texture, 0, &box, block, uint32_t(rowBytes), 0);
     MemoryManager_Free(block);

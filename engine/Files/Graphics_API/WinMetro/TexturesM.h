@@ -13,6 +13,8 @@ constexpr int32_t TEXFMT_RGBA8 = 6;
 constexpr int32_t TEXFMT_R16F = 9;
 constexpr int32_t TEXFMT_R32F = 10;
 constexpr int32_t TEXFMT_B5G6R5 = 11;
+// One byte a texel, sampled as white with the byte as alpha.
+constexpr int32_t TEXFMT_A8 = 14;
 
 // Record flags.
 constexpr uint32_t TEXFLAG_NO_DOWNSCALE = 0x2;
@@ -80,6 +82,8 @@ extern D3DTexture* g_WhiteTexture;
 extern D3DTexture* g_ScreenTexture;
 extern int32_t g_MaxTextureSize;
 
+// The bytes a texel of a record format takes in the record's pixels.
+int32_t Texture_BytesPerTexel(int32_t format);
 D3DTexture* GR_D3D_CreateTexture(int32_t width, int32_t height, int32_t mipLimit, uint32_t flags, int32_t format);
 D3DTexture* GR_D3D_CreateTextureFromRGBA(const uint8_t* pixels, int32_t width, int32_t height, D3DTextureInfo* info);
 // Keeps the blob and reads only its size; null for a blob that is no image.

@@ -313,3 +313,13 @@ const RValue* Arg_FirstOrUndefined(int argc, const RValue* args)
     }();
     return argc > 0 ? args : &undefined;
 }
+
+std::unique_ptr<RValue[]> Arg_Padded(const RValue* args, int32_t argc, int32_t slots)
+{
+    std::unique_ptr<RValue[]> padded(new RValue[size_t(slots)]);
+    if (argc > 0)
+        memcpy(padded.get(), args, sizeof(RValue) * size_t(argc));
+    for (int32_t i = argc; i < slots; ++i)
+        RValue_SetUndefined(&padded[i]);
+    return padded;
+}

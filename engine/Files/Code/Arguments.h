@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "Files/Code/Value/RValue.h"
 #include "Files/Code/Value/RValueConvert.h"
@@ -10,6 +11,9 @@
 // The arguments of a builtin that takes any number, for reading the first:
 // a call that passed none reads it as undefined.
 const RValue* Arg_FirstOrUndefined(int argc, const RValue* args);
+// Shallow copies of the argc arguments (the caller keeps the values alive),
+// then undefined ones up to slots, for a builtin that reads that many.
+std::unique_ptr<RValue[]> Arg_Padded(const RValue* args, int32_t argc, int32_t slots);
 
 double Arg_GetReal(const RValue* args, int index);
 // Any kind of argument, as the two below read it.

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "Files/Code/Arguments.h"
 #include "Files/Code/RuntimeServices.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Script/Script.h"
@@ -247,11 +248,7 @@ void Builtin_CallRow(RFunction* row, RValue& result, VXObjectBase* self, VXObjec
         CallRowAsIs(row, result, self, other, argc, args);
         return;
     }
-    // Shallow copies, as for any call: the caller keeps the values alive.
-    std::unique_ptr<RValue[]> padded(new RValue[size_t(slots)]);
-    if (argc > 0)
-        memcpy(padded.get(), args, sizeof(RValue) * size_t(argc));
-    SetUndefinedFrom(padded.get(), argc, slots);
+    const std::unique_ptr<RValue[]> padded = Arg_Padded(args, argc, slots);
     CallRowAsIs(row, result, self, other, argc, padded.get());
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "Files/Code/Arguments.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/JS/Exception.h"
@@ -123,12 +124,7 @@ int CallBuiltin(CScriptRef* function, VXObjectBase* self, VXObjectBase* other, R
         function->builtin(*result, self, other, count, args);
         return CallResult();
     }
-    // Shallow copies: the caller keeps the values alive.
-    std::unique_ptr<RValue[]> padded(new RValue[size_t(length)]);
-    if (count > 0)
-        memcpy(padded.get(), args, sizeof(RValue) * size_t(count));
-    for (int32_t i = count; i < length; ++i)
-        RValue_SetUndefined(&padded[i]);
+    const std::unique_ptr<RValue[]> padded = Arg_Padded(args, count, length);
     function->builtin(*result, self, other, count, padded.get());
     return CallResult();
 }

@@ -147,6 +147,14 @@ FileStream* FileText_WritingStream(int handle)
     return StreamWithStatus(handle, TEXT_WRITING, "File not opened for writing.");
 }
 
+void FileText_CloseAll()
+{
+    for (TextFileSlot& slot : g_TextFiles) {
+        if (slot.status != TEXT_CLOSED)
+            FileText_CloseSlot(slot);
+    }
+}
+
 void FileText_ResetSlots()
 {
     // Streams left open by an earlier game are dropped unsaved, as they would be at exit.

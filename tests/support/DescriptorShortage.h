@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <vector>
 
 namespace fdtest {
@@ -29,6 +30,17 @@ public:
     }
     DescriptorShortage(const DescriptorShortage&) = delete;
     DescriptorShortage& operator=(const DescriptorShortage&) = delete;
+
+    // The descriptors the process holds now.
+    static rlim_t InUse()
+    {
+        rlim_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            (void)entry;
+            ++count;
+        }
+        return count;
+    }
 
     // Takes every descriptor left below the limit; false when the limit
     // could not be lowered.

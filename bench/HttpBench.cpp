@@ -1,6 +1,7 @@
 // Requests a second of 200 small GETs to a server on the loopback interface:
 // through http_get with the request list walked in a loop as frames walk it,
-// one at a time and all at once (every transfer runs together), next to
+// one at a time and all at once (eight transfers run together while the
+// rest wait, each starting as one ends), next to
 // libcurl's easy interface called directly: on one handle, and on eight
 // handles with a thread each, the most eight at once can give against this
 // server. Ours run twice: against answers sent at once, and against answers

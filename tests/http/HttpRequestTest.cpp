@@ -1,8 +1,10 @@
 // Requests through the http builtins against a server in the test process:
-// transfers that all run at once, request bodies and where responses go,
-// transfers that fail after bytes arrived, and the end of the game.
+// at most eight transfers at once and the requests that wait, request bodies
+// and where responses go, transfers that fail after bytes arrived, and the
+// end of the game.
 #include "Files/IO/Http/Http_Driver.h"
 #include "tests/http/HttpTestSupport.h"
+#include "tests/support/DescriptorShortage.h"
 
 namespace {
 
@@ -15,28 +17,64 @@ using nettest::Reply;
 using nettest::RequestSeen;
 using nettest::Response;
 
-TEST_F(HttpTest, AGoodRequestFinishesBesideEightTricklingOnes)
+// The records of requests waiting for a transfer, in list order.
+int WaitingRecords()
+{
+    int waiting = 0;
+    for (const HTTP_REQ_CONTEXT* record = g_pHttpRequests; record; record = record->next)
+        waiting += record->status == ASYNC_STATUS_WAITING_GET ? 1 : 0;
+    return waiting;
+}
+
+TEST_F(HttpTest, EightTransfersRunAtOnceAndWaitingRequestsStartInTheirOrderAsTransfersEnd)
 {
     nettest::LoopbackServer server([this](const RequestSeen& request, Reply& reply) {
-        if (request.target.starts_with("/trickle"))
-            Trickle(reply);
-        else
-            reply.Send(Response(200, request.target));
+        gates.Wait(request.target, reply);
+        reply.Send(Response(200, request.target));
     });
-    std::vector<double> trickling;
-    for (int i = 0; i < 8; ++i)
-        trickling.push_back(Number(Call("http_get", {Str(server.Url("/trickle" + std::to_string(i)).c_str())})));
-    ASSERT_TRUE(PumpUntil([&] { return server.Requests().size() == 8; }));
-    const HttpEvent good = FinalEvent(Number(Call("http_get", {Str(server.Url("/good").c_str())})));
-    ASSERT_FALSE(good.map.empty()) << "the good request ends while eight trickle";
-    EXPECT_EQ(good.map.at("result"), "/good");
-    for (const HttpEvent& event : events)
-        EXPECT_FALSE(event.Final() && event.Id() != good.Id()) << "request " << event.Id() << " ended early";
+    std::vector<double> ids;
+    for (int i = 0; i < 10; ++i)
+        ids.push_back(Number(Call("http_get", {Str(server.Url("/r" + std::to_string(i)).c_str())})));
+    EXPECT_EQ(ids.back() - ids.front(), 9) << "a waiting request has its id at once";
+    ASSERT_TRUE(PumpUntil([&] { return server.Requests().size() == HTTP_MAX_TRANSFERS; }));
+    PumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(server.Requests().size(), size_t(HTTP_MAX_TRANSFERS));
+    EXPECT_EQ(server.ConnectionCount(), HTTP_MAX_TRANSFERS);
+    EXPECT_EQ(WaitingRecords(), 2);
 
-    trickleEnd = true;
-    for (double id : trickling)
-        EXPECT_EQ(FinalEvent(id).map.at("status"), "-1") << "a body cut short";
+    gates.Open("/r5");
+    EXPECT_EQ(FinalEvent(ids[5]).map.at("result"), "/r5");
+    ASSERT_TRUE(PumpUntil([&] { return server.Requests().size() == 9; }));
+    EXPECT_EQ(server.Requests().back().target, "/r8") << "the oldest waiting request starts first";
+    EXPECT_EQ(WaitingRecords(), 1);
+    gates.OpenAll();
+    for (int i = 0; i < 10; ++i) {
+        const HttpEvent event = FinalEvent(ids[size_t(i)]);
+        ASSERT_FALSE(event.map.empty()) << i;
+        EXPECT_EQ(event.map.at("status"), "0");
+        EXPECT_EQ(event.map.at("result"), "/r" + std::to_string(i));
+    }
     EXPECT_EQ(g_pHttpRequests, nullptr);
+}
+
+TEST_F(HttpTest, RequestsToAServerThatNeverAnswersLeaveDescriptorsForTheGame)
+{
+    nettest::LoopbackServer server([this](const RequestSeen&, Reply& reply) { gates.Wait("never", reply); });
+    // Each transfer holds its socket and the server's end of it: a hundred
+    // of them would take every descriptor below this limit.
+    fdtest::DescriptorShortage shortage(fdtest::DescriptorShortage::InUse() + 64);
+    for (int i = 0; i < 100; ++i)
+        Call("http_get", {Str(server.Url("/silent").c_str())});
+    ASSERT_TRUE(PumpUntil([&] { return server.ConnectionCount() >= HTTP_MAX_TRANSFERS; }));
+    PumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(server.ConnectionCount(), HTTP_MAX_TRANSFERS);
+    const Val file = Call("file_text_open_write", {Str("progress.txt")});
+    ASSERT_GE(Number(file), 1);
+    Call("file_text_write_string", {file, Str("saved")});
+    Call("file_text_close", {file});
+    EXPECT_EQ(ReadFile(save / "progress.txt"), "saved");
+    EXPECT_EQ(consoles.error.Text(), "");
+    Async_FreeAll();
 }
 
 // A suite of its own, so that its process has made no serving thread yet.

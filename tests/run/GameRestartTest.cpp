@@ -9,9 +9,12 @@
 #include "Files/Sequence/SequenceInstance.h"
 #include "Files/Sequence/SequenceManager.h"
 #include "Files/Shader/EffectsManager.h"
+#include "Lumbrix/GamePaths.h"
 #include "Platform/MemoryManager.h"
 #include "tests/animation/SkeletonSpriteTestSupport.h"
 #include "tests/support/InstancesTestSupport.h"
+#include "tests/support/TempGameFolder.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestValues.h"
 
 namespace {
@@ -129,6 +132,31 @@ TEST_F(GameRestartTest, FiftyRestartsLeaveTheGameAsOneRestartDoes)
     EXPECT_TRUE(last.effectStepped);
     // Forty more restarts may leave pools warm, not a room's worth each.
     EXPECT_LT(MemoryManager_DumpUsage(nullptr, nullptr, true) - settled, 64 * 1024);
+    EXPECT_EQ(consoles.error.Text(), "");
+}
+
+// A game in a folder of its own, whose save area the restarts write into.
+class GameRestartFilesTest : public GameRestartTest {
+protected:
+    TempGameFolder gameFolder;
+};
+
+TEST_F(GameRestartFilesTest, TextFilesLeftOpenAreSavedAndClosedByEachOfFortyRestarts)
+{
+    StartGame();
+    std::vector<std::string> names;
+    for (int32_t restart = 1; restart <= 40; ++restart) {
+        names.push_back("run" + std::to_string(restart) + ".txt");
+        const Val file = Call("file_text_open_write", {Str(names.back().c_str())});
+        ASSERT_GE(Number(file), 1) << "restart " << restart;
+        Call("file_text_write_string", {file, Str(names.back().c_str())});
+        Call("game_restart");
+        ASSERT_FALSE(Run_ProcessPendingRoom());
+    }
+    const std::filesystem::path save = GetSavePrePend();
+    for (const std::string& name : names)
+        EXPECT_EQ(ReadFile(save / name), name);
+    EXPECT_EQ(errors.Messages(), std::vector<std::string>{});
     EXPECT_EQ(consoles.error.Text(), "");
 }
 

@@ -22,6 +22,10 @@ constexpr int32_t ASYNC_STATUS_PROGRESS = 3;
 constexpr int32_t ASYNC_STATUS_SENT = 5;
 constexpr int32_t ASYNC_STATUS_SENT_POST = 6;
 constexpr int32_t ASYNC_STATUS_FINISHED = 7;
+// An HTTP request waiting for a running transfer to end: a form POST, a GET, a general request.
+constexpr int32_t ASYNC_STATUS_WAITING_POST = 8;
+constexpr int32_t ASYNC_STATUS_WAITING_GET = 9;
+constexpr int32_t ASYNC_STATUS_WAITING_REQUEST = 10;
 
 struct HTTP_REQ_CONTEXT {
     // Under "HttpMutex": a result buffer of bufferSize bytes, not filled
@@ -81,7 +85,7 @@ void Async_MapEventFinalize(HTTP_REQ_CONTEXT* record);
 // record is deleted without its event (its finalize step runs).
 void Async_FreeAll();
 
-// Finishes the HTTP requests whose transfers have ended.
+// Finishes the HTTP requests whose transfers have ended and starts waiting ones in their place.
 void HTTP_PollThreads();
 
 // Adds the response's header lines ("Name: value", split at CR and LF) to the

@@ -170,7 +170,6 @@ protected:
 
 const Expected kCovering{true, false, kScreenWidth, kScreenHeight};
 
-
 // Round trips of a sizeable and a fixed game, then a size asked while fullscreen.
 TEST_F(FullscreenXvfbTest, LeavingFullscreenBringsBackTheFrameTheSizeAndThePlace)
 {

@@ -147,8 +147,8 @@ TEST_F(SessionListenerTest, AnUnmanagedPlayerObjectIsReportedAndEveryPlayerStill
               "Player objects must be managed when running multiplayer games.\n");
 }
 
-// A peer without a record in a networked game: its info is reported and
-// read with empty values.
+// A peer without a record in a networked game: its info is reported through
+// the error report and, where the report returns, read with empty values.
 TEST_F(SessionListenerTest, APlayerWithoutARecordIsReportedAndReadWithEmptyValues)
 {
     g_Rollback.running = true;
@@ -157,11 +157,11 @@ TEST_F(SessionListenerTest, APlayerWithoutARecordIsReportedAndReadWithEmptyValue
     g_Rollback.players[0].name = "first";
     Val info;
     Rollback_GetPlayerInfo(&info.v, nullptr, 1);
-    EXPECT_FALSE(ThroughTheErrorPrint(errors, "Failed to get user info for player_id 1."));
+    EXPECT_TRUE(ThroughTheErrorPrint(errors, "Failed to get user info for player_id 1."));
     ASSERT_EQ(info.Kind(), uint32_t(VALUE_OBJECT));
     EXPECT_EQ(TextOf(VXObjectBase_FindMemberByName(info.v.obj, "player_name")), "");
     EXPECT_EQ(TextOf(VXObjectBase_FindMemberByName(info.v.obj, "player_type")), "User");
-    EXPECT_EQ(consoles.error.Text(), "Failed to get user info for player_id 1.\n");
+    EXPECT_EQ(consoles.error.Text(), "");
 }
 
 TEST_F(SessionListenerTest, ATimeSyncWaitsItsFramesAndPostsNoEvent)

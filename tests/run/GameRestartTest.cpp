@@ -1,6 +1,7 @@
 // game_restart ends the game and starts it again in the same process: what
 // played in the first run (a sequence element, an instance showing a
-// skeleton sprite and a layer effect) is made anew and plays the same way.
+// skeleton sprite and a layer effect) is made anew and plays the same way,
+// and the window's cursor is the one the game's option gives.
 #include "Files/Effect/EffectInstance.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Run/Run_Frame.h"
@@ -10,7 +11,11 @@
 #include "Files/Sequence/SequenceManager.h"
 #include "Files/Shader/EffectsManager.h"
 #include "Lumbrix/GamePaths.h"
+#include "Lumbrix/Options.h"
 #include "Platform/MemoryManager.h"
+#include "Window/Window.h"
+#include "Window/WindowRequests.h"
+#include "host/window/Window.h"
 #include "tests/animation/SkeletonSpriteTestSupport.h"
 #include "tests/support/InstancesTestSupport.h"
 #include "tests/support/TempGameFolder.h"
@@ -158,6 +163,34 @@ TEST_F(GameRestartFilesTest, TextFilesLeftOpenAreSavedAndClosedByEachOfFortyRest
         EXPECT_EQ(ReadFile(save / name), name);
     EXPECT_EQ(errors.Messages(), std::vector<std::string>{});
     EXPECT_EQ(consoles.error.Text(), "");
+}
+
+// A game whose option hides the cursor draws its own: whatever cursor it
+// set while it played, the restart leaves no system arrow over it.
+TEST_F(GameRestartTest, ARestartLeavesTheCursorAsTheGamesOptionGivesIt)
+{
+    StartGame();
+    const uint32_t savedFlags = g_Options.flags;
+    host::WindowCreateInfo info;
+    info.width = 320;
+    info.height = 240;
+    info.procedure = [](host::Window*, uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; };
+    info.offscreen = true;
+    g_Window.handle = host::CreateWindow(info);
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "shown" : "hidden");
+        g_Options.flags = shown ? savedFlags | OPTION_SHOW_CURSOR : savedFlags & ~OPTION_SHOW_CURSOR;
+        Run_ResetFrameState();
+        Call("window_set_cursor", {Real(-21)});
+        EXPECT_EQ(g_Window.handle->Cursor(), host::SystemCursor::Hand);
+        Call("game_restart");
+        EXPECT_FALSE(Run_ProcessPendingRoom());
+        EXPECT_EQ(Window_GetCursor(), shown ? 0 : -1);
+        EXPECT_EQ(g_Window.handle->Cursor(), shown ? host::SystemCursor::Arrow : host::SystemCursor::None);
+    }
+    host::DestroyWindow(g_Window.handle);
+    g_Window.handle = nullptr;
+    g_Options.flags = savedFlags;
 }
 
 }  // namespace

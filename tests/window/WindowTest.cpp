@@ -65,7 +65,13 @@ TEST_F(WindowTest, StyleCaptionAndCursorComeFromTheHeaderAndOptions)
         SCOPED_TRACE(c.flags);
         g_WindowSettings.headerFlags = c.flags;
         g_WindowSettings.showCursor = c.showCursorOption;
+        // What a pass of the restart loop before left does not carry over.
+        const bool fullscreen = (c.flags & 0x1) != 0;
+        g_WindowDisplay.fullscreen = !fullscreen;
+        g_WindowDisplay.resetCountdown = 4;
         host::Window* window = OpenWindow();
+        EXPECT_EQ(Window_GetFullscreen(), fullscreen) << "a fullscreen start is fullscreen";
+        EXPECT_EQ(g_WindowDisplay.resetCountdown, 0);
         EXPECT_EQ(g_Window.style, c.style);
         EXPECT_EQ(window->Cursor(), c.cursor);
         EXPECT_STREQ(window->Title(), "Mask Maker");

@@ -45,3 +45,18 @@ CNineSliceData* Sprite_GetNineSlice(CSprite* sprite)
         sprite->SetNineSliceData(new CNineSliceData());
     return sprite->nineslice;
 }
+
+void Sprite_SetNineSlice(CSprite* sprite, CNineSliceData* data)
+{
+    sprite->SetNineSliceData(data);
+    Sprite_InvalidateInstanceBBoxes(sprite->index);
+}
+
+void Sprite_InvalidateNineSliceBBoxes(const CNineSliceData* data)
+{
+    for (int32_t index = 0; index < Sprite_Count(); ++index) {
+        const CSprite* sprite = Sprite_Get(index);
+        if (sprite && sprite->nineslice == data)
+            Sprite_InvalidateInstanceBBoxes(index);
+    }
+}

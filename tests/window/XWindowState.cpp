@@ -1,0 +1,93 @@
+#include "tests/window/XWindowState.h"
+
+// Before Xlib, whose macros (None, Bool) would rename its words.
+#include "host/window/sdl/SdlWindow.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+constexpr long kMotifDecorationsFlag = 1L << 1;
+
+long MotifDecorations(Display* display, ::Window window)
+{
+    const Atom hints = XInternAtom(display, "_MOTIF_WM_HINTS", True);
+    if (hints == 0)
+        return -1;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, hints, 0, 5, False, AnyPropertyType, &type, &format, &count, &after,
+                           &data) != Success ||
+        !data)
+        return -1;
+    const auto* words = reinterpret_cast<const long*>(data);
+    const long decorations = count >= 3 && (words[0] & kMotifDecorationsFlag) ? words[2] : -1;
+    XFree(data);
+    return decorations;
+}
+
+bool FixedSize(Display* display, ::Window window)
+{
+    XSizeHints* hints = XAllocSizeHints();
+    long supplied = 0;
+    const bool read = XGetWMNormalHints(display, window, hints, &supplied) != 0;
+    const bool fixed = read && (hints->flags & PMinSize) && (hints->flags & PMaxSize) &&
+        hints->min_width == hints->max_width && hints->min_height == hints->max_height;
+    XFree(hints);
+    return fixed;
+}
+
+}  // namespace
+
+bool XWindowState_PrepareDisplay(const std::string& name)
+{
+    Display* display = XOpenDisplay(name.c_str());
+    if (!display)
+        return false;
+    XInternAtom(display, "_MOTIF_WM_HINTS", False);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return true;
+}
+
+bool XWindowState_Read(host::Window* window, XWindowState* state)
+{
+    auto* sdl = dynamic_cast<host::SdlWindow*>(window);
+    if (!sdl)
+        return false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(sdl->Handle(), &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    const uint32_t flags = SDL_GetWindowFlags(sdl->Handle());
+    state->fullscreen = (flags & SDL_WINDOW_FULLSCREEN) != 0;
+    state->borderless = (flags & SDL_WINDOW_BORDERLESS) != 0;
+    state->resizable = (flags & SDL_WINDOW_RESIZABLE) != 0;
+    Display* display = info.info.x11.display;
+    const ::Window xwindow = info.info.x11.window;
+    XSync(display, False);
+    state->decorations = MotifDecorations(display, xwindow);
+    state->fixedSize = FixedSize(display, xwindow);
+    XWindowAttributes attributes;
+    ::Window child = 0;
+    if (!XGetWindowAttributes(display, xwindow, &attributes) ||
+        !XTranslateCoordinates(display, xwindow, attributes.root, 0, 0, &state->x, &state->y, &child))
+        return false;
+    state->width = attributes.width;
+    state->height = attributes.height;
+    return true;
+}
+
+std::string XWindowState_Describe(const XWindowState& s)
+{
+    return std::string(s.fullscreen ? "fullscreen " : "") + (s.borderless ? "borderless " : "") +
+        (s.resizable ? "resizable " : "") + "decorations " + std::to_string(s.decorations) +
+        (s.fixedSize ? " fixed " : " ") + std::to_string(s.width) + "x" + std::to_string(s.height) + " at " +
+        std::to_string(s.x) + "," + std::to_string(s.y);
+}

@@ -160,7 +160,8 @@ void Win32_CreateMainWindow(int32_t width, int32_t height)
     Window_SetCaption(g_WindowSettings.displayName);
     Window_SendIcons(g_Window.handle);
 
-    const bool showCursor = (flags & GAME_FLAG_SHOW_CURSOR) && g_WindowSettings.showCursor;
+    // The game's options are read later; their show-cursor default is on.
+    const bool showCursor = (flags & GAME_FLAG_SHOW_CURSOR) != 0;
     g_Window.cursor = showCursor ? host::SystemCursor::Arrow : host::SystemCursor::None;
     g_Window.handle->SetCursor(g_Window.cursor);
 

@@ -3,6 +3,7 @@
 #include "Files/Input/Gamepad.h"
 #include "Files/Input/IO_Main.h"
 #include "Files/Input/Joystick.h"
+#include "Lumbrix/Options.h"
 #include "Platform/Console.h"
 #include "Window/Window.h"
 #include "Window/WindowDisplay.h"
@@ -210,7 +211,7 @@ intptr_t WndProc(Window* window, uint32_t message, uintptr_t wParam, intptr_t lP
     case WM_SETCURSOR:
         if (LoWord(uintptr_t(lParam)) != HTCLIENT)
             break;
-        window->SetCursor(g_WindowSettings.showCursor ? g_Window.cursor : SystemCursor::None);
+        window->SetCursor(Option_Is(OPTION_SHOW_CURSOR) ? g_Window.cursor : SystemCursor::None);
         return 1;
     case WM_ERASEBKGND:
         return 1;
@@ -235,7 +236,7 @@ intptr_t WndProc(Window* window, uint32_t message, uintptr_t wParam, intptr_t lP
         return 0;
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_KEYMENU && lParam == VK_RETURN) {
-            if (g_WindowSettings.altEnterFullscreen)
+            if (Option_Is(OPTION_ALT_ENTER_FULLSCREEN))
                 Window_SetFullscreen(!Window_GetFullscreen());
             return 0;
         }

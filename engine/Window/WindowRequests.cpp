@@ -193,9 +193,10 @@ void Window_SetCursor(int32_t cursor)
     if (row == std::end(kCursors))
         return;
     g_Window.cursor = row->cursor;
+    // A game that hides the cursor draws its own: the system's never shows.
     host::Window* window = Window_Handle();
-    if (g_WindowSettings.showCursor && window)
-        window->SetCursor(row->cursor);
+    if (window)
+        window->SetCursor(Option_Is(OPTION_SHOW_CURSOR) ? row->cursor : host::SystemCursor::None);
 }
 
 int32_t Window_GetCursor()

@@ -182,7 +182,7 @@ TEST_F(GameRestartTest, ARestartLeavesTheCursorAsTheGamesOptionGivesIt)
         g_Options.flags = shown ? savedFlags | OPTION_SHOW_CURSOR : savedFlags & ~OPTION_SHOW_CURSOR;
         Run_ResetFrameState();
         Call("window_set_cursor", {Real(-21)});
-        EXPECT_EQ(g_Window.handle->Cursor(), host::SystemCursor::Hand);
+        EXPECT_EQ(g_Window.handle->Cursor(), shown ? host::SystemCursor::Hand : host::SystemCursor::None);
         Call("game_restart");
         EXPECT_FALSE(Run_ProcessPendingRoom());
         EXPECT_EQ(Window_GetCursor(), shown ? 0 : -1);

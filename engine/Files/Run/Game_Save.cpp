@@ -158,21 +158,30 @@ void FreeFileBuffer(const QueuedLoad& load)
 
 // The typed writes of the state's writers (the only writes they make) pass
 // through to the buffer while the stream stays within the bytes the buffer
-// may take from its position; the stream is measured whole either way.
+// may take from its position; the stream is measured whole either way. An
+// item may land past that room: the caller puts the buffer back.
 class SaveSink : public IBuffer {
 public:
     SaveSink(IBuffer* target, int64_t room)
         : m_target(target),
           m_room(room),
+          m_start(target->cursor),
           m_phase((int64_t(target->cursor) + target->wrapPhase) & (target->alignment - 1))
     { }
 
     int32_t Write(int32_t dataType, const RValue* value) override
     {
+        const bool wraps = m_target->type == BUFFER_WRAP;
+        if (m_whole && !wraps && m_target->Write(dataType, value) == BUFFER_OK) {
+            // The buffer's cursor measures the stream while it is whole.
+            m_needed = int64_t(m_target->cursor) - m_start;
+            m_whole = m_needed <= m_room;
+            return m_whole ? BUFFER_OK : BUFFER_FULL;
+        }
+        // A wrap buffer's cursor comes back to its start; a refused item is measured on its own.
         const int64_t a = m_target->alignment;
         m_needed = ((m_needed + m_phase + a - 1) & ~(a - 1)) - m_phase + ItemBytes(dataType, value);
-        if (m_whole && (m_needed > m_room || m_target->Write(dataType, value) != BUFFER_OK))
-            m_whole = false;
+        m_whole = m_whole && wraps && m_needed <= m_room && m_target->Write(dataType, value) == BUFFER_OK;
         return m_whole ? BUFFER_OK : BUFFER_FULL;
     }
 
@@ -190,6 +199,7 @@ private:
 
     IBuffer* m_target;
     int64_t m_room;
+    int64_t m_start;
     int64_t m_phase;
     int64_t m_needed = 0;
     bool m_whole = true;

@@ -45,7 +45,6 @@ bool SavedRooms_Skip(IBuffer* buffer, int32_t currentIndex)
 // collector frees them.
 void SavedRooms_DropStrays()
 {
-    Object_ClearAllInstanceLists();
     Instance_ForEachInMap([](CInstance* instance) {
         Instance_MapRemove(instance);
         CInstance_Unlink(instance);
@@ -151,6 +150,8 @@ bool Run_ReadRooms(IBuffer* buffer, LoadedRooms* loaded)
 
 void Run_InstallRooms(LoadedRooms* loaded)
 {
+    // Emptied first: each instance a copy drops would be looked for in them.
+    Object_ClearAllInstanceLists();
     Run_DropRoomCopies();
     SavedRooms_DropStrays();
     Room_SetLastInstanceId(loaded->lastInstanceId);

@@ -1236,8 +1236,10 @@ protected:
         Start({ObjectNamed("keeper",
                            {On(EVENT_CLEAN_UP, 0,
                                [this](CInstance* self, VXObjectBase*) {
-                                   if (armed)
-                                       cleanUp(self);
+                                   if (!armed)
+                                       return;
+                                   ++cleanUps;
+                                   cleanUp(self);
                                })})},
               {RoomWith({Placed(0, 100001)}, true), RoomWith({})});
         Variable_InitGlobalMarks();
@@ -1273,6 +1275,7 @@ protected:
 
     int32_t saved = -1;
     bool armed = true;
+    int32_t cleanUps = 0;
     std::function<void(CInstance*)> cleanUp = [](CInstance*) {};
 };
 
@@ -1296,7 +1299,6 @@ TEST_F(GameSaveCleanUpTest, ACleanUpThatDeletesSeeksOrResizesTheLoadsBufferLeave
          }},
         {"delete", [](CInstance* self, double buffer) { CallOn(self, nullptr, "buffer_delete", {Real(buffer)}); }},
     };
-    const std::vector<uint8_t> stream = StreamNow();
     const IBuffer* original = Buffer_Get(saved);
     const std::vector<uint8_t> bytes(original->data, original->data + original->usedSize);
     for (const Case& c : cases) {
@@ -1310,6 +1312,7 @@ TEST_F(GameSaveCleanUpTest, ACleanUpThatDeletesSeeksOrResizesTheLoadsBufferLeave
         ExpectSavedGame();
         g_GameState.score = 9;
     }
+    EXPECT_EQ(cleanUps, 3);
     EXPECT_EQ(Buffer_Get(saved), nullptr);
     EXPECT_EQ(consoles.error.Text(), "");
     m_buffers.clear();
@@ -1323,6 +1326,7 @@ TEST_F(GameSaveCleanUpTest, ACleanUpThatDeletesEveryBufferLeavesAGameLoadWhole)
     Call("game_load", {Str("slot.sav")});
     ASSERT_TRUE(Game_ProcessQueuedLoad());
     ExpectSavedGame();
+    EXPECT_EQ(cleanUps, 1);
     EXPECT_EQ(LiveBuffers(), 0);
     m_buffers.clear();
     armed = false;

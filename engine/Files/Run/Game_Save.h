@@ -67,8 +67,8 @@ struct LoadedRooms {
     LoadedRooms& operator=(const LoadedRooms&) = delete;
     ~LoadedRooms();
 };
-// Reads the rooms section; false, keeping no room and changing nothing in
-// the game, when a room is not whole.
+// Reads the rooms section, changing nothing in the game; false when a room
+// is not whole.
 bool Run_ReadRooms(IBuffer* buffer, LoadedRooms* loaded);
 // Replaces the running rooms with the loaded ones, deleting the running
 // rooms without Clean Up events (Run_CleanUpRoomCopies runs them first); the

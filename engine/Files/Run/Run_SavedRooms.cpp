@@ -139,12 +139,6 @@ bool Run_ReadRooms(IBuffer* buffer, LoadedRooms* loaded)
         loaded->rooms[size_t(i)] = room;
         in.whole = room != nullptr;
     }
-    if (!in.whole) {
-        for (CRoom*& room : loaded->rooms) {
-            Run_DeleteRoomQuietly(room);
-            room = nullptr;
-        }
-    }
     return in.whole;
 }
 

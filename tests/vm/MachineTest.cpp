@@ -866,6 +866,26 @@ TEST_F(MachineTest, BuffersOverOneBodySharePreparedTables)
     EXPECT_EQ(second.indexMap, first->bytecode->indexMap);
 }
 
+// The collector reads a frame's stack through the one map a body's buffers
+// share: two entries that reach one instruction with different values
+// below it would have one of them misread, so the second is refused, and
+// one that leaves the same values there shares it.
+TEST_F(MachineTest, EntriesIntoOneBodyMustLeaveTheSameValuesWhereTheyMeet)
+{
+    // At 0: an integer, then to join. At 12: a variable, then to join. At
+    // 24: join alone.
+    std::unique_ptr<CCode> first(VMTest_MakeCode("push.i 5\nb join\npushl 1\njoin:\nexit"));
+    uint8_t* code = first->bytecode->code;
+    const int32_t size = first->bytecode->size;
+    VMBuffer variable(code, size, 0, 0, 12);
+    VMBuffer none(code, size, 0, 0, 20);
+    ASSERT_TRUE(VMBuffer_Prepare(first->bytecode));
+    EXPECT_TRUE(VMBuffer_Prepare(&none));
+    EXPECT_EQ(VMTest_Thrown([&] { VMBuffer_Prepare(&variable); }),
+              "Malformed bytecode at offset 20: instruction reached with two kinds of values from two entries");
+    EXPECT_TRUE(variable.invalid);
+}
+
 TEST_F(MachineTest, MethodValuesCallBytecodeScripts)
 {
     VMTest_SetScripts({VMTest_MakeCode("push.v -13 0\npush.d 1\nadd.d.v\nret.v", 1)});

@@ -1,9 +1,9 @@
 // The collector's roots that running code holds outside objects: what each
 // frame of each run keeps (its arguments, local slots and locals object, its
-// self and other and those of its try records, and the values its stack
-// map finds below the instruction in progress: variables, element
-// references' arrays, with records' structs), the arguments of a builtin
-// that a run's instruction is calling, and the value a throw left pending.
+// self and other and those of its try records, and the values its stack map
+// finds below the instruction in progress: variables, element references'
+// arrays, with records' structs), the arguments of a builtin that a run's
+// instruction is calling, and the value a throw left pending.
 #include <cstring>
 
 #include "Files/Code/GC/GC.h"

@@ -34,8 +34,8 @@ struct VMTryRecord {
 // its own to release). A frame popped without a return goes through this.
 void VMUnwind_ReleaseFrame(VMState* state, int32_t keepDepth);
 
-// Grays what every run holds outside objects for the collector: installed
-// as its script roots by the first run.
+// Grays what every run holds outside objects for the collector; each run
+// installs it as the collector's script roots.
 void VM_MarkRoots();
 
 // Deletes every try record of a frame (null does nothing).

@@ -34,6 +34,10 @@ struct VMTryRecord {
 // its own to release). A frame popped without a return goes through this.
 void VMUnwind_ReleaseFrame(VMState* state, int32_t keepDepth);
 
+// Grays what every run holds outside objects for the collector; each run
+// installs it as the collector's script roots.
+void VM_MarkRoots();
+
 // Deletes every try record of a frame (null does nothing).
 void VMTry_DeleteAll(VMFrame* frame);
 

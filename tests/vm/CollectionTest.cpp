@@ -1,0 +1,429 @@
+// Collections in the middle of a run: every value the running code can still
+// reach, which only the interpreter's stack may hold, stays alive. Each
+// program runs in the fast loop, the debug loop and the fast loop without
+// its inline forms, with the collection its builtin makes and without it,
+// and must give the answer of the run without.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/RValueConvert.h"
+#include "Files/Code/Value/ScriptRef.h"
+#include "Files/Code/Variable/Variable_Global.h"
+#include "Files/Script/Script.h"
+#include "Platform/ErrorPrint.h"
+#include "tests/vm/VMTestSupport.h"
+
+namespace {
+
+enum class RunLoop { Fast, Debug, Generic };
+constexpr RunLoop kRunLoops[] = {RunLoop::Fast, RunLoop::Debug, RunLoop::Generic};
+
+bool g_CollectionOn = false;
+int32_t g_CollectionFreed = 0;
+
+// () -> undefined, after a whole collection when the test asks for one.
+void F_TestCollectIf(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
+{
+    if (g_CollectionOn) {
+        const int32_t before = g_GC.table.liveCount;
+        GC_Collect(GC_LOAD_GENERATION);
+        GC_WaitForThread();
+        g_CollectionFreed += before - g_GC.table.liveCount;
+    }
+    RValue_SetUndefined(&result);
+}
+
+std::string Collection_Describe(const RValue& v)
+{
+    if (RValue_Kind(&v) != VALUE_REAL)
+        return "kind " + std::to_string(RValue_Kind(&v));
+    char text[64];
+    snprintf(text, sizeof(text), "real %.17g", v.real);
+    return text;
+}
+
+class CollectionTest : public VMTest {
+protected:
+    void SetUp() override
+    {
+        VMTest::SetUp();
+        int32_t id;
+        if (!Function_Find("test_collect_if", &id))
+            Function_Add("test_collect_if", F_TestCollectIf, 0, false);
+        m_enabled = g_GCSettings.enabled;
+        GC_Enable(true);
+        GC_SetThreadedFreeing(false);
+        // What the tests keep stays: the global object and the roots' container.
+        GC_SetEngineRoot(GC_ROOT_LAYER_SCRIPT_SELF, g_pGlobalObject);
+        GC_SetEngineRoot(GC_ROOT_CAMERA_SELF, g_pGlobalContainer);
+    }
+
+    void TearDown() override
+    {
+        g_CollectionOn = false;
+        g_VMDebugLoop = false;
+        g_VMFastPaths = true;
+        GC_SetEngineRoot(GC_ROOT_LAYER_SCRIPT_SELF, nullptr);
+        GC_SetEngineRoot(GC_ROOT_CAMERA_SELF, nullptr);
+        GC_SetThreadedFreeing(true);
+        GC_Enable(m_enabled);
+        VMTest::TearDown();
+    }
+
+    std::string Outcome(const std::string& program, RunLoop loop, bool collecting)
+    {
+        g_VMDebugLoop = loop == RunLoop::Debug;
+        g_VMFastPaths = loop != RunLoop::Generic;
+        g_CollectionOn = collecting;
+        g_CollectionFreed = 0;
+        Val result;
+        const std::string thrown = VMTest_Thrown([&] { Run(program, &result.v); });
+        g_CollectionOn = false;
+        g_VMDebugLoop = false;
+        g_VMFastPaths = true;
+        return thrown.empty() ? Collection_Describe(result.v) : "error " + thrown;
+    }
+
+    // The program's answer without the collection, which must be the
+    // expected one, and with it in every loop; the collection must free
+    // something, so that it could have freed what the program still reaches.
+    void ExpectSameAnswer(const char* name, const std::string& program, const std::string& expected)
+    {
+        for (const RunLoop loop : kRunLoops) {
+            EXPECT_EQ(Outcome(program, loop, false), expected) << name << " without a collection, loop " << int(loop);
+            EXPECT_EQ(Outcome(program, loop, true), expected) << name << " with a collection, loop " << int(loop);
+            EXPECT_GT(g_CollectionFreed, 0) << name << ", loop " << int(loop);
+        }
+    }
+
+private:
+    bool m_enabled = true;
+};
+
+// The members of self the programs use: m 100040, n 100041, count 100042.
+
+// s0(): self.m = 0, a collection, self.n = [7, 7] in blocks the collection
+// may have freed; returns 1.
+const char* kDropAndCollect = R"(
+    push.d 0
+    conv.d.v
+    pop.v.v -1 100040
+    call test_collect_if 0
+    popz.v
+    push.d 7
+    conv.d.v
+    push.i 0
+    pop.v.v -1 100041 idx
+    push.d 7
+    conv.d.v
+    push.i 1
+    pop.v.v -1 100041 idx
+    push.d 1
+    conv.d.v
+    ret.v
+)";
+
+// s1(): [[0, 0]], made in locals that go with the frame.
+const char* kMakeRows = R"(
+    push.d 0
+    conv.d.v
+    push.i 0
+    pop.v.v -7 1 idx
+    push.d 0
+    conv.d.v
+    push.i 1
+    pop.v.v -7 1 idx
+    pushl 1
+    push.i 0
+    pop.v.v -7 2 idx
+    pushl 2
+    ret.v
+)";
+
+// Empties m and n of self.
+const char* kClearMembers = R"(
+    push.d 0
+    conv.d.v
+    pop.v.v -1 100040
+    push.d 0
+    conv.d.v
+    pop.v.v -1 100041
+)";
+
+// A 2-D write keeps the array its element reference names while the index
+// is computed by code that drops the array's last other holder and collects:
+// through a read for writing of self.m, through pushac one level deeper, and
+// over a call's result that nothing else holds. The store lands in the kept
+// array, and self.n, made after the collection, keeps its values.
+TEST_F(CollectionTest, AnElementReferenceKeepsItsArrayWhileTheIndexIsComputed)
+{
+    VMTest_SetScripts({VMTest_MakeCode(kDropAndCollect), VMTest_MakeCode(kMakeRows)});
+    const std::string tail = R"(
+        call 100000 0
+        conv.v.i
+        popaf
+        push.i 1
+        push.v -1 100041 idx
+        ret.v
+    )";
+    // self.m = [[0, 0]]; self.m[0][f()] = 5
+    const std::string twoLevels = std::string(kClearMembers) + R"(
+        call 100001 0
+        pop.v.v -1 100040
+        push.d 5
+        conv.d.v
+        push.i 0
+        push.v -1 100040 write
+    )" + tail;
+    // self.m = [[[0, 0]]]; self.m[0][0][f()] = 5
+    const std::string threeLevels = std::string(kClearMembers) + R"(
+        call 100001 0
+        push.i 0
+        pop.v.v -7 1 idx
+        pushl 1
+        pop.v.v -1 100040
+        push.d 0
+        conv.d.v
+        pop.v.v -7 1
+        push.d 5
+        conv.d.v
+        push.i 0
+        push.v -1 100040 write
+        push.i 0
+        pushac
+    )" + tail;
+    // mk()[0][f()] = 5
+    const std::string overACall = std::string(kClearMembers) + R"(
+        push.d 5
+        conv.d.v
+        call 100001 0
+        push.i 0
+        pushac
+    )" + tail;
+    ExpectSameAnswer("two levels", twoLevels, "real 7");
+    ExpectSameAnswer("through pushac", threeLevels, "real 7");
+    ExpectSameAnswer("over a call's result", overACall, "real 7");
+}
+
+// use(mk()): a script's argument, held by nothing but the argument area
+// above its frame, outlives a collection in the script; a struct made after
+// it does not take its place.
+TEST_F(CollectionTest, AScriptsArgumentOutlivesACollectionInTheScript)
+{
+    // s0(): {x: 41}.  s1(a): a collection, n = {x: 99}, then a.x.
+    VMTest_SetScripts({VMTest_MakeCode(R"(
+        call @@NewObject@@ 0
+        pop.v.v -7 1
+        push.d 41
+        conv.d.v
+        pushl 1
+        pop.v.v -9 100012
+        pushl 1
+        ret.v
+    )"),
+                       VMTest_MakeCode(R"(
+        call test_collect_if 0
+        popz.v
+        call @@NewObject@@ 0
+        pop.v.v -7 1
+        push.d 99
+        conv.d.v
+        pushl 1
+        pop.v.v -9 100012
+        push.v -13 0
+        push.v -9 100012
+        ret.v
+    )",
+                                       1)});
+    ExpectSameAnswer("use(mk())", "call 100000 0\ncall 100001 1\nret.v", "real 41");
+}
+
+// with (A) { with (B) { with (C) { collect } } }: the outer structs, fresh and
+// held only by the with records on the stack, survive a collection at any
+// depth; each level adds its self's x after the inner block, 1 + 10 + 300.
+TEST_F(CollectionTest, TheStructsOfNestedWithBlocksSurviveACollection)
+{
+    const char* program = R"(
+        push.d 0
+        conv.d.v
+        pop.v.v -7 0
+        call @@NewObject@@ 0
+        pushenv.struct endA
+    bodyA:
+        push.d 3
+        conv.d.v
+        pop.v.v -1 100012
+        call @@NewObject@@ 0
+        pushenv.struct endB
+    bodyB:
+        push.d 1
+        conv.d.v
+        pop.v.v -1 100012
+        call @@NewObject@@ 0
+        pushenv.struct endC
+    bodyC:
+        push.d 1
+        conv.d.v
+        pop.v.v -1 100012
+        call test_collect_if 0
+        popz.v
+        call @@NewObject@@ 0
+        pop.v.v -7 1
+        call @@NewObject@@ 0
+        pop.v.v -7 2
+        pushl 0
+        push.v -1 100012
+        add.v.v
+        pop.v.v -7 0
+    endC:
+        popenv bodyC
+        push.v -1 100012
+        push.d 10
+        mul.d.v
+        pushl 0
+        add.v.v
+        pop.v.v -7 0
+    endB:
+        popenv bodyB
+        push.v -1 100012
+        push.d 100
+        mul.d.v
+        pushl 0
+        add.v.v
+        pop.v.v -7 0
+    endA:
+        popenv bodyA
+        pushl 0
+        ret.v
+    )";
+    ExpectSameAnswer("three with blocks", program, "real 311");
+}
+
+// array_sort(mk(), method(self, cmp)): the array and the method, held only
+// as the arguments of the builtin still running, outlive collections in
+// the comparator, which counts its calls in self.count.
+TEST_F(CollectionTest, ABuiltinsArgumentsOutliveACollectionInScriptItCalls)
+{
+    // s0(): [3, 1, 2].  s1(a, b): a collection, then a - b.
+    VMTest_SetScripts({VMTest_MakeCode(R"(
+        push.d 3
+        conv.d.v
+        push.i 0
+        pop.v.v -7 1 idx
+        push.d 1
+        conv.d.v
+        push.i 1
+        pop.v.v -7 1 idx
+        push.d 2
+        conv.d.v
+        push.i 2
+        pop.v.v -7 1 idx
+        pushl 1
+        ret.v
+    )"),
+                       VMTest_MakeCode(R"(
+        call test_collect_if 0
+        popz.v
+        call @@NewObject@@ 0
+        popz.v
+        push.d 3
+        conv.d.v
+        call array_create 1
+        popz.v
+        push.v -1 100042
+        push.d 1
+        add.d.v
+        pop.v.v -1 100042
+        push.v -13 0
+        push.v -13 1
+        sub.v.v
+        ret.v
+    )",
+                                       2)});
+    const char* program = R"(
+        push.d 0
+        conv.d.v
+        pop.v.v -1 100042
+        push.i 100001
+        conv.i.v
+        call @@This@@ 0
+        call method 2
+        call 100000 0
+        call array_sort 2
+        popz.v
+        push.v -1 100042
+        ret.v
+    )";
+    ExpectSameAnswer("array_sort(mk(), method(self, cmp))", program, "real 3");
+}
+
+// try { try { throw {x: 41} } finally { collect; n = {x: 99} } } catch (e)
+// { return e.x }: the value a throw left pending, held by nothing else while
+// the finally code runs, is the one the catch code gets.
+TEST_F(CollectionTest, ThePendingExceptionsValueOutlivesACollectionInFinallyCode)
+{
+    const char* program = R"(
+        push.i -1
+        conv.i.v
+        push.i @caught
+        conv.i.v
+        call @@try_hook@@ 2
+        popz.v
+        push.i @finally
+        conv.i.v
+        push.i -1
+        conv.i.v
+        call @@try_hook@@ 2
+        popz.v
+        call @@NewObject@@ 0
+        pop.v.v -7 1
+        push.d 41
+        conv.d.v
+        pushl 1
+        pop.v.v -9 100012
+        pushl 1
+        push.d 0
+        conv.d.v
+        pop.v.v -7 1
+        call @@throw@@ 1
+        popz.v
+        push.d 0
+        conv.d.v
+    finally:
+        popz.v
+        call @@try_unhook@@ 0
+        popz.v
+        call test_collect_if 0
+        popz.v
+        call @@NewObject@@ 0
+        pop.v.v -7 2
+        push.d 99
+        conv.d.v
+        pushl 2
+        pop.v.v -9 100012
+        call @@finish_finally@@ 0
+        popz.v
+        call @@try_unhook@@ 0
+        popz.v
+        push.d 0
+        conv.d.v
+        ret.v
+    caught:
+        push.v -9 100012
+        pop.v.v -7 3
+        call @@finish_catch@@ 0
+        popz.v
+        call @@try_unhook@@ 0
+        popz.v
+        pushl 3
+        ret.v
+    )";
+    ExpectSameAnswer("a throw through finally code", program, "real 41");
+}
+
+}  // namespace

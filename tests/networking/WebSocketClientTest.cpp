@@ -278,6 +278,7 @@ protected:
         const std::string key = request.substr(keyAt + 19, request.find("\r\n", keyAt) - keyAt - 19);
         wire.incoming = nettest::BytesOf(WebSocketUpgrade_Answer(key));
         ASSERT_EQ(client->PollConnectState(), 1);
+        client->ReleaseHeld();
         wire.written.clear();
         wire.writes = 0;
     }

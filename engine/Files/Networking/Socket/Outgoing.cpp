@@ -145,6 +145,21 @@ bool Outgoing_Stalled(const Outgoing& queue, int64_t now)
     return queue.waiting > 0 && now - queue.lastTaken > g_OutgoingTimeOut;
 }
 
+void Outgoing_Splice(Outgoing* queue, Outgoing* from)
+{
+    if (!from->head)
+        return;
+    if (queue->waiting == 0)
+        queue->lastTaken = Timing_Microseconds();
+    if (queue->tail)
+        queue->tail->next = from->head;
+    else
+        queue->head = from->head;
+    queue->tail = from->tail;
+    queue->waiting += from->waiting;
+    *from = Outgoing{};
+}
+
 void Outgoing_Clear(Outgoing* queue)
 {
     g_total -= queue->waiting;

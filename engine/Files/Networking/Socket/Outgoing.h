@@ -53,6 +53,8 @@ using OutgoingWrite = int64_t (*)(void* connection, const host::SocketPiece* pie
 int64_t Outgoing_Flush(Outgoing* queue, OutgoingWrite write, void* connection);
 // True when bytes wait and the connection has taken none for the time-out.
 bool Outgoing_Stalled(const Outgoing& queue, int64_t now);
+// Moves what waits in from to the end of queue, without copying it.
+void Outgoing_Splice(Outgoing* queue, Outgoing* from);
 // Drops what waits and frees the blocks.
 void Outgoing_Clear(Outgoing* queue);
 // Bytes the queue's blocks take, for the memory it holds.

@@ -158,6 +158,9 @@ void TendAll(bool gameEnd)
 void Socket_Release(vxSocket* socket)
 {
     socket->server = nullptr;
+    // Bytes held for a handshake that nothing carries on any more never go.
+    if (socket->framed && !socket->ReadyForScript())
+        socket->DropOutgoing();
     const Link link = LinkOf(socket);
     if (!IsOpen(link) || (!link.stream && !Socket_IsStreamKind(socket->kind))) {
         Finish(socket);

@@ -112,12 +112,16 @@ public:
     bool UnpackWebSocket(uint8_t** cursor, uint8_t** end, uint8_t** message, int32_t* length, bool* isText);
 
     // Sending.
+    // True once the connection is ready for the script's bytes: connected
+    // and, when framed, past its handshake; a WebSocket client, past its upgrade.
+    bool ReadyForScript() const;
     // A script's bytes on a stream socket, the pieces one after the other:
     // the connection takes what it can now and the rest waits in the
     // outgoing queue, behind what already waits, for later sends and network
-    // polls. Their length; -1, with nothing taken, when they would take the
-    // bytes waiting in all queues past the bound, when the socket was let go
-    // or closed, or when the send failed. A datagram socket sends them at once
+    // polls; all of them wait while the connection is not ready for them.
+    // Their length; -1, with nothing taken, when they would take the bytes
+    // waiting in all queues past the bound, when the socket was let go or
+    // closed, or when the send failed. A datagram socket sends them at once
     // (the send's result).
     int32_t WriteStream(const host::SocketPiece* pieces, int count);
     int32_t WriteStream(const uint8_t* bytes, int32_t length);
@@ -131,8 +135,8 @@ public:
     void DropOutgoing();
     // Writes what waits, and lets the socket go when the write fails or when
     // bytes waited and the connection took none for the time-out; nothing
-    // while its connect is under way (what waits goes once it connects, and
-    // is dropped when it fails).
+    // while the connection is not ready for the script's bytes (what waits
+    // goes once it is, and is dropped when its connect or handshake fails).
     void TendOutgoing(int64_t now);
     // A server's client is marked for its server to disconnect at its next
     // poll; a client socket's connection is closed as lost. What waits is dropped.
@@ -197,6 +201,12 @@ private:
     bool MayLendReceiveBuffer(const uint8_t* packet, int32_t length, int32_t payloadLength) const;
     int32_t LendReceiveBuffer(int32_t offset, int32_t payloadLength);
     int32_t HandshakeWaiting();
+    // Queues the pieces, the connection taking what it can of them first when sendNow.
+    int32_t Enqueue(const host::SocketPiece* pieces, int count, bool sendNow);
+    // A connect and its handshake are done: the script's bytes may go.
+    void OpenToScript();
+    // A connect or its handshake failed: the connection and what waits for it go.
+    void FailConnect();
     void KeepPendingFrame(const uint8_t* frame, int32_t length);
     void GrowWriteBuffer(int32_t size);
 };

@@ -31,12 +31,22 @@ void vxSocket::DropOutgoing()
     Outgoing_Clear(&outgoing);
 }
 
+bool vxSocket::ReadyForScript() const
+{
+    return !connecting && !webSocketConnecting && !handshaking;
+}
+
 int32_t vxSocket::QueueSend(const host::SocketPiece* pieces, int count)
+{
+    // A connect under way takes nothing yet, and a send would take its failure from it.
+    return Enqueue(pieces, count, !connecting);
+}
+
+int32_t vxSocket::Enqueue(const host::SocketPiece* pieces, int count, bool sendNow)
 {
     const int64_t length = LengthOf(pieces, count);
     int64_t skip = 0;
-    // A connect under way takes nothing yet, and a send would take its failure from it.
-    if (outgoing.waiting == 0 && length > 0 && !connecting) {
+    if (outgoing.waiting == 0 && length > 0 && sendNow) {
         skip = host::SocketSendNow(handle, pieces, count);
         if (skip < 0)
             return -1;
@@ -55,7 +65,7 @@ int32_t vxSocket::QueueSend(const host::SocketPiece* pieces, int count)
 
 void vxSocket::TendOutgoing(int64_t now)
 {
-    if (outgoing.waiting == 0 || connecting)
+    if (outgoing.waiting == 0 || !ReadyForScript())
         return;
     if (FlushOutgoing() < 0)
         LetGo("send failed, error", host::SocketLastError());
@@ -84,13 +94,14 @@ int32_t vxSocket::WriteStream(const host::SocketPiece* pieces, int count)
     const int64_t length = LengthOf(pieces, count);
     if (letGo || handle == host::kInvalidSocket || length > INT32_MAX)
         return -1;
-    if (!connecting && FlushOutgoing() < 0) {
+    const bool ready = ReadyForScript();
+    if (ready && FlushOutgoing() < 0) {
         LetGo("send failed, error", host::SocketLastError());
         return -1;
     }
     if (!Outgoing_Admits(id, length))
         return -1;
-    const int32_t taken = QueueSend(pieces, count);
+    const int32_t taken = Enqueue(pieces, count, ready);
     // A client socket's failed send is the script's to see; a server's client goes.
     if (taken < 0 && server)
         LetGo("send failed, error", host::SocketLastError());

@@ -102,6 +102,9 @@ constexpr int kSocketPieceLimit = 64;
 // takes none now, or -1 when the send failed (SocketLastError). Pieces past
 // kSocketPieceLimit are not offered.
 int64_t SocketSendNow(SocketHandle socket, const SocketPiece* pieces, int count);
+// Bytes the connection would take now without waiting, a lower estimate
+// of what SocketSendNow would take: 0 when it takes none or that cannot be told.
+int64_t SocketSendRoom(SocketHandle socket);
 // Ends the sending half: the peer reads the end of the stream once it has
 // read what was sent before.
 int SocketShutdownSend(SocketHandle socket);

@@ -251,6 +251,7 @@ public:
     void Wait(int, bool) override { }
     bool ShutdownSend() override { return true; }
     int64_t Unsent() override { return -1; }
+    int64_t SendRoom() override { return 0; }
 
 private:
     ScriptedWire* m_wire;

@@ -1,6 +1,7 @@
 // IPv4 sockets on POSIX.
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/sock_diag.h>
 #include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -299,6 +300,19 @@ int64_t SocketSendNow(SocketHandle socket, const SocketPiece* pieces, int count)
     if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
         return 0;
     return sent;
+}
+
+int64_t SocketSendRoom(SocketHandle socket)
+{
+    // The system takes bytes while what it holds, counted with its own
+    // overhead, is below the send buffer; an eighth is left for that overhead.
+    uint32_t memory[SK_MEMINFO_VARS] = {};
+    socklen_t length = sizeof memory;
+    if (getsockopt(socket, SOL_SOCKET, SO_MEMINFO, memory, &length) != 0 ||
+        length < sizeof(uint32_t) * (SK_MEMINFO_WMEM_QUEUED + 1))
+        return 0;
+    const int64_t room = int64_t(memory[SK_MEMINFO_SNDBUF]) - int64_t(memory[SK_MEMINFO_WMEM_QUEUED]);
+    return room > 0 ? room - room / 8 : 0;
 }
 
 int SocketShutdownSend(SocketHandle socket)

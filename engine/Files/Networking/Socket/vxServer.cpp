@@ -11,6 +11,7 @@
 #include "Files/Networking/Network_Protocol.h"
 #include "Files/Networking/Network_Sockets.h"
 #include "Files/Networking/Socket/vxSocket.h"
+#include "Files/Networking/WebSocket/WebSocket_Frame.h"
 #include "Files/Networking/WebSocket/WebSocket_Upgrade.h"
 #include "Files/Networking/Winsock/Winsock.h"
 #include "Platform/Console.h"
@@ -161,10 +162,10 @@ void vxServer::AcceptClient()
     client->GetPeerName();
     g_pDebugConsole->Output("Client(%d) Connected: %s\n", slot, client->ip);
     client->port = listening->port;
+    client->id = slot;
     if (!raw && type != eSocketType_ws) {
         client->state = kSocketStateAwaitingAnswer;
-        if (client->WriteStream(reinterpret_cast<const uint8_t*>(kHandshakeGreeting), kHandshakeGreetingSize) !=
-            kHandshakeGreetingSize) {
+        if (client->SendOwn(reinterpret_cast<const uint8_t*>(kHandshakeGreeting), kHandshakeGreetingSize) < 0) {
             g_pDebugConsole->Output("send error");
             // Gone before its greeting: its place and slot are given back.
             RemoveClient(client);
@@ -174,7 +175,6 @@ void vxServer::AcceptClient()
     }
     if (client->debugger)
         client->debuggerBuffer = new Buffer_Standard(debuggerBufferSize, 1, 1);
-    client->id = slot;
     if (type == eSocketType_ws) {
         client->state = kSocketStateAwaitingUpgrade;
     } else if (raw) {
@@ -326,10 +326,14 @@ void vxServer::AnswerHandshake(vxSocket* client, const uint8_t* block, int32_t l
     WriteWord(confirmation, kHandshakeWordC);
     WriteWord(confirmation + 4, kHandshakeWordD);
     WriteWord(confirmation + 8, uint32_t(kHandshakeConfirmationSize));
-    if (type == eSocketType_ws)
-        client->SendWebSocket(confirmation, kHandshakeConfirmationSize, false, false);
-    else
-        client->WriteStream(confirmation, kHandshakeConfirmationSize);
+    const int32_t sent = type == eSocketType_ws
+        ? client->SendOwnFrame(kWebSocketOpBinary, confirmation, kHandshakeConfirmationSize)
+        : client->SendOwn(confirmation, kHandshakeConfirmationSize);
+    if (sent < 0) {
+        g_pDebugConsole->Output("send error");
+        Drop(client);
+        return;
+    }
     if (client->debugger) {
         DebuggerDestroyIPSocket();
         Debug_SetConnected(true);
@@ -357,7 +361,14 @@ void vxServer::UpgradeWebSocket(vxSocket* client, uint8_t* block, int32_t length
         return;
     }
     const std::string answer = WebSocketUpgrade_Answer(key);
-    client->WriteStream(reinterpret_cast<const uint8_t*>(answer.data()), int32_t(answer.size()));
+    if (client->SendOwn(reinterpret_cast<const uint8_t*>(answer.data()), int32_t(answer.size())) < 0 ||
+        (!raw &&
+         client->SendOwnFrame(kWebSocketOpBinary, reinterpret_cast<const uint8_t*>(kHandshakeGreeting),
+                              kHandshakeGreetingSize) < 0)) {
+        g_pDebugConsole->Output("send error");
+        Drop(client);
+        return;
+    }
     g_pDebugConsole->Output("Socket(%d): WebSocket handshake completed, switching to WS protocol.\n", client->id);
     if (raw) {
         client->state = kSocketStateConnected;
@@ -365,7 +376,6 @@ void vxServer::UpgradeWebSocket(vxSocket* client, uint8_t* block, int32_t length
         return;
     }
     client->state = kSocketStateAwaitingAnswer;
-    client->SendWebSocket(reinterpret_cast<const uint8_t*>(kHandshakeGreeting), kHandshakeGreetingSize, false, false);
 }
 
 bool vxServer::RemoveClient(vxSocket* client)

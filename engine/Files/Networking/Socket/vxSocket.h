@@ -141,6 +141,12 @@ public:
     // A server's client is marked for its server to disconnect at its next
     // poll; a client socket's connection is closed as lost. What waits is dropped.
     void LetGo(const char* why, int64_t value);
+    // The engine's own protocol bytes (greetings, confirmations, upgrade
+    // answers, pongs, close frames): never refused by the bound, nor held for
+    // a handshake. Their length, or -1 when the send failed.
+    int32_t SendOwn(const uint8_t* bytes, int32_t length);
+    // One unfragmented, unmasked WebSocket frame of such bytes (a server's client).
+    int32_t SendOwnFrame(uint8_t opcode, const uint8_t* payload, int32_t n);
     int32_t WritePacket(const uint8_t* payload, int32_t n);
     int32_t SendToPacket(const char* hostName, int32_t toPort, const uint8_t* payload, int32_t n, bool withHeader);
     int32_t SendWebSocket(const uint8_t* payload, int32_t n, bool withHeader, bool text);
@@ -194,6 +200,13 @@ private:
     // A frame that can never be taken (too long, a control frame over 125
     // bytes) ends the connection as the peer's close would.
     bool frameError = false;
+    // The latest ping not answered yet: its pong waits until the one before it
+    // was taken, so that a peer that pings and never reads holds one at most.
+    bool pingWaiting = false;
+    int32_t pingLength = 0;
+    uint8_t pingPayload[125] = {};
+    // Where the last pong queued ends in the outgoing queue's bytes.
+    int64_t pongEnd = 0;
 
     void HandOver(vxServer* owner, const uint8_t* packet, int32_t length, int32_t messageType);
     bool ReadWebSocketMessages(vxServer* owner);
@@ -201,6 +214,9 @@ private:
     bool MayLendReceiveBuffer(const uint8_t* packet, int32_t length, int32_t payloadLength) const;
     int32_t LendReceiveBuffer(int32_t offset, int32_t payloadLength);
     int32_t HandshakeWaiting();
+    // The bound admits a script's send of length bytes: tested against what
+    // would still wait after the bytes the connection takes at once.
+    bool Admits(int64_t length, bool ready) const;
     // Queues the pieces, the connection taking what it can of them first when sendNow.
     int32_t Enqueue(const host::SocketPiece* pieces, int count, bool sendNow);
     // A connect and its handshake are done: the script's bytes may go.
@@ -208,5 +224,7 @@ private:
     // A connect or its handshake failed: the connection and what waits for it go.
     void FailConnect();
     void KeepPendingFrame(const uint8_t* frame, int32_t length);
+    void AnswerPing(const uint8_t* payload, int32_t length);
+    void SendWaitingPong();
     void GrowWriteBuffer(int32_t size);
 };

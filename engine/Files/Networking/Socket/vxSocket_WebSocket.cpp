@@ -84,12 +84,7 @@ bool vxSocket::UnpackWebSocket(uint8_t** cursor, uint8_t** end, uint8_t** messag
             return false;
         }
         if (opcode == kWebSocketOpPing) {
-            uint8_t pong[2 + kWebSocketControlCap];
-            pong[0] = 0x80 | kWebSocketOpPong;
-            pong[1] = uint8_t(payloadLength);
-            if (payloadLength > 0)
-                std::memcpy(pong + 2, payload, size_t(payloadLength));
-            WriteStream(pong, 2 + payloadLength);
+            AnswerPing(payload, payloadLength);
             continue;
         }
         if (opcode == kWebSocketOpPong)

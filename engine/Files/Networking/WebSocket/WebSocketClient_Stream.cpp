@@ -276,7 +276,11 @@ bool StreamWebSocketClient::Send(const uint8_t* bytes, int32_t length, bool text
     }
     if (m_stage == Stage::Failed || length < 0)
         return false;
-    if (!Outgoing_Admits(m_socketId, WebSocket_HeaderLength(uint64_t(length), true) + int64_t(length)))
+    const int64_t frame = WebSocket_HeaderLength(uint64_t(length), true) + int64_t(length);
+    // What would wait is the whole frame unless the stream would take some of it now.
+    const bool takesNow = m_released && m_stage == Stage::Open && m_outgoing.waiting == 0 &&
+        Outgoing_Total() + frame > g_OutgoingBound;
+    if (!Outgoing_Admits(m_socketId, frame, takesNow ? m_stream->SendRoom() : 0))
         return false;
     const uint8_t opcode = text ? kWebSocketOpText : kWebSocketOpBinary;
     if (!m_released) {

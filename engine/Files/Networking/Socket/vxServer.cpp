@@ -218,8 +218,10 @@ void vxServer::TendClients()
         const bool waiting = client->state == kSocketStateAwaitingAnswer ||
             client->state == kSocketStateAwaitingUpgrade;
         // Dropped, not waited on for ever: a silent client would hold its place and socket slot for good.
-        if (client->letGo || (waiting && now - client->connectStart > limit))
+        if (client->letGo || (waiting && now - client->connectStart > limit)) {
+            client->Close();
             Disconnect(client);
+        }
     }
 }
 
@@ -238,7 +240,6 @@ void vxServer::Disconnect(vxSocket* client)
         Debug_SetConnected(false);
     }
     RemoveClient(client);
-    client->Close();
     client->state = kSocketStateClosed;
     FreeClient(client);
     if (state == kSocketStateConnected && !debugger)

@@ -36,7 +36,8 @@ public:
     // False when the client was not in the clients table.
     bool RemoveClient(vxSocket* client);
     // A client gone: out of the table, its slot freed, the disconnect event
-    // when it had connected.
+    // when it had connected. A connection still open is let go of
+    // (Socket_Release): the peer gets what the sends reported before it closes.
     void Disconnect(vxSocket* client);
 
     vxSocket* listening = nullptr;

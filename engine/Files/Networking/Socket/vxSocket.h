@@ -200,6 +200,8 @@ private:
     // A frame that can never be taken (too long, a control frame over 125
     // bytes) ends the connection as the peer's close would.
     bool frameError = false;
+    // The peer of a server's WebSocket client sent its Close.
+    bool closeReceived = false;
     // The latest ping not answered yet: its pong waits until the one before it
     // was taken, so that a peer that pings and never reads holds one at most.
     bool pingWaiting = false;

@@ -80,6 +80,9 @@ bool vxSocket::UnpackWebSocket(uint8_t** cursor, uint8_t** end, uint8_t** messag
                                         (payload[0] << 8) | payload[1]);
             else
                 g_pDebugConsole->Output("Socket(%d): Connection closed, no error.\n", id);
+            // Answered with the status it carried; the connection ends once what waits has gone.
+            SendOwnFrame(kWebSocketOpClose, payload, payloadLength >= 2 ? 2 : 0);
+            closeReceived = true;
             *cursor = *end;
             return false;
         }

@@ -140,6 +140,10 @@ bool SocketParseDotted(const char* text, uint8_t address[4]);
 // The first IPv4 address of a host name: 0, or the lookup's failure code.
 int SocketLookUp(const char* host, uint8_t address[4]);
 
+// The most descriptors the process may hold open, sockets and files
+// together (its soft limit); INT64_MAX without a limit, 0 when that cannot be told.
+int64_t SocketDescriptorLimit();
+
 // Where the engine binds its sockets (every local address at first) and
 // where broadcasts go (255.255.255.255 at first); tests keep both on loopback.
 void SocketSetBindAddress(const uint8_t address[4]);

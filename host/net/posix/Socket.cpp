@@ -8,6 +8,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -416,6 +417,14 @@ int SocketLookUp(const char* host, uint8_t address[4])
     std::memcpy(address, &first->sin_addr, 4);
     freeaddrinfo(found);
     return 0;
+}
+
+int64_t SocketDescriptorLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 0;
+    return limit.rlim_cur == RLIM_INFINITY ? INT64_MAX : int64_t(limit.rlim_cur);
 }
 
 void SocketSetBindAddress(const uint8_t address[4])

@@ -1,5 +1,6 @@
 #include "Files/Networking/Socket/Socket_Release.h"
 
+#include <algorithm>
 #include <climits>
 #include <vector>
 
@@ -14,6 +15,8 @@ namespace {
 
 // The most bytes one poll reads and drops of a peer that keeps sending.
 constexpr int kDroppedPerPoll = 1 << 20;
+// The fewest connections that may linger, whatever the descriptor limit.
+constexpr int64_t kLingeringFloor = 16;
 
 struct Released {
     vxSocket* socket;
@@ -58,26 +61,37 @@ int64_t Unsent(const Link& link)
     return link.stream ? link.stream->Unsent() : host::SocketUnsentBytes(link.handle);
 }
 
+// What is left of the peer's stream once what it sent was read and dropped.
+enum class PeerInput {
+    // Nothing waits to be read now.
+    Quiet,
+    // More waits than one poll drops.
+    Talking,
+    // The peer ended its stream, or the connection failed.
+    Ended,
+};
+
 // Reads and drops what the peer sent: a close with bytes unread would
 // reset the connection, and the peer could lose what it had not read yet.
-// True once the peer has ended its stream or the connection failed.
-bool PeerEnded(const Link& link)
+PeerInput DropPeerInput(const Link& link)
 {
     char sink[16384];
     for (int dropped = 0; dropped < kDroppedPerPoll;) {
+        int got;
         if (link.stream) {
-            const int got = link.stream->Read(sink, sizeof sink);
-            if (got <= 0)
-                return got < 0;
-            dropped += got;
-            continue;
+            got = link.stream->Read(sink, sizeof sink);
+            if (got < 0)
+                return PeerInput::Ended;
+        } else {
+            got = host::SocketReceiveWaiting(link.handle, sink, int(sizeof sink));
+            if (got == 0 || (got < 0 && host::SocketLastError() != host::kSocketErrorWouldBlock))
+                return PeerInput::Ended;
         }
-        const int got = host::SocketReceiveWaiting(link.handle, sink, int(sizeof sink));
         if (got <= 0)
-            return got == 0 || host::SocketLastError() != host::kSocketErrorWouldBlock;
+            return PeerInput::Quiet;
         dropped += got;
     }
-    return false;
+    return PeerInput::Talking;
 }
 
 // Bytes the sends reported may not have reached the peer yet.
@@ -99,8 +113,8 @@ void Finish(vxSocket* socket)
 }
 
 // True once the connection is done: the peer has what the sends reported
-// and has ended its own stream (at the game's end, has what they reported),
-// the connection broke, or it made no progress for the time-out.
+// and nothing it sent waits unread (at the game's end, has what they
+// reported), the connection broke, or it made no progress for the time-out.
 bool Tend(Released* released, int64_t now, bool gameEnd)
 {
     vxSocket* socket = released->socket;
@@ -123,13 +137,13 @@ bool Tend(Released* released, int64_t now, bool gameEnd)
         return true;
     if (!released->shut && socket->OutgoingWaiting() == 0)
         released->shut = ShutdownSend(link);
-    const bool ended = PeerEnded(link);
+    const PeerInput input = DropPeerInput(link);
     if (released->shut) {
         const int64_t unsent = Unsent(link);
         if (unsent < released->unsent)
             released->lastProgress = now;
         released->unsent = unsent;
-        if (unsent < 0 || (unsent == 0 && (ended || gameEnd)))
+        if (unsent < 0 || (unsent == 0 && (input != PeerInput::Talking || gameEnd)))
             return true;
     }
     if (now - released->lastProgress <= g_OutgoingTimeOut)
@@ -138,6 +152,30 @@ bool Tend(Released* released, int64_t now, bool gameEnd)
         g_pDebugConsole->Output("Socket(%d): closed with bytes for %s unsent, none taken within the time-out\n",
                                 socket->id, PeerOf(socket));
     return true;
+}
+
+// At most a quarter of the descriptors the process may hold.
+size_t LingeringCap()
+{
+    return size_t(std::max(kLingeringFloor, host::SocketDescriptorLimit() / 4));
+}
+
+// Makes room for one more lingering connection: the oldest go first.
+void CloseOldest()
+{
+    const size_t cap = LingeringCap();
+    if (g_released.size() < cap)
+        return;
+    const size_t count = g_released.size() - cap + 1;
+    for (size_t i = 0; i < count; ++i) {
+        const Released& oldest = g_released[i];
+        if (Owed(oldest))
+            g_pDebugConsole->Output(
+                "Socket(%d): closed with bytes for %s unsent, the oldest of %d connections still closing\n",
+                oldest.socket->id, PeerOf(oldest.socket), int(g_released.size()));
+        Finish(oldest.socket);
+    }
+    g_released.erase(g_released.begin(), g_released.begin() + long(count));
 }
 
 void TendAll(bool gameEnd)
@@ -171,6 +209,7 @@ void Socket_Release(vxSocket* socket)
         Finish(socket);
         return;
     }
+    CloseOldest();
     g_released.push_back(released);
 }
 

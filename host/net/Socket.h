@@ -64,6 +64,9 @@ int SocketSetReceiveTimeout(SocketHandle socket, int milliseconds);
 int SocketSetSendTimeout(SocketHandle socket, int milliseconds);
 
 int SocketBind(SocketHandle socket, const SocketAddressV4& address);
+// The longest queue of connections waiting to be accepted: a listen that
+// asks for it gets the system's own limit.
+constexpr int kSocketBacklogLongest = 0x7fffffff;
 int SocketListen(SocketHandle socket, int backlog);
 // As Winsock's accept, the new socket takes the listening socket's non-blocking mode.
 SocketHandle SocketAccept(SocketHandle socket, SocketAddressV4* peer);

@@ -62,7 +62,7 @@ int32_t vxServer::Init(int32_t serverType, int32_t port, int32_t maximum, bool d
         return bound;
     }
     if (Socket_IsStreamKind(type)) {
-        const int32_t listened = listening->Listen(kServerBacklog);
+        const int32_t listened = listening->Listen(host::kSocketBacklogLongest);
         if (listened != 0) {
             g_pDebugConsole->Output("cannot listen on selected port");
             DestroyListening();
@@ -127,23 +127,31 @@ void vxServer::PollStream()
         if (!socket || !std::binary_search(ready.begin(), ready.end(), socket->handle))
             continue;
         if (socket == listening)
-            AcceptClient();
+            AcceptWaiting();
         else
             ReadClient(socket);
     }
 }
 
-void vxServer::AcceptClient()
+void vxServer::AcceptWaiting()
+{
+    for (int32_t accepted = 0; accepted < kServerAcceptsPerPoll; ++accepted) {
+        if (!AcceptClient())
+            return;
+    }
+}
+
+bool vxServer::AcceptClient()
 {
     const host::SocketHandle handle = listening->Accept();
     if (handle == host::kInvalidSocket)
-        return;
+        return false;
     auto* client = new vxSocket(handle, type, true);
     client->server = this;
     client->connectStart = Timing_Microseconds();
     if (clientCount >= maxClients) {
         Refuse(client);
-        return;
+        return true;
     }
     int32_t slot = -1;
     if (listening->debugger) {
@@ -152,7 +160,7 @@ void vxServer::AcceptClient()
         slot = Socket_AllocSlot();
         if (slot < 0) {
             Refuse(client);
-            return;
+            return true;
         }
         g_SocketSlots[slot].serverClient = true;
         g_SocketSlots[slot].socket = client;
@@ -170,7 +178,7 @@ void vxServer::AcceptClient()
             // Gone before its greeting: its place and slot are given back.
             RemoveClient(client);
             FreeClient(client);
-            return;
+            return true;
         }
     }
     if (client->debugger)
@@ -181,6 +189,7 @@ void vxServer::AcceptClient()
         client->state = kSocketStateConnected;
         Network_PostConnectEvent(id, client->id, client->port, client->otherPort, client->ip, kNetworkEventConnect);
     }
+    return true;
 }
 
 void vxServer::Refuse(vxSocket* client)

@@ -14,7 +14,8 @@ class vxSocket;
 constexpr int32_t kServerMaxClients = 1014;
 constexpr int32_t kServerReceiveBufferSize = 65536;
 constexpr int32_t kServerDebuggerBufferSize = 131072;
-constexpr int32_t kServerBacklog = 5;
+// The most clients one poll accepts: a flood of connects cannot stall a frame.
+constexpr int32_t kServerAcceptsPerPoll = 128;
 
 class vxServer {
 public:
@@ -54,7 +55,10 @@ public:
 
 private:
     void DestroyListening();
-    void AcceptClient();
+    // Accepts the connections waiting, kServerAcceptsPerPoll at most.
+    void AcceptWaiting();
+    // False when no connection waited or the accept failed.
+    bool AcceptClient();
     void Refuse(vxSocket* client);
     void ReadClient(vxSocket* client);
     // Sends what waits for each client, and disconnects the clients let go

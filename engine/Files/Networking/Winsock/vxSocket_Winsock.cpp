@@ -88,7 +88,8 @@ int32_t vxSocket::Listen(int32_t backlog)
 host::SocketHandle vxSocket::Accept()
 {
     const host::SocketHandle accepted = host::SocketAccept(handle, &acceptAddress);
-    if (accepted == host::kInvalidSocket)
+    // An empty queue is no failure: the server accepts until it finds one.
+    if (accepted == host::kInvalidSocket && host::SocketLastError() != host::kSocketErrorWouldBlock)
         Winsock_LogLastError();
     return accepted;
 }

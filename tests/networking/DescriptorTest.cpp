@@ -104,6 +104,37 @@ TEST_F(DescriptorTest, ManyConnectSendDestroyRoundsLeaveDescriptorsForTheGame)
     }
 }
 
+TEST_F(DescriptorTest, AtTheGameEndEverySocketStillOwedBytesGetsTheGrace)
+{
+    constexpr rlim_t kLimit = 128;
+    constexpr int kClients = int(kLimit / 4) + 8;
+    constexpr int64_t kSize = kMegabyte;
+    port = srvtest::FreePort();
+    server = Number(Call("network_create_server_raw", {Real(0), Real(port), Real(64)}));
+    ASSERT_GE(server, 0);
+    const double buffer = PatternBuffer(kSize, 5);
+    LimitDescriptors(kLimit);
+    for (int i = 0; i < kClients; ++i) {
+        const double client = Join(kRawServer, Expected().Patterned(uint64_t(kSize), 5));
+        ASSERT_GE(client, 0);
+        // A small send buffer keeps most of the bytes waiting in the queue.
+        const int small = 4096;
+        setsockopt(g_SocketSlots[int32_t(client)].socket->handle, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+        EXPECT_EQ(Send(kRawServer, client, buffer, kSize), kSize);
+    }
+    EXPECT_GT(Outgoing_Total(), kClients * kSize / 2);
+    for (auto& reader : readers)
+        reader->Start();
+    Network_Shutdown();
+    EXPECT_EQ(LogCount("unsent"), 0u) << Log();
+    for (size_t i = 0; i < readers.size(); ++i) {
+        const StreamReader& reader = *readers[i];
+        EXPECT_TRUE(PumpLong([&] { return reader.Ended(); })) << "client " << i;
+        EXPECT_TRUE(reader.Whole()) << "client " << i << ": " << reader.Read() << " bytes read";
+    }
+    FreeBuffer(buffer);
+}
+
 TEST_F(DescriptorTest, AConnectWithoutADescriptorSaysSo)
 {
     const int listening = QueueingListener(&port, 0);

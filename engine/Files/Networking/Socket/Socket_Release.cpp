@@ -28,6 +28,7 @@ struct Released {
 };
 
 std::vector<Released> g_released;
+bool g_gameEnding = false;
 
 // The connection a socket let go of closes: its own handle, or its
 // WebSocket client's stream (none once that was lost).
@@ -164,7 +165,7 @@ size_t LingeringCap()
 void CloseOldest()
 {
     const size_t cap = LingeringCap();
-    if (g_released.size() < cap)
+    if (g_gameEnding || g_released.size() < cap)
         return;
     const size_t count = g_released.size() - cap + 1;
     for (size_t i = 0; i < count; ++i) {
@@ -218,6 +219,11 @@ void Socket_TendReleased()
     TendAll(false);
 }
 
+void Socket_BeginGameEnd()
+{
+    g_gameEnding = true;
+}
+
 void Socket_DrainReleased()
 {
     const int64_t until = Timing_Microseconds() + kOutgoingGrace;
@@ -233,4 +239,5 @@ void Socket_DrainReleased()
         Finish(released.socket);
     }
     g_released.clear();
+    g_gameEnding = false;
 }

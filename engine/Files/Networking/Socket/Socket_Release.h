@@ -16,6 +16,9 @@ class vxSocket;
 void Socket_Release(vxSocket* socket);
 // One poll's writing and closing of the sockets let go of.
 void Socket_TendReleased();
+// At the game's end no descriptor is needed any more: the sockets let go of
+// from now on are not held to the cap, so that each gets the grace.
+void Socket_BeginGameEnd();
 // At the game's end: the sockets let go of get the grace in all for their
 // peers to have what they are owed (not for the peers' own ends), then
 // those still owed bytes are closed with a console line.

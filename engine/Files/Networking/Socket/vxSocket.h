@@ -7,6 +7,7 @@
 
 #include "Files/Networking/Socket/ByteStore.h"
 #include "Files/Networking/Socket/Outgoing.h"
+#include "Files/Networking/WebSocket/WebSocket_Frame.h"
 #include "host/net/Socket.h"
 
 class IBuffer;
@@ -206,7 +207,7 @@ private:
     // was taken, so that a peer that pings and never reads holds one at most.
     bool pingWaiting = false;
     int32_t pingLength = 0;
-    uint8_t pingPayload[125] = {};
+    uint8_t pingPayload[kWebSocketControlCap] = {};
     // Where the last pong queued ends in the outgoing queue's bytes.
     int64_t pongEnd = 0;
 

@@ -86,7 +86,8 @@ TEST_F(DescriptorTest, ManyConnectSendDestroyRoundsLeaveDescriptorsForTheGame)
         }
         EXPECT_EQ(connected, kRounds);
         EXPECT_EQ(sent, kRounds);
-        const std::filesystem::path path = std::filesystem::temp_directory_path() / "lx-descriptor-test";
+        const std::filesystem::path path = std::filesystem::temp_directory_path() /
+            ("lx-descriptor-test-" + std::to_string(getpid()));
         FILE* file = fopen(path.c_str(), "w");
         EXPECT_NE(file, nullptr) << "a file opens";
         if (file)

@@ -75,6 +75,32 @@ TEST_F(EarlySendTest, SendsRightAfterAnAsynchronousConnectGoAfterTheHandshake)
     }
 }
 
+TEST_F(EarlySendTest, ARawClientDestroyedBeforeItsConnectResultStillDeliversItsSend)
+{
+    for (const int kind : {int(eSocketType_TCP), int(eSocketType_ws)}) {
+        SCOPED_TRACE(kind == eSocketType_ws ? "a WebSocket client" : "a TCP client");
+        port = srvtest::FreePort();
+        server = Number(Call("network_create_server_raw", {Real(kind), Real(port), Real(8)}));
+        ASSERT_GE(server, 0);
+        socket = Number(Call("network_create_socket", {Real(kind)}));
+        const std::string address = kind == eSocketType_ws ? "ws://127.0.0.1:" + std::to_string(port) + "/"
+                                                           : std::string("127.0.0.1");
+        ASSERT_EQ(Number(Call("network_connect_raw_async",
+                              {Real(socket), Str(address.c_str()), Real(kind == eSocketType_ws ? 0 : port)})),
+                  socket);
+        const double buffer = PatternBuffer(3000, 4);
+        EXPECT_EQ(Number(Call("network_send_raw", {Real(socket), Real(buffer), Real(3000)})), 3000);
+        Call("network_destroy", {Real(socket)});
+        // The id is free at once: the server's client may take it.
+        ASSERT_TRUE(PumpUntil([&] { return EventsOf(kNetworkEventData).size() == 1; })) << Log();
+        EXPECT_EQ(EventsOf(kNetworkEventData)[0].data, PatternText(3000, 4));
+        EXPECT_TRUE(EventsOf(kNetworkEventConnectResult).empty()) << "nothing names the socket any more";
+        Call("network_destroy", {Real(server)});
+        FreeBuffer(buffer);
+        events.clear();
+    }
+}
+
 // A server that answers a framed client's connect with another greeting, or
 // refuses a WebSocket client's upgrade, and then reads until the end.
 class RefusingPeer {

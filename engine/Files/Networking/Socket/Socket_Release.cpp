@@ -113,6 +113,26 @@ void Finish(vxSocket* socket)
     delete socket;
 }
 
+// A raw WebSocket client let go of while it opens goes on opening, and
+// the messages it holds for its upgrade go once it is open. A framed one's
+// handshake is not carried on: what it holds goes with it.
+bool OpensOn(const vxSocket* socket)
+{
+    return socket->webSocket && socket->webSocketConnecting && !socket->framed;
+}
+
+// True once the connection made no progress for the time-out: it is closed
+// then, with a line when the peer was still owed bytes.
+bool GivenUp(const Released& released, int64_t now)
+{
+    if (now - released.lastProgress <= g_OutgoingTimeOut)
+        return false;
+    if (Owed(released))
+        g_pDebugConsole->Output("Socket(%d): closed with bytes for %s unsent, none taken within the time-out\n",
+                                released.socket->id, PeerOf(released.socket));
+    return true;
+}
+
 // True once the connection is done: the peer has what the sends reported
 // and nothing it sent waits unread (at the game's end, has what they
 // reported), the connection broke, or it made no progress for the time-out.
@@ -121,7 +141,11 @@ bool Tend(Released* released, int64_t now, bool gameEnd)
     vxSocket* socket = released->socket;
     if (socket->webSocket) {
         // The client writes its queue, and loses a stream stalled for the time-out.
-        socket->webSocket->PollConnectState();
+        const int32_t opening = socket->webSocket->PollConnectState();
+        if (opening == 0)
+            return GivenUp(*released, now);
+        if (opening == 1 && OpensOn(socket))
+            socket->webSocket->ReleaseHeld();
         if (socket->webSocket->Unsent() > 0) {
             released->lastProgress = now;
             return false;
@@ -147,12 +171,7 @@ bool Tend(Released* released, int64_t now, bool gameEnd)
         if (unsent < 0 || (unsent == 0 && (input != PeerInput::Talking || gameEnd)))
             return true;
     }
-    if (now - released->lastProgress <= g_OutgoingTimeOut)
-        return false;
-    if (Owed(*released))
-        g_pDebugConsole->Output("Socket(%d): closed with bytes for %s unsent, none taken within the time-out\n",
-                                socket->id, PeerOf(socket));
-    return true;
+    return GivenUp(*released, now);
 }
 
 // At most a quarter of the descriptors the process may hold.
@@ -201,7 +220,7 @@ void Socket_Release(vxSocket* socket)
     if (socket->framed && !socket->ReadyForScript())
         socket->DropOutgoing();
     const Link link = LinkOf(socket);
-    if (!IsOpen(link) || (!link.stream && !Socket_IsStreamKind(socket->kind))) {
+    if (!OpensOn(socket) && (!IsOpen(link) || (!link.stream && !Socket_IsStreamKind(socket->kind)))) {
         Finish(socket);
         return;
     }

@@ -24,6 +24,8 @@ public:
     virtual int Write(const void* bytes, size_t size) = 0;
     // Waits up to the milliseconds until the stream can make progress.
     virtual void Wait(int milliseconds, bool wantWrite) = 0;
+    // Bytes Write would take now without waiting, a lower estimate (SocketSendRoom).
+    virtual int64_t SendRoom() = 0;
     // Ends the sending half after what was written, a TLS stream's
     // close_notify first: false while that alert finds no room (call again).
     virtual bool ShutdownSend() = 0;

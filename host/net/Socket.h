@@ -64,6 +64,9 @@ int SocketSetReceiveTimeout(SocketHandle socket, int milliseconds);
 int SocketSetSendTimeout(SocketHandle socket, int milliseconds);
 
 int SocketBind(SocketHandle socket, const SocketAddressV4& address);
+// The longest queue of connections waiting to be accepted: a listen that
+// asks for it gets the system's own limit.
+constexpr int kSocketBacklogLongest = 0x7fffffff;
 int SocketListen(SocketHandle socket, int backlog);
 // As Winsock's accept, the new socket takes the listening socket's non-blocking mode.
 SocketHandle SocketAccept(SocketHandle socket, SocketAddressV4* peer);
@@ -102,6 +105,9 @@ constexpr int kSocketPieceLimit = 64;
 // takes none now, or -1 when the send failed (SocketLastError). Pieces past
 // kSocketPieceLimit are not offered.
 int64_t SocketSendNow(SocketHandle socket, const SocketPiece* pieces, int count);
+// Bytes the connection would take now without waiting, a lower estimate
+// of what SocketSendNow would take: 0 when it takes none or that cannot be told.
+int64_t SocketSendRoom(SocketHandle socket);
 // Ends the sending half: the peer reads the end of the stream once it has
 // read what was sent before.
 int SocketShutdownSend(SocketHandle socket);
@@ -136,6 +142,10 @@ int SocketReceiveBatch(SocketHandle socket, SocketDatagram* datagrams, int count
 bool SocketParseDotted(const char* text, uint8_t address[4]);
 // The first IPv4 address of a host name: 0, or the lookup's failure code.
 int SocketLookUp(const char* host, uint8_t address[4]);
+
+// The most descriptors the process may hold open, sockets and files
+// together (its soft limit); INT64_MAX without a limit, 0 when that cannot be told.
+int64_t SocketDescriptorLimit();
 
 // Where the engine binds its sockets (every local address at first) and
 // where broadcasts go (255.255.255.255 at first); tests keep both on loopback.

@@ -251,6 +251,7 @@ public:
     void Wait(int, bool) override { }
     bool ShutdownSend() override { return true; }
     int64_t Unsent() override { return -1; }
+    int64_t SendRoom() override { return 0; }
 
 private:
     ScriptedWire* m_wire;
@@ -278,6 +279,7 @@ protected:
         const std::string key = request.substr(keyAt + 19, request.find("\r\n", keyAt) - keyAt - 19);
         wire.incoming = nettest::BytesOf(WebSocketUpgrade_Answer(key));
         ASSERT_EQ(client->PollConnectState(), 1);
+        client->ReleaseHeld();
         wire.written.clear();
         wire.writes = 0;
     }

@@ -1,12 +1,14 @@
 // IPv4 sockets on POSIX.
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/sock_diag.h>
 #include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -301,6 +303,19 @@ int64_t SocketSendNow(SocketHandle socket, const SocketPiece* pieces, int count)
     return sent;
 }
 
+int64_t SocketSendRoom(SocketHandle socket)
+{
+    // The system takes bytes while what it holds, counted with its own
+    // overhead, is below the send buffer; an eighth is left for that overhead.
+    uint32_t memory[SK_MEMINFO_VARS] = {};
+    socklen_t length = sizeof memory;
+    if (getsockopt(socket, SOL_SOCKET, SO_MEMINFO, memory, &length) != 0 ||
+        length < sizeof(uint32_t) * (SK_MEMINFO_WMEM_QUEUED + 1))
+        return 0;
+    const int64_t room = int64_t(memory[SK_MEMINFO_SNDBUF]) - int64_t(memory[SK_MEMINFO_WMEM_QUEUED]);
+    return room > 0 ? room - room / 8 : 0;
+}
+
 int SocketShutdownSend(SocketHandle socket)
 {
     return shutdown(socket, SHUT_WR);
@@ -402,6 +417,14 @@ int SocketLookUp(const char* host, uint8_t address[4])
     std::memcpy(address, &first->sin_addr, 4);
     freeaddrinfo(found);
     return 0;
+}
+
+int64_t SocketDescriptorLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 0;
+    return limit.rlim_cur == RLIM_INFINITY ? INT64_MAX : int64_t(limit.rlim_cur);
 }
 
 void SocketSetBindAddress(const uint8_t address[4])

@@ -65,10 +65,13 @@ int32_t vxSocket::ProcessLXSHandshake()
         WriteWord(answer + 4, kHandshakeWordB);
         WriteWord(answer + 8, kHandshakeAnswerSize);
         WriteWord(answer + 12, 0);
-        if (Socket_IsWebSocketKind(kind))
-            webSocket->Send(answer, kHandshakeAnswerSize, false);
-        else
-            Write(answer, kHandshakeAnswerSize);
+        // The answer goes ahead of the script's bytes, which wait for the handshake's end.
+        const bool sent = Socket_IsWebSocketKind(kind) ? webSocket->SendProtocol(answer, kHandshakeAnswerSize)
+                                                       : Write(answer, kHandshakeAnswerSize) == kHandshakeAnswerSize;
+        if (!sent) {
+            g_pDebugConsole->Output("Socket(%d): Handshake step 1 failed (send error).\n", id);
+            return kHandshakeFailed;
+        }
         g_pDebugConsole->Output("Socket(%d): Handshake step 1 completed.\n", id);
         handshakeStep = 3;
         stepStart = Timing_Microseconds();

@@ -131,7 +131,10 @@ bool vxSocket::ReadStream(vxServer* owner)
     bool isText = false;
     while (UnpackWebSocket(&cursor, &end, &message, &messageLength, &isText))
         SplitPackets(owner, message, messageLength, isText ? kMessageTypeText : kMessageTypeBinary);
-    return !frameError;
+    // A frame that breaks the protocol ends the connection at once, a Close once what waits has gone.
+    if (frameError)
+        Close();
+    return !frameError && !closeReceived;
 }
 
 void vxSocket::ReadDatagrams()

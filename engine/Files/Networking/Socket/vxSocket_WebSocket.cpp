@@ -80,16 +80,14 @@ bool vxSocket::UnpackWebSocket(uint8_t** cursor, uint8_t** end, uint8_t** messag
                                         (payload[0] << 8) | payload[1]);
             else
                 g_pDebugConsole->Output("Socket(%d): Connection closed, no error.\n", id);
+            // Answered with the status it carried; the connection ends once what waits has gone.
+            SendOwnFrame(kWebSocketOpClose, payload, payloadLength >= 2 ? 2 : 0);
+            closeReceived = true;
             *cursor = *end;
             return false;
         }
         if (opcode == kWebSocketOpPing) {
-            uint8_t pong[2 + kWebSocketControlCap];
-            pong[0] = 0x80 | kWebSocketOpPong;
-            pong[1] = uint8_t(payloadLength);
-            if (payloadLength > 0)
-                std::memcpy(pong + 2, payload, size_t(payloadLength));
-            WriteStream(pong, 2 + payloadLength);
+            AnswerPing(payload, payloadLength);
             continue;
         }
         if (opcode == kWebSocketOpPong)

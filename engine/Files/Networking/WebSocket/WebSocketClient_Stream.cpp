@@ -67,7 +67,13 @@ StreamWebSocketClient::StreamWebSocketClient(int32_t socketId, const WebSocketUR
 
 StreamWebSocketClient::~StreamWebSocketClient()
 {
+    DropQueues();
+}
+
+void StreamWebSocketClient::DropQueues()
+{
     Outgoing_Clear(&m_outgoing);
+    Outgoing_Clear(&m_held);
 }
 
 bool StreamWebSocketClient::MakeRequest(const char* subProtocol)
@@ -87,12 +93,12 @@ void StreamWebSocketClient::Fail(const std::string& reason)
     g_pDebugConsole->Output("Socket(%d): %s\n", m_socketId, reason.c_str());
     m_stage = Stage::Failed;
     m_stream.reset();
-    Outgoing_Clear(&m_outgoing);
+    DropQueues();
 }
 
 void StreamWebSocketClient::Lose()
 {
-    Outgoing_Clear(&m_outgoing);
+    DropQueues();
     if (m_closed)
         return;
     g_pDebugConsole->Output("Socket(%d) - Lost connection to %s\n", m_socketId, m_url.host.c_str());
@@ -196,24 +202,30 @@ void StreamWebSocketClient::WriteQueued()
         Lose();
 }
 
-void StreamWebSocketClient::Queue(uint8_t opcode, const uint8_t* bytes, size_t length)
+void StreamWebSocketClient::Queue(Outgoing* queue, uint8_t opcode, const uint8_t* bytes, size_t length)
 {
     uint8_t key[4];
     RAND_bytes(key, sizeof key);
     uint8_t header[kWebSocketHeaderCap];
     const uint32_t headerLength = WebSocket_PutHeader(header, opcode, length, key);
-    Outgoing_Append(&m_outgoing, header, headerLength);
+    Outgoing_Append(queue, header, headerLength);
     // The payload is masked on its way into the queue, never copied twice.
     for (size_t done = 0; done < length;) {
         int64_t room = 0;
-        uint8_t* at = Outgoing_Room(&m_outgoing, &room);
+        uint8_t* at = Outgoing_Room(queue, &room);
         const size_t count = std::min(size_t(room), length - done);
         for (size_t i = 0; i < count; ++i)
             at[i] = bytes[done + i] ^ key[(done + i) & 3];
-        Outgoing_Commit(&m_outgoing, int64_t(count));
+        Outgoing_Commit(queue, int64_t(count));
         done += count;
     }
-    m_queued += int64_t(headerLength + length);
+}
+
+void StreamWebSocketClient::Queue(uint8_t opcode, const uint8_t* bytes, size_t length)
+{
+    const int64_t before = m_outgoing.waiting;
+    Queue(&m_outgoing, opcode, bytes, length);
+    m_queued += m_outgoing.waiting - before;
 }
 
 void StreamWebSocketClient::AnswerPing()
@@ -262,13 +274,39 @@ bool StreamWebSocketClient::Send(const uint8_t* bytes, int32_t length, bool text
         g_pDebugConsole->Output("Attempted to send packet on closed WebSocket\n");
         return false;
     }
-    if (m_stage != Stage::Open || length < 0)
+    if (m_stage == Stage::Failed || length < 0)
         return false;
-    if (!Outgoing_Admits(m_socketId, WebSocket_HeaderLength(uint64_t(length), true) + int64_t(length)))
+    const int64_t frame = WebSocket_HeaderLength(uint64_t(length), true) + int64_t(length);
+    // What would wait is the whole frame unless the stream would take some of it now.
+    const bool takesNow = m_released && m_stage == Stage::Open && m_outgoing.waiting == 0 &&
+        Outgoing_Total() + frame > g_OutgoingBound;
+    if (!Outgoing_Admits(m_socketId, frame, takesNow ? m_stream->SendRoom() : 0))
         return false;
-    Queue(text ? kWebSocketOpText : kWebSocketOpBinary, bytes, size_t(length));
+    const uint8_t opcode = text ? kWebSocketOpText : kWebSocketOpBinary;
+    if (!m_released) {
+        Queue(&m_held, opcode, bytes, size_t(length));
+        return true;
+    }
+    Queue(opcode, bytes, size_t(length));
     WriteQueued();
     return !m_closed;
+}
+
+bool StreamWebSocketClient::SendProtocol(const uint8_t* bytes, int32_t length)
+{
+    if (m_closed || m_stage != Stage::Open || length < 0)
+        return false;
+    Queue(kWebSocketOpBinary, bytes, size_t(length));
+    WriteQueued();
+    return !m_closed;
+}
+
+void StreamWebSocketClient::ReleaseHeld()
+{
+    m_released = true;
+    m_queued += m_held.waiting;
+    Outgoing_Splice(&m_outgoing, &m_held);
+    WriteQueued();
 }
 
 bool StreamWebSocketClient::Update(const uint8_t** bytes, int32_t* length, bool* isText)

@@ -25,6 +25,8 @@ public:
     int32_t PollConnectState() override;
     int32_t Wait(int32_t milliseconds) override;
     bool Send(const uint8_t* bytes, int32_t length, bool text) override;
+    bool SendProtocol(const uint8_t* bytes, int32_t length) override;
+    void ReleaseHeld() override;
     bool Update(const uint8_t** bytes, int32_t* length, bool* isText) override;
     bool IsClosed() override;
     int64_t Unsent() override;
@@ -49,8 +51,10 @@ private:
     // Writes the queued frames until the stream takes no more; a stream
     // that took none for the time-out while bytes waited is lost.
     void WriteQueued();
-    // One masked frame at the end of the queue.
+    // One masked frame at the end of the queue given, or of the one written.
+    void Queue(Outgoing* queue, uint8_t opcode, const uint8_t* bytes, size_t length);
     void Queue(uint8_t opcode, const uint8_t* bytes, size_t length);
+    void DropQueues();
     // One pong for the latest ping of what was read, queued once the
     // stream has taken the pong before it: a server that does not read
     // keeps at most one pong waiting.
@@ -69,6 +73,9 @@ private:
     WebSocketReader m_reader;
     size_t m_readBudget = kReadPerRound;
     Outgoing m_outgoing;
+    // The script's frames until the socket is ready for them.
+    Outgoing m_held;
+    bool m_released = false;
     // Bytes ever queued and ever taken, and where the last pong queued ends.
     int64_t m_queued = 0;
     int64_t m_taken = 0;

@@ -179,10 +179,11 @@ TEST_F(MapIndexTest, WriteReadAndCopyOfALargeMapGiveTheSameText)
             ASSERT_EQ(Number(Call("ds_map_exists", {*m, key})), i % 7 ? 1 : 0) << i;
         }
     }
-    // A map copied onto itself still ends empty, index and all.
+    // A map copied onto itself keeps its entries, index and all.
+    const int32_t capacity = Core(copy)->IndexCapacity();
     Call("ds_map_copy", {copy, copy});
-    EXPECT_EQ(Number(Call("ds_map_size", {copy})), 0);
-    EXPECT_EQ(Core(copy)->IndexCapacity(), 0);
+    EXPECT_EQ(Written(copy), text);
+    EXPECT_EQ(Core(copy)->IndexCapacity(), capacity);
 }
 
 // A secure save of a large map loads back every key and value.

@@ -240,15 +240,16 @@ void CDS_Map::FreeNode(DsMapNode* node)
     MemoryManager_Free(node);
 }
 
-void CDS_Map::Append(uint32_t hash, const RValue* key, const RValue* value)
+DsMapNode* CDS_Map::Append(uint32_t hash, const RValue* key, const RValue* value)
 {
     DsMapNode* node = NewNode(hash);
     if (!node)
-        return;
+        return nullptr;
     RValue_SetUndefined(&node->key);
     RValue_SetUndefined(&node->value);
     DS_CopyInto(&node->key, key, proxy);
     DS_CopyInto(&node->value, value, proxy);
+    return node;
 }
 
 bool CDS_Map::Add(const RValue* key, const RValue* value)
@@ -391,9 +392,15 @@ void CDS_Map::Clear()
 
 void CDS_Map::Copy(const CDS_Map* source)
 {
+    // Onto itself the map keeps its entries, as the other copies do.
+    if (source == this)
+        return;
     FreeEntries();
     DSProxy_EnsureLike(&proxy, DS_KIND_MAP, this, source->proxy);
-    source->ForEach([this](DsMapNode* node) { Append(DsMap_KeyHash(&node->key), &node->key, &node->value); });
+    source->ForEach([this](DsMapNode* node) {
+        if (DsMapNode* copied = Append(node->hash, &node->key, &node->value))
+            DsNested_Unmark(&copied->value);
+    });
 }
 
 const RValue* CDS_Map::FindFirst() const

@@ -68,8 +68,9 @@ public:
     void Delete(const RValue* key);
     // Under the DsMutex: destroys marked nested structures, frees every entry, detaches the proxy.
     void Clear();
-    // Every entry of the source appended in its order, marks included; the old entries
-    // freed without destroying nested structures. A map copied onto itself ends empty.
+    // Every entry of the source appended in its order; the old entries freed without
+    // destroying nested structures. The copy names the structures the source marks
+    // without owning them. A map copied onto itself keeps its entries.
     void Copy(const CDS_Map* source);
     int32_t Size() const { return count; }
 
@@ -83,8 +84,8 @@ public:
     // Clears the map, then fills it from a hex text or the legacy map text.
     bool Read(const char* text);
 
-    // Appends an entry without looking for its key.
-    void Append(uint32_t hash, const RValue* key, const RValue* value);
+    // Appends an entry without looking for its key; null without memory.
+    DsMapNode* Append(uint32_t hash, const RValue* key, const RValue* value);
     void MarkValues() const;
 
     // The entry of the key in traversal order: of the entries that equal the

@@ -7,6 +7,9 @@
 //   next to std::unordered_map<double, double> doing the same;
 // - ds_priority_add of 10^6 random priorities then ds_priority_delete_min of
 //   them all, next to std::priority_queue doing the same;
+// - the same drain of 10^5 path costs, a + b sqrt(2) summed step by step or
+//   multiplied, whose equal costs differ in their last bits, next to 10^5
+//   distinct priorities (goal: within 3 times);
 // - ds_list_add of 1M reals, and ds_list_sort of them;
 // - ds_map_write and ds_map_read of a 1M-entry map, in megabytes of text a second;
 // - ds_map_destroy then ds_map_create among 10k, 100k and 1M live maps, each
@@ -16,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <queue>
 #include <random>
@@ -193,6 +197,74 @@ void BM_PriorityAddDeleteMin(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kTenToTheSix * 2);
 }
 BENCHMARK(BM_PriorityAddDeleteMin)->Unit(benchmark::kMillisecond);
+
+constexpr int kTenToTheFive = 100000;
+
+// Path costs as a search makes them: few distinct costs, each reached by
+// sums in different orders.
+std::vector<double> PathCosts()
+{
+    std::mt19937 random(13);
+    std::vector<double> costs(kTenToTheFive);
+    for (double& cost : costs) {
+        const int straight = int(random() % 60);
+        const int diagonal = int(random() % 60);
+        if (random() % 2) {
+            cost = straight + diagonal * std::sqrt(2.0);
+            continue;
+        }
+        cost = 0;
+        for (int s = straight, d = diagonal; s + d > 0;) {
+            const bool takeStraight = d == 0 || (s > 0 && random() % 2);
+            cost += takeStraight ? 1.0 : std::sqrt(2.0);
+            s -= int(takeStraight);
+            d -= int(!takeStraight);
+        }
+    }
+    return costs;
+}
+
+void PriorityDrain(benchmark::State& state, const std::vector<double>& priorities)
+{
+    const int32_t create = BuiltinId("ds_priority_create");
+    const int32_t add = BuiltinId("ds_priority_add");
+    const int32_t deleteMin = BuiltinId("ds_priority_delete_min");
+    const int count = int(priorities.size());
+    RValue result;
+    RValue_SetUndefined(&result);
+    for (auto _ : state) {
+        RValue queue;
+        RValue_SetUndefined(&queue);
+        Call(create, &queue, {});
+        for (int i = 0; i < count; ++i) {
+            RValue value = RealValue(i);
+            RValue priority = RealValue(priorities[size_t(i)]);
+            Call(add, &result, {&queue, &value, &priority});
+        }
+        for (int i = 0; i < count; ++i) {
+            Call(deleteMin, &result, {&queue});
+            benchmark::DoNotOptimize(result.real);
+        }
+        state.PauseTiming();
+        DS_FreeAll();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * count * 2);
+}
+
+void BM_PriorityDrainPathCosts(benchmark::State& state)
+{
+    PriorityDrain(state, PathCosts());
+}
+BENCHMARK(BM_PriorityDrainPathCosts)->Unit(benchmark::kMillisecond);
+
+void BM_PriorityDrainDistinct(benchmark::State& state)
+{
+    std::vector<double> priorities = RandomPriorities();
+    priorities.resize(kTenToTheFive);
+    PriorityDrain(state, priorities);
+}
+BENCHMARK(BM_PriorityDrainDistinct)->Unit(benchmark::kMillisecond);
 
 void BM_StdPriorityQueueAddDelete(benchmark::State& state)
 {

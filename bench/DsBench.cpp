@@ -5,6 +5,8 @@
 //   in a default map of 256 buckets, found through the index beside them;
 // - ds_map_add then ds_map_find_value of 10^6 real keys in a default map,
 //   next to std::unordered_map<double, double> doing the same;
+// - ds_map_add of 10^5 string keys that share one CRC-32, as a peer crafts
+//   them, next to 10^5 ordinary string keys (goal: within 5 times);
 // - ds_priority_add of 10^6 random priorities then ds_priority_delete_min of
 //   them all, next to std::priority_queue doing the same;
 // - the same drain of 10^5 path costs, a + b sqrt(2) summed step by step or
@@ -33,6 +35,7 @@
 #include "Files/Function/DataStructures/DataStructures_Register.h"
 #include "Files/Support/DS/Support_DS.h"
 #include "Platform/MemoryManager.h"
+#include "tests/support/CrcCollisions.h"
 
 namespace {
 
@@ -158,6 +161,43 @@ void BM_StdUnorderedMapAddFind(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kTenToTheSix * 2);
 }
 BENCHMARK(BM_StdUnorderedMapAddFind)->Unit(benchmark::kMillisecond);
+
+void MapAdds(benchmark::State& state, const std::vector<std::string>& texts)
+{
+    const int32_t add = BuiltinId("ds_map_add");
+    std::vector<RValue> keys;
+    for (const std::string& text : texts)
+        keys.push_back(StringValue(text));
+    RValue value = RealValue(1);
+    RValue result;
+    RValue_SetUndefined(&result);
+    for (auto _ : state) {
+        RValue map = NewMap(0);
+        for (RValue& key : keys)
+            Call(add, &result, {&map, &key, &value});
+        state.PauseTiming();
+        DS_FreeAll();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(keys.size()));
+    for (RValue& key : keys)
+        RValue_Free(&key);
+}
+
+void BM_MapAddKeysOfOneHash(benchmark::State& state)
+{
+    MapAdds(state, CrcCollidingTexts(100000));
+}
+BENCHMARK(BM_MapAddKeysOfOneHash)->Unit(benchmark::kMillisecond);
+
+void BM_MapAddOrdinaryKeys(benchmark::State& state)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < 100000; ++i)
+        texts.push_back("k" + std::to_string(i) + "_key");
+    MapAdds(state, texts);
+}
+BENCHMARK(BM_MapAddOrdinaryKeys)->Unit(benchmark::kMillisecond);
 
 std::vector<double> RandomPriorities()
 {

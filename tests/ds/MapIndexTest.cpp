@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "Files/Base/Checksum.h"
 #include "Files/Support/DS/Support_DSMap.h"
 #include "tests/support/BufferTestSupport.h"
+#include "tests/support/CrcCollisions.h"
 #include "tests/support/DsTestSupport.h"
 
 namespace {
@@ -352,6 +354,52 @@ TEST_F(MapIndexTest, DestroyInTheMiddleOfAWalkEndsIt)
     // Only the fresh map of the next create is left.
     const Val fresh = Real(NewMap());
     EXPECT_EQ(Number(Call("ds_map_size", {fresh})), 0);
+}
+
+// Keys made to share one CRC-32 spread over the index: each is found in a
+// slot or two, as are the other keys beside them; NaN keys, which equal no
+// key, are each their own entry and are added without a search. The walk
+// keeps the order of the buckets.
+TEST_F(MapIndexTest, KeysOfOneHashCostTheOtherKeysNothing)
+{
+    const std::vector<std::string> colliding = CrcCollidingTexts(2000);
+    for (const std::string& text : colliding)
+        ASSERT_EQ(CRC32_String(text.c_str()), CRC32_String(colliding[0].c_str())) << text;
+    const Val map = Real(NewMap());
+    std::vector<Entry> entries;
+    for (int32_t i = 0; i < 2000; ++i) {
+        Call("ds_map_add", {map, Str(colliding[size_t(i)].c_str()), Real(i)});
+        Call("ds_map_add", {map, Real(i), Real(-i)});
+        Call("ds_map_add", {map, Real(NAN), Real(i)});
+        const Val text = Str(colliding[size_t(i)].c_str());
+        const Val number = Real(i);
+        const Val nan = Real(NAN);
+        entries.push_back({DsMap_KeyHash(&text.v) & 255, Describe(&text.v)});
+        entries.push_back({DsMap_KeyHash(&number.v) & 255, Describe(&number.v)});
+        entries.push_back({DsMap_KeyHash(&nan.v) & 255, Describe(&nan.v)});
+    }
+    ASSERT_EQ(Number(Call("ds_map_size", {map})), 6000);
+    // A walk by find_next stops at a NaN key, which it cannot find again.
+    CDS_Map* core = Core(map);
+    std::vector<std::string> walked;
+    core->ForEach([&walked](const DsMapNode* node) { walked.push_back(Describe(&node->key)); });
+    EXPECT_EQ(walked, Order(entries));
+    core->visits = 0;
+    for (int32_t i = 0; i < 2000; ++i) {
+        ASSERT_EQ(Number(Call("ds_map_find_value", {map, Real(i)})), -i);
+        ASSERT_EQ(Number(Call("ds_map_find_value", {map, Str(colliding[size_t(i)].c_str())})), i);
+        ASSERT_TRUE(Call("ds_map_find_value", {map, Real(2000 + i)}).IsUndefined());
+    }
+    EXPECT_LT(core->visits, 6000 * 3) << "slots and entries looked at for 6000 finds";
+    for (int32_t i = 0; i < 2000; i += 2)
+        Call("ds_map_delete", {map, Str(colliding[size_t(i)].c_str())});
+    for (int32_t i = 0; i < 2000; ++i)
+        ASSERT_EQ(Number(Call("ds_map_exists", {map, Str(colliding[size_t(i)].c_str())})), i % 2) << i;
+    // At a precision of 0 a NaN compares equal to a NaN: the first is found.
+    Call("ds_set_precision", {Real(0)});
+    EXPECT_EQ(Number(Call("ds_map_find_value", {map, Real(NAN)})), 0);
+    Call("ds_set_precision", {Real(1e-8)});
+    EXPECT_TRUE(Call("ds_map_find_value", {map, Real(NAN)}).IsUndefined());
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include "Files/Support/DS/Support_DSMap.h"
 
+#include <array>
 #include <bit>
+#include <cmath>
 #include <cstdarg>
+#include <cstring>
+#include <random>
 
 #include "Files/Base/Checksum.h"
 #include "Files/Code/GC/GC.h"
@@ -26,6 +30,59 @@ bool IsIllegalKey(const RValue* key)
 bool IsKey(const DsMapNode* node, const RValue* key, uint32_t hash)
 {
     return node->hash == hash && RValue_Compare(&node->key, key, g_DsPrecision, false) == 0;
+}
+
+// A NaN key equals no key, itself included, unless the precision is 0 or NaN:
+// the comparison then calls NaN equal to anything.
+bool NeverEqual(const RValue* key)
+{
+    const uint32_t kind = RValue_Kind(key);
+    return (kind == VALUE_REAL || kind == VALUE_BOOL) && std::isnan(key->real) &&
+        (g_DsPrecision > 0 || g_DsPrecision < 0);
+}
+
+// The bytes both hashes are taken of: a real's 8 bytes, a string's text, an
+// object's address, other kinds' real (in real); none for undefined and unset.
+const void* KeyBytes(const RValue* key, double* real, int* length)
+{
+    switch (RValue_Kind(key)) {
+    case VALUE_REAL:
+        *length = sizeof(double);
+        return &key->real;
+    case VALUE_STRING: {
+        const char* text = key->str ? key->str->text : nullptr;
+        *length = text ? int(strlen(text)) : 0;
+        return text;
+    }
+    case VALUE_ARRAY:
+    case VALUE_PTR:
+    case VALUE_VEC3:
+    case VALUE_OBJECT:
+    case VALUE_VEC4:
+    case VALUE_VEC44:
+    case VALUE_ACCESSOR:
+        *length = sizeof(void*);
+        return &key->ptr;
+    case VALUE_UNDEFINED:
+    case VALUE_UNSET:
+        *length = 0;
+        return nullptr;
+    default:
+        // The conversion reports the kinds it cannot take (null, iterator).
+        *real = RValue_GetReal(key);
+        *length = sizeof(double);
+        return real;
+    }
+}
+
+// The index's key, drawn once for the process.
+const uint64_t* IndexKey()
+{
+    static const std::array<uint64_t, 2> key = [] {
+        std::random_device source;
+        return std::array<uint64_t, 2>{(uint64_t(source()) << 32) | source(), (uint64_t(source()) << 32) | source()};
+    }();
+    return key.data();
 }
 
 // The index is made past this many entries a bucket, and kept at most half full.
@@ -53,28 +110,21 @@ void StringValue(RValue* value, const char* text)
 
 uint32_t DsMap_KeyHash(const RValue* key)
 {
-    switch (RValue_Kind(key)) {
-    case VALUE_REAL:
-        return CRC32_Update(&key->real, sizeof(double));
-    case VALUE_STRING:
-        return CRC32_String(key->str ? key->str->text : nullptr);
-    case VALUE_ARRAY:
-    case VALUE_PTR:
-    case VALUE_VEC3:
-    case VALUE_OBJECT:
-    case VALUE_VEC4:
-    case VALUE_VEC44:
-    case VALUE_ACCESSOR:
-        return CRC32_Update(&key->ptr, sizeof(void*));
-    case VALUE_UNDEFINED:
-    case VALUE_UNSET:
+    const uint32_t kind = RValue_Kind(key);
+    if (kind == VALUE_UNDEFINED || kind == VALUE_UNSET)
         return 0;
-    default: {
-        // The conversion reports the kinds it cannot take (null, iterator).
-        const double real = RValue_GetReal(key);
-        return CRC32_Update(&real, sizeof(double));
-    }
-    }
+    double real;
+    int length;
+    const void* bytes = KeyBytes(key, &real, &length);
+    return CRC32_Update(bytes, length);
+}
+
+uint32_t DsMap_IndexHash(const RValue* key)
+{
+    double real;
+    int length;
+    const void* bytes = KeyBytes(key, &real, &length);
+    return uint32_t(Hash_SipHash13(bytes, size_t(length), IndexKey()));
 }
 
 DsMapKey::DsMapKey(const char* text)
@@ -101,14 +151,24 @@ CDS_Map::~CDS_Map()
 
 DsMapNode* CDS_Map::FindHashed(const RValue* key, uint32_t hash) const
 {
+    return FindIn(key, HashesOf(key, hash));
+}
+
+DsMapNode* CDS_Map::FindIn(const RValue* key, Hashes hashes) const
+{
+    const uint32_t hash = hashes.hash;
+    if (NeverEqual(key))
+        return nullptr;
     if (index) {
-        for (uint32_t at = IndexHome(hash);; at = (at + 1) & indexMask) {
-            DsMapNode* node = index[at];
-            if (!node)
-                return nullptr;
+        const DsMapNode* last = *IndexSlot(hashes.indexHash);
+        for (DsMapNode* node = last ? last->indexNext : nullptr; node; node = node->indexNext) {
+            ++visits;
             if (IsKey(node, key, hash))
                 return node;
+            if (node == last)
+                return nullptr;
         }
+        return nullptr;
     }
     const DsMapBucket& bucket = buckets ? buckets[hash & uint32_t(mask)] : small;
     for (DsMapNode* node = bucket.first; node; node = node->next) {
@@ -118,23 +178,44 @@ DsMapNode* CDS_Map::FindHashed(const RValue* key, uint32_t hash) const
     return nullptr;
 }
 
-void CDS_Map::IndexInsert(DsMapNode* node)
+DsMapNode** CDS_Map::IndexSlot(uint32_t indexHash) const
 {
-    uint32_t at = IndexHome(node->hash);
-    while (index[at])
-        at = (at + 1) & indexMask;
-    index[at] = node;
+    for (uint32_t at = IndexHome(indexHash);; at = (at + 1) & indexMask) {
+        ++visits;
+        DsMapNode** slot = &index[at];
+        if (!*slot || (*slot)->indexHash == indexHash)
+            return slot;
+    }
 }
 
-// Closes the run behind the freed slot, so that every node stays reachable
-// from its home and nodes of one home keep their order.
-void CDS_Map::IndexErase(const DsMapNode* node)
+void CDS_Map::IndexInsert(DsMapNode* node)
 {
-    uint32_t hole = IndexHome(node->hash);
-    while (index[hole] != node)
-        hole = (hole + 1) & indexMask;
+    DsMapNode** slot = IndexSlot(node->indexHash);
+    DsMapNode* last = *slot;
+    node->indexNext = last ? last->indexNext : node;
+    if (last)
+        last->indexNext = node;
+    *slot = node;
+}
+
+// Takes the node out of its slot's entries; a slot left without entries is
+// freed and the run behind it closed up, so that every slot stays reachable
+// from its home.
+void CDS_Map::IndexErase(DsMapNode* node)
+{
+    DsMapNode** slot = IndexSlot(node->indexHash);
+    if (node->indexNext != node) {
+        DsMapNode* before = *slot;
+        while (before->indexNext != node)
+            before = before->indexNext;
+        before->indexNext = node->indexNext;
+        if (*slot == node)
+            *slot = before;
+        return;
+    }
+    uint32_t hole = uint32_t(slot - index);
     for (uint32_t at = (hole + 1) & indexMask; index[at]; at = (at + 1) & indexMask) {
-        const uint32_t home = IndexHome(index[at]->hash);
+        const uint32_t home = IndexHome(index[at]->indexHash);
         // Moves back when its home does not lie in (hole, at], cyclically.
         if (((at - home) & indexMask) >= ((at - hole) & indexMask)) {
             index[hole] = index[at];
@@ -157,13 +238,19 @@ void CDS_Map::IndexFit()
         --shift;
     }
     auto* grown = static_cast<DsMapNode**>(LX_ALLOC(indexSlots * sizeof(DsMapNode*), true));
+    // The entries of a grown index keep the hashes they were placed by.
+    const bool hashed = index != nullptr;
     IndexFree();
     if (!grown)
         return;
     index = grown;
     indexMask = uint32_t(indexSlots - 1);
     indexShift = uint32_t(shift);
-    ForEach([this](DsMapNode* node) { IndexInsert(node); });
+    ForEach([this, hashed](DsMapNode* node) {
+        if (!hashed)
+            node->indexHash = DsMap_IndexHash(&node->key);
+        IndexInsert(node);
+    });
 }
 
 void CDS_Map::IndexFree()
@@ -222,10 +309,16 @@ DsMapNode* CDS_Map::NewNode(uint32_t hash)
     node->hash = hash;
     Link(BucketOf(hash), node);
     ++count;
-    if (index)
-        IndexInsert(node);
-    IndexFit();
     return node;
+}
+
+void CDS_Map::Placed(DsMapNode* node, uint32_t indexHash)
+{
+    if (index) {
+        node->indexHash = indexHash;
+        IndexInsert(node);
+    }
+    IndexFit();
 }
 
 void CDS_Map::FreeNode(DsMapNode* node)
@@ -242,23 +335,29 @@ void CDS_Map::FreeNode(DsMapNode* node)
 
 DsMapNode* CDS_Map::Append(uint32_t hash, const RValue* key, const RValue* value)
 {
-    DsMapNode* node = NewNode(hash);
+    return AppendAs(HashesOf(key, hash), key, value);
+}
+
+DsMapNode* CDS_Map::AppendAs(Hashes hashes, const RValue* key, const RValue* value)
+{
+    DsMapNode* node = NewNode(hashes.hash);
     if (!node)
         return nullptr;
     RValue_SetUndefined(&node->key);
     RValue_SetUndefined(&node->value);
     DS_CopyInto(&node->key, key, proxy);
     DS_CopyInto(&node->value, value, proxy);
+    Placed(node, hashes.indexHash);
     return node;
 }
 
 bool CDS_Map::Add(const RValue* key, const RValue* value)
 {
-    const uint32_t hash = DsMap_KeyHash(key);
-    if (FindHashed(key, hash))
+    const Hashes hashes = HashesOf(key, DsMap_KeyHash(key));
+    if (FindIn(key, hashes))
         return false;
     NeedProxyFor(key, value);
-    Append(hash, key, value);
+    AppendAs(hashes, key, value);
     return true;
 }
 
@@ -270,7 +369,8 @@ void CDS_Map::AddAbsent(const RValue* key, const RValue* value)
 
 bool CDS_Map::AddOwnedPair(const RValue* key, uint32_t hash, double number, const char* text)
 {
-    DsMapNode* node = FindHashed(key, hash) ? nullptr : NewNode(hash);
+    const Hashes hashes = HashesOf(key, hash);
+    DsMapNode* node = FindIn(key, hashes) ? nullptr : NewNode(hash);
     if (!node)
         return false;
     node->key = *key;
@@ -278,6 +378,7 @@ bool CDS_Map::AddOwnedPair(const RValue* key, uint32_t hash, double number, cons
         StringValue(&node->value, text);
     else
         RValue_SetReal(&node->value, number);
+    Placed(node, hashes.indexHash);
     return true;
 }
 
@@ -307,12 +408,12 @@ void CDS_Map::Set(const RValue* key, const RValue* value, RValue* out)
     if (IsIllegalKey(key))
         Error_Print("Illegal key type for ds_map");
     NeedProxyFor(key, value);
-    const uint32_t hash = DsMap_KeyHash(key);
-    DsMapNode* node = FindHashed(key, hash);
+    const Hashes hashes = HashesOf(key, DsMap_KeyHash(key));
+    DsMapNode* node = FindIn(key, hashes);
     if (!node) {
         if (out)
             DS_CopyOut(out, value);
-        Append(hash, key, value);
+        AppendAs(hashes, key, value);
         return;
     }
     if (out)

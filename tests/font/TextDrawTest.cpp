@@ -314,7 +314,7 @@ TEST_F(TextOffscreen, AGlyphPageReadsBackAsWhiteWithItsCoverageAsAlpha)
     const FontGlyph* glyph = font->GetGlyph('g');
     ASSERT_GE(glyph->x, 0);
     D3DTexture* texture = font->cache.texture;
-    EXPECT_EQ(font->cache.bytes, int64_t(texture->width) * texture->height);
+    EXPECT_EQ(font->cache.bytes, 2 * int64_t(texture->width) * texture->height) << "on the device and beside it";
     const int32_t width = font->cache.cellWidth;
     const int32_t height = font->cache.cellHeight;
     uint8_t* read = GR_D3D_ReadPixels(texture, glyph->x, glyph->y, width, height);
@@ -466,7 +466,7 @@ TEST_F(TextOffscreen, AGlyphLargerThanTheStartingPageDrawsItsOwnBitmap)
 // Three lines across two surfaces with a roomy cache, the font deleted once
 // they are drawn; the same with the font deleted while the last line is still
 // queued, with a cache that turns over within the frame, and with one whose
-// widest glyphs get textures of their own.
+// glyphs get textures of their own.
 TEST_F(TextOffscreen, AFontDeletedWithGlyphsQueuedOrACacheTurningOverDrawsWhatARoomyCacheDraws)
 {
     Font_SetAddAntialias(false);
@@ -504,9 +504,10 @@ TEST_F(TextOffscreen, AFontDeletedWithGlyphsQueuedOrACacheTurningOverDrawsWhatAR
                         return int(cached.own);
                 return -1;
             };
-            EXPECT_EQ(cache.textureWidth, 64);
-            EXPECT_EQ(Font_Get(index)->GetGlyph(0x1C4)->width, 64 - 4) << "a glyph as wide as a page holds";
-            EXPECT_EQ(own(0x1C4), 0);
+            // The largest page the budget allows holds fewer than four cells:
+            // the page stays small and every glyph has a texture of its own.
+            EXPECT_EQ(cache.textureWidth, FONT_PAGE_MIN_SIDE);
+            EXPECT_EQ(own(0x1C4), 1);
             EXPECT_EQ(own(0x2031), 1);
         }
         if (deleteQueued) {
@@ -532,7 +533,7 @@ TEST_F(TextOffscreen, AFontDeletedWithGlyphsQueuedOrACacheTurningOverDrawsWhatAR
     };
     const Case cases[] = {{"roomy", FONT_CACHE_BUDGET, false},
                           {"one page, emptied as the lines go on", FONT_CACHE_BUDGET, true},
-                          {"small pages and textures of their own", int64_t(16) << 10, false}};
+                          {"textures of their own", int64_t(32) << 10, false}};
     for (const Case& c : cases)
         EXPECT_EQ(drawn(c.budget, c.onePage, true), roomy) << c.name;
 }

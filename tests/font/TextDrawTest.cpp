@@ -6,6 +6,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -306,6 +307,27 @@ TEST_F(TextOffscreen, AStringReadsBackAsItsGlyphBitmapsAtTheirPenPositions)
 // A page keeps one byte of coverage a texel; read back, as a texture view or
 // a copy does, it is white with the coverage as alpha, and what lies past the
 // page's edge reads as 0.
+// A text whose alpha is no number draws as alpha 0 on every road, without a
+// conversion of NaN to an integer on the way.
+TEST_F(TextOffscreen, ANaNAlphaDrawsNoText)
+{
+    const int32_t index = Font_Add("DejaVuSansMono", 12.0f, false, false, 32, 127);
+    ASSERT_GE(index, 0);
+    GR_Text_SetFont(index);
+    const int32_t surface = Surface_Create(64, 32, -1);
+    ASSERT_TRUE(Surface_SetTarget(0, surface));
+    GR_Draw_ClearAlpha(0, 0.0f);
+    GR_Draw_SetColour(0xFFFFFF);
+    GR_Text_DrawColour(3, 5, "Ag", -1, -1, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, NAN);
+    GR_Text_DrawTransformedColour(3, 5, "Ag", -1, -1, 1.0f, 1.0f, 0.0f, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, NAN);
+    GR_Text_DrawTransformedColour(3, 5, "Ag", -1, -1, 1.0f, 1.0f, 30.0f, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, NAN);
+    ASSERT_TRUE(Surface_ResetTarget());
+    for (const uint32_t pixel : SurfacePixels(surface))
+        ASSERT_EQ(pixel, 0u);
+    Surface_Free(surface, true);
+    Font_Delete(index);
+}
+
 TEST_F(TextOffscreen, AGlyphPageReadsBackAsWhiteWithItsCoverageAsAlpha)
 {
     const int32_t index = Font_Add("DejaVuSansMono", 14.0f, false, false, 32, 127);

@@ -409,8 +409,9 @@ TEST_F(FontFiles, CapitalsLargerThanAnyPageAreRenderedOnceWhileTheyFitTheBudget)
 }
 
 // Ten fonts each drawing 200 characters share one budget: the pages of all
-// of them stay within it, each font giving up pages the others made, and
-// every glyph drawn still has a page when it is drawn.
+// of them stay within it, each font giving up pages the others made (their
+// first pages made again at the smallest size), and a font whose pages went
+// to the others draws its text again, rendered anew.
 TEST_F(FontFiles, TenFontsKeepTheirPagesWithinOneBudget)
 {
     g_FontCacheBudget = int64_t(2) << 20;
@@ -440,6 +441,15 @@ TEST_F(FontFiles, TenFontsKeepTheirPagesWithinOneBudget)
         last->GetGlyph(c, &page);
         EXPECT_GE(page, 0) << c;
     }
+    CFontLX* first = Font_Get(fonts.front());
+    EXPECT_EQ(first->cache.pages[0].width, FONT_PAGE_MIN_SIDE) << "its first page went to the others";
+    EXPECT_EQ(first->GetTexture(), first->cache.page);
+    g_Frame.roomFrameCounter = 20;
+    GR_Text_SetFont(fonts.front());
+    GR_Text_Draw(0, 0, text.c_str(), -1, -1);
+    VertexBuilder_Flush();
+    EXPECT_EQ(first->cache.renders, 400);
+    EXPECT_LE(FontCache_Bytes(), g_FontCacheBudget);
     for (const int32_t index : fonts)
         Font_Delete(index);
     EXPECT_EQ(FontCache_Bytes(), 0);

@@ -15,6 +15,7 @@
 #include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
+#include "Lumbrix/FrameState.h"
 #include "Platform/Console.h"
 
 int64_t g_FontCacheBudget = FONT_CACHE_BUDGET;
@@ -175,25 +176,58 @@ bool Cache_Fits(const CFontGlyphCache& cache, int64_t bytes)
     return cache.bytes + bytes <= cache.budget && g_CacheBytes + bytes <= g_FontCacheBudget;
 }
 
-// A page to give up for room: of this cache, its first page too when it may
-// be emptied rather than freed, and while all fonts' budget is what is
-// short, past the first page of another; one not drawn from in this frame
-// first, then the one filled longest ago.
+// Gives up a page's bytes: a later page is freed; a font's first page, which
+// the font keeps, is made again at the smallest size.
+void Cache_GiveUp(CFontGlyphCache* cache, int32_t slot, int32_t frame)
+{
+    if (slot > 0) {
+        Cache_Free(cache, slot, frame);
+        return;
+    }
+    FontCachePage& first = cache->pages[0];
+    const bool current = cache->current == 0;
+    Cache_Free(cache, 0, frame);
+    if (!Page_Make(&first, FONT_PAGE_MIN_SIDE, FONT_PAGE_MIN_SIDE)) {
+        Page_Report(FONT_PAGE_MIN_SIDE, FONT_PAGE_MIN_SIDE);
+        first = FontCachePage();
+    } else {
+        first.filled = ++g_CacheFills;
+        cache->bytes += first.bytes;
+        g_CacheBytes += first.bytes;
+    }
+    cache->page = first.page;
+    cache->texture = first.texture;
+    if (current)
+        cache->current = 0;
+}
+
+// Whether giving the page up would free bytes: a first page at the smallest
+// size would be made again as it is.
+bool Cache_Shrinkable(const FontCachePage& page, int32_t slot)
+{
+    return page.texture && (slot > 0 || page.width > FONT_PAGE_MIN_SIDE || page.height > FONT_PAGE_MIN_SIDE);
+}
+
+// A page to give up for room, and while all fonts' budget is what is short,
+// of another font too; this cache's first page also when it is emptied for
+// reuse; one not drawn from in this frame first, then the one filled longest ago.
 struct CachePlace {
     CFontGlyphCache* cache = nullptr;
     int32_t slot = -1;
 };
 
-CachePlace Cache_Victim(CFontGlyphCache* asking, bool emptyFirst, bool othersToo, int32_t frame)
+CachePlace Cache_Victim(CFontGlyphCache* asking, bool reuse, bool othersToo, int32_t frame)
 {
     CachePlace found;
     const FontCachePage* best = nullptr;
     for (CFontGlyphCache* cache : g_Caches) {
         if (cache != asking && !othersToo)
             continue;
-        for (size_t i = cache == asking && emptyFirst ? 0 : 1; i < cache->pages.size(); ++i) {
+        for (size_t i = 0; i < cache->pages.size(); ++i) {
             const FontCachePage& page = cache->pages[i];
-            if (!page.texture)
+            const bool reusable = cache == asking && reuse && page.width == cache->textureWidth &&
+                page.height == cache->textureHeight;
+            if (!Cache_Shrinkable(page, int32_t(i)) || (i == 0 && cache == asking && reuse && !reusable))
                 continue;
             const bool idle = page.lastUse != frame;
             const bool bestIdle = best && best->lastUse != frame;
@@ -251,8 +285,9 @@ int32_t Cache_FreshPage(CFontGlyphCache* cache, int32_t frame)
             continue;
         }
         FontCachePage& page = victim.cache->pages[size_t(victim.slot)];
-        if (victim.cache != cache || page.own || page.width != cache->textureWidth) {
-            Cache_Free(victim.cache, victim.slot, frame);
+        if (victim.cache != cache || page.own || page.width != cache->textureWidth ||
+            page.height != cache->textureHeight) {
+            Cache_GiveUp(victim.cache, victim.slot, frame);
             continue;
         }
         Cache_Empty(cache, &page, frame);
@@ -267,8 +302,8 @@ int32_t Cache_FreshPage(CFontGlyphCache* cache, int32_t frame)
     }
 }
 
-// A texture of a glyph's own, after freeing pages given up for room until it
-// fits the budgets or only the fonts' first pages are left.
+// A texture of a glyph's own, after giving up pages for room until it fits
+// the budgets or none is left to give up.
 int32_t Cache_OwnPage(CFontGlyphCache* cache, int32_t width, int32_t height, int32_t frame)
 {
     const int64_t ownBytes = GlyphCache_TextureBytes(width, height);
@@ -276,7 +311,7 @@ int32_t Cache_OwnPage(CFontGlyphCache* cache, int32_t width, int32_t height, int
         const CachePlace victim = Cache_Victim(cache, false, cache->bytes + ownBytes <= cache->budget, frame);
         if (!victim.cache)
             break;
-        Cache_Free(victim.cache, victim.slot, frame);
+        Cache_GiveUp(victim.cache, victim.slot, frame);
     }
     return Cache_Make(cache, width, height, true);
 }
@@ -301,6 +336,14 @@ bool CFontGlyphCache::Setup(int32_t width, int32_t height, FT_FaceRec_* fontFace
     const int64_t across = (width - 2 * padX) / (cellWidth + padX);
     const int64_t down = (height - 2 * padY) / (cellHeight + padY);
     cellCount = int32_t(std::clamp<int64_t>(across * down, 0, INT32_MAX));
+    // The first page takes its room from the other fonts' pages.
+    const int64_t firstBytes = GlyphCache_TextureBytes(width, height);
+    while (g_CacheBytes + firstBytes > g_FontCacheBudget) {
+        const CachePlace victim = Cache_Victim(this, false, true, g_Frame.roomFrameCounter);
+        if (!victim.cache)
+            break;
+        Cache_GiveUp(victim.cache, victim.slot, g_Frame.roomFrameCounter);
+    }
     pages.assign(1, FontCachePage());
     if (!Page_Make(&pages[0], width, height)) {
         pages.clear();

@@ -106,7 +106,8 @@ const uint32_t* GR_Draw_CornerColours(uint32_t colour, float alpha)
         Corners_Build(&g_Corners, colour, alpha);
         return g_Corners.colours;
     }
-    if (std::fabs(alpha - g_WhiteAlpha) > kWhiteAlphaTolerance || g_WhiteCornerIds != g_CornerIdEnabled) {
+    // Written so that a NaN alpha, equal to none, builds the corners anew.
+    if (!(std::fabs(alpha - g_WhiteAlpha) <= kWhiteAlphaTolerance) || g_WhiteCornerIds != g_CornerIdEnabled) {
         Corners_Build(&g_WhiteCorners, colour, alpha);
         g_WhiteAlpha = alpha;
         g_WhiteCornerIds = g_CornerIdEnabled;

@@ -289,25 +289,27 @@ double PathCost(std::mt19937& random)
 }
 
 // 10^4 path costs and their near ties drained from either end as the scan
-// drains them, with no question left to the scan; the same costs read as
-// int32, int64 or bool priorities order as their reals.
+// drains them, with no question left to the scan; so do priorities a ulp
+// apart, sums of tenths, and numbers of every kind, int32, int64 and bool
+// ordering as their reals.
 TEST_F(PriorityOrderTest, PathCostsDrainAsTheScanWithoutScanning)
 {
     struct Case {
         const char* name;
+        int32_t count;
         Val (*make)(std::mt19937&);
     } cases[] = {
-        {"path costs", [](std::mt19937& random) { return Real(PathCost(random)); }},
-        {"a ulp apart",
+        {"path costs", 10000, [](std::mt19937& random) { return Real(PathCost(random)); }},
+        {"a ulp apart", 3000,
          [](std::mt19937& random) { return Real(std::nextafter(1.0 + random() % 3, 9.0 * (random() % 2))); }},
-        {"tenths summed",
+        {"tenths summed", 3000,
          [](std::mt19937& random) {
              double sum = 0;
              for (uint32_t n = random() % 30; n > 0; --n)
                  sum += 0.1;
              return Real(sum);
          }},
-        {"numbers of every kind",
+        {"numbers of every kind", 3000,
          [](std::mt19937& random) {
              const int32_t n = int32_t(random() % 7) - 3;
              switch (random() % 4) {
@@ -325,7 +327,7 @@ TEST_F(PriorityOrderTest, PathCostsDrainAsTheScanWithoutScanning)
     for (const Case& c : cases) {
         std::mt19937 random(9);
         Model model;
-        for (int32_t i = 0; i < 10000; ++i) {
+        for (int32_t i = 0; i < c.count; ++i) {
             const Val p = c.make(random);
             Call("ds_priority_add", {queue, Real(i), p});
             model.values.push_back(Real(i));

@@ -384,13 +384,15 @@ TEST_F(MapIndexTest, KeysOfOneHashCostTheOtherKeysNothing)
     std::vector<std::string> walked;
     core->ForEach([&walked](const DsMapNode* node) { walked.push_back(Describe(&node->key)); });
     EXPECT_EQ(walked, Order(entries));
-    core->visits = 0;
+    int64_t visits = 0;
     for (int32_t i = 0; i < 2000; ++i) {
         ASSERT_EQ(Number(Call("ds_map_find_value", {map, Real(i)})), -i);
         ASSERT_EQ(Number(Call("ds_map_find_value", {map, Str(colliding[size_t(i)].c_str())})), i);
         ASSERT_TRUE(Call("ds_map_find_value", {map, Real(2000 + i)}).IsUndefined());
+        for (const Val& key : {Real(i), Str(colliding[size_t(i)].c_str()), Real(2000 + i)})
+            visits += core->IndexVisits(&key.v);
     }
-    EXPECT_LT(core->visits, 6000 * 3) << "slots and entries looked at for 6000 finds";
+    EXPECT_LT(visits, 6000 * 3) << "slots looked at for 6000 finds";
     for (int32_t i = 0; i < 2000; i += 2)
         Call("ds_map_delete", {map, Str(colliding[size_t(i)].c_str())});
     for (int32_t i = 0; i < 2000; ++i)
@@ -400,6 +402,47 @@ TEST_F(MapIndexTest, KeysOfOneHashCostTheOtherKeysNothing)
     EXPECT_EQ(Number(Call("ds_map_find_value", {map, Real(NAN)})), 0);
     Call("ds_set_precision", {Real(1e-8)});
     EXPECT_TRUE(Call("ds_map_find_value", {map, Real(NAN)}).IsUndefined());
+}
+
+// At a precision of 0 a NaN equals a real of its CRC-32: setting the NaN
+// takes over that entry, which leaves the index for the NaN's own place, so
+// that deleting it leaves nothing behind, and the map goes on to be searched,
+// changed and freed whole.
+TEST_F(MapIndexTest, AnEntryTakenOverByAnEqualNaNLeavesTheIndex)
+{
+    const CrcForge forge;
+    const double nan = NAN;
+    const uint32_t nanHash = forge.Run(0xFFFFFFFFu, &nan, sizeof nan);
+    double twin = 0;
+    for (uint32_t prefix = 1; twin == 0 || std::isnan(twin); ++prefix) {
+        const std::array<uint8_t, 4> tail = forge.Tail(forge.Run(0xFFFFFFFFu, &prefix, 4), nanHash);
+        uint8_t bytes[8];
+        memcpy(bytes, &prefix, 4);
+        memcpy(bytes + 4, tail.data(), 4);
+        memcpy(&twin, bytes, 8);
+    }
+    const Val twinKey = Real(twin);
+    const Val nanKey = Real(NAN);
+    ASSERT_EQ(DsMap_KeyHash(&twinKey.v), DsMap_KeyHash(&nanKey.v));
+    const Val map = Real(NewMap());
+    for (int32_t i = 0; i < 1000; ++i)
+        Call("ds_map_add", {map, Real(i), Real(i)});
+    Call("ds_map_add", {map, twinKey, Str("twin")});
+    ASSERT_GT(Core(map)->IndexCapacity(), 0);
+    Call("ds_set_precision", {Real(0)});
+    Call("ds_map_set", {map, nanKey, Str("nan")});
+    EXPECT_EQ(Number(Call("ds_map_size", {map})), 1001);
+    EXPECT_EQ(Text(Call("ds_map_find_value", {map, nanKey})), "nan");
+    Call("ds_map_delete", {map, nanKey});
+    EXPECT_EQ(Number(Call("ds_map_size", {map})), 1000);
+    Call("ds_set_precision", {Real(1e-8)});
+    EXPECT_TRUE(Call("ds_map_find_value", {map, twinKey}).IsUndefined());
+    for (int32_t i = 0; i < 1000; i += 2)
+        Call("ds_map_delete", {map, Real(i)});
+    for (int32_t i = 0; i < 3000; ++i)
+        Call("ds_map_add", {map, Real(5000 + i), Real(i)});
+    EXPECT_EQ(Number(Call("ds_map_find_value", {map, Real(999)})), 999);
+    Call("ds_map_destroy", {map});
 }
 
 }  // namespace

@@ -75,6 +75,12 @@ const void* KeyBytes(const RValue* key, double* real, int* length)
     }
 }
 
+bool IsNaNKey(const RValue* key)
+{
+    const uint32_t kind = RValue_Kind(key);
+    return (kind == VALUE_REAL || kind == VALUE_BOOL) && std::isnan(key->real);
+}
+
 // The index's key, drawn once for the process.
 const uint64_t* IndexKey()
 {
@@ -154,21 +160,21 @@ DsMapNode* CDS_Map::FindHashed(const RValue* key, uint32_t hash) const
     return FindIn(key, HashesOf(key, hash));
 }
 
-DsMapNode* CDS_Map::FindIn(const RValue* key, Hashes hashes) const
+DsMapNode* CDS_Map::FindIn(const RValue* key, Hashes hashes, int32_t* visits) const
 {
     const uint32_t hash = hashes.hash;
     if (NeverEqual(key))
         return nullptr;
-    if (index) {
-        const DsMapNode* last = *IndexSlot(hashes.indexHash);
-        for (DsMapNode* node = last ? last->indexNext : nullptr; node; node = node->indexNext) {
-            ++visits;
-            if (IsKey(node, key, hash))
-                return node;
-            if (node == last)
+    if (index && !IsNaNKey(key)) {
+        for (uint32_t at = IndexHome(hashes.indexHash);; at = (at + 1) & indexMask) {
+            if (visits)
+                ++*visits;
+            DsMapNode* node = index[at];
+            if (!node)
                 return nullptr;
+            if (node->indexHash == hashes.indexHash && IsKey(node, key, hash))
+                return node;
         }
-        return nullptr;
     }
     const DsMapBucket& bucket = buckets ? buckets[hash & uint32_t(mask)] : small;
     for (DsMapNode* node = bucket.first; node; node = node->next) {
@@ -178,42 +184,32 @@ DsMapNode* CDS_Map::FindIn(const RValue* key, Hashes hashes) const
     return nullptr;
 }
 
-DsMapNode** CDS_Map::IndexSlot(uint32_t indexHash) const
+int32_t CDS_Map::IndexVisits(const RValue* key) const
 {
-    for (uint32_t at = IndexHome(indexHash);; at = (at + 1) & indexMask) {
-        ++visits;
-        DsMapNode** slot = &index[at];
-        if (!*slot || (*slot)->indexHash == indexHash)
-            return slot;
-    }
+    int32_t visits = 0;
+    FindIn(key, HashesOf(key, DsMap_KeyHash(key)), &visits);
+    return visits;
 }
 
 void CDS_Map::IndexInsert(DsMapNode* node)
 {
-    DsMapNode** slot = IndexSlot(node->indexHash);
-    DsMapNode* last = *slot;
-    node->indexNext = last ? last->indexNext : node;
-    if (last)
-        last->indexNext = node;
-    *slot = node;
+    if (IsNaNKey(&node->key))
+        return;
+    uint32_t at = IndexHome(node->indexHash);
+    while (index[at])
+        at = (at + 1) & indexMask;
+    index[at] = node;
 }
 
-// Takes the node out of its slot's entries; a slot left without entries is
-// freed and the run behind it closed up, so that every slot stays reachable
-// from its home.
-void CDS_Map::IndexErase(DsMapNode* node)
+// Closes the run behind the freed slot, so that every node stays reachable
+// from its home and nodes of one home keep their order.
+void CDS_Map::IndexErase(const DsMapNode* node)
 {
-    DsMapNode** slot = IndexSlot(node->indexHash);
-    if (node->indexNext != node) {
-        DsMapNode* before = *slot;
-        while (before->indexNext != node)
-            before = before->indexNext;
-        before->indexNext = node->indexNext;
-        if (*slot == node)
-            *slot = before;
+    if (IsNaNKey(&node->key))
         return;
-    }
-    uint32_t hole = uint32_t(slot - index);
+    uint32_t hole = IndexHome(node->indexHash);
+    while (index[hole] != node)
+        hole = (hole + 1) & indexMask;
     for (uint32_t at = (hole + 1) & indexMask; index[at]; at = (at + 1) & indexMask) {
         const uint32_t home = IndexHome(index[at]->indexHash);
         // Moves back when its home does not lie in (hole, at], cyclically.
@@ -418,8 +414,16 @@ void CDS_Map::Set(const RValue* key, const RValue* value, RValue* out)
     }
     if (out)
         DS_CopyOut(out, &node->value);
+    // An equal key of other bytes (a NaN at a precision of 0) moves the entry in the index.
+    const bool moved = index && (node->indexHash != hashes.indexHash || IsNaNKey(&node->key) != IsNaNKey(key));
+    if (moved)
+        IndexErase(node);
     DS_CopyInto(&node->key, key, proxy);
     DS_CopyInto(&node->value, value, proxy);
+    if (moved) {
+        node->indexHash = hashes.indexHash;
+        IndexInsert(node);
+    }
 }
 
 bool CDS_Map::Replace(const RValue* key, const RValue* value)

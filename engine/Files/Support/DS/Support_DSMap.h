@@ -9,7 +9,7 @@
 // beside the buckets finds keys, so that lookups stay constant-time while the
 // traversal order stays the buckets'. The index hashes the key's bytes under
 // a key of the process's own, so that keys made to share the buckets' hash
-// still spread over it.
+// still spread over it and cost the other keys nothing.
 #pragma once
 
 #include <cstdint>
@@ -22,10 +22,7 @@ struct DsMapNode {
     DsMapNode* prev;
     DsMapNode* next;
     uint32_t hash;
-    uint32_t indexHash;  // the index's hash of the key, while the index holds the entry
-    // The next entry of the same index hash in traversal order; the last
-    // leads back to the first.
-    DsMapNode* indexNext;
+    uint32_t indexHash;  // the index's hash of the key, while there is an index
     RValue key;
     RValue value;
 };
@@ -103,8 +100,8 @@ public:
     const DsMapNode* NodeBefore(const DsMapNode* node) const;
     // Slots of the index beside the buckets; 0 while it is not made.
     int32_t IndexCapacity() const { return index ? int32_t(indexMask + 1) : 0; }
-    // Index slots and entries the finds have looked at.
-    mutable int64_t visits = 0;
+    // The index slots a find of the key looks at: 0 without an index.
+    int32_t IndexVisits(const RValue* key) const;
 
     // Entries in traversal order; visit may free the entry it is given.
     template <typename Visit>
@@ -147,7 +144,7 @@ private:
         uint32_t indexHash;
     };
     Hashes HashesOf(const RValue* key, uint32_t hash) const { return {hash, index ? DsMap_IndexHash(key) : 0}; }
-    DsMapNode* FindIn(const RValue* key, Hashes hashes) const;
+    DsMapNode* FindIn(const RValue* key, Hashes hashes, int32_t* visits = nullptr) const;
     DsMapNode* AppendAs(Hashes hashes, const RValue* key, const RValue* value);
     // Links a new entry; null when the bucket table cannot be made. Placed
     // links it into the index once its key is stored.
@@ -158,15 +155,15 @@ private:
     int32_t SmallOrder(DsMapNode** order) const;
     void Unlink(DsMapNode* node);
 
-    // The index: one slot per index hash, open addressing, each holding the
-    // last of its entries (a free slot null). The entries of a slot equal to
-    // a key share its bucket, so the earliest of them from the first is the
-    // earliest in traversal order.
+    // The index: node pointers, a free slot null, each node from the home of
+    // its index hash on. Nodes of one index hash (one key's bytes) sit in one
+    // probe run in traversal order (appended at its end, runs closed up on
+    // removal, rebuilt in traversal order), so a probe meets the earliest
+    // first. NaN keys, which equal no key at most precisions, stay in their
+    // buckets alone: as many of them as there are would share one run.
     uint32_t IndexHome(uint32_t indexHash) const { return indexHash >> indexShift; }
-    // The slot of an index hash, or the free slot where it would go.
-    DsMapNode** IndexSlot(uint32_t indexHash) const;
     void IndexInsert(DsMapNode* node);
-    void IndexErase(DsMapNode* node);
+    void IndexErase(const DsMapNode* node);
     // Makes or grows the index when the entries call for it; without memory the
     // map goes on with its buckets alone.
     void IndexFit();

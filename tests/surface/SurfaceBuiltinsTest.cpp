@@ -224,6 +224,14 @@ TEST_F(SurfaceBuiltins, ScreenReadsAndSavesClipToTheWindow)
     PNG_FreeDecoder();
     Call("screen_save_part", {Str("none.png"), Real(g_Display.displayWidth), Real(0), Real(4), Real(4)});
     EXPECT_FALSE(fs::exists(area.save / "none.png"));
+    // Corners at the ends of the int32 range clip without overflowing.
+    const double ends[][4] = {{-2147483648.0, -2147483648.0, 2147483647.0, 2147483647.0},
+                              {2147483647.0, 0, 2147483647.0, 4},
+                              {-2147483648.0, 0, -2147483648.0, 4}};
+    for (const auto& e : ends) {
+        Call("screen_save_part", {Str("none.png"), Real(e[0]), Real(e[1]), Real(e[2]), Real(e[3])});
+        EXPECT_FALSE(fs::exists(area.save / "none.png")) << e[0] << " " << e[2];
+    }
 }
 
 TEST_F(SurfaceBuiltins, TextStateAndMeasuresOfAnyValue)

@@ -202,15 +202,15 @@ uint8_t* VMCall_CallBuiltin(RFunction* row, int32_t count, uint8_t* sp, uint8_t*
     return CallBuiltinOn(row, count, sp, args, state, self, count);
 }
 
-uint8_t* CallNative(BuiltinFunction function, int32_t count, uint8_t* sp, uint8_t* args, VMState* state,
+uint8_t* CallNative(const CScriptRef* method, int32_t count, uint8_t* sp, uint8_t* args, VMState* state,
                     VXObjectBase* self, int32_t passed)
 {
     RValue result;
     RValue_SetUndefined(&result);
     {
         ArgumentsRelease onError{args, count, &result};
-        BuiltinCallScope scope(state, g_pCurrentBuiltin, args, count);
-        function(result, self, state->frame->other, passed, VM_Value(args));
+        BuiltinCallScope scope(state, method->builtinRow ? method->builtinRow : g_pCurrentBuiltin, args, count);
+        method->builtin(result, self, state->frame->other, passed, VM_Value(args));
         onError.args = nullptr;
     }
     return ReplaceArguments(sp, args, count, &result);
@@ -487,7 +487,7 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMState* state)
             args = PadArguments(args, count, length, state);
             count = length;
         }
-        return CallNative(method->builtin, count, args, args, state, self, passed);
+        return CallNative(method, count, args, args, state, self, passed);
     }
     Error_Print("Invalid callv target #1");
     return PushUndefinedOver(args, count);

@@ -302,8 +302,9 @@ D3DTexture* GR_D3D_CreateTexture(int32_t width, int32_t height, int32_t mipLimit
     if (width <= 0 || height <= 0)
         return texture;
     const bool target = (flags & TEXCREATE_TARGET) != 0;
-    texture->width = target ? width : std::min(PowerOfTwoAtLeast(width), g_MaxTextureSize);
-    texture->height = target ? height : std::min(PowerOfTwoAtLeast(height), g_MaxTextureSize);
+    const bool exact = target || (flags & TEXCREATE_EXACT) != 0;
+    texture->width = exact ? width : std::min(PowerOfTwoAtLeast(width), g_MaxTextureSize);
+    texture->height = exact ? height : std::min(PowerOfTwoAtLeast(height), g_MaxTextureSize);
     texture->mipLimit = target ? 0 : mipLimit;
     if (target && (flags & TEXCREATE_DEPTH))
         texture->flags |= TEXFLAG_DEPTH;

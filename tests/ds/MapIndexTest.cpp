@@ -553,21 +553,28 @@ TEST_F(MapIndexTest, KeysAimedAtOneStretchOfTheIndexSeedIt)
 }
 
 // In a map of many buckets, whose index waits for twice as many entries, keys
-// of one CRC-32 share one bucket: a long walk of it makes the index, and the
-// keys are then found in a slot or two.
+// of one CRC-32 share one bucket, added one by one or read from a text: a long
+// walk of it makes the index, and the keys are then found in a slot or two.
 TEST_F(MapIndexTest, KeysOfOneHashInAMapOfManyBucketsMakeTheIndex)
 {
     const std::vector<std::string> colliding = CrcCollidingTexts(5000);
-    const Val map = Call("ds_map_create", {Real(1 << 16)});
-    for (const std::string& key : colliding)
-        ASSERT_EQ(Number(Call("ds_map_add", {map, Str(key.c_str()), Real(1)})), 1);
-    int64_t visits = 0;
+    const Val added = Call("ds_map_create", {Real(1 << 16)});
+    std::string text;
     for (const std::string& key : colliding) {
-        const Val probe = Str(key.c_str());
-        visits += Core(map)->FindVisits(&probe.v);
+        ASSERT_EQ(Number(Call("ds_map_add", {added, Str(key.c_str()), Real(1)})), 1);
+        text += (text.empty() ? "" : ",") + LegacyEntry(Str(key.c_str()), Real(1));
     }
-    EXPECT_LT(visits, 5000 * 3) << "slots looked at for 5000 finds";
-    EXPECT_GT(Core(map)->IndexCapacity(), 0);
+    const Val read = Call("ds_map_create", {Real(1 << 16)});
+    Call("ds_map_read", {read, Str(text.c_str())});
+    for (const Val* map : {&added, &read}) {
+        int64_t visits = 0;
+        for (const std::string& key : colliding) {
+            const Val probe = Str(key.c_str());
+            visits += Core(*map)->FindVisits(&probe.v);
+        }
+        EXPECT_LT(visits, 5000 * 3) << "slots looked at for 5000 finds";
+        EXPECT_TRUE(Core(*map)->IndexSeeded());
+    }
 }
 
 // At a precision of 0 a NaN equals a real of its CRC-32: setting the NaN

@@ -344,7 +344,7 @@ TEST_F(PriorityOrderTest, PathCostsDrainAsTheScanWithoutScanning)
     }
 }
 
-// NaN priorities among numbers, first entries of NaN included, at precisions
+// NaN priorities among numbers and infinities, first entries of NaN included, at precisions
 // under which a NaN ties every number (0, NaN, infinity) and under which it
 // beats every number both ways (the others): every answer is the scan's and
 // none is left to the scan, in copies and read texts too; so is a drain of
@@ -352,8 +352,11 @@ TEST_F(PriorityOrderTest, PathCostsDrainAsTheScanWithoutScanning)
 TEST_F(PriorityOrderTest, NaNPrioritiesAnswerAsTheScanWithoutScanning)
 {
     const auto priority = [](std::mt19937& random) {
-        if (random() % 12 == 0)
+        const uint32_t roll = random() % 24;
+        if (roll < 2)
             return Real(NAN);
+        if (roll == 2)
+            return Real(random() % 2 ? INFINITY : -INFINITY);
         return Real(double(random() % 20) * 0.5 + double(random() % 3) * 0.6e-8);
     };
     uint32_t seed = 20;

@@ -1,6 +1,5 @@
 #include "Files/Support/DS/Support_DSMap.h"
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -362,19 +361,21 @@ void CDS_Map::IndexFit(bool crowded)
     Reindex(!hashed);
 }
 
+// A long probe seeds the index at once, which places every entry anew.
 void CDS_Map::Reindex(bool rehash)
 {
-    int32_t longest = 0;
     const bool searched = !repeats;
-    ForEach([this, rehash, searched, &longest](DsMapNode* node) {
+    const bool wasSeeded = seeded;
+    ForEach([this, rehash, searched, wasSeeded](DsMapNode* node) {
+        if (seeded != wasSeeded)
+            return;
         if (rehash)
             node->indexHash = IndexHashOf(&node->key, node->hash);
         if (!searched)
             node->sameKey = nullptr;
-        longest = std::max(longest, IndexInsert(node, searched));
+        if (IndexInsert(node, searched) > kLongProbe && !seeded)
+            Seed();
     });
-    if (longest > kLongProbe && !seeded)
-        Seed();
 }
 
 void CDS_Map::Rebuild(bool rehash)

@@ -344,11 +344,11 @@ TEST_F(PriorityOrderTest, PathCostsDrainAsTheScanWithoutScanning)
     }
 }
 
-// NaN priorities among numbers and infinities, first entries of NaN included, at precisions
-// under which a NaN ties every number (0, NaN, infinity) and under which it
-// beats every number both ways (the others): every answer is the scan's and
-// none is left to the scan, in copies and read texts too; so is a drain of
-// 4,000 entries holding one NaN, first or in the middle.
+// NaN priorities among numbers and infinities, first entries of NaN included,
+// at precisions under which a NaN ties every number (0, NaN, infinity) and
+// under which it beats every number both ways (the others): every answer is
+// the scan's and none is left to the scan, in copies and read texts too; so
+// is a drain of 4,000 entries holding one NaN, first or in the middle.
 TEST_F(PriorityOrderTest, NaNPrioritiesAnswerAsTheScanWithoutScanning)
 {
     const auto priority = [](std::mt19937& random) {

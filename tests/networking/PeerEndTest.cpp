@@ -129,6 +129,8 @@ TEST_F(PeerEndTest, AServersCloseIsAnsweredByTheGamesClientBehindWhatWaitsThenIt
             ++sends;
         }
         ASSERT_GT(Outgoing_Total(), 0);
+        // The bound full: the answer is the client's own, never refused by it.
+        g_OutgoingBound = Outgoing_Total();
         streampeer::SendText(peer, ServerFrame(kWebSocketOpClose, std::string("\x03\xE8", 2)));
         PumpFor(std::chrono::milliseconds(100));
         EXPECT_EQ(Number(Call("network_send_raw", {Real(socket), Real(buffer), Real(double(kSend))})), -1);
@@ -148,6 +150,7 @@ TEST_F(PeerEndTest, AServersCloseIsAnsweredByTheGamesClientBehindWhatWaitsThenIt
         }
         EXPECT_EQ(frames[sends].first, kWebSocketOpClose);
         EXPECT_EQ(Outgoing_Total(), 0);
+        g_OutgoingBound = kOutgoingBound;
         close(peer);
         if (!destroyed) {
             WebSocketClient* client = g_SocketSlots[int(socket)].socket->webSocket;

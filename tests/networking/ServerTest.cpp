@@ -163,8 +163,9 @@ TEST_F(ServerTest, AFailedUpgradeClosesTheClientWithItsReason)
     const std::string headers =
         "GET / HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: k\r\n";
     const FailedCase cases[] = {
-        {"a value the upgrade refuses",
-         "GET / HTTP/1.1\r\nUpgrade: webSocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: k\r\n\r\n",
+        {"a value the upgrade refuses, and a ping in the same write",
+         "GET / HTTP/1.1\r\nUpgrade: webSocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: k\r\n\r\n"
+         "\x89\x80\x01\x02\x03\x04",
          "'Upgrade' is not 'websocket'"},
         {"no request at all, refused at once", kClientAnswer, "first packet isn't a HTTP request"},
         {"a head that does not end within its cap", headers + "X-Padding: " + std::string(kWebSocketRequestCap, 'a'),

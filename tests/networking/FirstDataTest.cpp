@@ -73,17 +73,34 @@ TEST_F(FirstDataTest, TheGamesServersTakeWhatFollowsAClientsHandshake)
         std::vector<std::string> payloads;
     };
     const Case cases[] = {
-        {"a framed TCP client's answer and two packets", eSocketType_TCP, false, kHandshakeGreetingSize, kAnswer,
-         Packet("first") + Packet("second packet"), {"first", "second packet"}},
-        {"a WebSocket client's upgrade request and two frames", eSocketType_ws, true, 0, UpgradeRequest(),
+        {"a framed TCP client's answer and two packets",
+         eSocketType_TCP,
+         false,
+         kHandshakeGreetingSize,
+         kAnswer,
+         Packet("first") + Packet("second packet"),
+         {"first", "second packet"}},
+        {"a WebSocket client's upgrade request and two frames",
+         eSocketType_ws,
+         true,
+         0,
+         UpgradeRequest(),
          ClientFrame(kWebSocketOpBinary, "first") + ClientFrame(kWebSocketOpText, "second frame"),
          {"first", "second frame"}},
-        {"a framed WebSocket client's upgrade request, then its answer and a packet", eSocketType_ws, false, 0,
-         UpgradeRequest(), ClientFrame(kWebSocketOpBinary, kAnswer) + ClientFrame(kWebSocketOpBinary, Packet("first")),
+        {"a framed WebSocket client's upgrade request, then its answer and a packet",
+         eSocketType_ws,
+         false,
+         0,
+         UpgradeRequest(),
+         ClientFrame(kWebSocketOpBinary, kAnswer) + ClientFrame(kWebSocketOpBinary, Packet("first")),
          {"first"}},
-        {"a framed WebSocket client's upgrade request and answer, then a packet", eSocketType_ws, false, 0,
+        {"a framed WebSocket client's upgrade request and answer, then a packet",
+         eSocketType_ws,
+         false,
+         0,
          UpgradeRequest() + ClientFrame(kWebSocketOpBinary, kAnswer),
-         ClientFrame(kWebSocketOpBinary, Packet("first")), {"first"}},
+         ClientFrame(kWebSocketOpBinary, Packet("first")),
+         {"first"}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.rule);
@@ -129,16 +146,42 @@ TEST_F(FirstDataTest, TheGamesClientsTakeWhatFollowsAServersHandshake)
     };
     const size_t answerFrame = 2 + 4 + size_t(kHandshakeAnswerSize);
     const Case cases[] = {
-        {"a framed TCP server's confirmation and two packets", eSocketType_TCP, true, false, kGreeting,
-         kHandshakeAnswerSize, kConfirmation, Packet("first") + Packet("second packet"), {"first", "second packet"}},
-        {"a framed TCP server that greets, confirms and sends before the answer", eSocketType_TCP, true, false, "", 0,
-         kGreeting + kConfirmation, Packet("first"), {"first"}},
-        {"a WebSocket server's upgrade answer and two frames", eSocketType_ws, false, true, "", 0, "",
+        {"a framed TCP server's confirmation and two packets",
+         eSocketType_TCP,
+         true,
+         false,
+         kGreeting,
+         kHandshakeAnswerSize,
+         kConfirmation,
+         Packet("first") + Packet("second packet"),
+         {"first", "second packet"}},
+        {"a framed TCP server that greets, confirms and sends before the answer",
+         eSocketType_TCP,
+         true,
+         false,
+         "",
+         0,
+         kGreeting + kConfirmation,
+         Packet("first"),
+         {"first"}},
+        {"a WebSocket server's upgrade answer and two frames",
+         eSocketType_ws,
+         false,
+         true,
+         "",
+         0,
+         "",
          ServerFrame(kWebSocketOpBinary, "first") + ServerFrame(kWebSocketOpText, "second frame"),
          {"first", "second frame"}},
         {"a framed WebSocket server's upgrade answer and greeting, then its confirmation and a packet",
-         eSocketType_ws, true, true, ServerFrame(kWebSocketOpBinary, kGreeting), answerFrame,
-         ServerFrame(kWebSocketOpBinary, kConfirmation), ServerFrame(kWebSocketOpBinary, Packet("first")), {"first"}},
+         eSocketType_ws,
+         true,
+         true,
+         ServerFrame(kWebSocketOpBinary, kGreeting),
+         answerFrame,
+         ServerFrame(kWebSocketOpBinary, kConfirmation),
+         ServerFrame(kWebSocketOpBinary, Packet("first")),
+         {"first"}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.rule);
@@ -150,10 +193,10 @@ TEST_F(FirstDataTest, TheGamesClientsTakeWhatFollowsAServersHandshake)
             const std::string address = test.kind == eSocketType_ws
                 ? "ws://127.0.0.1:" + std::to_string(listenPort) + "/"
                 : std::string("127.0.0.1");
-            ASSERT_EQ(Number(Call(test.framed ? "network_connect_async" : "network_connect_raw_async",
-                                  {Real(socket), Str(address.c_str()),
-                                   Real(test.kind == eSocketType_ws ? 0 : listenPort)})),
-                      socket);
+            ASSERT_EQ(
+                Number(Call(test.framed ? "network_connect_async" : "network_connect_raw_async",
+                            {Real(socket), Str(address.c_str()), Real(test.kind == eSocketType_ws ? 0 : listenPort)})),
+                socket);
             const int peer = PumpAccept(listening);
             close(listening);
             ASSERT_GE(peer, 0);

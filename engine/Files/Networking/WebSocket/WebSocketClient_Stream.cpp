@@ -129,8 +129,8 @@ void StreamWebSocketClient::Close()
     }
     if (m_closing != Closing::Draining)
         return;
-    // Closed with bytes of the server's unread, the connection would be
-    // reset, and the server could lose the answer it has not read yet.
+    // What the server still sends is dropped: a close with bytes unread
+    // would reset the connection, and the server could lose the answer.
     char sink[kReadChunk];
     for (size_t dropped = 0; dropped < kReadPerRound;) {
         const int got = m_stream->Read(sink, sizeof sink);

@@ -212,6 +212,8 @@ private:
     int64_t pongEnd = 0;
 
     void HandOver(vxServer* owner, const uint8_t* packet, int32_t length, int32_t messageType);
+    // The length of the packet at the start of the run; 0 while it has not fully arrived.
+    int32_t NextPacket(const uint8_t* run, int32_t length) const;
     bool ReadWebSocketMessages(vxServer* owner);
     bool ReadStreamBytes(int32_t* length);
     bool MayLendReceiveBuffer(const uint8_t* packet, int32_t length, int32_t payloadLength) const;
@@ -227,6 +229,11 @@ private:
     // A connect or its handshake failed: the connection and what waits for it go.
     void FailConnect();
     void KeepPendingFrame(const uint8_t* frame, int32_t length);
+    // The bytes kept from earlier reads become the start of the new ones.
+    void TakePendingFrames(uint8_t** cursor, uint8_t** end);
+    // The head of a WebSocket client's upgrade request, up to its empty
+    // line; false while more of it must arrive.
+    bool TakeUpgradeRequest(uint8_t** cursor, uint8_t** end, uint8_t** message, int32_t* length);
     void AnswerPing(const uint8_t* payload, int32_t length);
     void SendWaitingPong();
     void GrowWriteBuffer(int32_t size);

@@ -6,12 +6,13 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/GC/GC.h"
+#include "Files/Code/JS/JSObject.h"
 #include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/Method.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Code/Variable/Variable_Global.h"
@@ -105,6 +106,20 @@ void F_TestAccessorStruct(RValue& result, VXObjectBase*, VXObjectBase*, int, RVa
     result.kind = VALUE_OBJECT;
 }
 
+// (x) -> a struct {x, valueOf: script 0}, held by nothing else.
+void F_TestCollectingValued(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    JS_NewPlainObject(&result);
+    GCRootScope root(result.obj);
+    RValue_CopyIntoObject(result.obj->FindOrAllocMember(100012), &args[0]);
+    RValue number;
+    RValue_SetReal(&number, 100000.0);
+    RValue method;
+    RValue_SetUndefined(&method);
+    Method_Create(method, &number, nullptr);
+    JS_PutProperty(result.obj, &method, "valueOf", false);
+}
+
 // () -> what the accessor's setter noted last.
 void F_TestSetterSaw(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
@@ -125,16 +140,22 @@ protected:
     void SetUp() override
     {
         VMTest::SetUp();
-        const std::pair<const char*, BuiltinFunction> functions[] = {
-            {"test_collect_if", F_TestCollectIf},
-            {"test_self_x", F_TestSelfX},
-            {"test_accessor_struct", F_TestAccessorStruct},
-            {"test_setter_saw", F_TestSetterSaw},
+        struct Row {
+            const char* name;
+            BuiltinFunction function;
+            int32_t argc;
+        };
+        const Row functions[] = {
+            {"test_collect_if", F_TestCollectIf, 0},
+            {"test_self_x", F_TestSelfX, 0},
+            {"test_accessor_struct", F_TestAccessorStruct, 0},
+            {"test_setter_saw", F_TestSetterSaw, 0},
+            {"test_collecting_valued", F_TestCollectingValued, 1},
         };
         int32_t id;
-        for (const auto& [name, function] : functions) {
-            if (!Function_Find(name, &id))
-                Function_Add(name, function, 0, false);
+        for (const Row& row : functions) {
+            if (!Function_Find(row.name, &id))
+                Function_Add(row.name, row.function, row.argc, false);
         }
         g_SetterSaw = 0.0;
         m_enabled = g_GCSettings.enabled;
@@ -560,6 +581,40 @@ TEST_F(CollectionTest, AStructAndTheValueStoredOutliveACollectionInItsMembersAcc
         ret.v
     )";
     ExpectSameAnswer("a store", store, "real 42");
+}
+
+}  // namespace
+
+namespace {
+
+// a + b and a < b in their JS forms over fresh structs {x: 1} and {x: 40}
+// whose valueOf collects and gives x: the right operand, off the stack, is
+// held by nothing else while the left one's valueOf runs.
+TEST_F(CollectionTest, TheOtherOperandOutlivesACollectionInAnOperandsValueOf)
+{
+    // s0, valueOf: a collection, then self.x.
+    VMTest_SetScripts({VMTest_MakeCode("call test_collect_if 0\npopz.v\npush.v -1 100012\nret.v")});
+    const std::string operands = R"(
+        push.d 1
+        conv.d.v
+        call test_collecting_valued 1
+        push.d 40
+        conv.d.v
+        call test_collecting_valued 1
+    )";
+    ExpectSameAnswer("a + b", operands + "add.v.v mode=1\nret.v", "real 41");
+    ExpectSameAnswer("a < b", operands + R"(
+        set.v.v 7
+        bf no
+        push.d 41
+        conv.d.v
+        ret.v
+    no:
+        push.d 0
+        conv.d.v
+        ret.v
+    )",
+                     "real 41");
 }
 
 }  // namespace

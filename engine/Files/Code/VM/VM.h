@@ -150,8 +150,9 @@ struct VMState {
     int32_t callArgumentCount;
     // Copies of the values the running frame's instruction took off the
     // stack and still needs while code it calls runs (a callv's function and
-    // self, the struct whose member a read or store runs an accessor of), for
-    // the collector; null otherwise.
+    // self, the struct whose member a read or store runs an accessor of, the
+    // operands a JS-style operation converts), for the collector; null
+    // otherwise.
     const RValue* heldValues;
     int32_t heldCount;
 };

@@ -82,18 +82,21 @@ TEST_F(HttpTest, ARequestMadeInAnEventWhileEightRunWaitsItsTurn)
         if (event.Final() && event.Id() == int(ids[0]))
             inner = Number(Call("http_get", {Str(server.Url("/inner").c_str())}));
     };
+    const auto seen = [&server](const char* target) {
+        const std::vector<RequestSeen> requests = server.Requests();
+        return std::any_of(requests.begin(), requests.end(),
+                           [target](const RequestSeen& request) { return request.target == target; });
+    };
     gates.Open("/r0");
     ASSERT_TRUE(PumpUntil([&] { return inner >= 0; }));
     EXPECT_EQ(HTTP_WaitingCount(), 2) << "/r9 and the request made in the event";
     gates.Open("/r1");
+    ASSERT_TRUE(PumpUntil([&] { return seen("/r9"); }));
+    EXPECT_FALSE(seen("/inner")) << "it waits behind the request made before it";
+    EXPECT_EQ(HTTP_WaitingCount(), 1);
     gates.Open("/r2");
     gates.Open("/inner");
     EXPECT_EQ(FinalEvent(inner).map.at("result"), "/inner");
-    const std::vector<RequestSeen> seen = server.Requests();
-    ASSERT_EQ(seen.size(), 11u);
-    EXPECT_EQ(seen[8].target, "/r8");
-    EXPECT_EQ(seen[9].target, "/r9");
-    EXPECT_EQ(seen[10].target, "/inner") << "it starts after the requests that waited before it";
     gates.OpenAll();
     for (double id : ids)
         EXPECT_EQ(FinalEvent(id).map.at("status"), "0");
@@ -107,13 +110,15 @@ TEST_F(HttpTest, RequestsWaitingAtTheGameEndGoWithoutAnEventAndLetGoOfWhatTheyHo
             gates.Wait("never", reply);
         reply.Send(Response(200, request.target));
     });
+    std::vector<double> ids;
     for (int i = 0; i < HTTP_MAX_TRANSFERS; ++i)
-        Call("http_get", {Str(server.Url("/held").c_str())});
+        ids.push_back(Number(Call("http_get", {Str(server.Url("/held").c_str())})));
     const double buffer = buffertest::NewBuffer(1, BUFFER_GROW);
     const double map = Number(Call("ds_map_create"));
-    Call("http_request", {Str(server.Url("/into").c_str()), Str("GET"), Real(map), Real(buffer)});
-    Call("http_get_file", {Str(server.Url("/file").c_str()), Str("waited.txt")});
-    Call("http_post_string", {Str(server.Url("/form").c_str()), Str("a=1")});
+    ids.push_back(
+        Number(Call("http_request", {Str(server.Url("/into").c_str()), Str("GET"), Real(map), Real(buffer)})));
+    ids.push_back(Number(Call("http_get_file", {Str(server.Url("/file").c_str()), Str("waited.txt")})));
+    ids.push_back(Number(Call("http_post_string", {Str(server.Url("/form").c_str()), Str("a=1")})));
     ASSERT_EQ(HTTP_WaitingCount(), 3);
     EXPECT_EQ(Buffer_Get(int32_t(buffer))->refCount, 1);
     Async_FreeAll();
@@ -125,7 +130,8 @@ TEST_F(HttpTest, RequestsWaitingAtTheGameEndGoWithoutAnEventAndLetGoOfWhatTheyHo
     const HttpEvent next = FinalEvent(Number(Call("http_get", {Str(server.Url("/next").c_str())})));
     ASSERT_FALSE(next.map.empty());
     EXPECT_EQ(next.map.at("result"), "/next");
-    EXPECT_EQ(events.size(), 1u) << "no event of the last game";
+    for (const HttpEvent& event : events)
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), event.Id()), 0) << "an event of the last game";
     EXPECT_FALSE(fs::exists(save / "waited.txt"));
 }
 

@@ -43,7 +43,32 @@ bool FixedSize(Display* display, ::Window window)
     return fixed;
 }
 
+// The X window of an SDL2 window on X11; 0 for any other.
+::Window XWindowOf(host::Window* window)
+{
+    auto* sdl = dynamic_cast<host::SdlWindow*>(window);
+    if (!sdl)
+        return 0;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(sdl->Handle(), &info) || info.subsystem != SDL_SYSWM_X11)
+        return 0;
+    return info.info.x11.window;
+}
+
 }  // namespace
+
+bool XWindowState_Configure(host::Window* window, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    const ::Window xwindow = XWindowOf(window);
+    Display* display = xwindow ? XOpenDisplay(nullptr) : nullptr;
+    if (!display)
+        return false;
+    XMoveResizeWindow(display, xwindow, x, y, unsigned(width), unsigned(height));
+    XSync(display, False);
+    XCloseDisplay(display);
+    return true;
+}
 
 bool XWindowState_PrepareDisplay(const std::string& name)
 {

@@ -32,3 +32,6 @@ bool XWindowState_PrepareDisplay(const std::string& display);
 // False when the window is not an SDL2 window on X11.
 bool XWindowState_Read(host::Window* window, XWindowState* state);
 std::string XWindowState_Describe(const XWindowState& state);
+// Moves and sizes the window from a connection of its own, as a window
+// manager does while the user drags the frame.
+bool XWindowState_Configure(host::Window* window, int32_t x, int32_t y, int32_t width, int32_t height);

@@ -41,8 +41,9 @@ TEST_F(RunTimeSpriteBox, NineSliceSettingsOfASpriteFromASurfaceReachItsOwnInstan
     StartGame(HeaderOfSize(16, 16), {ObjectNamed("shows")}, {RoomWith({Placed(0, 100001), Placed(0, 100002)})});
     const double surface = Number(Call("surface_create", {Real(48), Real(48)}));
     const auto fromSurface = [surface] {
-        return int32_t(Number(Call("sprite_create_from_surface", {Real(surface), Real(0), Real(0), Real(48), Real(48),
-                                                                  Bool(false), Bool(false), Real(0), Real(0)})));
+        return int32_t(Number(
+            Call("sprite_create_from_surface",
+                 {Real(surface), Real(0), Real(0), Real(48), Real(48), Bool(false), Bool(false), Real(0), Real(0)})));
     };
     const int32_t first = fromSurface();
     const int32_t second = fromSurface();

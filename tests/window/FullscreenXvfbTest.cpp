@@ -242,4 +242,24 @@ TEST_F(FullscreenXvfbTest, ADragOfTheFrameEndsAtTheSizeTheUserGave)
     EXPECT_EQ(height, 440);
 }
 
+// The size limits a game set hold its framed window, not the fullscreen
+// one: it covers the display and gets the limits back on the way out.
+TEST_F(FullscreenXvfbTest, SizeLimitsHoldTheFramedWindowNotTheFullscreenOne)
+{
+    if (!StartDisplay())
+        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs xvfb)";
+    ASSERT_NE(OpenGame(kShowCursor | kSizeable, 320, 240), nullptr);
+    const Expected windowed{false, true, 320, 240};
+    ASSERT_TRUE(FramesUntil(windowed)) << XWindowState_Describe(state);
+    g_Window.maxWidth = 500;
+    g_Window.maxHeight = 400;
+    Window_SetFullscreen(true);
+    EXPECT_TRUE(FramesUntil(kCovering)) << XWindowState_Describe(state);
+    Window_SetFullscreen(false);
+    EXPECT_TRUE(FramesUntil(windowed)) << XWindowState_Describe(state);
+    EXPECT_EQ(state.maxWidth, 500);
+    EXPECT_EQ(state.maxHeight, 400);
+    g_Window.maxWidth = g_Window.maxHeight = 0;
+}
+
 }  // namespace

@@ -17,8 +17,11 @@ struct XWindowState {
     bool resizable = false;
     // _MOTIF_WM_HINTS: the decorations word, -1 when the window has none.
     long decorations = -1;
-    // WM_NORMAL_HINTS with a minimum size equal to its maximum.
+    // WM_NORMAL_HINTS with a minimum size equal to its maximum, and its
+    // maximum size (0 without one).
     bool fixedSize = false;
+    int32_t maxWidth = 0;
+    int32_t maxHeight = 0;
     // The window on the root, as the X server has it.
     int32_t x = 0;
     int32_t y = 0;

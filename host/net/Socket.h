@@ -82,6 +82,9 @@ int SocketPollReadable(SocketHandle socket);
 int SocketPendingError(SocketHandle socket);
 // Bytes waiting to be read; -1 when that cannot be told.
 int SocketBytesAvailable(SocketHandle socket);
+// True once the peer ended its stream or the connection failed: nothing
+// more will arrive than what waits to be read.
+bool SocketPeerEnded(SocketHandle socket);
 int SocketPeerName(SocketHandle socket, SocketAddressV4* peer);
 // The address the socket is bound to, its port chosen by the system when 0 was asked.
 int SocketLocalName(SocketHandle socket, SocketAddressV4* local);

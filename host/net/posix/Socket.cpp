@@ -263,6 +263,13 @@ int SocketBytesAvailable(SocketHandle socket)
     return count;
 }
 
+bool SocketPeerEnded(SocketHandle socket)
+{
+    pollfd entry{socket, POLLRDHUP, 0};
+    const int result = Retried([&] { return poll(&entry, 1, 0); });
+    return result == 1 && (entry.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
 int SocketPeerName(SocketHandle socket, SocketAddressV4* peer)
 {
     return NameOf(getpeername, socket, peer);

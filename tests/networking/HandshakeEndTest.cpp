@@ -66,8 +66,8 @@ void GreetThenLeave(int fd)
 
 void UpgradeThenClose(int fd)
 {
-    streampeer::SendText(fd, UpgradeAnswerFor(streampeer::ReadHead(fd)) +
-                                 ServerFrame(kWebSocketOpClose, std::string("\x03\xE8", 2)));
+    streampeer::SendText(
+        fd, UpgradeAnswerFor(streampeer::ReadHead(fd)) + ServerFrame(kWebSocketOpClose, std::string("\x03\xE8", 2)));
     AwaitEnd(fd);
 }
 
@@ -80,8 +80,9 @@ void UpgradeThenLeave(int fd)
 
 void UpgradeGreetThenClose(int fd)
 {
-    streampeer::SendText(fd, UpgradeAnswerFor(streampeer::ReadHead(fd)) +
-                                 ServerFrame(kWebSocketOpBinary, std::string(kHandshakeGreeting, kHandshakeGreetingSize)));
+    streampeer::SendText(fd,
+                         UpgradeAnswerFor(streampeer::ReadHead(fd)) +
+                             ServerFrame(kWebSocketOpBinary, std::string(kHandshakeGreeting, kHandshakeGreetingSize)));
     // The answer: one masked binary frame of 16 bytes.
     streampeer::ReadExactly(fd, 6 + kHandshakeAnswerSize);
     streampeer::SendText(fd, ServerFrame(kWebSocketOpClose, std::string()));

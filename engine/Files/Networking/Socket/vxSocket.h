@@ -95,6 +95,9 @@ public:
     int32_t SetTimeouts(int32_t receiveMilliseconds, int32_t sendMilliseconds);
     int32_t SetLinger();
     void Close();
+    // Closes with a reset: a peer still owed bytes reads an error where a
+    // plain close would show it a clean end of a cut stream.
+    void Abort();
 
     // Connecting and the handshake.
     int32_t Connect(const char* address, int32_t toPort, bool wantFramed);
@@ -140,7 +143,8 @@ public:
     // goes once it is, and is dropped when its connect or handshake fails).
     void TendOutgoing(int64_t now);
     // A server's client is marked for its server to disconnect at its next
-    // poll; a client socket's connection is closed as lost. What waits is dropped.
+    // poll, with a reset; a client socket's connection is reset as lost.
+    // What waits is dropped.
     void LetGo(const char* why, int64_t value);
     // The engine's own protocol bytes (greetings, confirmations, upgrade
     // answers, pongs, close frames): never refused by the bound, nor held for

@@ -122,7 +122,7 @@ void vxSocket::LetGo(const char* why, int64_t value)
     DropOutgoing();
     if (!server) {
         g_pDebugConsole->Output("Socket(%d) - Lost connection to %s\n", id, ip);
-        Close();
+        Abort();
         return;
     }
     if (letGo)

@@ -223,6 +223,13 @@ int32_t vxSocket::SetLinger()
     return result;
 }
 
+void vxSocket::Abort()
+{
+    if (handle != host::kInvalidSocket)
+        host::SocketSetLinger(handle, true, 0);
+    Close();
+}
+
 void vxSocket::Close()
 {
     if (handle == host::kInvalidSocket)

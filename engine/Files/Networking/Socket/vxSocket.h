@@ -125,7 +125,8 @@ public:
     // polls; all of them wait while the connection is not ready for them.
     // Their length; -1, with nothing taken, when they would take the bytes
     // waiting in all queues past the bound, when the socket was let go or
-    // closed, or when the send failed. A datagram socket sends them at once
+    // closed, when it is a server's client not yet connected, or when the
+    // send failed. A datagram socket sends them at once
     // (the send's result).
     int32_t WriteStream(const host::SocketPiece* pieces, int count);
     int32_t WriteStream(const uint8_t* bytes, int32_t length);

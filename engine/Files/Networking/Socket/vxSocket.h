@@ -94,6 +94,8 @@ public:
     int32_t SendBroadcast(int32_t port, const void* bytes, int32_t length);
     int32_t SetTimeouts(int32_t receiveMilliseconds, int32_t sendMilliseconds);
     int32_t SetLinger();
+    // Closes the connection; what waits for it goes with it (a reset tells
+    // its peer).
     void Close();
     // Closes with a reset: a peer still owed bytes reads an error where a
     // plain close would show it a clean end of a cut stream.

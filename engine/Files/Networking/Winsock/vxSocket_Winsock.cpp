@@ -232,8 +232,11 @@ void vxSocket::Abort()
 
 void vxSocket::Close()
 {
-    if (handle == host::kInvalidSocket)
-        return;
+    // What waited goes with the connection, never to a later one; a peer
+    // still owed it reads a reset.
+    if (handle != host::kInvalidSocket && outgoing.waiting > 0)
+        host::SocketSetLinger(handle, true, 0);
     host::SocketClose(handle);
     handle = host::kInvalidSocket;
+    DropOutgoing();
 }

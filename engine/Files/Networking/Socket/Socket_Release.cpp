@@ -111,11 +111,13 @@ const char* PeerOf(const vxSocket* socket)
 // it reads an error where a plain close would show it a clean end.
 void Finish(vxSocket* socket, bool owed)
 {
-    const Link link = LinkOf(socket);
-    if (owed && link.stream)
-        link.stream->Abort();
-    else if (owed)
-        socket->Abort();
+    if (owed) {
+        const Link link = LinkOf(socket);
+        if (link.stream)
+            link.stream->Abort();
+        else
+            socket->Abort();
+    }
     socket->Close();
     delete socket;
 }

@@ -128,8 +128,7 @@ public:
     // Their length; -1, with nothing taken, when they would take the bytes
     // waiting in all queues past the bound, when the socket was let go or
     // closed, when it is a server's client not yet connected, or when the
-    // send failed. A datagram socket sends them at once
-    // (the send's result).
+    // send failed. A datagram socket sends them at once (the send's result).
     int32_t WriteStream(const host::SocketPiece* pieces, int count);
     int32_t WriteStream(const uint8_t* bytes, int32_t length);
     // As WriteStream without the bound and the let-go test (the debugger's

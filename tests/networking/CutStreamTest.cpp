@@ -1,6 +1,6 @@
 // A connection the game gives up on while its peer is still owed bytes the
 // sends reported sent ends with a reset, so that the peer can tell its
-// stream was cut: a plain close would show it a clean end after a part.
+// stream was cut: a plain close would show it a clean end after some of it.
 #include <sys/resource.h>
 
 #include "tests/networking/OutgoingTestSupport.h"

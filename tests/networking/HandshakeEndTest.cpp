@@ -10,20 +10,20 @@ namespace {
 
 using dstest::Str;
 
-// A peer on a thread of its own: accepts one connection and plays its part.
+// A peer on a thread of its own: accepts one connection and plays its role.
 class EndingPeer {
 public:
-    using Part = std::function<void(int fd)>;
+    using Role = std::function<void(int fd)>;
 
-    explicit EndingPeer(Part part)
+    explicit EndingPeer(Role role)
     {
         listening = nettest::Listener(&port);
-        thread = std::thread([this, part] {
+        thread = std::thread([this, role] {
             pollfd entry{listening, POLLIN, 0};
             if (poll(&entry, 1, 5000) != 1)
                 return;
             connection = accept(listening, nullptr, nullptr);
-            part(connection);
+            role(connection);
         });
     }
     ~EndingPeer()
@@ -124,7 +124,7 @@ TEST_F(HandshakeEndTest, APeerThatEndsTheConnectionFailsTheHandshakeAtOnce)
     struct Case {
         const char* rule;
         int kind;
-        EndingPeer::Part part;
+        EndingPeer::Role role;
         const char* line;
     };
     const Case cases[] = {
@@ -139,7 +139,7 @@ TEST_F(HandshakeEndTest, APeerThatEndsTheConnectionFailsTheHandshakeAtOnce)
         for (const bool async : {false, true}) {
             SCOPED_TRACE(std::string(test.rule) + (async ? ", asynchronous" : ", synchronous"));
             g_network_async_connect = async;
-            EndingPeer peer(test.part);
+            EndingPeer peer(test.role);
             const std::string address = test.kind == eSocketType_ws
                 ? "ws://127.0.0.1:" + std::to_string(peer.port) + "/"
                 : std::string("127.0.0.1");

@@ -10,26 +10,6 @@ namespace {
 using srvtest::Peer;
 using srvtest::Words;
 
-// A masked frame as a client sends it.
-std::string ClientFrame(uint8_t opcode, const std::string& payload)
-{
-    const uint8_t key[4] = {0x11, 0x22, 0x33, 0x44};
-    uint8_t header[kWebSocketHeaderCap];
-    const uint32_t length = WebSocket_PutHeader(header, opcode, payload.size(), key);
-    std::string frame(reinterpret_cast<const char*>(header), length);
-    for (size_t i = 0; i < payload.size(); ++i)
-        frame.push_back(char(payload[i] ^ key[i & 3]));
-    return frame;
-}
-
-// An unmasked frame as the server sends it.
-std::string ServerFrame(uint8_t opcode, const std::string& payload)
-{
-    uint8_t header[kWebSocketHeaderCap];
-    const uint32_t length = WebSocket_PutHeader(header, opcode, payload.size(), nullptr);
-    return std::string(reinterpret_cast<const char*>(header), length) + payload;
-}
-
 class OwnBytesTest : public OutgoingTest {
 protected:
     std::string Receive(Peer& peer, size_t count)

@@ -1,7 +1,10 @@
 // Saved games on writer-made games of two rooms: loads queued for the next
 // frame, the whole running state back after a save and load, and streams
 // that are refused, changed or cut.
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -849,6 +852,77 @@ TEST_F(GameSaveTest, ARichStateLoadsBackAndSavesAgainToTheSameStream)
     Call("ds_map_destroy", {Real(map)});
 }
 
+// The arrays a load puts into the globals, into the instances in play and
+// into a kept room's instance are young and held only by older objects or
+// roots: the first young collection after the load keeps them, nested
+// arrays too, and a full one after it.
+TEST_F(GameSaveTest, ArraysALoadPutsIntoGlobalsAndInstancesOutliveTheCollectionsAfterIt)
+{
+    StartGame();
+    const int32_t items = Variable_FindOrAllocSlot(nullptr, "items");
+    const auto nested = [](double n) { return ArrayOf({ArrayOf({Real(n), Str("deep")}), Real(n + 1)}); };
+    const auto fill = [&](double n) {
+        for (int32_t global : {0, 2}) {
+            Val value = nested(n + global);
+            Variable_SetGlobal(VARIABLE_ID_BASE + global, ARRAY_INDEX_NO_INDEX, &value.v);
+        }
+        for (CInstance* instance = Room_Current->activeHead; instance; instance = instance->nextInstance)
+            SetMember(instance, "items", nested(n + 10));
+    };
+    fill(1);
+    Room_Current->persistent = true;
+    Run_EndRoom(false);
+    Run_StartRoom(1, false);
+    CInstance* made = Room_Current->CreateInstance(0, 0, 0, 0);
+    SetMember(made, "items", nested(20));
+    const int32_t madeId = made->id;
+    const int32_t saved = SavedBuffer();
+    Run_EndRoom(false);
+    Run_StartRoom(0, false);
+    fill(-100);
+    ASSERT_TRUE(LoadNow(saved));
+    ASSERT_EQ(Run_GetCurrentRoomIndex(), 1);
+
+    // Each loaded array, and the one nested in it, by the place that holds it.
+    struct Held {
+        std::string where;
+        const RValue* cell;
+        double first;
+    };
+    std::vector<Held> held;
+    for (int32_t global : {0, 2})
+        held.push_back(
+            {"global " + std::to_string(global), g_pGlobalObject->FindMember(VARIABLE_ID_BASE + global), 1.0 + global});
+    CInstance* inPlay = Instance_FindById(madeId);
+    ASSERT_NE(inPlay, nullptr);
+    held.push_back({"instance in play", inPlay->FindMember(items), 20.0});
+    for (CInstance* kept = Run_GetRoomCopy(0)->activeHead; kept; kept = kept->nextInstance)
+        held.push_back({"kept instance " + std::to_string(kept->id), kept->FindMember(items), 11.0});
+    ASSERT_EQ(held.size(), 5u);
+    std::vector<std::pair<const VXObjectBase*, int32_t>> arrays;
+    for (const Held& h : held) {
+        ASSERT_NE(h.cell, nullptr) << h.where;
+        ASSERT_EQ(RValue_Kind(h.cell), VALUE_ARRAY) << h.where;
+        const RValue* inner = Array_GetItemPtr(h.cell->arr, 0);
+        ASSERT_EQ(RValue_Kind(inner), VALUE_ARRAY) << h.where;
+        arrays.emplace_back(h.cell->arr, h.cell->arr->tableIndex);
+        arrays.emplace_back(inner->arr, inner->arr->tableIndex);
+    }
+    for (const int32_t generation : {0, GC_LOAD_GENERATION}) {
+        GC_Collect(generation);
+        GC_WaitForThread();
+        // Still in their table slots (compaction moves them only in an old collection).
+        for (size_t i = 0; generation == 0 && i < arrays.size(); ++i)
+            ASSERT_EQ(g_GC.table.objects[arrays[i].second], arrays[i].first) << held[i / 2].where;
+        for (const Held& h : held) {
+            const RValue* inner = Array_GetItemPtr(h.cell->arr, 0);
+            EXPECT_EQ(Array_GetItemPtr(inner->arr, 0)->real, h.first) << h.where;
+            EXPECT_STREQ(RValue_Text(Array_GetItemPtr(inner->arr, 1)), "deep") << h.where;
+            EXPECT_EQ(Array_GetItemPtr(h.cell->arr, 1)->real, h.first + 1) << h.where;
+        }
+    }
+}
+
 // A save cut at any byte is refused and changes nothing, nor keeps a buffer.
 TEST_F(GameSaveTest, ASaveCutAtAnyByteChangesNothing)
 {
@@ -1122,6 +1196,36 @@ TEST_F(GameSaveTest, ASaveLargerThanAnySaveLeavesTheOldFileAndSaysSo)
     Call("game_save", {Str("slot.sav")});
     EXPECT_EQ(FileBytes("slot.sav"), stream);
     EXPECT_EQ(consoles.error.Text(), "");
+}
+
+// A save the file system cannot take whole (a file-size limit that cuts
+// the write, a folder where the file goes) leaves what was there and says so.
+TEST_F(GameSaveTest, ASaveTheFileSystemCannotTakeLeavesWhatWasThereAndSaysSo)
+{
+    StartGame();
+    Call("game_save", {Str("slot.sav")});
+    const std::vector<uint8_t> old = FileBytes("slot.sav");
+    const fs::path folder = SaveFilePath("slot.sav").parent_path() / "folder.sav";
+    fs::create_directory(folder);
+    g_GameState.score = 77;
+
+    struct rlimit unlimited;
+    getrlimit(RLIMIT_FSIZE, &unlimited);
+    const auto previous = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = unlimited;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    consoles.error.Clear();
+    Call("game_save", {Str("slot.sav")});
+    setrlimit(RLIMIT_FSIZE, &unlimited);
+    signal(SIGXFSZ, previous);
+    EXPECT_EQ(FileBytes("slot.sav"), old);
+    EXPECT_EQ(consoles.error.Text(), "ERROR!!! :: Failed to save file: " + SaveFilePath("slot.sav").string() + "\n");
+
+    consoles.error.Clear();
+    Call("game_save", {Str("folder.sav")});
+    EXPECT_TRUE(fs::is_empty(folder));
+    EXPECT_EQ(consoles.error.Text(), "ERROR!!! :: Failed to save file: " + folder.string() + "\n");
 }
 
 // game_save_buffer where the stream does not fit from the buffer's position

@@ -10,7 +10,9 @@
 
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/GC/GC.h"
+#include "Files/Code/JS/JSObject.h"
 #include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/Method.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Code/Variable/Variable_Global.h"
@@ -38,6 +40,92 @@ void F_TestCollectIf(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
     RValue_SetUndefined(&result);
 }
 
+// Whether the collector's table still holds the object; a freed one is
+// never read.
+bool Collection_Alive(const VXObjectBase* object)
+{
+    for (int32_t i = 0; object && i < g_GC.table.capacity; ++i) {
+        if (g_GC.table.objects[i] == object)
+            return true;
+    }
+    return false;
+}
+
+// The member x (100012) of a live struct, or -1 for one the collection freed.
+double Collection_X(VXObjectBase* object)
+{
+    if (!Collection_Alive(object))
+        return -1.0;
+    const RValue* x = object->FindMember(100012);
+    return x && RValue_Kind(x) == VALUE_REAL ? x->real : -1.0;
+}
+
+// () -> self.x after the collection, -1 when it freed self.
+void F_TestSelfX(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args)
+{
+    F_TestCollectIf(result, self, other, argc, args);
+    RValue_SetReal(&result, Collection_X(self));
+}
+
+// The accessor member p (100013): its getter gives self.x after the
+// collection, its setter notes self.x plus the x of the struct it is given.
+double g_SetterSaw = 0.0;
+
+RValue& Collection_Get(VXObjectBase* self, VXObjectBase* other, RValue& result, int, RValue**)
+{
+    F_TestCollectIf(result, self, other, 0, nullptr);
+    RValue_SetReal(&result, Collection_X(self));
+    return result;
+}
+
+RValue& Collection_Set(VXObjectBase* self, VXObjectBase* other, RValue& result, int, RValue** args)
+{
+    RValue value = *args[0];
+    F_TestCollectIf(result, self, other, 0, nullptr);
+    const double given = RValue_Kind(&value) == VALUE_OBJECT ? Collection_X(value.obj) : -1.0;
+    const double own = Collection_X(self);
+    g_SetterSaw = given < 0.0 || own < 0.0 ? -1.0 : own + given;
+    return result;
+}
+
+// () -> a struct {x: 41, p: the accessor}, held by nothing else.
+void F_TestAccessorStruct(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
+{
+    VXObjectBase* object = VXObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    GCRootScope root(object);
+    RValue x;
+    RValue_SetReal(&x, 41.0);
+    RValue_CopyIntoObject(object->FindOrAllocMember(100012), &x);
+    RValue accessor;
+    accessor.obj = Property_Create(nullptr, Collection_Get, Collection_Set);
+    accessor.flags = 0;
+    accessor.kind = VALUE_OBJECT;
+    RValue_CopyIntoObject(object->FindOrAllocMember(100013), &accessor);
+    result.obj = object;
+    result.flags = 0;
+    result.kind = VALUE_OBJECT;
+}
+
+// (x) -> a struct {x, valueOf: script 0}, held by nothing else.
+void F_TestCollectingValued(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    JS_NewPlainObject(&result);
+    GCRootScope root(result.obj);
+    RValue_CopyIntoObject(result.obj->FindOrAllocMember(100012), &args[0]);
+    RValue number;
+    RValue_SetReal(&number, 100000.0);
+    RValue method;
+    RValue_SetUndefined(&method);
+    Method_Create(method, &number, nullptr);
+    JS_PutProperty(result.obj, &method, "valueOf", false);
+}
+
+// () -> what the accessor's setter noted last.
+void F_TestSetterSaw(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
+{
+    RValue_SetReal(&result, g_SetterSaw);
+}
+
 std::string Collection_Describe(const RValue& v)
 {
     if (RValue_Kind(&v) != VALUE_REAL)
@@ -52,9 +140,24 @@ protected:
     void SetUp() override
     {
         VMTest::SetUp();
+        struct Row {
+            const char* name;
+            BuiltinFunction function;
+            int32_t argc;
+        };
+        const Row functions[] = {
+            {"test_collect_if", F_TestCollectIf, 0},
+            {"test_self_x", F_TestSelfX, 0},
+            {"test_accessor_struct", F_TestAccessorStruct, 0},
+            {"test_setter_saw", F_TestSetterSaw, 0},
+            {"test_collecting_valued", F_TestCollectingValued, 1},
+        };
         int32_t id;
-        if (!Function_Find("test_collect_if", &id))
-            Function_Add("test_collect_if", F_TestCollectIf, 0, false);
+        for (const Row& row : functions) {
+            if (!Function_Find(row.name, &id))
+                Function_Add(row.name, row.function, row.argc, false);
+        }
+        g_SetterSaw = 0.0;
         m_enabled = g_GCSettings.enabled;
         GC_Enable(true);
         GC_SetThreadedFreeing(false);
@@ -424,6 +527,94 @@ TEST_F(CollectionTest, ThePendingExceptionsValueOutlivesACollectionInFinallyCode
         ret.v
     )";
     ExpectSameAnswer("a throw through finally code", program, "real 41");
+}
+
+}  // namespace
+
+namespace {
+
+// callv of a native function on a fresh struct as self: the struct, and the
+// function value made of a function number or by method(), are held by
+// nothing but the call while the function collects.
+TEST_F(CollectionTest, ACallvsFunctionAndSelfOutliveACollectionInTheNativeFunction)
+{
+    int32_t function = -1;
+    ASSERT_TRUE(Function_Find("test_self_x", &function));
+    // s = {x: 41}, left on the stack as the self value, the local cleared.
+    const std::string self = R"(
+        call @@NewObject@@ 0
+        pop.v.v -7 1
+        push.d 41
+        conv.d.v
+        pushl 1
+        pop.v.v -9 100012
+        pushl 1
+        push.d 0
+        conv.d.v
+        pop.v.v -7 1
+    )";
+    const std::string number = "push.i " + std::to_string(function) + "\nconv.i.v\n";
+    ExpectSameAnswer("a function number", self + number + "callv 0\nret.v", "real 41");
+    ExpectSameAnswer("a method value", self + number + "call @@This@@ 0\ncall method 2\ncallv 0\nret.v", "real 41");
+}
+
+// A read and a store of a member whose accessor is native, on a struct held
+// by nothing but the instruction (a call's result): the struct, and the
+// value stored, outlive a collection in the accessor.
+TEST_F(CollectionTest, AStructAndTheValueStoredOutliveACollectionInItsMembersAccessor)
+{
+    ExpectSameAnswer("a read", "call test_accessor_struct 0\npush.v -9 100013\nret.v", "real 41");
+    const char* store = R"(
+        call @@NewObject@@ 0
+        pop.v.v -7 1
+        push.d 1
+        conv.d.v
+        pushl 1
+        pop.v.v -9 100012
+        pushl 1
+        push.d 0
+        conv.d.v
+        pop.v.v -7 1
+        call test_accessor_struct 0
+        pop.v.v -9 100013
+        call test_setter_saw 0
+        ret.v
+    )";
+    ExpectSameAnswer("a store", store, "real 42");
+}
+
+}  // namespace
+
+namespace {
+
+// a + b and a < b in their JS forms over fresh structs {x: 1} and {x: 40}
+// whose valueOf collects and gives x: the right operand, off the stack, is
+// held by nothing else while the left one's valueOf runs.
+TEST_F(CollectionTest, TheOtherOperandOutlivesACollectionInAnOperandsValueOf)
+{
+    // s0, valueOf: a collection, then self.x.
+    VMTest_SetScripts({VMTest_MakeCode("call test_collect_if 0\npopz.v\npush.v -1 100012\nret.v")});
+    const std::string operands = R"(
+        push.d 1
+        conv.d.v
+        call test_collecting_valued 1
+        push.d 40
+        conv.d.v
+        call test_collecting_valued 1
+    )";
+    ExpectSameAnswer("a + b", operands + "add.v.v mode=1\nret.v", "real 41");
+    ExpectSameAnswer("a < b", operands + R"(
+        set.v.v 7
+        bf no
+        push.d 41
+        conv.d.v
+        ret.v
+    no:
+        push.d 0
+        conv.d.v
+        ret.v
+    )",
+                     "real 41");
 }
 
 }  // namespace

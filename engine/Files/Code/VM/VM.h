@@ -148,6 +148,13 @@ struct VMState {
     // calls, while it runs; null otherwise.
     RValue* callArguments;
     int32_t callArgumentCount;
+    // Copies of the values the running frame's instruction took off the
+    // stack and still needs while code it calls runs (a callv's function and
+    // self, the struct whose member a read or store runs an accessor of, the
+    // operands a JS-style operation converts), for the collector; null
+    // otherwise.
+    const RValue* heldValues;
+    int32_t heldCount;
 };
 
 constexpr int32_t VM_STACK_BLOCK = 32768;

@@ -468,6 +468,10 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMState* state)
         onError.args = nullptr;
         return PushUndefinedOver(args, count);
     }
+    // Off the stack, the function and self are held by nothing else the
+    // collector sees while the function runs.
+    const RValue held[3] = {function, selfValue, made};
+    VMHeldValues hold(state, held, 3);
     GCRootScope keep(method);
     bool found = true;
     VXObjectBase* self = SelfFor(method, &selfValue, state, &found);

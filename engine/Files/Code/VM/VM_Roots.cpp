@@ -3,7 +3,8 @@
 // self and other and those of its try records, and the values its stack map
 // finds below the instruction in progress: variables, element references'
 // arrays, with records' structs), the arguments of a builtin that a run's
-// instruction is calling, and the value a throw left pending.
+// instruction is calling, the values an instruction took off the stack while
+// code it calls runs, and the value a throw left pending.
 #include <cstring>
 
 #include "Files/Code/GC/GC.h"
@@ -84,6 +85,7 @@ void VM_MarkRoots()
         for (const VMFrame* frame = state->frame; frame; frame = VM_CallerFrame(state, frame))
             Roots_MarkFrame(state, frame);
         Roots_MarkValues(state->callArguments, state->callArgumentCount);
+        Roots_MarkValues(state->heldValues, state->heldCount);
     }
     Exception_MarkPending();
 }

@@ -227,7 +227,10 @@ void vxServer::TendClients()
         const bool waiting = client->state == kSocketStateAwaitingAnswer ||
             client->state == kSocketStateAwaitingUpgrade;
         // Dropped, not waited on for ever: a silent client would hold its place and socket slot for good.
-        if (client->letGo || (waiting && now - client->connectStart > limit)) {
+        if (client->letGo) {
+            client->Abort();
+            Disconnect(client);
+        } else if (waiting && now - client->connectStart > limit) {
             client->Close();
             Disconnect(client);
         }
@@ -356,7 +359,10 @@ void vxServer::AnswerHandshake(vxSocket* client, const uint8_t* block, int32_t l
 void vxServer::UpgradeWebSocket(vxSocket* client, uint8_t* block, int32_t length)
 {
     std::string key;
-    const char* reason = WebSocketUpgrade_Check(reinterpret_cast<const char*>(block), size_t(length), &key);
+    const char* request = reinterpret_cast<const char*>(block);
+    const char* reason = WebSocketUpgrade_Check(request, size_t(length), &key);
+    if (!reason && WebSocketUpgrade_HeadLength(request, size_t(length)) == 0)
+        reason = "request header too long";
     if (reason) {
         g_pDebugConsole->Output("Socket(%d): WS handshake failed (%s).\n", client->id, reason);
         if (length < 4 || memcmp(block, "GET", 3) != 0) {

@@ -46,8 +46,8 @@ public:
     virtual bool IsClosed() = 0;
     // Bytes of frames sent that the connection has not taken yet.
     virtual int64_t Unsent() = 0;
-    // The open connection's stream, for its close; none before it opened and
-    // once it was lost or failed.
+    // The open connection's stream, for its close; none before it opened,
+    // once it was lost or failed, and once the close the server began is done.
     virtual host::ClientStream* OpenStream() = 0;
 };
 

@@ -98,12 +98,51 @@ void StreamWebSocketClient::Fail(const std::string& reason)
 
 void StreamWebSocketClient::Lose()
 {
+    // A server still owed frames learns that they will not come.
+    if (m_stream && m_outgoing.waiting > 0)
+        m_stream->Abort();
     DropQueues();
+    m_closing = Closing::No;
+    m_stream.reset();
     if (m_closed)
         return;
     g_pDebugConsole->Output("Socket(%d) - Lost connection to %s\n", m_socketId, m_url.host.c_str());
     m_closed = true;
     m_pingWaiting = false;
+}
+
+void StreamWebSocketClient::AnswerClose()
+{
+    g_pDebugConsole->Output("Socket(%d) - Lost connection to %s\n", m_socketId, m_url.host.c_str());
+    m_closed = true;
+    m_pingWaiting = false;
+    // Frames held for a handshake that cannot end now never go.
+    Outgoing_Clear(&m_held);
+    Queue(kWebSocketOpClose, nullptr, 0);
+    m_closing = Closing::Answering;
+    Close();
+}
+
+void StreamWebSocketClient::Close()
+{
+    if (m_closing == Closing::Answering) {
+        WriteQueued();
+        if (m_closing == Closing::Answering && m_outgoing.waiting == 0 && m_stream->ShutdownSend())
+            m_closing = Closing::Draining;
+    }
+    if (m_closing != Closing::Draining)
+        return;
+    // What the server still sends is dropped: a close with bytes unread
+    // would reset the connection, and the server could lose the answer.
+    char sink[kReadChunk];
+    for (size_t dropped = 0; dropped < kReadPerRound;) {
+        const int got = m_stream->Read(sink, sizeof sink);
+        if (got < 0)
+            Lose();
+        if (got <= 0)
+            return;
+        dropped += size_t(got);
+    }
 }
 
 void StreamWebSocketClient::Advance()
@@ -120,6 +159,8 @@ void StreamWebSocketClient::Advance()
         Upgrade();
     if (m_stage == Stage::Open && !m_closed)
         WriteQueued();
+    else if (m_stage == Stage::Open)
+        Close();
 }
 
 void StreamWebSocketClient::Upgrade()
@@ -183,7 +224,7 @@ bool StreamWebSocketClient::ReadChunk()
 
 void StreamWebSocketClient::WriteQueued()
 {
-    if (m_stage != Stage::Open || m_closed)
+    if (m_stage != Stage::Open || (m_closed && m_closing != Closing::Answering))
         return;
     const int64_t now = Timing_Microseconds();
     for (;;) {
@@ -333,18 +374,14 @@ bool StreamWebSocketClient::Update(const uint8_t** bytes, int32_t* length, bool*
             m_pingPayload.swap(m_reader.payload);
             break;
         case WebSocketReaderEvent::Close:
-            if (!m_closed) {
-                Queue(kWebSocketOpClose, nullptr, 0);
-                WriteQueued();
-            }
-            Lose();
             m_reader = WebSocketReader{};
+            if (!m_closed)
+                AnswerClose();
             return false;
         case WebSocketReaderEvent::Fail:
             // A broken frame or one past the payload cap: nothing more is read.
             Lose();
             m_reader = WebSocketReader{};
-            m_stream.reset();
             return false;
         }
     }
@@ -362,5 +399,5 @@ int64_t StreamWebSocketClient::Unsent()
 
 host::ClientStream* StreamWebSocketClient::OpenStream()
 {
-    return m_stage == Stage::Open && !m_closed ? m_stream.get() : nullptr;
+    return m_stage == Stage::Open ? m_stream.get() : nullptr;
 }

@@ -34,6 +34,10 @@ public:
 
 private:
     enum class Stage { Opening, Upgrading, Open, Failed };
+    // How an open connection ends after the server's Close: the answer
+    // waits behind the frames queued before it, then the sending half ends
+    // and what the server still sends is dropped until it ends its own.
+    enum class Closing { No, Answering, Draining };
 
     // The most one round of updates (until Update gives nothing) reads from
     // the server: a server that never stops sending cannot hold a frame.
@@ -44,7 +48,12 @@ private:
     void Advance();
     void Upgrade();
     void Fail(const std::string& reason);
+    // The connection is gone: what waits is dropped and the stream closed.
     void Lose();
+    // The server's Close: the script's sends end, the answer is queued.
+    void AnswerClose();
+    // Carries the close on as far as it goes now.
+    void Close();
     // One chunk from the server into the reader, within the round's budget;
     // false when nothing was read.
     bool ReadChunk();
@@ -69,7 +78,9 @@ private:
     std::string m_request;
     size_t m_requestSent = 0;
     std::string m_answer;
+    // The script's side is closed: the server's Close came, or the connection was lost.
     bool m_closed = false;
+    Closing m_closing = Closing::No;
     WebSocketReader m_reader;
     size_t m_readBudget = kReadPerRound;
     Outgoing m_outgoing;

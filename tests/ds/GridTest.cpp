@@ -63,8 +63,17 @@ TEST_F(GridTest, NegativeAndWrappedSidesAreRefused)
     const struct {
         double width, height;
     } cases[] = {
-        {-1, 5},  {5, -1},           {-2147483648.0, 1}, {2147483648.0, 1}, {1, 4294967301.0},
-        {NAN, 2}, {4294967296.0, 1}, {1, INFINITY},      {-INFINITY, 1},
+        {-1, 5},
+        {5, -1},
+        {-2147483648.0, 1},
+        {2147483648.0, 1},
+        {1, 4294967301.0},
+        {NAN, 2},
+        {4294967296.0, 1},
+        {1, INFINITY},
+        {-INFINITY, 1},
+        {9007199254740992.0, 1},
+        {1, 1.8446744073709552e19},
     };
     const Val grid = Make(2, 3);
     for (const auto& c : cases) {

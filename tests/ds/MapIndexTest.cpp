@@ -2,8 +2,12 @@
 // while lookups, the traversal order, deletes during a walk, clears, copies
 // and the text form stay those of the buckets.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -390,7 +394,7 @@ TEST_F(MapIndexTest, KeysOfOneHashCostTheOtherKeysNothing)
         ASSERT_EQ(Number(Call("ds_map_find_value", {map, Str(colliding[size_t(i)].c_str())})), i);
         ASSERT_TRUE(Call("ds_map_find_value", {map, Real(2000 + i)}).IsUndefined());
         for (const Val& key : {Real(i), Str(colliding[size_t(i)].c_str()), Real(2000 + i)})
-            visits += core->IndexVisits(&key.v);
+            visits += core->FindVisits(&key.v);
     }
     EXPECT_LT(visits, 6000 * 3) << "slots looked at for 6000 finds";
     for (int32_t i = 0; i < 2000; i += 2)
@@ -402,6 +406,175 @@ TEST_F(MapIndexTest, KeysOfOneHashCostTheOtherKeysNothing)
     EXPECT_EQ(Number(Call("ds_map_find_value", {map, Real(NAN)})), 0);
     Call("ds_set_precision", {Real(1e-8)});
     EXPECT_TRUE(Call("ds_map_find_value", {map, Real(NAN)}).IsUndefined());
+}
+
+// The legacy text in hex: a real's bits most significant first, a string's bytes.
+std::string LegacyField(const Val& v)
+{
+    char digits[17];
+    std::string out;
+    if (RValue_Kind(&v.v) == VALUE_STRING) {
+        for (const char* c = RValue_Text(&v.v); *c; ++c) {
+            snprintf(digits, sizeof digits, "%02X", unsigned(uint8_t(*c)));
+            out += digits;
+        }
+        return out;
+    }
+    uint64_t bits;
+    memcpy(&bits, &v.v.real, sizeof bits);
+    snprintf(digits, sizeof digits, "%016llX", static_cast<unsigned long long>(bits));
+    return digits;
+}
+
+std::string LegacyEntry(const Val& key, const Val& value)
+{
+    return std::to_string(RValue_Kind(&key.v) == VALUE_STRING ? 1 : 0) + ":" + LegacyField(key) + "," +
+        LegacyField(value);
+}
+
+// The legacy text appends every entry, a key met before included: 20,000
+// entries of one key among others, and keys of one bucket each given twice
+// in turn. Only the first entry of a key takes a slot of the index, so other
+// keys are found in a slot or two; the entries of a key come up one after
+// another as each is deleted, in the text's order, in the map read and in a
+// copy of it.
+TEST_F(MapIndexTest, RepeatedKeysOfATextTakeOneSlotAndComeUpInTurn)
+{
+    constexpr int32_t kRepeats = 20000;
+    constexpr int32_t kTwice = 500;
+    std::vector<std::string> sameBucket;
+    for (int32_t i = 0; int32_t(sameBucket.size()) < kTwice; ++i) {
+        const std::string text = "b" + std::to_string(i);
+        if ((CRC32_String(text.c_str()) & 255u) == 0)
+            sameBucket.push_back(text);
+    }
+    std::string text;
+    const auto add = [&text](const Val& key, const Val& value) {
+        text += (text.empty() ? "" : ",") + LegacyEntry(key, value);
+    };
+    for (int32_t i = 0; i < kRepeats; ++i) {
+        add(Real(1), Real(i));
+        add(Real(i + 2), Real(-i));
+    }
+    for (int32_t round = 0; round < 2; ++round)
+        for (int32_t i = 0; i < kTwice; ++i)
+            add(Str(sameBucket[size_t(i)].c_str()), Real(round * kTwice + i));
+    const Val read = Real(NewMap());
+    Call("ds_map_read", {read, Str(text.c_str())});
+    const Val copy = Real(NewMap());
+    Call("ds_map_copy", {copy, read});
+    for (const Val* map : {&read, &copy}) {
+        ASSERT_EQ(Number(Call("ds_map_size", {*map})), 2 * kRepeats + 2 * kTwice);
+        int64_t visits = 0;
+        for (int32_t i = 0; i < 2000; ++i) {
+            const Val absent = Real(-1 - i);
+            const Val present = Real(i + 2);
+            visits += Core(*map)->FindVisits(&absent.v) + Core(*map)->FindVisits(&present.v);
+        }
+        EXPECT_LT(visits, 4000 * 3) << "slots looked at for 4000 finds";
+        for (int32_t i = 0; i < kRepeats; ++i) {
+            ASSERT_EQ(Number(Call("ds_map_find_value", {*map, Real(1)})), i);
+            Call("ds_map_delete", {*map, Real(1)});
+        }
+        EXPECT_TRUE(Call("ds_map_find_value", {*map, Real(1)}).IsUndefined());
+        for (int32_t round = 0; round < 2; ++round) {
+            for (int32_t i = 0; i < kTwice; ++i) {
+                const Val key = Str(sameBucket[size_t(i)].c_str());
+                ASSERT_EQ(Number(Call("ds_map_find_value", {*map, key})), round * kTwice + i);
+                Call("ds_map_delete", {*map, key});
+            }
+        }
+        EXPECT_EQ(Number(Call("ds_map_size", {*map})), kRepeats);
+        EXPECT_EQ(Number(Call("ds_map_find_value", {*map, Real(kRepeats + 1)})), 1 - kRepeats);
+    }
+    EXPECT_TRUE(errors.Messages().empty());
+}
+
+// Texts of the given CRC-32 registers, each from its own prefix.
+std::vector<std::string> TextsOfHashes(const std::vector<uint32_t>& hashes, const char* prefix)
+{
+    const CrcForge forge;
+    std::vector<std::string> texts;
+    for (size_t i = 0, n = 0; texts.size() < hashes.size(); ++n) {
+        const std::string start = prefix + std::to_string(n) + "_";
+        const std::array<uint8_t, 4> tail = forge.Tail(forge.Run(0xFFFFFFFFu, start.data(), start.size()), hashes[i]);
+        if (std::find(tail.begin(), tail.end(), 0) != tail.end())
+            continue;
+        texts.push_back(start + std::string(tail.begin(), tail.end()));
+        ++i;
+    }
+    return texts;
+}
+
+// Keys a peer aims at the index from the buckets' hash, which places it until
+// keys crowd it: each at the next slot of one stretch, so that every add
+// looks at a slot or two while a find that starts at the stretch walks it
+// all. The first such find places the index by the seeded hash, and those
+// after it look at a few slots. Ordinary keys leave it placed as it was.
+TEST_F(MapIndexTest, KeysAimedAtOneStretchOfTheIndexSeedIt)
+{
+    const Val map = Real(NewMap());
+    for (int32_t i = 0; i < 9000; ++i)
+        Call("ds_map_add", {map, Real(i), Real(i)});
+    for (int32_t i = 0; i < 9000; ++i)
+        Call("ds_map_add", {map, Str(("k" + std::to_string(i)).c_str()), Real(i)});
+    CDS_Map* core = Core(map);
+    EXPECT_FALSE(core->IndexSeeded());
+    for (int32_t i = 0; i < 9000; ++i) {
+        Call("ds_map_delete", {map, Real(i)});
+        Call("ds_map_delete", {map, Str(("k" + std::to_string(i)).c_str())});
+    }
+    const uint32_t slots = uint32_t(core->IndexCapacity());
+    ASSERT_GE(slots, 16384u);
+    const int shift = 32 - std::countr_zero(slots);
+    // The inverse of the multiplier that spreads the buckets' hash.
+    uint32_t inverse = 0x9E3779B1u;
+    for (int k = 0; k < 5; ++k)
+        inverse *= 2 - 0x9E3779B1u * inverse;
+    constexpr int32_t kStretch = 4000;
+    std::vector<uint32_t> aimed;
+    for (uint32_t home = 100; home < 100 + kStretch; ++home)
+        aimed.push_back((home << shift) * inverse);
+    const std::vector<std::string> stretch = TextsOfHashes(aimed, "s");
+    for (const std::string& key : stretch)
+        ASSERT_EQ(Number(Call("ds_map_add", {map, Str(key.c_str()), Real(1)})), 1);
+    ASSERT_EQ(uint32_t(core->IndexCapacity()), slots);
+    const std::vector<std::string> probes = TextsOfHashes(std::vector<uint32_t>(1000, aimed[0]), "p");
+    int64_t visits = 0;
+    for (const std::string& key : probes) {
+        const Val probe = Str(key.c_str());
+        visits += core->FindVisits(&probe.v);
+        ASSERT_TRUE(Call("ds_map_find_value", {map, probe}).IsUndefined());
+    }
+    EXPECT_LT(visits, kStretch + 1000 * 4) << "slots looked at for 1000 finds";
+    EXPECT_TRUE(core->IndexSeeded());
+    for (const std::string& key : stretch)
+        ASSERT_EQ(Number(Call("ds_map_find_value", {map, Str(key.c_str())})), 1);
+}
+
+// In a map of many buckets, whose index waits for twice as many entries, keys
+// of one CRC-32 share one bucket, added one by one or read from a text: a long
+// walk of it makes the index, and the keys are then found in a slot or two.
+TEST_F(MapIndexTest, KeysOfOneHashInAMapOfManyBucketsMakeTheIndex)
+{
+    const std::vector<std::string> colliding = CrcCollidingTexts(5000);
+    const Val added = Call("ds_map_create", {Real(1 << 16)});
+    std::string text;
+    for (const std::string& key : colliding) {
+        ASSERT_EQ(Number(Call("ds_map_add", {added, Str(key.c_str()), Real(1)})), 1);
+        text += (text.empty() ? "" : ",") + LegacyEntry(Str(key.c_str()), Real(1));
+    }
+    const Val read = Call("ds_map_create", {Real(1 << 16)});
+    Call("ds_map_read", {read, Str(text.c_str())});
+    for (const Val* map : {&added, &read}) {
+        int64_t visits = 0;
+        for (const std::string& key : colliding) {
+            const Val probe = Str(key.c_str());
+            visits += Core(*map)->FindVisits(&probe.v);
+        }
+        EXPECT_LT(visits, 5000 * 3) << "slots looked at for 5000 finds";
+        EXPECT_TRUE(Core(*map)->IndexSeeded());
+    }
 }
 
 // At a precision of 0 a NaN equals a real of its CRC-32: setting the NaN

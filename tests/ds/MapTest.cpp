@@ -233,11 +233,32 @@ TEST_F(MapTest, FixedKeysAreSharedAndGivenBack)
     EXPECT_STREQ(key.value.str->text, "type");
 }
 
+// Counts are read whole: one past 32 bits is a huge one, not what its low
+// bits would wrap to.
 TEST_F(MapTest, BucketCountsBelowOneUseTheDefaultAndHugeOnesAreCapped)
 {
-    for (double n : {0.0, -5.0})
-        EXPECT_EQ(DS_Map(int32_t(Number(Call("ds_map_create", {Real(n)}))))->mask, 255) << n;
-    EXPECT_EQ(DS_Map(int32_t(Number(Call("ds_map_create", {Real(2e9)}))))->mask, DS_MAX_BUCKETS - 1);
+    const struct {
+        Val count;
+        int32_t mask;
+    } cases[] = {
+        {Real(0), 255},
+        {Real(-5), 255},
+        {Real(NAN), 255},
+        {Real(-4294967291.0), 255},
+        {Real(-INFINITY), 255},
+        {Real(2e9), DS_MAX_BUCKETS - 1},
+        {Real(4294967301.0), DS_MAX_BUCKETS - 1},
+        {Real(9007199254740992.0), DS_MAX_BUCKETS - 1},
+        {Real(1.8446744073709552e19), DS_MAX_BUCKETS - 1},
+        {Real(INFINITY), DS_MAX_BUCKETS - 1},
+        {Int64(4294967301), DS_MAX_BUCKETS - 1},
+        {Int64(-4294967291), 255},
+        {Real(DS_MAX_BUCKETS), DS_MAX_BUCKETS - 1},
+        {Real(DS_MAX_BUCKETS + 1.0), DS_MAX_BUCKETS - 1},
+        {Real(5), 4},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DS_Map(int32_t(Number(Call("ds_map_create", {c.count}))))->mask, c.mask) << Number(c.count);
 }
 
 TEST_F(MapTest, DestroyTakesAMarkedListWithItButDeleteDoesNot)

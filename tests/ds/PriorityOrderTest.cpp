@@ -344,6 +344,56 @@ TEST_F(PriorityOrderTest, PathCostsDrainAsTheScanWithoutScanning)
     }
 }
 
+// NaN priorities among numbers and infinities, first entries of NaN included,
+// at precisions under which a NaN ties every number (0, NaN, infinity) and
+// under which it beats every number both ways (the others): every answer is
+// the scan's and none is left to the scan, in copies and read texts too; so
+// is a drain of 4,000 entries holding one NaN, first or in the middle.
+TEST_F(PriorityOrderTest, NaNPrioritiesAnswerAsTheScanWithoutScanning)
+{
+    const auto priority = [](std::mt19937& random) {
+        const uint32_t roll = random() % 24;
+        if (roll < 2)
+            return Real(NAN);
+        if (roll == 2)
+            return Real(random() % 2 ? INFINITY : -INFINITY);
+        return Real(double(random() % 20) * 0.5 + double(random() % 3) * 0.6e-8);
+    };
+    uint32_t seed = 20;
+    for (const double precision : {1e-8, 0.0, double(NAN), double(INFINITY), 0.5}) {
+        Call("ds_set_precision", {Real(precision)});
+        Run(seed++, 3000, priority);
+        EXPECT_EQ(Core()->scans, 0) << precision;
+    }
+    Call("ds_set_precision", {Real(1e-8)});
+    Run(seed++, 3000, priority, true);
+    EXPECT_EQ(Core()->scans, 0);
+
+    for (const double precision : {1e-8, 0.0}) {
+        Call("ds_set_precision", {Real(precision)});
+        for (const int32_t at : {0, 2000}) {
+            for (const bool highest : {false, true}) {
+                Model model;
+                std::mt19937 random(uint32_t(at + highest));
+                for (int32_t i = 0; i < 4000; ++i) {
+                    const Val p = i == at ? Real(NAN) : Real(PathCost(random));
+                    Call("ds_priority_add", {queue, Real(i), p});
+                    model.values.push_back(Real(i));
+                    model.priorities.push_back(p);
+                }
+                while (!model.values.empty()) {
+                    const int32_t expected = model.Extreme(highest);
+                    ASSERT_EQ(Number(Call(highest ? "ds_priority_delete_max" : "ds_priority_delete_min", {queue})),
+                              model.values[size_t(expected)].v.real)
+                        << precision << " " << at << " " << highest;
+                    model.Remove(expected);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(Core()->scans, 0);
+}
+
 // Near ties laid out as a descending staircase, each step 0.6 of the precision
 // below the one before: the scan keeps every other one, at every depth.
 TEST_F(PriorityOrderTest, AStaircaseOfNearTiesAnswersAsTheScan)

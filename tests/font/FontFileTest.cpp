@@ -456,6 +456,41 @@ TEST_F(FontFiles, TenFontsKeepTheirPagesWithinOneBudget)
     GR_Text_Shutdown();
 }
 
+// Fonts that each draw a few large glyphs in every frame: pages that hold a
+// few cells of such faces would each take a share of the budget that the
+// glyphs drawn never need, and the fonts would take them from each other on
+// every frame. The glyphs get textures of their own instead, so that all of
+// them are rendered once and kept.
+TEST_F(FontFiles, ManyFontsDrawingAFewLargeGlyphsRenderThemOnce)
+{
+    g_FontCacheBudget = int64_t(128) << 20;
+    std::vector<int32_t> fonts;
+    for (int32_t i = 0; i < 6; ++i) {
+        const int32_t index = Font_Add("DejaVuSans", 450.0f + float(i), false, false, 32, 127);
+        ASSERT_GE(index, 0);
+        fonts.push_back(index);
+    }
+    std::vector<int64_t> renders;
+    for (int32_t frame = 1; frame <= 3; ++frame) {
+        g_Frame.roomFrameCounter = frame;
+        int64_t rendered = 0;
+        for (const int32_t index : fonts) {
+            const int64_t before = Font_Get(index)->cache.renders;
+            GR_Text_SetFont(index);
+            GR_Text_Draw(0, 0, "AB", -1, -1);
+            rendered += Font_Get(index)->cache.renders - before;
+        }
+        VertexBuilder_Flush();
+        renders.push_back(rendered);
+        EXPECT_LE(FontCache_Bytes(), g_FontCacheBudget) << frame;
+    }
+    EXPECT_EQ(renders, (std::vector<int64_t>{12, 0, 0}));
+    for (const int32_t index : fonts)
+        Font_Delete(index);
+    EXPECT_EQ(FontCache_Bytes(), 0);
+    GR_Text_Shutdown();
+}
+
 TEST_F(FontFiles, APageNoTextureCanHoldIsReportedOnceAndDrawsNothing)
 {
     struct KeepLargest {

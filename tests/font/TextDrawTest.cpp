@@ -435,7 +435,7 @@ TEST_F(TextOffscreen, AGlyphLargerThanTheStartingPageDrawsItsOwnBitmap)
     FT_Init_FreeType(&library);
     FT_Face face;
     ASSERT_EQ(FT_New_Face(library, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, &face), 0);
-    FT_Set_Char_Size(face, 0, 600 * 64, 96, 96);
+    FT_Set_Char_Size(face, 0, 300 * 64, 96, 96);
     FT_Load_Glyph(face, FT_Get_Char_Index(face, 'W'), FT_LOAD_DEFAULT);
     FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO);
     const FT_Bitmap& bitmap = face->glyph->bitmap;
@@ -459,7 +459,7 @@ TEST_F(TextOffscreen, AGlyphLargerThanTheStartingPageDrawsItsOwnBitmap)
     for (const Case& c : {Case{FONT_CACHE_BUDGET, false}, Case{int64_t(2) << 20, true}}) {
         g_FontCacheBudget = c.budget;
         g_GameState.fontTexturePageSize = 512;
-        const int32_t index = Font_Add("DejaVuSans", 600.0f, false, false, 32, 127);
+        const int32_t index = Font_Add("DejaVuSans", 300.0f, false, false, 32, 127);
         g_GameState.fontTexturePageSize = 1024;
         g_FontCacheBudget = FONT_CACHE_BUDGET;
         ASSERT_GE(index, 0);

@@ -112,6 +112,11 @@ FontGlyph* FontFreeType_NewGlyph(int32_t pairCount)
 }
 
 constexpr int64_t kFontCellsPerPage = 4;
+// A page is doubled for its cells up to this side: past it, a page made for a
+// few cells of a large face would hold the room of many glyphs while a font
+// draws a few, and fonts that each draw a few large glyphs would take the
+// budget from each other on every frame.
+constexpr int64_t kFontPageMostSide = 2048;
 
 // Pages past a quarter of the caches' budget, each counted on the device and
 // beside it, would leave no room to turn over; a device whose textures are
@@ -126,9 +131,10 @@ int64_t FontFreeType_LargestPageSide()
 
 // font_texture_page_size, halved while the page would hold more than four
 // cells per character of the face, then doubled while it holds fewer than
-// a few cells of the face's largest glyph. Where even the largest page holds
-// fewer, glyphs get textures of their own, each of its size, and the page
-// stays small: a page of a few glyphs would cost more than they do.
+// a few cells of the face's largest glyph, up to kFontPageMostSide. Where
+// even that page holds fewer, glyphs get textures of their own, each of its
+// size, and the page stays small: a page of a few glyphs would cost more
+// than they do.
 int32_t FontFreeType_PageSide(const FT_Size_Metrics& metrics, int32_t allCharacters)
 {
     const int64_t largest = FontFreeType_LargestPageSide();
@@ -141,7 +147,7 @@ int32_t FontFreeType_PageSide(const FT_Size_Metrics& metrics, int32_t allCharact
     const int64_t cellWidth = Round26(metrics.max_advance) + 2;
     const int64_t cellHeight = Round26(metrics.height * 9 / 8) + 2;
     const auto cells = [&](int64_t s) { return ((s - 4) / cellWidth) * ((s - 4) / cellHeight); };
-    while (side * 2 <= largest && cells(side) < kFontCellsPerPage)
+    while (side * 2 <= std::min(largest, kFontPageMostSide) && cells(side) < kFontCellsPerPage)
         side *= 2;
     return int32_t(cells(side) < kFontCellsPerPage ? FONT_PAGE_MIN_SIDE : side);
 }

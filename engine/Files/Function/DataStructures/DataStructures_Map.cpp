@@ -1,5 +1,8 @@
 // The ds_map builtins. Each holds the DsMutex for its whole run: worker
 // threads fill the maps of asynchronous events at the same time.
+#include <algorithm>
+
+#include "Files/Code/ArgumentSize.h"
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/RValueConvert.h"
@@ -18,7 +21,9 @@ CDS_Map* DsMapArg(const RValue* args, int index = 0)
 void F_MapCreate(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
     DsMutexGuard guard;
-    const int32_t buckets = argc == 1 ? Arg_GetInt32(args, 0) : DS_MAP_DEFAULT_BUCKETS;
+    // Read whole, so that a count past 32 bits is capped as a large one is.
+    const int64_t asked = argc == 1 ? Arg_GetSize(args, 0) : DS_MAP_DEFAULT_BUCKETS;
+    const auto buckets = int32_t(std::clamp<int64_t>(asked, 0, DS_MAX_BUCKETS));
     DS_ResultNew(result, DS_AddStructure(DS_KIND_MAP, new CDS_Map(buckets)));
 }
 

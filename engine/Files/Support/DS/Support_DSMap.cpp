@@ -16,6 +16,9 @@
 #include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 
+// A map is one cell of the allocator's largest small class.
+static_assert(sizeof(CDS_Map) <= 512);
+
 namespace {
 
 bool IsIllegalKey(const RValue* key)
@@ -81,6 +84,33 @@ bool IsNaNKey(const RValue* key)
     return (kind == VALUE_REAL || kind == VALUE_BOOL) && std::isnan(key->real);
 }
 
+// Keys that every comparison takes alike: one kind and one payload.
+bool SameKey(const RValue* a, const RValue* b)
+{
+    const uint32_t kind = RValue_Kind(a);
+    if (kind != RValue_Kind(b))
+        return false;
+    switch (kind) {
+    case VALUE_STRING: {
+        const char* x = a->str ? a->str->text : nullptr;
+        const char* y = b->str ? b->str->text : nullptr;
+        return x && y ? strcmp(x, y) == 0 : x == y;
+    }
+    case VALUE_INT32:
+        return a->v32 == b->v32;
+    case VALUE_UNDEFINED:
+    case VALUE_UNSET:
+        return true;
+    default:
+        return a->v64 == b->v64;
+    }
+}
+
+bool IsSameKey(const DsMapNode* a, const DsMapNode* b)
+{
+    return a->indexHash == b->indexHash && SameKey(&a->key, &b->key);
+}
+
 // The index's key, drawn once for the process.
 const uint64_t* IndexKey()
 {
@@ -94,6 +124,13 @@ const uint64_t* IndexKey()
 // The index is made past this many entries a bucket, and kept at most half full.
 constexpr int64_t kIndexAfterPerBucket = 2;
 constexpr int64_t kIndexMinEntries = 64;
+// Keys made to collide show as probes of the index past this many slots, or
+// walks of a bucket past this many entries in a map without an index: the
+// index is then placed by the seeded hash, or made.
+constexpr int32_t kLongProbe = 128;
+constexpr int32_t kLongChain = 64;
+// Spreads the buckets' hash over the index until it is seeded.
+constexpr uint32_t kIndexMixer = 0x9E3779B1u;
 
 void Link(DsMapBucket& bucket, DsMapNode* node)
 {
@@ -155,61 +192,139 @@ CDS_Map::~CDS_Map()
     MemoryManager_Free(buckets);
 }
 
+// A find may make the index or place it anew: the map's entries stay as they are.
 DsMapNode* CDS_Map::FindHashed(const RValue* key, uint32_t hash) const
 {
-    return FindIn(key, HashesOf(key, hash));
+    Hashes hashes = HashesOf(key, hash);
+    return const_cast<CDS_Map*>(this)->FindIn(key, hashes);
 }
 
-DsMapNode* CDS_Map::FindIn(const RValue* key, Hashes hashes, int32_t* visits) const
+DsMapNode* CDS_Map::FindIn(const RValue* key, Hashes& hashes, int32_t* visits)
 {
     const uint32_t hash = hashes.hash;
     if (NeverEqual(key))
         return nullptr;
+    int32_t looked = 0;
+    DsMapNode* node;
     if (index && !IsNaNKey(key)) {
         for (uint32_t at = IndexHome(hashes.indexHash);; at = (at + 1) & indexMask) {
-            if (visits)
-                ++*visits;
-            DsMapNode* node = index[at];
-            if (!node)
-                return nullptr;
-            if (node->indexHash == hashes.indexHash && IsKey(node, key, hash))
-                return node;
+            ++looked;
+            node = index[at];
+            if (!node || (node->indexHash == hashes.indexHash && IsKey(node, key, hash)))
+                break;
         }
+        if (looked > kLongProbe && !seeded)
+            Crowded(key, hashes);
+    } else {
+        for (node = buckets ? buckets[hash & uint32_t(mask)].first : small.first; node; node = node->next) {
+            ++looked;
+            if (IsKey(node, key, hash))
+                break;
+        }
+        if (looked > kLongChain && !index)
+            Crowded(key, hashes);
     }
-    const DsMapBucket& bucket = buckets ? buckets[hash & uint32_t(mask)] : small;
-    for (DsMapNode* node = bucket.first; node; node = node->next) {
-        if (IsKey(node, key, hash))
-            return node;
-    }
-    return nullptr;
+    if (visits)
+        *visits = looked;
+    return node;
 }
 
-int32_t CDS_Map::IndexVisits(const RValue* key) const
+void CDS_Map::Crowded(const RValue* key, Hashes& hashes)
+{
+    if (index)
+        Seed();
+    else
+        IndexFit(true);
+    hashes.indexHash = index ? IndexHashOf(key, hashes.hash) : 0;
+}
+
+int32_t CDS_Map::FindVisits(const RValue* key) const
 {
     int32_t visits = 0;
-    FindIn(key, HashesOf(key, DsMap_KeyHash(key)), &visits);
+    Hashes hashes = HashesOf(key, DsMap_KeyHash(key));
+    const_cast<CDS_Map*>(this)->FindIn(key, hashes, &visits);
     return visits;
 }
 
-void CDS_Map::IndexInsert(DsMapNode* node)
+// An entry of a key that an entry before it holds in the index takes no
+// slot: finds want the earliest, and a run of slots of one key would be
+// walked by every add and find that comes near it. The entries of one key
+// after the first form a ring through sameKey, entered at its last, which
+// the first names. An entry whose key was searched for needs no such look.
+// The slots looked at are returned.
+int32_t CDS_Map::IndexInsert(DsMapNode* node, bool searched)
 {
     if (IsNaNKey(&node->key))
-        return;
+        return 0;
+    if (!searched)
+        return IndexInsertRepeat(node);
+    int32_t looked = 1;
     uint32_t at = IndexHome(node->indexHash);
-    while (index[at])
-        at = (at + 1) & indexMask;
+    for (; index[at]; at = (at + 1) & indexMask)
+        ++looked;
     index[at] = node;
+    return looked;
 }
 
-// Closes the run behind the freed slot, so that every node stays reachable
-// from its home and nodes of one home keep their order.
+int32_t CDS_Map::IndexInsertRepeat(DsMapNode* node)
+{
+    int32_t looked = 1;
+    uint32_t at = IndexHome(node->indexHash);
+    for (; index[at]; at = (at + 1) & indexMask, ++looked) {
+        if (IsSameKey(index[at], node)) {
+            Follow(index[at], node);
+            return looked;
+        }
+    }
+    index[at] = node;
+    return looked;
+}
+
+void CDS_Map::Follow(DsMapNode* first, DsMapNode* node)
+{
+    if (DsMapNode* last = first->sameKey) {
+        node->sameKey = last->sameKey;
+        last->sameKey = node;
+    } else {
+        node->sameKey = node;
+    }
+    first->sameKey = node;
+    repeats = true;
+}
+
+bool CDS_Map::IndexHolds(const DsMapNode* node) const
+{
+    for (uint32_t at = IndexHome(node->indexHash); index[at]; at = (at + 1) & indexMask) {
+        if (IsSameKey(index[at], node))
+            return true;
+    }
+    return false;
+}
+
+// The node's slot goes to the next entry of its key when there is one; else
+// the run behind the freed slot closes up, so that every node stays reachable
+// from its home and nodes of one home keep their order. An entry that an
+// earlier one of its key stands for has no slot.
 void CDS_Map::IndexErase(const DsMapNode* node)
 {
     if (IsNaNKey(&node->key))
         return;
     uint32_t hole = IndexHome(node->indexHash);
-    while (index[hole] != node)
-        hole = (hole + 1) & indexMask;
+    for (; index[hole] != node; hole = (hole + 1) & indexMask) {
+        if (!index[hole])
+            return;
+    }
+    if (DsMapNode* last = node->sameKey) {
+        DsMapNode* next = last->sameKey;
+        if (next == last) {
+            next->sameKey = nullptr;
+        } else {
+            last->sameKey = next->sameKey;
+            next->sameKey = last;
+        }
+        index[hole] = next;
+        return;
+    }
     for (uint32_t at = (hole + 1) & indexMask; index[at]; at = (at + 1) & indexMask) {
         const uint32_t home = IndexHome(index[at]->indexHash);
         // Moves back when its home does not lie in (hole, at], cyclically.
@@ -221,11 +336,12 @@ void CDS_Map::IndexErase(const DsMapNode* node)
     index[hole] = nullptr;
 }
 
-void CDS_Map::IndexFit()
+void CDS_Map::IndexFit(bool crowded)
 {
-    if (!buckets || count < kIndexMinEntries || int64_t(count) <= kIndexAfterPerBucket * (int64_t(mask) + 1))
+    if (!buckets || count < kIndexMinEntries)
         return;
-    if (index && int64_t(count) * 2 <= int64_t(indexMask) + 1)
+    if (index ? int64_t(count) * 2 <= int64_t(indexMask) + 1
+              : !crowded && int64_t(count) <= kIndexAfterPerBucket * (int64_t(mask) + 1))
         return;
     int32_t shift = 32;
     uint64_t indexSlots = 1;
@@ -242,11 +358,46 @@ void CDS_Map::IndexFit()
     index = grown;
     indexMask = uint32_t(indexSlots - 1);
     indexShift = uint32_t(shift);
-    ForEach([this, hashed](DsMapNode* node) {
-        if (!hashed)
-            node->indexHash = DsMap_IndexHash(&node->key);
-        IndexInsert(node);
+    Reindex(!hashed);
+}
+
+// A long probe seeds the index at once, which places every entry anew.
+void CDS_Map::Reindex(bool rehash)
+{
+    const bool searched = !repeats;
+    const bool wasSeeded = seeded;
+    ForEach([this, rehash, searched, wasSeeded](DsMapNode* node) {
+        if (seeded != wasSeeded)
+            return;
+        if (rehash)
+            node->indexHash = IndexHashOf(&node->key, node->hash);
+        if (!searched)
+            node->sameKey = nullptr;
+        if (IndexInsert(node, searched) > kLongProbe && !seeded)
+            Seed();
     });
+}
+
+void CDS_Map::Rebuild(bool rehash)
+{
+    memset(index, 0, (size_t(indexMask) + 1) * sizeof(DsMapNode*));
+    Reindex(rehash);
+}
+
+void CDS_Map::Seed()
+{
+    seeded = true;
+    Rebuild(true);
+}
+
+uint32_t CDS_Map::IndexHashOf(const RValue* key, uint32_t hash) const
+{
+    return seeded ? DsMap_IndexHash(key) : hash;
+}
+
+uint32_t CDS_Map::IndexHome(uint32_t indexHash) const
+{
+    return (seeded ? indexHash : indexHash * kIndexMixer) >> indexShift;
 }
 
 void CDS_Map::IndexFree()
@@ -308,11 +459,13 @@ DsMapNode* CDS_Map::NewNode(uint32_t hash)
     return node;
 }
 
-void CDS_Map::Placed(DsMapNode* node, uint32_t indexHash)
+void CDS_Map::Placed(DsMapNode* node, uint32_t indexHash, bool searched)
 {
+    node->sameKey = nullptr;
     if (index) {
         node->indexHash = indexHash;
-        IndexInsert(node);
+        if (IndexInsert(node, searched) > kLongProbe && !seeded)
+            Seed();
     }
     IndexFit();
 }
@@ -331,10 +484,10 @@ void CDS_Map::FreeNode(DsMapNode* node)
 
 DsMapNode* CDS_Map::Append(uint32_t hash, const RValue* key, const RValue* value)
 {
-    return AppendAs(HashesOf(key, hash), key, value);
+    return AppendAs(HashesOf(key, hash), key, value, false);
 }
 
-DsMapNode* CDS_Map::AppendAs(Hashes hashes, const RValue* key, const RValue* value)
+DsMapNode* CDS_Map::AppendAs(Hashes hashes, const RValue* key, const RValue* value, bool searched)
 {
     DsMapNode* node = NewNode(hashes.hash);
     if (!node)
@@ -343,17 +496,17 @@ DsMapNode* CDS_Map::AppendAs(Hashes hashes, const RValue* key, const RValue* val
     RValue_SetUndefined(&node->value);
     DS_CopyInto(&node->key, key, proxy);
     DS_CopyInto(&node->value, value, proxy);
-    Placed(node, hashes.indexHash);
+    Placed(node, hashes.indexHash, searched);
     return node;
 }
 
 bool CDS_Map::Add(const RValue* key, const RValue* value)
 {
-    const Hashes hashes = HashesOf(key, DsMap_KeyHash(key));
+    Hashes hashes = HashesOf(key, DsMap_KeyHash(key));
     if (FindIn(key, hashes))
         return false;
     NeedProxyFor(key, value);
-    AppendAs(hashes, key, value);
+    AppendAs(hashes, key, value, true);
     return true;
 }
 
@@ -365,7 +518,7 @@ void CDS_Map::AddAbsent(const RValue* key, const RValue* value)
 
 bool CDS_Map::AddOwnedPair(const RValue* key, uint32_t hash, double number, const char* text)
 {
-    const Hashes hashes = HashesOf(key, hash);
+    Hashes hashes = HashesOf(key, hash);
     DsMapNode* node = FindIn(key, hashes) ? nullptr : NewNode(hash);
     if (!node)
         return false;
@@ -374,7 +527,7 @@ bool CDS_Map::AddOwnedPair(const RValue* key, uint32_t hash, double number, cons
         StringValue(&node->value, text);
     else
         RValue_SetReal(&node->value, number);
-    Placed(node, hashes.indexHash);
+    Placed(node, hashes.indexHash, true);
     return true;
 }
 
@@ -404,26 +557,33 @@ void CDS_Map::Set(const RValue* key, const RValue* value, RValue* out)
     if (IsIllegalKey(key))
         Error_Print("Illegal key type for ds_map");
     NeedProxyFor(key, value);
-    const Hashes hashes = HashesOf(key, DsMap_KeyHash(key));
+    Hashes hashes = HashesOf(key, DsMap_KeyHash(key));
     DsMapNode* node = FindIn(key, hashes);
     if (!node) {
         if (out)
             DS_CopyOut(out, value);
-        AppendAs(hashes, key, value);
+        AppendAs(hashes, key, value, true);
         return;
     }
     if (out)
         DS_CopyOut(out, &node->value);
-    // An equal key of other bytes (a NaN at a precision of 0) moves the entry in the index.
-    const bool moved = index && (node->indexHash != hashes.indexHash || IsNaNKey(&node->key) != IsNaNKey(key));
+    // An equal key of other bytes (a NaN at a precision of 0) moves the entry
+    // in the index; later entries of its old key take its slot.
+    const bool moved = index && !SameKey(&node->key, key);
     if (moved)
         IndexErase(node);
     DS_CopyInto(&node->key, key, proxy);
     DS_CopyInto(&node->value, value, proxy);
-    if (moved) {
-        node->indexHash = hashes.indexHash;
-        IndexInsert(node);
-    }
+    if (!moved)
+        return;
+    node->indexHash = hashes.indexHash;
+    node->sameKey = nullptr;
+    // Where entries of the new key are indexed already, the node may lie
+    // anywhere among them: the index is made again in traversal order.
+    if (IsNaNKey(key) || !IndexHolds(node))
+        IndexInsert(node, true);
+    else
+        Rebuild(false);
 }
 
 bool CDS_Map::Replace(const RValue* key, const RValue* value)
@@ -472,6 +632,7 @@ void CDS_Map::Unlink(DsMapNode* node)
 void CDS_Map::FreeEntries()
 {
     IndexFree();
+    repeats = false;
     const auto freeList = [this](DsMapBucket& list) {
         for (DsMapNode *node = list.first, *next; node; node = next) {
             next = node->next;

@@ -4,12 +4,13 @@
 // A small map keeps its entries in one list and makes its bucket table when it
 // outgrows the list: most maps (event maps, small JSON objects) hold a few
 // entries, and a table of 256 buckets is 4 KiB to make, clear and free. The
-// first entries live in the map's own block, so that a small map is one
-// allocation. Once the entries outnumber the buckets twice over, an index
+// first entries live in the map's own block, so that a small map is mostly
+// one allocation. Once the entries outnumber the buckets twice over, an index
 // beside the buckets finds keys, so that lookups stay constant-time while the
-// traversal order stays the buckets'. The index hashes the key's bytes under
-// a key of the process's own, so that keys made to share the buckets' hash
-// still spread over it and cost the other keys nothing.
+// traversal order stays the buckets'. Once keys crowd it, the index hashes
+// the key's bytes under a key of the process's own, so that keys made to
+// share the buckets' hash still spread over it and cost the other keys
+// nothing.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,7 @@ struct DsMapNode {
     uint32_t indexHash;  // the index's hash of the key, while there is an index
     RValue key;
     RValue value;
+    DsMapNode* sameKey;  // the index's link between entries of one key (see CDS_Map)
 };
 
 struct DsMapBucket {
@@ -37,7 +39,7 @@ constexpr int32_t DS_MAP_DEFAULT_BUCKETS = 256;
 // The key hash: CRC-32 of a real's 8 bytes, of a string's text, of an
 // object's address; 0 for undefined and unset; other kinds as their real.
 uint32_t DsMap_KeyHash(const RValue* key);
-// The index's hash: the same bytes under the process's own key.
+// The seeded index's hash: the same bytes under the process's own key.
 uint32_t DsMap_IndexHash(const RValue* key);
 
 // A string key made once and kept for the life of the process: maps filled
@@ -100,8 +102,11 @@ public:
     const DsMapNode* NodeBefore(const DsMapNode* node) const;
     // Slots of the index beside the buckets; 0 while it is not made.
     int32_t IndexCapacity() const { return index ? int32_t(indexMask + 1) : 0; }
-    // The index slots a find of the key looks at: 0 without an index.
-    int32_t IndexVisits(const RValue* key) const;
+    // The index slots, or without an index the bucket's entries, that a find
+    // of the key looks at.
+    int32_t FindVisits(const RValue* key) const;
+    // Whether the index is placed by the seeded hash.
+    bool IndexSeeded() const { return seeded; }
 
     // Entries in traversal order; visit may free the entry it is given.
     template <typename Visit>
@@ -123,6 +128,9 @@ public:
     }
 
     static constexpr int32_t kSmallEntries = 8;
+    // Entries in the map's own block: one fewer than the small list holds,
+    // so that the map stays within the allocator's 512-byte cells.
+    static constexpr int32_t kOwnEntries = 7;
 
     DsMapBucket* buckets = nullptr;  // null while the entries fit the small list
     int32_t mask;  // the bucket count less one
@@ -143,30 +151,58 @@ private:
         uint32_t hash;
         uint32_t indexHash;
     };
-    Hashes HashesOf(const RValue* key, uint32_t hash) const { return {hash, index ? DsMap_IndexHash(key) : 0}; }
-    DsMapNode* FindIn(const RValue* key, Hashes hashes, int32_t* visits = nullptr) const;
-    DsMapNode* AppendAs(Hashes hashes, const RValue* key, const RValue* value);
+    Hashes HashesOf(const RValue* key, uint32_t hash) const { return {hash, index ? IndexHashOf(key, hash) : 0}; }
+    // Makes the index, or seeds it, when the search meets keys made to
+    // collide; the hashes are then brought in line with it.
+    DsMapNode* FindIn(const RValue* key, Hashes& hashes, int32_t* visits = nullptr);
+    // Seeds the index, or makes it, for keys seen to crowd it; out of the
+    // finds' way.
+    [[gnu::noinline]] void Crowded(const RValue* key, Hashes& hashes);
+    // Searched: the key is known to be absent.
+    DsMapNode* AppendAs(Hashes hashes, const RValue* key, const RValue* value, bool searched);
     // Links a new entry; null when the bucket table cannot be made. Placed
     // links it into the index once its key is stored.
     DsMapNode* NewNode(uint32_t hash);
-    void Placed(DsMapNode* node, uint32_t indexHash);
+    void Placed(DsMapNode* node, uint32_t indexHash, bool searched);
     bool Spread();
     // The small list's entries in traversal order: by bucket, each in insertion order.
     int32_t SmallOrder(DsMapNode** order) const;
     void Unlink(DsMapNode* node);
 
     // The index: node pointers, a free slot null, each node from the home of
-    // its index hash on. Nodes of one index hash (one key's bytes) sit in one
-    // probe run in traversal order (appended at its end, runs closed up on
-    // removal, rebuilt in traversal order), so a probe meets the earliest
-    // first. NaN keys, which equal no key at most precisions, stay in their
-    // buckets alone: as many of them as there are would share one run.
-    uint32_t IndexHome(uint32_t indexHash) const { return indexHash >> indexShift; }
-    void IndexInsert(DsMapNode* node);
+    // its index hash on. Nodes of one index hash sit in one probe run in
+    // traversal order (appended at its end, runs closed up on removal, rebuilt
+    // in traversal order), so a probe meets the earliest first. Of entries of
+    // one key (as the text forms and copies append them) only the earliest
+    // holds a slot and names the others, linked in order; a deleted one hands
+    // its slot to the next. NaN keys, which equal no key at most precisions,
+    // stay in their buckets alone: as many of them as there are would share
+    // one run.
+    //
+    // The index is placed by the buckets' hash until keys are seen to crowd
+    // it, and from then on by the key's bytes under the process's own key
+    // (seeded): a hash no peer can aim at, and one the common case need not
+    // take.
+    uint32_t IndexHashOf(const RValue* key, uint32_t hash) const;
+    uint32_t IndexHome(uint32_t indexHash) const;
+    // Places a node that follows every entry of its key in traversal order;
+    // the slots looked at.
+    int32_t IndexInsert(DsMapNode* node, bool searched);
+    // The same for a node whose key was not searched for, out of the adds' way.
+    [[gnu::noinline]] int32_t IndexInsertRepeat(DsMapNode* node);
+    // Links the node behind the entries of its key that first leads.
+    void Follow(DsMapNode* first, DsMapNode* node);
     void IndexErase(const DsMapNode* node);
-    // Makes or grows the index when the entries call for it; without memory the
-    // map goes on with its buckets alone.
-    void IndexFit();
+    // Whether an entry of the node's key holds a slot.
+    bool IndexHolds(const DsMapNode* node) const;
+    // Places every entry, by the hashes they hold unless rehash.
+    void Reindex(bool rehash);
+    // The same into an emptied index.
+    void Rebuild(bool rehash);
+    void Seed();
+    // Makes or grows the index when the entries, or a crowded bucket, call
+    // for it; without memory the map goes on with its buckets alone.
+    void IndexFit(bool crowded = false);
     void IndexFree();
 
     DsMapNode** index = nullptr;
@@ -175,8 +211,11 @@ private:
 
     DsMapBucket small{};
     // Room for entries in the map's own block; a set bit marks a free one.
-    DsMapNode slots[kSmallEntries];
-    uint32_t freeSlots = (1u << kSmallEntries) - 1;
+    DsMapNode slots[kOwnEntries];
+    uint32_t freeSlots = (1u << kOwnEntries) - 1;
+    // Last, where the block has room for them.
+    bool seeded = false;
+    bool repeats = false;  // entries of one key were appended
 };
 
 // Services for other subsystems; indices are map-table indices.

@@ -56,6 +56,12 @@ bool Join(auto* nodes, int32_t k)
     return true;
 }
 
+bool IsNumber(const RValue* priority)
+{
+    const uint32_t kind = RValue_Kind(priority);
+    return kind == VALUE_REAL || kind == VALUE_BOOL || kind == VALUE_INT32 || kind == VALUE_INT64;
+}
+
 // What the trees order a priority by: numbers as their reals; NaN for a NaN
 // and for every kind that is no number, which the scan compares itself.
 double NumberOf(const RValue* priority)
@@ -101,10 +107,16 @@ bool CDS_Priority::Reserve(int32_t newCapacity)
     return true;
 }
 
-bool CDS_Priority::Number(int32_t entry)
+void CDS_Priority::Number(int32_t entry)
 {
     numbers[entry] = NumberOf(&priorities[entry]);
-    return !std::isnan(numbers[entry]);
+    Tally(entry, 1);
+}
+
+void CDS_Priority::Tally(int32_t entry, int32_t delta)
+{
+    if (std::isnan(numbers[entry]))
+        (IsNumber(&priorities[entry]) ? nanPriorities : oddPriorities) += delta;
 }
 
 void CDS_Priority::Add(const RValue* value, const RValue* priority)
@@ -119,12 +131,11 @@ void CDS_Priority::Add(const RValue* value, const RValue* priority)
     DS_CopyInto(&values[count], value, proxy);
     DS_CopyInto(&priorities[count], priority, proxy);
     const int32_t entry = count++;
-    if (Number(entry)) {
+    Number(entry);
+    if (IsNumber(priority))
         Update(entry);
-        return;
-    }
-    ++oddPriorities;
-    DropTrees();
+    else
+        DropTrees();
 }
 
 int32_t CDS_Priority::FindValue(const RValue* value) const
@@ -143,6 +154,28 @@ int32_t CDS_Priority::FindExtreme(bool high)
     Tree& tree = trees[high ? 1 : 0];
     if (oddPriorities > 0 || !(tree.nodes || MakeTree(tree)))
         return Scan(high);
+    int32_t begin = 0;
+    if (nanPriorities > 0) {
+        // A NaN that wins against a number wins both ways: the scan starts
+        // again after the last NaN. Else it passes NaNs over and keeps a
+        // first entry of NaN.
+        RValue nan;
+        RValue zero;
+        RValue_SetReal(&nan, NAN);
+        RValue_SetReal(&zero, 0.0);
+        if (RValue_Compare(&nan, &zero, g_DsPrecision, false) != (high ? 1 : -1)) {
+            if (std::isnan(numbers[0]))
+                return 0;
+        } else {
+            Tree& nans = trees[2];
+            if (!(nans.nodes || MakeTree(nans)))
+                return Scan(high);
+            const int32_t last = nans.nodes[1].entry;
+            if (last == count - 1)
+                return last;
+            begin = last + 1;
+        }
+    }
     const int32_t least = tree.nodes[1].entry;
     // The answer mostly is the least entry, found from it, its leaf's entries
     // and the nodes above its leaf: fetched at once, their misses overlap.
@@ -151,13 +184,12 @@ int32_t CDS_Priority::FindExtreme(bool high)
     __builtin_prefetch(&numbers[least & ~(kLeafEntries - 1)]);
     for (int32_t k = tree.leaves + (least >> kLeafShift); k > 1; k /= 2)
         __builtin_prefetch(&tree.nodes[k & ~1]);
-    return Follow(tree, count, TreePrecision());
+    return Follow(tree, begin, count, TreePrecision());
 }
 
 void CDS_Priority::RemoveAt(int32_t index, RValue* out)
 {
-    if (std::isnan(numbers[index]))
-        --oddPriorities;
+    Tally(index, -1);
     if (out) {
         RValue_Free(out);
         *out = values[index];
@@ -179,14 +211,13 @@ void CDS_Priority::RemoveAt(int32_t index, RValue* out)
 
 void CDS_Priority::SetPriority(int32_t index, const RValue* priority)
 {
-    const bool wasNumber = !std::isnan(numbers[index]);
+    Tally(index, -1);
     DS_Store(&priorities[index], priority, &proxy, DS_KIND_PRIORITY, this);
-    const bool number = Number(index);
-    oddPriorities += int32_t(wasNumber) - int32_t(number);
-    if (!number)
-        DropTrees();
-    else
+    Number(index);
+    if (IsNumber(priority))
         Update(index);
+    else
+        DropTrees();
 }
 
 void CDS_Priority::Clear()
@@ -204,6 +235,7 @@ void CDS_Priority::Clear()
     count = 0;
     capacity = 0;
     oddPriorities = 0;
+    nanPriorities = 0;
     DropTrees();
     DSProxy_Detach(&proxy);
 }
@@ -261,6 +293,8 @@ void CDS_Priority::DropTrees()
     }
 }
 
+// A NaN key is never better than another: a leaf of NaNs and infinities
+// holds an infinity, of an entry that the scan then never looks at.
 void CDS_Priority::SetLeaf(Tree& tree, int32_t leaf) const
 {
     const int32_t first = leaf << kLeafShift;
@@ -270,7 +304,16 @@ void CDS_Priority::SetLeaf(Tree& tree, int32_t leaf) const
         return;
     }
     const int32_t end = first + std::min(kLeafEntries, count - first);
+    if (tree.nans) {
+        node = {INFINITY, INT32_MAX};
+        for (int32_t i = first; i < end; ++i) {
+            if (std::isnan(numbers[i]))
+                node = {-double(i), i};
+        }
+        return;
+    }
     double priority = Key(tree, first);
+    priority = std::isnan(priority) ? INFINITY : priority;
     int32_t entry = first;
     for (int32_t i = first + 1; i < end; ++i) {
         const double next = Key(tree, i);
@@ -382,30 +425,37 @@ int32_t CDS_Priority::FirstPassing(const Tree& tree, int32_t from, int32_t to, T
 // key. Call first the earliest entry within the precision of the least key:
 // every candidate before it lies at or above the least key before it, so when
 // first beats that key the scan takes first. Otherwise the candidate before
-// first is the scan's answer over [0, first), found the same way, and the
+// first is the scan's answer over [begin, first), found the same way, and the
 // scan goes on from it over the rest, a few steps at most, as that answer lies
-// within a few precisions of the least key.
-int32_t CDS_Priority::Follow(const Tree& tree, int32_t end, double precision)
+// within a few precisions of the least key. NaN keys are passed over, as the
+// scan passes them after its first entry, which is no NaN here.
+int32_t CDS_Priority::Follow(const Tree& tree, int32_t begin, int32_t end, double precision)
 {
     int32_t ends[kFollowDepth];
     int32_t depth = 0;
     int32_t pick;
     for (;;) {
-        const Node least = end == count ? tree.nodes[1] : Least(tree, 0, end);
+        const Node least = begin == 0 && end == count ? tree.nodes[1] : Least(tree, begin, end);
         const double lowest = least.priority;
-        int32_t first = least.entry;
-        double before = LeastKey(tree, 0, first);
-        if (first > 0 && !(before - lowest > precision)) {
-            first = FirstPassing(tree, 0, first,
-                                 [lowest, precision](double key) { return !(key - lowest > precision); });
-            before = LeastKey(tree, 0, first);
+        // Infinities and NaNs only: none beats the first.
+        if (!(lowest < INFINITY)) {
+            pick = begin;
+            break;
         }
-        if (first == 0 || before - Key(tree, first) > precision) {
+        int32_t first = least.entry;
+        double before = LeastKey(tree, begin, first);
+        if (first > begin && !(before - lowest > precision)) {
+            first = FirstPassing(tree, begin, first, [lowest, precision](double key) {
+                return !(key - lowest > precision) && !std::isnan(key);
+            });
+            before = LeastKey(tree, begin, first);
+        }
+        if (first == begin || before - Key(tree, first) > precision) {
             pick = first;
             break;
         }
         if (depth == kFollowDepth) {
-            pick = WalkOn(tree, ScanKeys(tree, first, precision), end, precision);
+            pick = WalkOn(tree, ScanKeys(tree, begin, first, precision), end, precision);
             break;
         }
         ends[depth++] = end;
@@ -429,11 +479,11 @@ int32_t CDS_Priority::WalkOn(const Tree& tree, int32_t from, int32_t end, double
     }
 }
 
-int32_t CDS_Priority::ScanKeys(const Tree& tree, int32_t end, double precision)
+int32_t CDS_Priority::ScanKeys(const Tree& tree, int32_t begin, int32_t end, double precision)
 {
     ++scans;
-    int32_t pick = 0;
-    for (int32_t i = 1; i < end; ++i) {
+    int32_t pick = begin;
+    for (int32_t i = begin + 1; i < end; ++i) {
         if (Key(tree, pick) - Key(tree, i) > precision)
             pick = i;
     }
@@ -466,6 +516,7 @@ void CDS_Priority::Refit()
 {
     DropTrees();
     oddPriorities = 0;
+    nanPriorities = 0;
     for (int32_t i = 0; i < count; ++i)
-        oddPriorities += Number(i) ? 0 : 1;
+        Number(i);
 }

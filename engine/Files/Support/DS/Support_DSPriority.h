@@ -6,8 +6,12 @@
 // question), which hold the exact lowest and highest of any run of entries.
 // The scan is followed on them in logarithmic time: its candidate only moves
 // to the first later entry lower by more than the precision, and near ties are
-// settled on the shorter runs before them (see the source). A string, NaN or
-// any other kind among the priorities turns the trees off and the scan answers.
+// settled on the shorter runs before them (see the source). At a positive
+// finite precision a NaN and a number each compare higher than the other, so
+// the scan for the highest starts again after the last NaN (found on a third
+// tree); otherwise the scan passes NaNs over and keeps a first entry of NaN.
+// A string or any other kind among the priorities turns the trees off and the
+// scan answers.
 #pragma once
 
 #include <cstdint>
@@ -61,6 +65,8 @@ private:
         Node* nodes = nullptr;  // null while not made
         int32_t leaves = 0;
         bool high = false;
+        // Keyed by minus the entry of each NaN, so that the root holds the last.
+        bool nans = false;
     };
 
     // Makes the tree for the entries; false without memory.
@@ -79,12 +85,12 @@ private:
     // every key below one that passes; -1 when none.
     template <typename Test>
     int32_t FirstPassing(const Tree& tree, int32_t from, int32_t to, Test test) const;
-    // The scan's answer over the entries [0, end).
-    int32_t Follow(const Tree& tree, int32_t end, double precision);
+    // The scan's answer over the entries [begin, end); begin is no NaN.
+    int32_t Follow(const Tree& tree, int32_t begin, int32_t end, double precision);
     // The candidate the scan keeps after the entries [from + 1, end), from being the candidate before them.
     int32_t WalkOn(const Tree& tree, int32_t from, int32_t end, double precision) const;
-    // The scan itself on the keys of the entries [0, end).
-    int32_t ScanKeys(const Tree& tree, int32_t end, double precision);
+    // The scan itself on the keys of the entries [begin, end).
+    int32_t ScanKeys(const Tree& tree, int32_t begin, int32_t end, double precision);
     // The scan itself on the priorities, whatever their kinds.
     int32_t Scan(bool high);
     // The least key of the entries [from, to); infinity when there are none.
@@ -92,10 +98,15 @@ private:
     // Recounts the priorities the trees cannot order and refills the numbers:
     // after the arrays were filled directly.
     void Refit();
-    // Sets the entry's number from its priority; true when the trees can order it.
-    bool Number(int32_t entry);
+    // Sets the entry's number from its priority and counts it.
+    void Number(int32_t entry);
+    // Counts the entry's priority, when its number is NaN, among the NaNs or
+    // the priorities that are no numbers, by delta.
+    void Tally(int32_t entry, int32_t delta);
 
-    Tree trees[2] = {{}, {nullptr, 0, true}};  // lowest first, then highest
+    // Lowest first, then highest, then the NaNs.
+    Tree trees[3] = {{}, {nullptr, 0, true, false}, {nullptr, 0, false, true}};
     double* numbers = nullptr;  // each priority as the trees order it; NaN for the others
     int32_t oddPriorities = 0;  // priorities that are not numbers
+    int32_t nanPriorities = 0;  // numbers that are NaN
 };

@@ -412,13 +412,16 @@ public:
     CHash& operator=(const CHash&) = delete;
 
     // Appends at the tail of the key's bucket; an existing key is not replaced.
-    bool Insert(int32_t key, T* value)
+    bool Insert(int32_t key, T* value) { return InsertNode(key, value) != nullptr; }
+
+    // As Insert; the node made, which stays valid until it is removed, or null.
+    Node* InsertNode(int32_t key, T* value)
     {
         if (buckets == &s_noBuckets)
-            return false;
+            return nullptr;
         Node* node = static_cast<Node*>(LX_ALLOC(sizeof(Node), true));
         if (!node)
-            return false;
+            return nullptr;
         node->key = key;
         node->value = value;
         Bucket& bucket = buckets[key & mask];
@@ -429,7 +432,7 @@ public:
             bucket.first = node;
         bucket.last = node;
         ++count;
-        return true;
+        return node;
     }
 
     T* Find(int32_t key) const
@@ -461,6 +464,9 @@ public:
             node = node->next;
         return Drop(bucket, node, false);
     }
+
+    // Unlinks a node InsertNode made (its value is never deleted).
+    void RemoveNode(Node* node) { Drop(buckets[node->key & mask], node, false); }
 
     void Clear(bool deleteValues)
     {

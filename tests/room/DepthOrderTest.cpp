@@ -149,8 +149,8 @@ void ExpectIndexOnList(const CRoom* room)
     std::vector<float> probes{kInf, -kInf, kNaN};
     for (CInstance* i = room->activeHead; i; i = i->nextInstance) {
         list.push_back(i);
-        probes.insert(probes.end(), {i->sortedDepth, std::nextafter(i->sortedDepth, kInf),
-                                     std::nextafter(i->sortedDepth, -kInf)});
+        probes.insert(probes.end(),
+                      {i->sortedDepth, std::nextafter(i->sortedDepth, kInf), std::nextafter(i->sortedDepth, -kInf)});
     }
     ASSERT_EQ(inOrder, list);
     for (const float depth : probes) {
@@ -201,11 +201,11 @@ TEST_F(DepthOrderTest, EveryInsertionLandsWhereTheWalkFromTheTailStops)
          {Create(kInf), Create(-kInf), Create(kMax), Create(-kMax), Create(1e-45f), Create(-0.0f), Create(0.0f),
           Move(0, -kInf), Move(1, kInf), Create(kInf), Create(-kInf)}},
         {"a NaN stops the walk and goes to the tail",
-         {Create(10), Create(kNaN), Create(0), Create(20), Create(-kInf), Create(kNaN), Create(5), Leave(1),
-          Create(-1), Create(15), Leave(5), Create(-2), Create(kNaN), Move(0, kNaN), Create(30)}},
+         {Create(10), Create(kNaN), Create(0), Create(20), Create(-kInf), Create(kNaN), Create(5), Leave(1), Create(-1),
+          Create(15), Leave(5), Create(-2), Create(kNaN), Move(0, kNaN), Create(30)}},
         {"depth changes, leaving and coming back",
-         {Create(1), Create(2), Create(3), Create(4), Move(3, 0), Move(0, 5), Leave(1), Create(2), Return(1),
-          Leave(0), Leave(2), Return(2), Return(0)}},
+         {Create(1), Create(2), Create(3), Create(4), Move(3, 0), Move(0, 5), Leave(1), Create(2), Return(1), Leave(0),
+          Leave(2), Return(2), Return(0)}},
         {"sorted depths written in place",
          {Create(0), Create(10), Create(20), Rewrite(1, -10), Create(-5), Rewrite(2, kNaN), Create(-20), Rewrite(2, 5),
           Create(6), Rewrite(0, 30), Create(25)}},
@@ -254,9 +254,9 @@ TEST_F(DepthOrderTest, EveryPathThatMovesInstancesKeepsTheIndexOnTheList)
     lxdata::ObjectDesc near = ObjectNamed("near");
     lxdata::ObjectDesc far = ObjectNamed("far");
     far.depth = 10;
-    StartLegacy({near, far},
-                {RoomWith({Placed(1, 100001), Placed(0, 100002), Placed(1, 100003), Placed(0, 100004)}, true),
-                 RoomWith({})});
+    StartLegacy(
+        {near, far},
+        {RoomWith({Placed(1, 100001), Placed(0, 100002), Placed(1, 100003), Placed(0, 100004)}, true), RoomWith({})});
     EXPECT_EQ(ActiveIds(), (std::vector<int32_t>{100002, 100004, 100001, 100003}));
     ExpectIndexOnList(Room_Current);
 

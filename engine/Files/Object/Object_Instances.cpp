@@ -6,7 +6,18 @@
 
 namespace {
 
-void ObjectInstances_Append(ObjectInstanceList* list, CInstance* instance)
+// Where the next node of the instance goes.
+ObjectInstanceNode** ChainEnd(CInstance* instance)
+{
+    ObjectInstanceNode** end = &instance->objectNodes;
+    while (*end)
+        end = &(*end)->nextOfInstance;
+    return end;
+}
+
+// A node for the instance at the list's tail, linked at the end of the
+// instance's chain; the chain's new end.
+ObjectInstanceNode** ObjectInstances_Append(ObjectInstanceList* list, CInstance* instance, ObjectInstanceNode** end)
 {
     auto* node = static_cast<ObjectInstanceNode*>(LX_ALLOC(sizeof(ObjectInstanceNode), true));
     node->instance = instance;
@@ -19,10 +30,8 @@ void ObjectInstances_Append(ObjectInstanceList* list, CInstance* instance)
         list->head = node;
     list->tail = node;
     ++list->count;
-    ObjectInstanceNode** end = &instance->objectNodes;
-    while (*end)
-        end = &(*end)->nextOfInstance;
     *end = node;
+    return &node->nextOfInstance;
 }
 
 void Unlink(ObjectInstanceNode* node)
@@ -81,9 +90,9 @@ void Object_AddInstance(CObject* object, CInstance* instance)
 {
     if (!object)
         return;
-    ObjectInstances_Append(&object->ownInstances, instance);
+    ObjectInstanceNode** end = ObjectInstances_Append(&object->ownInstances, instance, ChainEnd(instance));
     for (CObject* o = object; o; o = o->parent)
-        ObjectInstances_Append(&o->allInstances, instance);
+        end = ObjectInstances_Append(&o->allInstances, instance, end);
 }
 
 void Object_RemoveInstance(CObject* object, CInstance* instance)
@@ -114,7 +123,9 @@ void Object_DetachFromAncestors(CObject* object)
 
 void Object_AttachToAncestors(CObject* object)
 {
-    for (ObjectInstanceNode* node = object->allInstances.head; node; node = node->next)
+    for (ObjectInstanceNode* node = object->allInstances.head; node; node = node->next) {
+        ObjectInstanceNode** end = ChainEnd(node->instance);
         for (CObject* o = object->parent; o; o = o->parent)
-            ObjectInstances_Append(&o->allInstances, node->instance);
+            end = ObjectInstances_Append(&o->allInstances, node->instance, end);
+    }
 }

@@ -424,15 +424,35 @@ public:
             return nullptr;
         node->key = key;
         node->value = value;
-        Bucket& bucket = buckets[key & mask];
-        node->prev = bucket.last;
-        if (bucket.last)
-            bucket.last->next = node;
-        else
-            bucket.first = node;
-        bucket.last = node;
+        Append(buckets[key & mask], node);
         ++count;
         return node;
+    }
+
+    // Twice the buckets, every node moved to its key's bucket in the order
+    // it had, so a key's first node stays its first; the nodes themselves
+    // stay. False, the map as it was, when the buckets cannot be had.
+    bool Grow()
+    {
+        if (buckets == &s_noBuckets || mask + 1 >= kMaxBuckets)
+            return false;
+        const int32_t slots = (mask + 1) * 2;
+        auto* fresh = static_cast<Bucket*>(LX_ALLOC(uint64_t(slots) * sizeof(Bucket), true));
+        if (!fresh)
+            return false;
+        Bucket* old = buckets;
+        const int32_t oldMask = mask;
+        buckets = fresh;
+        mask = slots - 1;
+        for (int32_t b = 0; b <= oldMask; ++b) {
+            for (Node* node = old[b].first; node;) {
+                Node* next = node->next;
+                Append(buckets[node->key & mask], node);
+                node = next;
+            }
+        }
+        MemoryManager_Free(old);
+        return true;
     }
 
     T* Find(int32_t key) const
@@ -501,6 +521,17 @@ private:
         MemoryManager_Free(node);
         --count;
         return true;
+    }
+
+    static void Append(Bucket& bucket, Node* node)
+    {
+        node->prev = bucket.last;
+        node->next = nullptr;
+        if (bucket.last)
+            bucket.last->next = node;
+        else
+            bucket.first = node;
+        bucket.last = node;
     }
 
     static void Unlink(Bucket& bucket, Node* node)

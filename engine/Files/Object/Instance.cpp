@@ -106,9 +106,13 @@ CInstance* Instance_FindById(int32_t id)
 
 void Instance_MapInsert(CInstance* instance)
 {
-    CHash<CInstance>::Node* node = Instance_IdMap().InsertNode(instance->id, instance);
+    CHash<CInstance>& map = Instance_IdMap();
+    CHash<CInstance>::Node* node = map.InsertNode(instance->id, instance);
     if (node && instance->idMapEntries++ == 0)
         instance->idMapFirst = node;
+    // Chains stay short at any count: every lookup walks one.
+    if (map.count > 2 * (map.mask + 1))
+        map.Grow();
 }
 
 // Another instance may carry the same id for a moment (a persistent

@@ -412,23 +412,46 @@ public:
     CHash& operator=(const CHash&) = delete;
 
     // Appends at the tail of the key's bucket; an existing key is not replaced.
-    bool Insert(int32_t key, T* value)
+    bool Insert(int32_t key, T* value) { return InsertNode(key, value) != nullptr; }
+
+    // As Insert; the node made, which stays valid until it is removed, or null.
+    Node* InsertNode(int32_t key, T* value)
     {
         if (buckets == &s_noBuckets)
-            return false;
+            return nullptr;
         Node* node = static_cast<Node*>(LX_ALLOC(sizeof(Node), true));
         if (!node)
-            return false;
+            return nullptr;
         node->key = key;
         node->value = value;
-        Bucket& bucket = buckets[key & mask];
-        node->prev = bucket.last;
-        if (bucket.last)
-            bucket.last->next = node;
-        else
-            bucket.first = node;
-        bucket.last = node;
+        Append(buckets[key & mask], node);
         ++count;
+        return node;
+    }
+
+    // Twice the buckets, every node moved to its key's bucket in the order
+    // it had, so a key's first node stays its first; the nodes themselves
+    // stay. False, the map as it was, when the buckets cannot be had.
+    bool Grow()
+    {
+        if (buckets == &s_noBuckets || mask + 1 >= kMaxBuckets)
+            return false;
+        const int32_t slots = (mask + 1) * 2;
+        auto* fresh = static_cast<Bucket*>(LX_ALLOC(uint64_t(slots) * sizeof(Bucket), true));
+        if (!fresh)
+            return false;
+        Bucket* old = buckets;
+        const int32_t oldMask = mask;
+        buckets = fresh;
+        mask = slots - 1;
+        for (int32_t b = 0; b <= oldMask; ++b) {
+            for (Node* node = old[b].first; node;) {
+                Node* next = node->next;
+                Append(buckets[node->key & mask], node);
+                node = next;
+            }
+        }
+        MemoryManager_Free(old);
         return true;
     }
 
@@ -461,6 +484,9 @@ public:
             node = node->next;
         return Drop(bucket, node, false);
     }
+
+    // Unlinks a node InsertNode made (its value is never deleted).
+    void RemoveNode(Node* node) { Drop(buckets[node->key & mask], node, false); }
 
     void Clear(bool deleteValues)
     {
@@ -495,6 +521,17 @@ private:
         MemoryManager_Free(node);
         --count;
         return true;
+    }
+
+    static void Append(Bucket& bucket, Node* node)
+    {
+        node->prev = bucket.last;
+        node->next = nullptr;
+        if (bucket.last)
+            bucket.last->next = node;
+        else
+            bucket.first = node;
+        bucket.last = node;
     }
 
     static void Unlink(Bucket& bucket, Node* node)

@@ -6,6 +6,7 @@
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Lists.h"
 #include "Files/Object/Object.h"
+#include "Files/Room/Room_DepthIndex.h"
 #include "multiplayer/RollbackDeserialiser.h"
 #include "multiplayer/RollbackInstanceRecord.h"
 #include "multiplayer/RollbackRead.h"
@@ -44,6 +45,7 @@ void ApplyFields(CInstance* instance, const RollbackInstanceFields& f)
     instance->maskIndex = f.maskIndex;
     instance->depth = f.depth;
     instance->sortedDepth = f.sortedDepth;
+    DepthIndex_Refresh(instance);
     instance->bboxLeft = f.bbox[0];
     instance->bboxRight = f.bbox[1];
     instance->bboxTop = f.bbox[2];

@@ -159,6 +159,26 @@ TEST_F(RollbackRestoreTest, AnInstanceDeactivatedAfterTheSaveIsActiveAgainAndNot
     EXPECT_EQ(ActiveIds(), (std::vector<int32_t>{100001}));
 }
 
+// A saved instance takes back its sorted depth where it stands in the list;
+// a later insertion stops where the walk from the tail would, at that depth.
+TEST_F(RollbackRestoreTest, ARestoredSortedDepthPlacesLaterInstancesAsTheWalkWould)
+{
+    StartManaged({Placed(kManaged, 100001)});
+    const int32_t back = RefId(Call("instance_create_depth", {Real(0), Real(0), Real(100), Real(kManaged)}));
+    const int32_t moved = RefId(Call("instance_create_depth", {Real(0), Real(0), Real(-10), Real(kManaged)}));
+    const Snapshot snapshot = Save();
+    CInstance* instance = Find(moved);
+    Room_Current->UnlinkInstance(instance);
+    instance->depth = 50;
+    Room_Current->InsertByDepth(instance);
+    ASSERT_EQ(ActiveIds(), (std::vector<int32_t>{100001, moved, back}));
+
+    ASSERT_TRUE(Load(snapshot));
+    ASSERT_EQ(instance->sortedDepth, -10);
+    const int32_t made = RefId(Call("instance_create_depth", {Real(0), Real(0), Real(-5), Real(kManaged)}));
+    EXPECT_EQ(ActiveIds(), (std::vector<int32_t>{100001, moved, made, back}));
+}
+
 TEST_F(RollbackRestoreTest, UnmanagedInstancesAndNewerVariablesKeepTheirValues)
 {
     StartManaged({Placed(kManaged, 100001), Placed(kPlain, 100002)});

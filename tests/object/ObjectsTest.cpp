@@ -1,6 +1,8 @@
 // Objects from OBJT: parents, inherited events, collision events expanded to
 // descendants, the record layouts by format version, the internal object.
 #include "Files/Code/Code.h"
+#include "Files/Code/GC/GC.h"
+#include "Files/Object/Instance.h"
 #include "Files/Object/Object_Load.h"
 #include "tests/support/WorldTestSupport.h"
 
@@ -190,9 +192,11 @@ TEST_F(Objects, InstanceListsOfAnObjectAndItsAncestors)
     ObjectsDesc objects;
     objects.objects = {Object("parent"), Object("child", 0), Object("grandchild", 1)};
     ASSERT_TRUE(Load(GameWithObjects(objects)));
-    // The lists hold the instance pointers only; they are never followed here.
-    auto* first = reinterpret_cast<CInstance*>(uintptr_t(0x1000));
-    auto* second = reinterpret_cast<CInstance*>(uintptr_t(0x2000));
+    // Instances of no object, which the lists take as they are.
+    auto* first = new CInstance(0.0f, 0.0f, 100001, -1, false);
+    auto* second = new CInstance(0.0f, 0.0f, 100002, -1, false);
+    GC_AddRoot(first);
+    GC_AddRoot(second);
 
     Object_AddInstance(Object_Find(2), first);
     Object_AddInstance(Object_Find(1), second);
@@ -213,6 +217,8 @@ TEST_F(Objects, InstanceListsOfAnObjectAndItsAncestors)
     EXPECT_FALSE(Object_Exists(1));
     EXPECT_EQ(Object_Find(2)->parent, nullptr);
     EXPECT_EQ(Object_Find(0)->children.Find(1), nullptr);
+    GC_RemoveRoot(first);
+    GC_RemoveRoot(second);
 }
 
 // Three compiled functions: an event's code is bound to the row its first

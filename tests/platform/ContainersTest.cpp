@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -494,6 +495,45 @@ TEST(CHash, RemoveAndClearDeleteValuesWhenAsked)
     EXPECT_EQ(Tracked::s_destroyed, 300);
     EXPECT_EQ(hash.count, 0);
     EXPECT_EQ(hash.Find(100), nullptr);
+}
+
+// Growing moves the nodes themselves: each bucket holds its keys' nodes in
+// the order they came, so a key added twice still finds its first value,
+// and a node kept from the insertion can still be removed.
+TEST(CHash, GrowingKeepsTheNodesAndTheirOrderWithinEachKey)
+{
+    CHash<Tracked> hash(2);
+    std::vector<Tracked> values;
+    const int32_t keys[] = {0, 1, 2, 3, 4, 5, -1, -2, 7, 2, 8, -2, 0, 1000};
+    values.reserve(std::size(keys));
+    std::vector<CHash<Tracked>::Node*> nodes;
+    for (const int32_t key : keys) {
+        values.emplace_back(key);
+        nodes.push_back(hash.InsertNode(key, &values.back()));
+    }
+    for (const int32_t slots : {4, 8, 16, 32}) {
+        ASSERT_TRUE(hash.Grow());
+        EXPECT_EQ(hash.mask, slots - 1);
+        EXPECT_EQ(hash.count, int32_t(std::size(keys)));
+        for (int32_t b = 0; b <= hash.mask; ++b) {
+            std::vector<size_t> order;
+            for (auto* node = hash.buckets[b].first; node; node = node->next) {
+                EXPECT_EQ(node->key & hash.mask, b);
+                order.push_back(size_t(std::find(nodes.begin(), nodes.end(), node) - nodes.begin()));
+                EXPECT_EQ(node->next ? node->next->prev : hash.buckets[b].last, node);
+            }
+            EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << b;
+        }
+    }
+    EXPECT_EQ(hash.Find(2), &values[2]);
+    EXPECT_EQ(hash.Find(-2), &values[7]);
+    EXPECT_EQ(hash.Find(0), &values[0]);
+    hash.RemoveNode(nodes[0]);
+    EXPECT_EQ(hash.Find(0), &values[12]);
+    EXPECT_TRUE(hash.RemoveValue(2, &values[9]));
+    EXPECT_EQ(hash.Find(2), &values[2]);
+    EXPECT_EQ(hash.count, int32_t(std::size(keys)) - 2);
+    hash.Clear(false);
 }
 
 TEST(cArray, ClearElementOutsideTheArrayChangesNothing)

@@ -1092,6 +1092,51 @@ TEST_F(GameSaveTest, AGameWithoutGlobalsInstancesOrViewsSavesAndLoads)
     EXPECT_EQ(consoles.error.Text(), "");
 }
 
+// Room 1 is a slot this game holds no room in. A save whose room 2 stands
+// in that slot, as the room in play or beside it, is not this game's: the
+// load changes nothing and the game plays on in room 2.
+TEST_F(GameSaveTest, ASavedRoomThisGameHasNoRoomForChangesNothing)
+{
+    Start({ObjectNamed("a")}, {RoomWith({Placed(0, 100001)}, true), std::nullopt, RoomWith({Placed(0, 100002)})});
+    Variable_InitGlobalMarks();
+    Run_EndRoom(false);
+    Run_StartRoom(2, false);
+    const std::vector<uint8_t> saved = StreamNow();
+    IBuffer* measure = Buffer_Get(NewBuffer());
+    Run_SaveState(measure);
+    Variable_SaveGlobals(measure);
+    g_CameraManager.Serialise(measure);
+    const auto roomsStart = std::ptrdiff_t(measure->cursor);
+    Run_SaveRooms(measure);
+    const auto roomsEnd = std::ptrdiff_t(measure->cursor);
+    IBuffer* room0 = Buffer_Get(NewBuffer());
+    ASSERT_TRUE(Run_GetRoomCopy(0)->Serialise(room0));
+    // The room count and the last ids, slot 0 held, slot 1 empty, slot 2 held.
+    const std::ptrdiff_t slot1 = roomsStart + 16 + room0->cursor;
+    const std::ptrdiff_t record2 = slot1 + 8;
+    const auto word = [](int32_t value) {
+        std::vector<uint8_t> bytes(4);
+        memcpy(bytes.data(), &value, 4);
+        return bytes;
+    };
+    for (const int32_t current : {1, 0}) {
+        SCOPED_TRACE(current);
+        // Room 2's record stands in slot 1, and slot 2 is empty.
+        std::vector<uint8_t> moved(saved.begin(), saved.begin() + slot1);
+        for (const std::vector<uint8_t>& part :
+             {word(1), std::vector<uint8_t>(saved.begin() + record2, saved.begin() + roomsEnd), word(0),
+              std::vector<uint8_t>(saved.begin() + roomsEnd, saved.end())})
+            moved.insert(moved.end(), part.begin(), part.end());
+        memcpy(moved.data() + 8, &current, 4);
+        EXPECT_FALSE(LoadBytes(moved));
+        EXPECT_EQ(Run_GetCurrentRoomIndex(), 2);
+        EXPECT_EQ(ActiveIds(), (std::vector<int32_t>{100002}));
+    }
+    EXPECT_EQ(consoles.error.Text(), "");
+    EXPECT_TRUE(LoadBytes(saved));
+    EXPECT_EQ(Run_GetCurrentRoomIndex(), 2);
+}
+
 // A save padded to one byte more than the largest buffer, which no save can
 // fill, is refused unread.
 TEST_F(GameSaveTest, AFileLargerThanTheLargestBufferIsRefusedUnread)

@@ -60,7 +60,7 @@ void CInstance::ReleaseEngineRecords()
     MemoryManager_Free(pathState);
     pathState = nullptr;
     CollisionTree_RemoveInstance(this);
-    Object_RemoveInstance(object, this);
+    Object_RemoveInstanceEverywhere(this);
     object = nullptr;
     previousObject = nullptr;
     SkeletonInstance_Delete(skeletonInstance);
@@ -106,16 +106,28 @@ CInstance* Instance_FindById(int32_t id)
 
 void Instance_MapInsert(CInstance* instance)
 {
-    if (Instance_IdMap().Insert(instance->id, instance))
-        ++instance->idMapEntries;
+    CHash<CInstance>& map = Instance_IdMap();
+    CHash<CInstance>::Node* node = map.InsertNode(instance->id, instance);
+    if (node && instance->idMapEntries++ == 0)
+        instance->idMapFirst = node;
+    // Chains stay short at any count: every lookup walks one.
+    if (map.count > 2 * (map.mask + 1))
+        map.Grow();
 }
 
 // Another instance may carry the same id for a moment (a persistent
 // instance carried into a room that holds its earlier copy): only this
-// instance's entry goes.
+// instance's entry goes, the first of its bucket that holds the instance,
+// which is its first entry while that stands.
 void Instance_MapRemove(CInstance* instance)
 {
-    if (instance->idMapEntries > 0 && Instance_IdMap().RemoveValue(instance->id, instance))
+    if (instance->idMapEntries == 0)
+        return;
+    CHash<CInstance>& map = Instance_IdMap();
+    const bool removed = instance->idMapFirst ? (map.RemoveNode(instance->idMapFirst), true)
+                                              : map.RemoveValue(instance->id, instance);
+    instance->idMapFirst = nullptr;
+    if (removed)
         --instance->idMapEntries;
 }
 

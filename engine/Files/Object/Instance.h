@@ -7,6 +7,7 @@
 
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Object/InstanceLink.h"
+#include "Files/Room/Room_DepthIndex.h"
 #include "Platform/Hash.h"
 
 class CCode;
@@ -16,6 +17,7 @@ class CObject;
 class CRoom;
 struct CPhysicsObject;
 struct SkeletonInstance;
+struct ObjectInstanceNode;
 
 // The instance flags word.
 constexpr uint32_t INSTANCE_FLAG_DELETED = 0x1;
@@ -188,10 +190,13 @@ public:
     InstancePathState* pathState = nullptr;
     void* copiedSlots[2] = {nullptr, nullptr};
     CObject* previousObject = nullptr;
+    // The nodes of the object lists that hold the instance, in the order they were made.
+    ObjectInstanceNode* objectNodes = nullptr;
     int32_t layerId = -1;
     int32_t maskIndex = -1;
     CInstance* nextInstance = nullptr;  // active or deactivated list of the room
     CInstance* previousInstance = nullptr;
+    DepthIndexNode depthNode;  // in the index of the room's active list
     InstanceLink checkLink;
     InstanceLink dirtyLink;
     InstanceLink withLink;
@@ -210,8 +215,10 @@ public:
     // The enter/leave pass that last updated mouseOver.
     int64_t mouseOverStamp = -1;
     // The id-map entries made for this instance (Instance_MapInsert) and not
-    // yet removed (Instance_MapRemove): a removal when there are none walks no bucket.
+    // yet removed (Instance_MapRemove): a removal when there are none walks no
+    // bucket. The first entry, while no removal has taken it, goes without a walk.
     int32_t idMapEntries = 0;
+    CHash<CInstance>::Node* idMapFirst = nullptr;
 
 private:
     // The engine records the instance holds: pending lists, object lists,

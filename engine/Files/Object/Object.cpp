@@ -2,20 +2,6 @@
 
 #include "Platform/MemoryManager.h"
 
-namespace {
-
-void FreeNodes(ObjectInstanceList* list)
-{
-    for (ObjectInstanceNode* node = list->head; node;) {
-        ObjectInstanceNode* next = node->next;
-        MemoryManager_Free(node);
-        node = next;
-    }
-    *list = {};
-}
-
-}  // namespace
-
 CObject::CObject(int32_t objectIndex) : index(objectIndex)
 {
     ++g_ObjectInstanceListsChange;
@@ -49,9 +35,8 @@ void CObject::Free()
 
 void CObject::FreeInstanceLists()
 {
-    ++g_ObjectInstanceListsChange;
-    FreeNodes(&ownInstances);
-    FreeNodes(&allInstances);
+    ObjectInstanceList_Free(&ownInstances);
+    ObjectInstanceList_Free(&allInstances);
 }
 
 CEvent* CObject::FindEvent(int32_t type, int32_t subtype) const

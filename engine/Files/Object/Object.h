@@ -39,10 +39,16 @@ inline int64_t Event_Key(int32_t type, int32_t subtype)
     return int64_t((uint64_t(uint32_t(type)) << 32) | uint32_t(subtype));
 }
 
+struct ObjectInstanceList;
+
+// An instance in an object's list. The instance chains the nodes that hold
+// it, in the order they were made, so that it leaves a list without walking it.
 struct ObjectInstanceNode {
     ObjectInstanceNode* next;
     ObjectInstanceNode* previous;
     CInstance* instance;
+    ObjectInstanceList* list;
+    ObjectInstanceNode* nextOfInstance;
 };
 
 struct ObjectInstanceList {
@@ -50,6 +56,9 @@ struct ObjectInstanceList {
     ObjectInstanceNode* tail;
     int32_t count;
 };
+
+// Empties the list; its instances forget its nodes.
+void ObjectInstanceList_Free(ObjectInstanceList* list);
 
 struct ObjectShapePoint {
     float x, y;
@@ -142,6 +151,8 @@ int32_t Object_FindByName(const char* name);
 bool Object_HasAncestor(const CObject* object, int32_t index);
 void Object_AddInstance(CObject* object, CInstance* instance);
 void Object_RemoveInstance(CObject* object, CInstance* instance);
+// The instance leaves every object list that still holds it.
+void Object_RemoveInstanceEverywhere(CInstance* instance);
 // The instances of the object and its descendants leave, or join, the
 // all-instances lists of the object's ancestors (around a parent change).
 void Object_DetachFromAncestors(CObject* object);

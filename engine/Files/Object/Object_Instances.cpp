@@ -1,14 +1,27 @@
 // The instance lists of objects: an object's own instances, and the
 // instances of it and all its descendants.
+#include "Files/Object/Instance.h"
 #include "Files/Object/Object.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
 
-void ObjectInstances_Append(ObjectInstanceList* list, CInstance* instance)
+// Where the next node of the instance goes.
+ObjectInstanceNode** ChainEnd(CInstance* instance)
+{
+    ObjectInstanceNode** end = &instance->objectNodes;
+    while (*end)
+        end = &(*end)->nextOfInstance;
+    return end;
+}
+
+// A node for the instance at the list's tail, linked at the end of the
+// instance's chain; the chain's new end.
+ObjectInstanceNode** ObjectInstances_Append(ObjectInstanceList* list, CInstance* instance, ObjectInstanceNode** end)
 {
     auto* node = static_cast<ObjectInstanceNode*>(LX_ALLOC(sizeof(ObjectInstanceNode), true));
     node->instance = instance;
+    node->list = list;
     node->previous = list->tail;
     ++g_ObjectInstanceListsChange;
     if (list->tail)
@@ -17,37 +30,69 @@ void ObjectInstances_Append(ObjectInstanceList* list, CInstance* instance)
         list->head = node;
     list->tail = node;
     ++list->count;
+    *end = node;
+    return &node->nextOfInstance;
 }
 
-void RemoveFirst(ObjectInstanceList* list, const CInstance* instance)
+void Unlink(ObjectInstanceNode* node)
+{
+    ObjectInstanceList* list = node->list;
+    if (node->previous)
+        node->previous->next = node->next;
+    else
+        list->head = node->next;
+    if (node->next)
+        node->next->previous = node->previous;
+    else
+        list->tail = node->previous;
+    --list->count;
+}
+
+// The instance's nodes in one list were made in the list's order: its
+// first node there is the first of the list that holds it.
+void RemoveFirst(ObjectInstanceList* list, CInstance* instance)
 {
     ++g_ObjectInstanceListsChange;
-    for (ObjectInstanceNode* node = list->head; node; node = node->next) {
-        if (node->instance != instance)
+    for (ObjectInstanceNode** link = &instance->objectNodes; *link; link = &(*link)->nextOfInstance) {
+        ObjectInstanceNode* node = *link;
+        if (node->list != list)
             continue;
-        if (node->previous)
-            node->previous->next = node->next;
-        else
-            list->head = node->next;
-        if (node->next)
-            node->next->previous = node->previous;
-        else
-            list->tail = node->previous;
-        --list->count;
+        *link = node->nextOfInstance;
+        Unlink(node);
         MemoryManager_Free(node);
         return;
     }
 }
 
+void ForgetNode(ObjectInstanceNode* node)
+{
+    ObjectInstanceNode** link = &node->instance->objectNodes;
+    while (*link != node)
+        link = &(*link)->nextOfInstance;
+    *link = node->nextOfInstance;
+}
+
 }  // namespace
+
+void ObjectInstanceList_Free(ObjectInstanceList* list)
+{
+    ++g_ObjectInstanceListsChange;
+    for (ObjectInstanceNode* node = list->head; node;) {
+        ObjectInstanceNode* next = node->next;
+        ForgetNode(node);
+        MemoryManager_Free(node);
+        node = next;
+    }
+    *list = {};
+}
 
 void Object_AddInstance(CObject* object, CInstance* instance)
 {
     if (!object)
         return;
-    ObjectInstances_Append(&object->ownInstances, instance);
+    ObjectInstanceNode** end = ObjectInstances_Append(&object->ownInstances, instance, ChainEnd(instance));
     for (CObject* o = object; o; o = o->parent)
-        ObjectInstances_Append(&o->allInstances, instance);
+        end = ObjectInstances_Append(&o->allInstances, instance, end);
 }
 
 void Object_RemoveInstance(CObject* object, CInstance* instance)
@@ -59,6 +104,16 @@ void Object_RemoveInstance(CObject* object, CInstance* instance)
         RemoveFirst(&o->allInstances, instance);
 }
 
+void Object_RemoveInstanceEverywhere(CInstance* instance)
+{
+    while (ObjectInstanceNode* node = instance->objectNodes) {
+        ++g_ObjectInstanceListsChange;
+        instance->objectNodes = node->nextOfInstance;
+        Unlink(node);
+        MemoryManager_Free(node);
+    }
+}
+
 void Object_DetachFromAncestors(CObject* object)
 {
     for (ObjectInstanceNode* node = object->allInstances.head; node; node = node->next)
@@ -68,7 +123,9 @@ void Object_DetachFromAncestors(CObject* object)
 
 void Object_AttachToAncestors(CObject* object)
 {
-    for (ObjectInstanceNode* node = object->allInstances.head; node; node = node->next)
+    for (ObjectInstanceNode* node = object->allInstances.head; node; node = node->next) {
+        ObjectInstanceNode** end = ChainEnd(node->instance);
         for (CObject* o = object->parent; o; o = o->parent)
-            ObjectInstances_Append(&o->allInstances, node->instance);
+            end = ObjectInstances_Append(&o->allInstances, node->instance, end);
+    }
 }

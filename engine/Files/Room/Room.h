@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Files/Platform/cARRAY_STRUCTURE.h"
+#include "Files/Room/Room_DepthIndex.h"
 #include "Platform/Hash.h"
 #include "Platform/IdTable.h"
 
@@ -144,7 +145,8 @@ public:
     CInstance* AddInstanceOnLayer(float x, float y, CLayer* layer, int32_t objectIndex);
     // Joins an instance made elsewhere (instance_copy).
     void AddInstance(CInstance* instance);
-    // Into the active list after every instance of equal or smaller depth.
+    // Into the active list where a walk from its tail would stop: after the
+    // last instance whose sorted depth is not above the instance's depth.
     void InsertByDepth(CInstance* instance);
     // Takes the instance out of its layer, the id map and its list; with
     // release the room drops it as a root and the collector frees it.
@@ -237,6 +239,7 @@ public:
     CInstance* activeHead = nullptr;
     CInstance* activeTail = nullptr;
     int32_t activeCount = 0;
+    DepthIndex activeIndex;
     CInstance* inactiveHead = nullptr;
     CInstance* inactiveTail = nullptr;
     int32_t inactiveCount = 0;

@@ -88,9 +88,7 @@ int32_t NextInstanceId()
 
 void CRoom::InsertByDepth(CInstance* instance)
 {
-    CInstance* after = activeTail;
-    while (after && after->sortedDepth > instance->depth)
-        after = after->previousInstance;
+    CInstance* after = DepthIndex_FindPlace(activeIndex, activeTail, instance->depth);
     instance->previousInstance = after;
     instance->nextInstance = after ? after->nextInstance : activeHead;
     if (instance->nextInstance)
@@ -103,6 +101,7 @@ void CRoom::InsertByDepth(CInstance* instance)
         activeHead = instance;
     ++activeCount;
     instance->sortedDepth = instance->depth;
+    DepthIndex_InsertAfter(&activeIndex, after, instance);
 }
 
 void CRoom::AppendInactive(CInstance* instance)
@@ -122,10 +121,12 @@ void CRoom::AppendInactive(CInstance* instance)
 // deactivation stays in the active list until the lists are updated.
 void CRoom::UnlinkInstance(CInstance* instance)
 {
-    if (instance->instanceFlags & INSTANCE_FLAG_IN_DEACTIVATED_LIST)
+    if (instance->instanceFlags & INSTANCE_FLAG_IN_DEACTIVATED_LIST) {
         Unlink({&inactiveHead, &inactiveTail, &inactiveCount}, instance);
-    else
-        Unlink({&activeHead, &activeTail, &activeCount}, instance);
+        return;
+    }
+    Unlink({&activeHead, &activeTail, &activeCount}, instance);
+    DepthIndex_Remove(&activeIndex, instance);
 }
 
 void CRoom::JoinInstance(CInstance* instance)

@@ -28,15 +28,15 @@ bool SavedRooms_Skip(IBuffer* buffer, int32_t currentIndex)
     const int32_t count = in.Count(4);
     in.S32();
     in.S32();
-    // A running copy stands for a room of the game.
+    // A running copy stands for a room of the game: each saved room is one
+    // of this game's rooms, and so is the room in play, among them.
     in.whole = in.whole && count <= Room_Count();
-    // The room in play must be among the rooms the stream holds.
     bool currentHeld = currentIndex == -1;
     for (int32_t i = 0; in.whole && i < count; ++i) {
         if (in.S32() == 0 || !in.whole)
             continue;
         currentHeld = currentHeld || i == currentIndex;
-        in.whole = Room_SkipSerialised(buffer);
+        in.whole = Room_Exists(i) && Room_SkipSerialised(buffer);
     }
     return in.whole && currentHeld;
 }

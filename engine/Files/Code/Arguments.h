@@ -48,14 +48,28 @@ inline RefString* Arg_StringRecord(const RValue* args, int index)
     return RValue_Kind(v) == VALUE_STRING ? v->str : nullptr;
 }
 
-// Set while the scratch area holds a text.
+// Set while the scratch area holds a text above its floor.
 extern bool g_ArgScratchHeld;
 void Arg_FreeScratch();
 
-// Forgets every text handed out; the interpreter after each builtin call and
-// the runner once per frame. Most calls hand out none and pay only the test.
+// Forgets every text handed out above the floor; the interpreter after each
+// builtin call and the runner once per frame. Most calls hand out none and
+// pay only the test.
 inline void Arg_ResetScratch()
 {
     if (g_ArgScratchHeld)
         Arg_FreeScratch();
 }
+
+// Where the scratch area stood when script code was entered from native
+// code. Converting an argument may run script code, whose own builtin calls
+// reset the area: they go back no further than the floor, so that the texts
+// the converting builtin was handed stay readable until it returns.
+struct ArgScratchFloor {
+    void* block;
+    int32_t used;
+};
+// Raises the floor to what is handed out now; returns the floor it replaces.
+ArgScratchFloor Arg_RaiseScratchFloor();
+// Puts back a floor that Arg_RaiseScratchFloor returned, once the run above it has reset.
+void Arg_LowerScratchFloor(ArgScratchFloor previous);

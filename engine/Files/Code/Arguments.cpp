@@ -332,6 +332,21 @@ const char* Arg_GetString(const RValue* args, int index)
     return g_EmptyText;
 }
 
+ArgSettled::ArgSettled(const RValue* args, int index, ArgAs as) : m_argument(&args[index])
+{
+    RValue_SetUnset(&m_value);
+    if (as == ArgAs::Itself || RValue_Kind(m_argument) != VALUE_OBJECT)
+        return;
+    LightCall_Complete();
+    RValue converted;
+    RValue_SetUndefined(&converted);
+    if (as == ArgAs::Text)
+        RValue_SetStringAdopt(&converted, RValue_ToNewString(m_argument));
+    else
+        JS_ToNumber(&converted, m_argument, as == ArgAs::Int64);
+    m_value = converted;
+}
+
 const RValue* Arg_FirstOrUndefined(int argc, const RValue* args)
 {
     static const RValue undefined = [] {

@@ -229,6 +229,7 @@ void F_SkeletonSkinGet(RValue& result, VXObjectBase* self, VXObjectBase*, int, R
 
 void F_SkeletonSkinCreate(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
+    const char* skinName = Arg_GetString(args, 0);
     const SkeletonInstance* state = SkeletonStateOf(self);
     if (!state)
         return;
@@ -247,7 +248,7 @@ void F_SkeletonSkinCreate(RValue& result, VXObjectBase* self, VXObjectBase*, int
         }
         skins.push_back(RValue_Text(name));
     }
-    CSkeletonSkin* skin = SkeletonSkin_Create(state, Arg_GetString(args, 0), skins.data(), int32_t(skins.size()));
+    CSkeletonSkin* skin = SkeletonSkin_Create(state, skinName, skins.data(), int32_t(skins.size()));
     if (skin)
         Result_SetObject(result, skin);
 }

@@ -9,7 +9,6 @@
 #include "Files/Code/JS/JSObject.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Value/VXObjectBase.h"
-#include "Files/Code/Variable/Variable_Named.h"
 #include "Files/Code/Variable/Variable_Names.h"
 #include "Platform/MemoryManager.h"
 #include "tests/support/ConvertingStruct.h"
@@ -37,13 +36,19 @@ protected:
         return form;
     }
 
-    // The names of the struct's members in the order its map yields them.
-    static std::vector<std::string> MemberOrder(VXObjectBase* object)
+    // The member ids of the struct in the order its map yields them.
+    static std::vector<int32_t> MemberOrder(VXObjectBase* object)
     {
-        std::vector<std::string> names;
+        std::vector<int32_t> ids;
         for (auto& entry : *object->members)
-            names.emplace_back(Variable_GetName(0, entry.key));
-        return names;
+            ids.push_back(entry.key);
+        return ids;
+    }
+
+    // Members by slot ids no name has, so that the tests name no variables.
+    static void SetMember(VXObjectBase* object, int32_t id, const Val& value)
+    {
+        RValue_Assign(object->FindOrAllocMember(id), &value.v);
     }
 
 private:
@@ -58,50 +63,50 @@ private:
 
 TEST_F(StructTextTest, AMemberThatAddsAndDeletesMembersLeavesTheTextOfThoseItHad)
 {
+    constexpr int32_t kFirstId = 5000000;
+    constexpr int32_t kAddedId = 6000000;
     Val o = NewTextStruct();
     VXObjectBase* object = o.v.obj;
-    std::string deleted;
+    int32_t deleted = -1;
     const ConvertingStruct changing("toString", [&] {
-        for (int i = 0; i < 40; ++i)
-            object->AddReal(("x" + std::to_string(i)).c_str(), i, 0);
-        Variable_StructRemove(object, deleted.c_str());
+        for (int32_t i = 0; i < 40; ++i)
+            SetMember(object, kAddedId + i, double(i));
+        RValue* cell = object->FindMember(deleted);
+        RValue_Free(cell);
+        RValue_SetUnset(cell);
         return Val("changed");
     });
-    for (int i = 0; i < 20; ++i) {
-        const std::string name = "m" + std::to_string(i);
-        if (i == 5)
-            object->AddRValue(name.c_str(), &static_cast<const Val&>(changing).v, 0);
-        else
-            object->AddReal(name.c_str(), i, 0);
-    }
+    for (int32_t i = 0; i < 20; ++i)
+        SetMember(object, kFirstId + i, i == 5 ? static_cast<const Val&>(changing) : Val(double(i)));
     // The member the struct yields right after the changing one is deleted before its turn.
-    const std::vector<std::string> order = MemberOrder(object);
-    const auto changingAt = std::find(order.begin(), order.end(), "m5");
+    const std::vector<int32_t> order = MemberOrder(object);
+    const auto changingAt = std::find(order.begin(), order.end(), kFirstId + 5);
     ASSERT_NE(changingAt + 1, order.end()) << "the changing member is not the last";
     deleted = *(changingAt + 1);
     std::string expected = "{ ";
-    for (const std::string& name : order) {
-        if (name == deleted)
+    for (const int32_t id : order) {
+        if (id == deleted)
             continue;
-        expected += (expected.size() > 2 ? ", " : "") + name + " : " + (name == "m5" ? "changed" : name.substr(1));
+        expected += std::string(expected.size() > 2 ? ", " : "") + Variable_GetName(0, id) + " : " +
+            (id == kFirstId + 5 ? "changed" : std::to_string(id - kFirstId));
     }
     expected += " }";
     EXPECT_EQ(TextForm(o), expected);
-    EXPECT_EQ(MemberOrder(object).size(), 20u - 1u + 40u);
+    EXPECT_EQ(MemberOrder(object).size(), 20u + 40u);
 }
 
 TEST_F(StructTextTest, AToStringThatThrowsInsideTheTextLeavesNothingBehind)
 {
     Val o = NewTextStruct();
     const ConvertingStruct throwing("toString", []() -> Val { throw std::runtime_error("toString failed"); });
-    o.v.obj->AddReal("a", 1, 0);
-    o.v.obj->AddRValue("b", &static_cast<const Val&>(throwing).v, 0);
+    SetMember(o.v.obj, 5000000, 1.0);
+    SetMember(o.v.obj, 5000001, throwing);
     EXPECT_THROW(TextForm(o), std::runtime_error);
     EXPECT_EQ(g_RValueToStringDepth, 0);
     EXPECT_FALSE(StructVisit_Contains(o.v.obj));
     Val plain = NewTextStruct();
-    plain.v.obj->AddReal("a", 1, 0);
-    EXPECT_EQ(TextForm(plain), "{ a : 1 }");
+    SetMember(plain.v.obj, 5000000, 1.0);
+    EXPECT_EQ(TextForm(plain), std::string("{ ") + Variable_GetName(0, 5000000) + " : 1 }");
 }
 
 }  // namespace

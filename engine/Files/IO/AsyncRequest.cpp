@@ -10,18 +10,21 @@
 
 HTTP_REQ_CONTEXT* g_pHttpRequests = nullptr;
 int32_t g_AsyncNextId = 0;
+uint32_t g_AsyncPass = 0;
 
 namespace {
 
 Mutex g_HttpMutex;
 
 // What a posted event carries. The buffer's generation tells it from a new
-// buffer that took its slot after script code deleted it.
+// buffer that took its slot after script code deleted it. Once the map is
+// handed to its event, the pass destroys it.
 struct PostedEvent {
     int32_t map;
     int32_t eventType;
     int32_t buffer;
     uint32_t bufferGeneration;
+    bool mapHandedOut = false;
 };
 
 // A posted event's record, with what the event carries in the same block.
@@ -90,6 +93,7 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* address, int32_t bufferSize, Asyn
     Link(this, append);
     url = address ? String_Duplicate(address) : nullptr;
     id = g_AsyncNextId++;
+    madeInPass = g_AsyncPass;
 }
 
 HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT()
@@ -131,15 +135,16 @@ void Async_PostMapBufferEvent(int32_t map, int32_t buffer, int32_t eventType)
 
 int32_t Async_MapEventResult(HTTP_REQ_CONTEXT*, void* userData, int32_t* asyncLoad)
 {
-    const auto* posted = static_cast<const PostedEvent*>(userData);
+    auto* posted = static_cast<PostedEvent*>(userData);
     *asyncLoad = posted->map;
+    posted->mapHandedOut = true;
     return posted->eventType;
 }
 
 void Async_MapEventFinalize(HTTP_REQ_CONTEXT* record)
 {
     const auto* posted = static_cast<const PostedEvent*>(record->userData);
-    {
+    if (!posted->mapHandedOut) {
         DsMutexGuard ds;
         DS_DestroyIndex(DS_KIND_MAP, posted->map);
     }

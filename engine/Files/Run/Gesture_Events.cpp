@@ -10,6 +10,7 @@
 #include "Files/Room/WindowView.h"
 #include "Files/Run/Gesture_Recognisers.h"
 #include "Files/Support/DS/Support_DS.h"
+#include "Files/Support/DS/Support_DSHold.h"
 #include "Files/Support/DS/Support_DSMap.h"
 #include "Files/Support/Support_EventData.h"
 
@@ -107,6 +108,7 @@ bool Gesture_HasReceivers(int32_t kind, const std::vector<int32_t>& instances)
 
 void Gesture_PostEvent(GestureEvent event)
 {
+    event.hold = std::make_unique<DsHold>(DS_KIND_MAP, event.map);
     g_Gestures.events.push_back(std::move(event));
 }
 
@@ -140,11 +142,8 @@ void Gesture_FreeEvents()
     if (g_Gestures.events.empty())
         return;
     DsMutex_Lock();
-    // A script may have destroyed a map during its event.
-    for (const GestureEvent& event : g_Gestures.events) {
-        if (DsMap_Get(event.map))
-            DsMap_Destroy(event.map);
-    }
-    DsMutex_Unlock();
+    for (GestureEvent& event : g_Gestures.events)
+        event.hold->Destroy();
     g_Gestures.events.clear();
+    DsMutex_Unlock();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Files/Object/Event_Lists.h"
 #include "Files/Object/Instance.h"
@@ -20,22 +21,35 @@ inline bool Instance_IsEligible(const CInstance* instance, int64_t stamp)
     return instance->IsLive() && instance->creationStamp <= stamp;
 }
 
-// The visit may create and destroy instances: destroyed ones stay in the
-// object lists until the purge, so the next link stays valid.
+// The instances a pass visits, gathered before the first visit runs: a visit
+// may delete objects, change parents and so the event lists and instance
+// lists. Instances stay in memory until the room's purge, which no pass
+// overlaps. Nested passes gather on top of the one stack.
+class EventEligibleSnapshot {
+public:
+    EventEligibleSnapshot(int64_t stamp, int32_t type, int32_t subtype);
+    ~EventEligibleSnapshot() { s_stack.resize(m_first); }
+    EventEligibleSnapshot(const EventEligibleSnapshot&) = delete;
+    EventEligibleSnapshot& operator=(const EventEligibleSnapshot&) = delete;
+
+    size_t Count() const { return m_end - m_first; }
+    // Read again for each visit: a nested pass may move the stack.
+    CInstance* At(size_t i) const { return s_stack[m_first + i]; }
+
+private:
+    static std::vector<CInstance*> s_stack;
+    size_t m_first;
+    size_t m_end;
+};
+
+// Each instance gathered that is still eligible when its turn comes.
 template <typename Visit>
 void Event_ForEachEligible(int64_t stamp, int32_t type, int32_t subtype, Visit visit)
 {
-    const int32_t count = Event_ListCount(type, subtype);
-    const int32_t* objects = Event_ListObjects(type, subtype);
-    for (int32_t i = 0; i < count; ++i) {
-        const CObject* object = Object_Find(objects[i]);
-        if (!object)
-            continue;
-        for (ObjectInstanceNode* node = object->ownInstances.head; node;) {
-            ObjectInstanceNode* next = node->next;
-            if (Instance_IsEligible(node->instance, stamp))
-                visit(node->instance);
-            node = next;
-        }
+    const EventEligibleSnapshot eligible(stamp, type, subtype);
+    for (size_t i = 0; i < eligible.Count(); ++i) {
+        CInstance* instance = eligible.At(i);
+        if (Instance_IsEligible(instance, stamp))
+            visit(instance);
     }
 }

@@ -1,6 +1,7 @@
 #include "Files/Sequence/TrackPath_Walk.h"
 
 #include "Files/Sequence/KeyframeStore.h"
+#include "Files/Sequence/Sequence.h"
 #include "Files/Sequence/SequenceManager.h"
 #include "Files/Sequence/SequenceStack.h"
 #include "Files/Sequence/SequenceTracks.h"

@@ -19,6 +19,7 @@
 #include "Lumbrix/GameSpeed.h"
 #include "tests/animation/SkeletonSpriteTestSupport.h"
 #include "tests/support/BuiltinsTestSupport.h"
+#include "tests/support/ConvertingStruct.h"
 #include "tests/support/FamilyOrder.h"
 #include "tests/support/GraphicsTestSupport.h"
 #include "tests/support/InstancesTestSupport.h"
@@ -245,6 +246,18 @@ TEST_F(SkeletonBuiltins, SkinStructsStayAliveWhileSet)
     OnHero("skeleton_skin_set", {skipped});
     EXPECT_EQ(Text(OnHero("skeleton_attachment_get", {"torso"})), "torso") << "armoured's torso";
     OnHero("skeleton_skin_set", {"default"});
+}
+
+// The name is read before the skeleton is looked up: a toString that takes
+// the skeleton away leaves no skin made for it.
+TEST_F(SkeletonBuiltins, ASkinNameWhoseToStringDropsTheSkeletonMakesNoSkin)
+{
+    const ConvertingStruct dropping("toString", [this] {
+        hero_->SetSpriteIndex(1);
+        return Val("custom");
+    });
+    EXPECT_TRUE(OnHero("skeleton_skin_create", {dropping, ArrayOf({Str("armoured")})}).IsUndefined());
+    EXPECT_EQ(State(), nullptr);
 }
 
 TEST_F(SkeletonBuiltins, AttachmentsComeFromBitmapSprites)

@@ -21,35 +21,42 @@ inline bool Instance_IsEligible(const CInstance* instance, int64_t stamp)
     return instance->IsLive() && instance->creationStamp <= stamp;
 }
 
-// The instances a pass visits, gathered before the first visit runs: a visit
-// may delete objects, change parents and so the event lists and instance
-// lists. Instances stay in memory until the room's purge, which no pass
-// overlaps. Nested passes gather on top of the one stack.
-class EventEligibleSnapshot {
+// The objects of an event list as the pass began: a visit that deletes an
+// object or changes a parent makes the list anew. Nested passes copy on top
+// of the one stack.
+class EventListCopy {
 public:
-    EventEligibleSnapshot(int64_t stamp, int32_t type, int32_t subtype);
-    ~EventEligibleSnapshot() { s_stack.resize(m_first); }
-    EventEligibleSnapshot(const EventEligibleSnapshot&) = delete;
-    EventEligibleSnapshot& operator=(const EventEligibleSnapshot&) = delete;
+    EventListCopy(int32_t type, int32_t subtype);
+    ~EventListCopy() { s_stack.resize(m_first); }
+    EventListCopy(const EventListCopy&) = delete;
+    EventListCopy& operator=(const EventListCopy&) = delete;
 
-    size_t Count() const { return m_end - m_first; }
-    // Read again for each visit: a nested pass may move the stack.
-    CInstance* At(size_t i) const { return s_stack[m_first + i]; }
+    int32_t Count() const { return int32_t(m_end - m_first); }
+    // Read again for each object: a nested pass may move the stack.
+    int32_t At(int32_t i) const { return s_stack[m_first + size_t(i)]; }
 
 private:
-    static std::vector<CInstance*> s_stack;
+    static std::vector<int32_t> s_stack;
     size_t m_first;
     size_t m_end;
 };
 
-// Each instance gathered that is still eligible when its turn comes.
+// The visit may create and destroy instances, delete objects and change
+// parents: destroyed instances stay in the object lists until the purge, and
+// the nodes of the lists stay while the walk holds them.
 template <typename Visit>
 void Event_ForEachEligible(int64_t stamp, int32_t type, int32_t subtype, Visit visit)
 {
-    const EventEligibleSnapshot eligible(stamp, type, subtype);
-    for (size_t i = 0; i < eligible.Count(); ++i) {
-        CInstance* instance = eligible.At(i);
-        if (Instance_IsEligible(instance, stamp))
-            visit(instance);
+    const ObjectListWalk walk;
+    const EventListCopy objects(type, subtype);
+    for (int32_t i = 0; i < objects.Count(); ++i) {
+        const CObject* object = Object_Find(objects.At(i));
+        if (!object)
+            continue;
+        for (const ObjectInstanceNode* node = object->ownInstances.head; node; node = node->next) {
+            CInstance* instance = node->instance;
+            if (instance && Instance_IsEligible(instance, stamp))
+                visit(instance);
+        }
     }
 }

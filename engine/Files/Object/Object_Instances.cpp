@@ -34,7 +34,7 @@ void RemoveFirst(ObjectInstanceList* list, const CInstance* instance)
         else
             list->tail = node->previous;
         --list->count;
-        MemoryManager_Free(node);
+        ObjectListWalk::FreeNode(node);
         return;
     }
 }

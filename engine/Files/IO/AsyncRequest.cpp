@@ -16,15 +16,15 @@ namespace {
 
 Mutex g_HttpMutex;
 
-// What a posted event carries. The buffer's generation tells it from a new
-// buffer that took its slot after script code deleted it. Once the map is
-// handed to its event, the pass destroys it.
+// What a posted event carries. The map's serial and the buffer's generation
+// tell them from a map or buffer that took their slot after script code
+// destroyed them.
 struct PostedEvent {
     int32_t map;
+    uint64_t mapSerial;
     int32_t eventType;
     int32_t buffer;
     uint32_t bufferGeneration;
-    bool mapHandedOut = false;
 };
 
 // A posted event's record, with what the event carries in the same block.
@@ -66,7 +66,7 @@ HTTP_REQ_CONTEXT* Post(int32_t map, int32_t buffer, int32_t eventType)
     // Held until the record is finished: posted from another thread, it is
     // linked by its constructor, where game end could free it half made.
     MutexGuard http(Async_HttpMutex());
-    auto* record = new PostedRecord(PostedEvent{map, eventType, buffer, Buffer_Generation(buffer)});
+    auto* record = new PostedRecord(PostedEvent{map, DsMap_Serial(map), eventType, buffer, Buffer_Generation(buffer)});
     record->status = ASYNC_STATUS_FINISHED;
     return record;
 }
@@ -135,19 +135,15 @@ void Async_PostMapBufferEvent(int32_t map, int32_t buffer, int32_t eventType)
 
 int32_t Async_MapEventResult(HTTP_REQ_CONTEXT*, void* userData, int32_t* asyncLoad)
 {
-    auto* posted = static_cast<PostedEvent*>(userData);
+    const auto* posted = static_cast<const PostedEvent*>(userData);
     *asyncLoad = posted->map;
-    posted->mapHandedOut = true;
     return posted->eventType;
 }
 
 void Async_MapEventFinalize(HTTP_REQ_CONTEXT* record)
 {
     const auto* posted = static_cast<const PostedEvent*>(record->userData);
-    if (!posted->mapHandedOut) {
-        DsMutexGuard ds;
-        DS_DestroyIndex(DS_KIND_MAP, posted->map);
-    }
+    DsMap_DestroyIfSerial(posted->map, posted->mapSerial);
     if (posted->buffer >= 0 && Buffer_GetIfGeneration(posted->buffer, posted->bufferGeneration))
         Buffer_Free(posted->buffer);
     record->userData = nullptr;

@@ -9,8 +9,6 @@
 #include <memory>
 #include <vector>
 
-#include "Files/Support/DS/Support_DSHold.h"
-
 constexpr int32_t GESTURE_RING = 64;
 constexpr int32_t GESTURE_DEVICES = 10;
 
@@ -80,9 +78,9 @@ struct GestureEvent {
     int32_t kind;
     int32_t map;
     std::vector<int32_t> instances;
-    // The map, until the event is freed: a script may destroy it during the
-    // event and make another in its slot, which is the script's to keep.
-    std::unique_ptr<DsHold> hold;
+    // The map's serial: a script may destroy the map during the event and
+    // make another in its slot, which is the script's to keep.
+    uint64_t mapSerial;
 };
 
 class CGesture;

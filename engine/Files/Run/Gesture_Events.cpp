@@ -10,7 +10,6 @@
 #include "Files/Room/WindowView.h"
 #include "Files/Run/Gesture_Recognisers.h"
 #include "Files/Support/DS/Support_DS.h"
-#include "Files/Support/DS/Support_DSHold.h"
 #include "Files/Support/DS/Support_DSMap.h"
 #include "Files/Support/Support_EventData.h"
 
@@ -108,7 +107,7 @@ bool Gesture_HasReceivers(int32_t kind, const std::vector<int32_t>& instances)
 
 void Gesture_PostEvent(GestureEvent event)
 {
-    event.hold = std::make_unique<DsHold>(DS_KIND_MAP, event.map);
+    event.mapSerial = DsMap_Serial(event.map);
     g_Gestures.events.push_back(std::move(event));
 }
 
@@ -142,8 +141,8 @@ void Gesture_FreeEvents()
     if (g_Gestures.events.empty())
         return;
     DsMutex_Lock();
-    for (GestureEvent& event : g_Gestures.events)
-        event.hold->Destroy();
-    g_Gestures.events.clear();
+    for (const GestureEvent& event : g_Gestures.events)
+        DsMap_DestroyIfSerial(event.map, event.mapSerial);
     DsMutex_Unlock();
+    g_Gestures.events.clear();
 }

@@ -7,7 +7,6 @@
 #include "Files/Run/Run_Handlers.h"
 #include "Files/Sequence/Sequence_Events.h"
 #include "Files/Support/DS/Support_DS.h"
-#include "Files/Support/DS/Support_DSHold.h"
 #include "Files/Support/DS/Support_DSMap.h"
 #include "Platform/Thread.h"
 
@@ -22,9 +21,10 @@ constexpr int32_t kAsyncHttp = 62;
 // the event code destroyed it (a map it made since may take its slot).
 void DispatchWithMap(int32_t subtype)
 {
-    DsHold map(DS_KIND_MAP, g_AsyncLoad);
+    const int32_t map = g_AsyncLoad;
+    const uint64_t serial = DsMap_Serial(map);
     Async_DispatchEvent(subtype);
-    map.Destroy();
+    DsMap_DestroyIfSerial(map, serial);
     g_AsyncLoad = -1;
 }
 

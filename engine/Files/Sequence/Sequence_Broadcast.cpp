@@ -11,7 +11,6 @@
 #include "Files/Sequence/Sequence_EventQueue.h"
 #include "Files/Sequence/Sequence_Events.h"
 #include "Files/Support/DS/Support_DS.h"
-#include "Files/Support/DS/Support_DSHold.h"
 #include "Files/Support/DS/Support_DSMap.h"
 #include "Files/Support/Support_EventData.h"
 
@@ -24,13 +23,13 @@ void BroadcastOne(const char* eventType, int32_t elementId, const char* message)
 {
     const int32_t map = DsMap_CreateFromPairs(3, "event_type", 0.0, eventType, "element_id", double(elementId),
                                               static_cast<const char*>(nullptr), "message", 0.0, message);
-    DsHold held(DS_KIND_MAP, map);
+    const uint64_t serial = DsMap_Serial(map);
     g_EventData = map;
     SequenceManager_CallRoomEvent(Room_Current, SEQUENCE_EVENT_TYPE_OTHER, SEQUENCE_EVENT_BROADCAST_MESSAGE);
     Event_ForEachEligible(Event_TakeStamp(), EVENT_OTHER, SEQUENCE_EVENT_BROADCAST_MESSAGE, [](CInstance* instance) {
         PerformOwnEvent(instance, instance, EVENT_OTHER, SEQUENCE_EVENT_BROADCAST_MESSAGE);
     });
-    held.Destroy();
+    DsMap_DestroyIfSerial(map, serial);
     g_EventData = -1;
 }
 

@@ -37,7 +37,7 @@ void Empty(int32_t kind, void* structure)
 
 }  // namespace
 
-DsHold::DsHold(int32_t kind, int32_t index) : m_kind(kind), m_index(index)
+DsHold::DsHold(int32_t kind, int32_t index)
 {
     DsMutexGuard ds;
     m_structure = DsTable_Get(&g_DsTables[kind], index);
@@ -69,13 +69,6 @@ void* DsHold::Get() const
     DsMutexGuard ds;
     const HeldStructure* held = m_structure ? Find(m_structure) : nullptr;
     return held && !held->destroyed ? m_structure : nullptr;
-}
-
-void DsHold::Destroy()
-{
-    DsMutexGuard ds;
-    if (Get())
-        DS_DestroyIndex(m_kind, m_index);
 }
 
 DsMapKeys::DsMapKeys(const CDS_Map* map)

@@ -1,8 +1,8 @@
-// Maps and lists the engine keeps while script code runs: an event's map, a
-// structure a walk is reading. A destroy meanwhile takes the structure out
-// of its table and empties it at once, as any destroy does, but frees it
-// only when the last hold on it ends; so the holder reads no freed memory,
-// and tells it from a structure made since in the same slot.
+// Maps and lists a walk keeps while the script code it runs may destroy
+// them. A destroy meanwhile takes the structure out of its table and empties
+// it at once, as any destroy does, but frees it only when the last hold on it
+// ends; so the walk reads no freed memory, and tells it from a structure made
+// since in the same slot.
 #pragma once
 
 #include <cstdint>
@@ -25,12 +25,8 @@ public:
 
     // The held structure while it is still in its slot; null once destroyed.
     void* Get() const;
-    // Destroys the structure, when it is still in its slot.
-    void Destroy();
 
 private:
-    int32_t m_kind;
-    int32_t m_index;
     void* m_structure;
 };
 

@@ -1,5 +1,6 @@
 #include "Files/Support/DS/Support_DSMap.h"
 
+#include <atomic>
 #include <bit>
 #include <cstdarg>
 
@@ -83,7 +84,13 @@ DsMapKey::DsMapKey(const char* text)
     hash = DsMap_KeyHash(&value);
 }
 
-CDS_Map::CDS_Map(int32_t bucketCount)
+namespace {
+
+std::atomic<uint64_t> g_NextMapSerial{1};
+
+}  // namespace
+
+CDS_Map::CDS_Map(int32_t bucketCount) : serial(g_NextMapSerial.fetch_add(1, std::memory_order_relaxed))
 {
     if (bucketCount < 1)
         bucketCount = DS_MAP_DEFAULT_BUCKETS;
@@ -550,6 +557,21 @@ void DsMap_Destroy(int32_t index)
     DsMutexGuard guard;
     if (!DS_DestroyIndex(DS_KIND_MAP, index))
         DS_ReportMissing();
+}
+
+uint64_t DsMap_Serial(int32_t index)
+{
+    DsMutexGuard guard;
+    const CDS_Map* map = DS_Map(index);
+    return map ? map->serial : 0;
+}
+
+void DsMap_DestroyIfSerial(int32_t index, uint64_t serial)
+{
+    DsMutexGuard guard;
+    const CDS_Map* map = DS_Map(index);
+    if (map && map->serial == serial)
+        DS_DestroyIndex(DS_KIND_MAP, index);
 }
 
 bool DsMap_AddString(int32_t index, const char* key, const char* value)

@@ -117,6 +117,9 @@ public:
 
     static constexpr int32_t kSmallEntries = 8;
 
+    // Differs from that of every other map made in the run: the engine tells
+    // an event's map from a map made since in its slot.
+    const uint64_t serial;
     DsMapBucket* buckets = nullptr;  // null while the entries fit the small list
     int32_t mask;  // the bucket count less one
     int32_t count = 0;
@@ -171,6 +174,12 @@ CDS_Map* DsMap_Get(int32_t index);
 bool DsMap_ReadReal(const CDS_Map* map, const char* key, float* out);
 // The ds_map_destroy body.
 void DsMap_Destroy(int32_t index);
+// The serial of the map at the index; 0 when there is none.
+uint64_t DsMap_Serial(int32_t index);
+// Destroys the map at the index when it is the one with that serial: an
+// event's map that the event code destroyed, and a map it made since in the
+// same slot, are left alone.
+void DsMap_DestroyIfSerial(int32_t index, uint64_t serial);
 // Under the DsMutex; the index must name a live map.
 bool DsMap_AddString(int32_t index, const char* key, const char* value);
 bool DsMap_AddDouble(int32_t index, const char* key, double value);

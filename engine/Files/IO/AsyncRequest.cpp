@@ -63,10 +63,11 @@ void Link(HTTP_REQ_CONTEXT* record, bool append)
 
 HTTP_REQ_CONTEXT* Post(int32_t map, int32_t buffer, int32_t eventType)
 {
+    const uint64_t serial = DsMap_Serial(map);
     // Held until the record is finished: posted from another thread, it is
     // linked by its constructor, where game end could free it half made.
     MutexGuard http(Async_HttpMutex());
-    auto* record = new PostedRecord(PostedEvent{map, DsMap_Serial(map), eventType, buffer, Buffer_Generation(buffer)});
+    auto* record = new PostedRecord(PostedEvent{map, serial, eventType, buffer, Buffer_Generation(buffer)});
     record->status = ASYNC_STATUS_FINISHED;
     return record;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <span>
+#include <unordered_set>
 #include <vector>
 
 #include "Files/Layer/Layer.h"
@@ -79,11 +80,14 @@ bool IsUnsaved(const CInstance* instance, const LiveMap* live, int64_t frame)
     return !dueBefore;
 }
 
-std::vector<CInstance*> UnsavedInstances(const CRoom* room, const LiveMap* live, int64_t frame)
+// Those not met by an earlier pass: one whose destroy is refused (being
+// deactivated, say) is not tried again.
+std::vector<CInstance*> UnsavedInstances(const CRoom* room, const LiveMap* live, int64_t frame,
+                                         std::unordered_set<const CInstance*>* met)
 {
     std::vector<CInstance*> unsaved;
     for (CInstance* instance = room->activeHead; instance; instance = instance->nextInstance) {
-        if (IsUnsaved(instance, live, frame))
+        if (IsUnsaved(instance, live, frame) && met->insert(instance).second)
             unsaved.push_back(instance);
     }
     return unsaved;
@@ -105,8 +109,9 @@ void SortRoomInstances(CRoom* room, LiveMap* live)
             TakeLive(entry, instance);
     }
     const int64_t frame = Run_GetFrameNumber();
+    std::unordered_set<const CInstance*> met;
     for (int32_t pass = 0;; ++pass) {
-        const std::vector<CInstance*> unsaved = UnsavedInstances(room, live, frame);
+        const std::vector<CInstance*> unsaved = UnsavedInstances(room, live, frame, &met);
         if (unsaved.empty())
             return;
         for (CInstance* instance : unsaved) {

@@ -95,6 +95,22 @@ TEST_F(RollbackRestoreTest, ManagedInstancesMadeByTheRestoresCleanUpEventsGoToo)
     }
 }
 
+// An unsaved instance whose destroy is refused (deactivated since the save)
+// is tried once: the restore ends.
+TEST_F(RollbackRestoreTest, AnUnsavedInstanceWhoseDestroyIsRefusedIsTriedOnce)
+{
+    StartManaged({Placed(kManaged, 100001)});
+    const Snapshot snapshot = Save();
+    Run_SetFrameNumber(6);
+    const int32_t made = RefId(Call("instance_create_depth", {Real(0), Real(0), Real(0), Real(kManaged)}));
+    Find(made)->Deactivate();
+    g_TestEvents.log.clear();
+
+    ASSERT_TRUE(Load(snapshot));
+    EXPECT_TRUE(g_TestEvents.log.empty());
+    EXPECT_TRUE(Exists(100001));
+}
+
 TEST_F(RollbackRestoreTest, AnInstanceDestroyedAfterTheSaveComesBackWithoutItsDestroyMark)
 {
     StartManaged({Placed(kManaged, 100001)});

@@ -74,29 +74,28 @@ CLayerSequenceElement* FindSequenceElement(CRoom* room, int32_t id, CLayer** lay
                                                                         : nullptr;
 }
 
-// True when the element's first use ran script code, which may have changed
-// the room's elements. The element is found again by its id after it: the
-// code may have destroyed it, and a new element may stand in its memory.
-bool UpdateElement(SequenceManager* manager, CRoom* room, int32_t elementId, double framesPerSecond)
+// The element's first use runs the Create events of the instances its
+// instance tracks make: it is found again by its id after them, as the code
+// may have destroyed it, and a new element may stand in its memory.
+void UpdateElement(SequenceManager* manager, CRoom* room, int32_t elementId, double framesPerSecond)
 {
     CLayer* layer = nullptr;
     CLayerSequenceElement* element = FindSequenceElement(room, elementId, &layer);
     CSequenceInstance* instance = element ? manager->instances.Get(element->instanceId) : nullptr;
     if (!instance)
-        return false;
+        return;
     if (element->changed == 0 && (instance->finished || (instance->paused && instance->initialised)))
-        return false;
+        return;
     instance->wrapped = false;
-    const bool firstUse = !instance->initialised;
-    if (firstUse) {
+    if (!instance->initialised) {
         SetUpFirstUse(instance, layer);
         element = FindSequenceElement(room, elementId, &layer);
         if (!element || manager->instances.Get(element->instanceId) != instance)
-            return true;
+            return;
     }
     CSequence* sequence = manager->sequences.Get(instance->sequenceIndex);
     if (!sequence)
-        return firstUse;
+        return;
     SequenceStackScope pushed(sequence);
     const bool moving = !instance->paused && !instance->finished;
     instance->lastHeadPosition = instance->headPosition;
@@ -117,7 +116,6 @@ bool UpdateElement(SequenceManager* manager, CRoom* room, int32_t elementId, dou
         StopFinished(instance);
     instance->finished = finished;
     element->changed = 0;
-    return firstUse;
 }
 
 }  // namespace
@@ -130,8 +128,8 @@ float Sequence_HeadStep(const CSequence* sequence, double framesPerSecond)
 }
 
 // Each element once a pass. A first use may destroy elements, whose slots
-// the list fills with its last ids, and make new ones: the walk then starts
-// over, passing the elements it has updated.
+// the list fills with its last ids, and make new ones: after a change the
+// walk starts over, passing the elements it has updated.
 void Sequence_UpdateAll(SequenceManager* manager, CRoom* room)
 {
     if (!manager || !room)
@@ -145,7 +143,9 @@ void Sequence_UpdateAll(SequenceManager* manager, CRoom* room)
         if (!passed.empty() && passed.contains(id))
             continue;
         updated.push_back(id);
-        if (!UpdateElement(manager, room, id, framesPerSecond))
+        const uint32_t changes = room->sequenceElementChanges;
+        UpdateElement(manager, room, id, framesPerSecond);
+        if (room->sequenceElementChanges == changes)
             continue;
         passed.insert(updated.begin(), updated.end());
         i = -1;

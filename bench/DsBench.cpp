@@ -5,8 +5,13 @@
 //   in a default map of 256 buckets, found through the index beside them;
 // - ds_map_add then ds_map_find_value of 10^6 real keys in a default map,
 //   next to std::unordered_map<double, double> doing the same;
+// - ds_map_add of 10^5 string keys that share one CRC-32, as a peer crafts
+//   them, next to 10^5 ordinary string keys (goal: within 5 times);
 // - ds_priority_add of 10^6 random priorities then ds_priority_delete_min of
 //   them all, next to std::priority_queue doing the same;
+// - the same drain of 10^5 path costs, a + b sqrt(2) summed step by step or
+//   multiplied, whose equal costs differ in their last bits, next to 10^5
+//   distinct priorities (goal: within 3 times);
 // - ds_list_add of 1M reals, and ds_list_sort of them;
 // - ds_map_write and ds_map_read of a 1M-entry map, in megabytes of text a second;
 // - ds_map_destroy then ds_map_create among 10k, 100k and 1M live maps, each
@@ -16,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <queue>
 #include <random>
@@ -29,6 +35,7 @@
 #include "Files/Function/DataStructures/DataStructures_Register.h"
 #include "Files/Support/DS/Support_DS.h"
 #include "Platform/MemoryManager.h"
+#include "tests/support/CrcCollisions.h"
 
 namespace {
 
@@ -155,6 +162,43 @@ void BM_StdUnorderedMapAddFind(benchmark::State& state)
 }
 BENCHMARK(BM_StdUnorderedMapAddFind)->Unit(benchmark::kMillisecond);
 
+void MapAdds(benchmark::State& state, const std::vector<std::string>& texts)
+{
+    const int32_t add = BuiltinId("ds_map_add");
+    std::vector<RValue> keys;
+    for (const std::string& text : texts)
+        keys.push_back(StringValue(text));
+    RValue value = RealValue(1);
+    RValue result;
+    RValue_SetUndefined(&result);
+    for (auto _ : state) {
+        RValue map = NewMap(0);
+        for (RValue& key : keys)
+            Call(add, &result, {&map, &key, &value});
+        state.PauseTiming();
+        DS_FreeAll();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(keys.size()));
+    for (RValue& key : keys)
+        RValue_Free(&key);
+}
+
+void BM_MapAddKeysOfOneHash(benchmark::State& state)
+{
+    MapAdds(state, CrcCollidingTexts(100000));
+}
+BENCHMARK(BM_MapAddKeysOfOneHash)->Unit(benchmark::kMillisecond);
+
+void BM_MapAddOrdinaryKeys(benchmark::State& state)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < 100000; ++i)
+        texts.push_back("k" + std::to_string(i) + "_key");
+    MapAdds(state, texts);
+}
+BENCHMARK(BM_MapAddOrdinaryKeys)->Unit(benchmark::kMillisecond);
+
 std::vector<double> RandomPriorities()
 {
     std::mt19937 random(11);
@@ -193,6 +237,74 @@ void BM_PriorityAddDeleteMin(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kTenToTheSix * 2);
 }
 BENCHMARK(BM_PriorityAddDeleteMin)->Unit(benchmark::kMillisecond);
+
+constexpr int kTenToTheFive = 100000;
+
+// Path costs as a search makes them: few distinct costs, each reached by
+// sums in different orders.
+std::vector<double> PathCosts()
+{
+    std::mt19937 random(13);
+    std::vector<double> costs(kTenToTheFive);
+    for (double& cost : costs) {
+        const int straight = int(random() % 60);
+        const int diagonal = int(random() % 60);
+        if (random() % 2) {
+            cost = straight + diagonal * std::sqrt(2.0);
+            continue;
+        }
+        cost = 0;
+        for (int s = straight, d = diagonal; s + d > 0;) {
+            const bool takeStraight = d == 0 || (s > 0 && random() % 2);
+            cost += takeStraight ? 1.0 : std::sqrt(2.0);
+            s -= int(takeStraight);
+            d -= int(!takeStraight);
+        }
+    }
+    return costs;
+}
+
+void PriorityDrain(benchmark::State& state, const std::vector<double>& priorities)
+{
+    const int32_t create = BuiltinId("ds_priority_create");
+    const int32_t add = BuiltinId("ds_priority_add");
+    const int32_t deleteMin = BuiltinId("ds_priority_delete_min");
+    const int count = int(priorities.size());
+    RValue result;
+    RValue_SetUndefined(&result);
+    for (auto _ : state) {
+        RValue queue;
+        RValue_SetUndefined(&queue);
+        Call(create, &queue, {});
+        for (int i = 0; i < count; ++i) {
+            RValue value = RealValue(i);
+            RValue priority = RealValue(priorities[size_t(i)]);
+            Call(add, &result, {&queue, &value, &priority});
+        }
+        for (int i = 0; i < count; ++i) {
+            Call(deleteMin, &result, {&queue});
+            benchmark::DoNotOptimize(result.real);
+        }
+        state.PauseTiming();
+        DS_FreeAll();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * count * 2);
+}
+
+void BM_PriorityDrainPathCosts(benchmark::State& state)
+{
+    PriorityDrain(state, PathCosts());
+}
+BENCHMARK(BM_PriorityDrainPathCosts)->Unit(benchmark::kMillisecond);
+
+void BM_PriorityDrainDistinct(benchmark::State& state)
+{
+    std::vector<double> priorities = RandomPriorities();
+    priorities.resize(kTenToTheFive);
+    PriorityDrain(state, priorities);
+}
+BENCHMARK(BM_PriorityDrainDistinct)->Unit(benchmark::kMillisecond);
 
 void BM_StdPriorityQueueAddDelete(benchmark::State& state)
 {

@@ -289,7 +289,6 @@ void BM_UpdateWithTwentyStalledClients(benchmark::State& state)
     const int32_t server = Network_CreateServer(eSocketType_TCP, port, kClients, true);
     std::vector<int> peers;
     std::vector<vxSocket*> clients;
-    // One at a time: the server's backlog is short.
     for (int i = 0; i < kClients && server >= 0; ++i) {
         const int fd = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -298,13 +297,13 @@ void BM_UpdateWithTwentyStalledClients(benchmark::State& state)
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
         peers.push_back(fd);
-        for (int tries = 0; tries < 1000 && int(clients.size()) <= i; ++tries) {
-            Network_Update();
-            clients.clear();
-            for (const SocketSlot& slot : g_SocketSlots) {
-                if (slot.inUse && slot.serverClient)
-                    clients.push_back(slot.socket);
-            }
+    }
+    for (int tries = 0; tries < 1000 && int(clients.size()) < kClients; ++tries) {
+        Network_Update();
+        clients.clear();
+        for (const SocketSlot& slot : g_SocketSlots) {
+            if (slot.inUse && slot.serverClient)
+                clients.push_back(slot.socket);
         }
     }
     if (int(clients.size()) < kClients) {

@@ -5,7 +5,9 @@
 // device, to tell the text code's share from the renderer's. A third draws
 // one text of 26 letters or of 200 distinct characters at sizes from 12 to
 // 1,000 points, without a device, and counts the glyphs rendered after the
-// first call: none while the cache holds them.
+// first call: none while the cache holds them. A fourth draws the 26
+// capitals at 12 and at 3,000 points, where each glyph has a texture of its
+// own (goal: 3,000 points within 2 times of 12 after the first call).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -102,13 +104,14 @@ void BM_TextLayoutOnly(benchmark::State& state)
     Font_FreeAll();
 }
 
-// 26 letters, or 200 characters DejaVu Sans has (0x21..0x7E, 0xA1..0x10A), as UTF-8.
+// 26 letters, 26 capitals (-26), or 200 characters DejaVu Sans has
+// (0x21..0x7E, 0xA1..0x10A), as UTF-8.
 std::string SizeText(int64_t count)
 {
     std::string text;
-    if (count == 26) {
+    if (count == 26 || count == -26) {
         for (char c = 'a'; c <= 'z'; ++c)
-            text += c;
+            text += count < 0 ? char(c - 'a' + 'A') : c;
         return text;
     }
     for (uint32_t c = 0x21; c <= 0x10A; ++c) {
@@ -156,5 +159,6 @@ void BM_TextSize(benchmark::State& state)
 BENCHMARK(BM_TextFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TextLayoutOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextSize)->ArgsProduct({{12, 72, 300, 1000}, {26, 200}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TextSize)->ArgsProduct({{12, 3000}, {-26}})->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -115,7 +115,12 @@ void Win32_CreateMainWindow(int32_t width, int32_t height)
     g_Window.style = WindowStyle(flags);
     g_Window.clientWidth = client.width;
     g_Window.clientHeight = client.height;
+    // The display state starts with the window. A game that starts fullscreen
+    // is fullscreen for the window code too: the size changes of its switch
+    // are no user's resize, and leaving goes back to the header's size.
+    g_WindowDisplay = WindowDisplay{};
     if (flags & GAME_FLAG_FULLSCREEN) {
+        g_WindowDisplay.fullscreen = g_WindowDisplay.fullscreenAtLastSize = true;
         g_WindowDisplay.restoreWidth = width;
         g_WindowDisplay.restoreHeight = height;
     }
@@ -155,7 +160,8 @@ void Win32_CreateMainWindow(int32_t width, int32_t height)
     Window_SetCaption(g_WindowSettings.displayName);
     Window_SendIcons(g_Window.handle);
 
-    const bool showCursor = (flags & GAME_FLAG_SHOW_CURSOR) && g_WindowSettings.showCursor;
+    // The game's options are read later; their show-cursor default is on.
+    const bool showCursor = (flags & GAME_FLAG_SHOW_CURSOR) != 0;
     g_Window.cursor = showCursor ? host::SystemCursor::Arrow : host::SystemCursor::None;
     g_Window.handle->SetCursor(g_Window.cursor);
 

@@ -9,15 +9,12 @@ class Window;
 enum class SystemCursor : int32_t;
 }  // namespace host
 
-// What the window reads from the game header, the options and the command
-// line. Start-up defaults until the owners of those fill it in before
-// "Create Window".
+// What the window reads from the game header and the command line: start-up
+// defaults until their owners fill it in before "Create Window".
 struct WindowSettings {
     uint32_t headerFlags = 0;  // the game header's flags word (GAME_FLAG_*)
     uint64_t featureFlags = 0;  // the game header's feature flags
     const char* displayName = "";  // the game header's display name: the first caption
-    bool showCursor = true;  // option: show the cursor
-    bool altEnterFullscreen = true;  // option: Alt+Enter switches fullscreen
     bool noDirectInput = false;  // "-nodirectinput"
     bool offscreen = false;  // an offscreen window even with a display ("-headless" implies it)
 };

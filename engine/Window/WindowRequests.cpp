@@ -63,6 +63,8 @@ void Window_SetSize(int32_t width, int32_t height)
     const bool known = ReadClientSize(&clientWidth, &clientHeight);
     g_WindowDisplay.requestedWidth = width;
     g_WindowDisplay.requestedHeight = height;
+    // The game's size, which the window is given.
+    g_WindowDisplay.resized = false;
     if ((known && width == clientWidth && height == clientHeight) || Fullscreen())
         return;
     int32_t& countdown = g_WindowDisplay.resetCountdown;
@@ -193,9 +195,10 @@ void Window_SetCursor(int32_t cursor)
     if (row == std::end(kCursors))
         return;
     g_Window.cursor = row->cursor;
+    // A game that hides the cursor draws its own: the system's never shows.
     host::Window* window = Window_Handle();
-    if (g_WindowSettings.showCursor && window)
-        window->SetCursor(row->cursor);
+    if (window)
+        window->SetCursor(Option_Is(OPTION_SHOW_CURSOR) ? row->cursor : host::SystemCursor::None);
 }
 
 int32_t Window_GetCursor()

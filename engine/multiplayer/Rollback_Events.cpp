@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "Files/Base/Random.h"
+#include "Files/Code/Value/ScriptRef.h"
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Object/Event_Dispatch.h"
@@ -241,11 +242,17 @@ namespace Rollback {
 
 bool LXSessionListener::OnEvent(const SessionEvent& event)
 {
-    VXObjectBase* param = Rollback_NewStruct();
-    if (!Describe(event, param))
+    // Held by nothing else while Describe runs game code (the player
+    // objects' events), before it is the event's parameter.
+    struct Kept {
+        VXObjectBase* param = Rollback_NewStruct();
+        Kept() { GC_AddRoot(param); }
+        ~Kept() { GC_RemoveRoot(param); }
+    } kept;
+    if (!Describe(event, kept.param))
         return true;
     g_Rollback.eventId = event.code;
-    Rollback_SetEventParam(param);
+    Rollback_SetEventParam(kept.param);
     PerformEventForAll(EVENT_OTHER, kEventRollback);
     return true;
 }

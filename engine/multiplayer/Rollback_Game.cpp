@@ -14,7 +14,6 @@
 #include "Platform/ErrorPrint.h"
 #include "multiplayer/Rollback_Frame.h"
 #include "multiplayer/Rollback_Input.h"
-#include "multiplayer/Rollback_Report.h"
 #include "multiplayer/Rollback_State.h"
 
 namespace {
@@ -56,10 +55,11 @@ void AddPlayer(int32_t player)
     RollbackSession_AddPlayer(g_Rollback.session, {player == 0 ? PLAYER_LOCAL : PLAYER_REMOTE, player + 1}, &handle);
 }
 
-void CheckDefaultPreferences(int32_t answer)
+// Once every player is made: a raise leaves a whole session behind.
+void ReportRefusedPreferences(int32_t refusals)
 {
-    if (answer != BACKEND_OK)
-        Rollback_Report("rollback_create_game failed to set the default player preferences.");
+    for (int32_t i = 0; i < refusals; ++i)
+        Error_Print("rollback_create_game failed to set the default player preferences.");
 }
 
 void InstallFrameDriver()
@@ -78,12 +78,14 @@ void StartSyncTest(int32_t players)
     InstallFrameDriver();
     Run_SetRollbackActive(true);
     const PlayerPrefs& prefs = g_Rollback.defaultPreferences;
+    int32_t refusals = 0;
     for (int32_t i = 0; i < players; ++i) {
         SetUpPlayer(i, i != 0);
         AddPlayer(i);
-        if (prefs.set)
-            CheckDefaultPreferences(RollbackSession_SetPlayerPrefs(session, prefs.data, int32_t(prefs.size), i));
+        if (prefs.set && RollbackSession_SetPlayerPrefs(session, prefs.data, int32_t(prefs.size), i) != BACKEND_OK)
+            ++refusals;
     }
+    ReportRefusedPreferences(refusals);
 }
 
 // The rollback-active flag stays clear: managed instances are destroyed at once.
@@ -97,8 +99,8 @@ void StartSinglePlayer()
     SetUpPlayer(0, false);
     AddPlayer(0);
     const PlayerPrefs& prefs = g_Rollback.defaultPreferences;
-    if (prefs.set)
-        CheckDefaultPreferences(RollbackSession_SetLocalPrefs(session, prefs.data, int32_t(prefs.size)));
+    if (prefs.set && RollbackSession_SetLocalPrefs(session, prefs.data, int32_t(prefs.size)) != BACKEND_OK)
+        ReportRefusedPreferences(1);
 }
 
 }  // namespace

@@ -7,10 +7,10 @@
 #include "Files/Code/Variable/Variable_Names.h"
 #include "Files/Input/GamepadDevice.h"
 #include "Files/Input/IO_Main.h"
+#include "Platform/ErrorPrint.h"
 #include "multiplayer/Rollback_Input.h"
 #include "multiplayer/Rollback_InputCodes.h"
 #include "multiplayer/Rollback_InputState.h"
-#include "multiplayer/Rollback_Report.h"
 
 namespace {
 
@@ -136,7 +136,7 @@ void Rollback_GetInputStruct(RValue* result, int32_t playerId, bool applyMocks)
     VXObjectBase* object = Result_SetNewStruct(*result);
     const RollbackInputState& state = g_RollbackInputs;
     if (playerId < 0 || playerId >= state.playersWithInput) {
-        Rollback_Report("Input player_id %d is out of range.", playerId);
+        Error_Print("Input player_id %d is out of range.", playerId);
         return;
     }
     InputMembers members{object};

@@ -7,7 +7,6 @@
 #include "Files/Code/Variable/Variable_Names.h"
 #include "Platform/ErrorPrint.h"
 #include "multiplayer/Rollback_Input.h"
-#include "multiplayer/Rollback_Report.h"
 #include "multiplayer/Rollback_State.h"
 
 namespace {
@@ -38,7 +37,7 @@ int32_t CallerPlayerId(VXObjectBase* caller, const char* builtin)
     RValue_SetUnset(&value);
     if (!caller || id < 0 || !Variable_GetOnObject(caller, id, ARRAY_INDEX_NO_INDEX, &value, false, false) ||
         RValue_Kind(&value) == VALUE_UNSET) {
-        Rollback_Report("Could not find player_id on this instance, you need to pass it in to %s().", builtin);
+        Error_Print("Could not find player_id on this instance, you need to pass it in to %s().", builtin);
         return 0;
     }
     const auto player = int32_t(Real_ToInt64(RValue_GetReal(&value)));
@@ -50,7 +49,7 @@ void FillInfo(VXObjectBase* info, int32_t player)
 {
     const auto found = g_Rollback.players.find(player);
     const PlayerInfo* record = found != g_Rollback.players.end() ? &found->second : nullptr;
-    info->AddString("player_name", Rollback_PlayerName(player, record).c_str(), 0);
+    info->AddString("player_name", Rollback_PlayerName(player, record, Error_Print).c_str(), 0);
     info->AddString("player_avatar_url", record ? record->avatarUrl.c_str() : "", 0);
     info->AddReal("player_avatar_sprite", record ? record->avatarSprite : 0, 0);
     info->AddString("player_type", record && record->guest ? "Guest" : "User", 0);
@@ -67,13 +66,13 @@ void SetStruct(RValue* result, VXObjectBase* object)
 
 }  // namespace
 
-std::string Rollback_PlayerName(int32_t player, const PlayerInfo* info)
+std::string Rollback_PlayerName(int32_t player, const PlayerInfo* info, RollbackReportFunction report)
 {
     if (info)
         return info->name;
     if (g_Rollback.numPlayers == 1 || g_Rollback.sessionType == SESSION_SYNC_TEST)
         return "local player " + std::to_string(player);
-    Rollback_Report("Failed to get user info for player_id %d.", player);
+    report("Failed to get user info for player_id %d.", player);
     return "";
 }
 

@@ -12,9 +12,13 @@
 struct PlayerInfo;
 class VXObjectBase;
 
+// How a caller reports: the error report inside a builtin, the error console
+// where a raise would leave work half done.
+using RollbackReportFunction = void (*)(const char* format, ...);
+
 // The record's name; without a record a local session names the player
 // "local player N", a networked one reports and gives the empty name.
-std::string Rollback_PlayerName(int32_t player, const PlayerInfo* info);
+std::string Rollback_PlayerName(int32_t player, const PlayerInfo* info, RollbackReportFunction report);
 
 // A new struct of the player's name, avatar, type and user id.
 void Rollback_GetPlayerInfo(RValue* result, VXObjectBase* caller, std::optional<int32_t> player);

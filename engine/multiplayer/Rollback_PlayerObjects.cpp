@@ -19,7 +19,7 @@ void SetPlayerVariables(CInstance* instance, int32_t player)
 {
     const auto found = g_Rollback.players.find(player);
     const PlayerInfo* info = found != g_Rollback.players.end() ? &found->second : nullptr;
-    instance->AddString("player_name", Rollback_PlayerName(player, info).c_str(), 0);
+    instance->AddString("player_name", Rollback_PlayerName(player, info, Rollback_Report).c_str(), 0);
     instance->AddReal("player_id", player, 0);
     instance->AddBool("player_local", player == g_Rollback.localPlayer, 0);
     instance->AddString("player_avatar_url", info ? info->avatarUrl.c_str() : "", 0);

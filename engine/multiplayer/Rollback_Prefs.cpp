@@ -1,7 +1,6 @@
 // The players' preferences as script code sets and reads them.
 #include "Platform/ErrorPrint.h"
 #include "multiplayer/Rollback_PlayerInfo.h"
-#include "multiplayer/Rollback_Report.h"
 #include "multiplayer/Rollback_State.h"
 
 namespace {
@@ -11,7 +10,7 @@ constexpr const char* kSetFailed = "rollback_set_player_prefs failed to set the 
 void WarnUnlessInUse(const char* builtin)
 {
     if (!g_Rollback.usePreferences)
-        Rollback_Report("rollback_use_player_prefs must be called before %s.", builtin);
+        Error_Print("rollback_use_player_prefs must be called before %s.", builtin);
 }
 
 // Before a session takes preferences they wait as the defaults.

@@ -21,13 +21,17 @@ bool Beneath_Remove(const char* folder, const char* path);
 // True when a folder is at the path afterwards; missing folders on the way
 // are made.
 bool Beneath_CreateFolders(const char* folder, const char* path);
-// As Folder_List and FileStat_IsFolder; an empty path is the folder itself.
+// As Folder_List; an empty path is the folder itself.
 bool Beneath_ListFolder(const char* folder, const char* path, std::vector<std::string>* names);
-bool Beneath_IsFolder(const char* folder, const char* path);
 // As Tree_Remove; an empty path removes the folder itself.
 bool Beneath_RemoveTree(const char* folder, const char* path);
 // As Path_RenameNoReplace, each path below its folder; a null folder takes
 // its path as it is.
 bool Beneath_RenameNoReplace(const char* fromFolder, const char* from, const char* toFolder, const char* to);
+// The path the walk reaches, every link on the way replaced by where it
+// leads (the last name need not exist). Found by names alone, it takes no
+// descriptor, and the answer holds only for the moment. False where the
+// other functions would fail.
+bool Beneath_PathOf(const char* folder, const char* path, std::string* target);
 
 }  // namespace host

@@ -23,7 +23,8 @@ bool FileStat_OfOpen(FILE* file, FileStat* out);
 
 bool FileStat_IsFile(const char* path);
 bool FileStat_IsFolder(const char* path);
-// True when this process may write the path, as the system decides for it.
+// True when this process may read or write the path, as the system decides for it.
+bool FileStat_CanRead(const char* path);
 bool FileStat_CanWrite(const char* path);
 
 }  // namespace host

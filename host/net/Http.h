@@ -1,11 +1,14 @@
 // HTTP and HTTPS transfers. Every transfer of the process runs on the one
 // thread that serves them (HttpServe), which drives them all at once: a slow
-// server holds only its own transfer, however many run. Only http and https
-// are spoken, as HTTP/1.1 with the agent "Lumbrix HTTP". TLS always
-// verifies the server's chain and host name; redirects are followed (at most
-// 10, to http and https only); credentials answer an authentication
-// challenge only and never go to another host. Cookies live in one store in
-// memory, shared by every transfer of the process and never written out.
+// server holds only its own transfer, however many run. Each running
+// transfer holds a connection, and so a descriptor: the callers start at
+// most eight at once, and as many idle connections are kept for later
+// transfers. Only http and https are spoken, as HTTP/1.1 with the agent
+// "Lumbrix HTTP". TLS always verifies the server's chain and host name;
+// redirects are followed (at most 10, to http and https only); credentials
+// answer an authentication challenge only and never go to another host.
+// Cookies live in one store in memory, shared by every transfer of the
+// process and never written out.
 #pragma once
 
 #include <cstddef>

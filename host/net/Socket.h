@@ -27,6 +27,7 @@ constexpr int kSocketErrorNoDestination = 10039;
 constexpr int kSocketErrorWrongProtocol = 10041;
 constexpr int kSocketErrorNoProtocol = 10043;
 constexpr int kSocketErrorNotSupported = 10045;
+constexpr int kSocketErrorIsConnected = 10056;
 constexpr int kSocketErrorTimedOut = 10060;
 constexpr int kSocketErrorRefused = 10061;
 constexpr int kSocketErrorNoService = 10108;
@@ -64,10 +65,14 @@ int SocketSetReceiveTimeout(SocketHandle socket, int milliseconds);
 int SocketSetSendTimeout(SocketHandle socket, int milliseconds);
 
 int SocketBind(SocketHandle socket, const SocketAddressV4& address);
+// The longest queue of connections waiting to be accepted: a listen that
+// asks for it gets the system's own limit.
+constexpr int kSocketBacklogLongest = 0x7fffffff;
 int SocketListen(SocketHandle socket, int backlog);
 // As Winsock's accept, the new socket takes the listening socket's non-blocking mode.
 SocketHandle SocketAccept(SocketHandle socket, SocketAddressV4* peer);
-// 0 connected; -1 with kSocketErrorWouldBlock when a non-blocking connect is under way.
+// 0 connected; -1 with kSocketErrorWouldBlock when a non-blocking connect is
+// under way, with kSocketErrorIsConnected when the socket is connected already.
 int SocketConnect(SocketHandle socket, const SocketAddressV4& address);
 // Waits until the socket can be read or written, at most the milliseconds
 // given (0 does not wait): 1 ready, 0 not yet, -1 the wait failed.
@@ -79,6 +84,9 @@ int SocketPollReadable(SocketHandle socket);
 int SocketPendingError(SocketHandle socket);
 // Bytes waiting to be read; -1 when that cannot be told.
 int SocketBytesAvailable(SocketHandle socket);
+// True once the peer ended its stream or the connection failed: nothing
+// more will arrive than what waits to be read.
+bool SocketPeerEnded(SocketHandle socket);
 int SocketPeerName(SocketHandle socket, SocketAddressV4* peer);
 // The address the socket is bound to, its port chosen by the system when 0 was asked.
 int SocketLocalName(SocketHandle socket, SocketAddressV4* local);
@@ -102,6 +110,9 @@ constexpr int kSocketPieceLimit = 64;
 // takes none now, or -1 when the send failed (SocketLastError). Pieces past
 // kSocketPieceLimit are not offered.
 int64_t SocketSendNow(SocketHandle socket, const SocketPiece* pieces, int count);
+// Bytes the connection would take now without waiting, a lower estimate
+// of what SocketSendNow would take: 0 when it takes none or that cannot be told.
+int64_t SocketSendRoom(SocketHandle socket);
 // Ends the sending half: the peer reads the end of the stream once it has
 // read what was sent before.
 int SocketShutdownSend(SocketHandle socket);
@@ -136,6 +147,10 @@ int SocketReceiveBatch(SocketHandle socket, SocketDatagram* datagrams, int count
 bool SocketParseDotted(const char* text, uint8_t address[4]);
 // The first IPv4 address of a host name: 0, or the lookup's failure code.
 int SocketLookUp(const char* host, uint8_t address[4]);
+
+// The most descriptors the process may hold open, sockets and files
+// together (its soft limit); INT64_MAX without a limit, 0 when that cannot be told.
+int64_t SocketDescriptorLimit();
 
 // Where the engine binds its sockets (every local address at first) and
 // where broadcasts go (255.255.255.255 at first); tests keep both on loopback.

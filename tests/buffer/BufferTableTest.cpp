@@ -62,7 +62,7 @@ TEST_F(BufferTest, SizesThatWouldWrapAreRefused)
         {2147483648.0, "buffer_create: Illegal size 2147483648, the largest is 2147481599"},
         {1e18, "buffer_create: Illegal size 1000000000000000000, the largest is 2147481599"},
         {NAN, "buffer_create: Illegal size -9223372036854775808"},
-        {INFINITY, "buffer_create: Illegal size -9223372036854775808"},
+        {INFINITY, "buffer_create: Illegal size 9223372036854775807, the largest is 2147481599"},
         {-INFINITY, "buffer_create: Illegal size -9223372036854775808"},
         {-4294967280.0, "buffer_create: Illegal size -4294967280"},
     };
@@ -84,6 +84,39 @@ TEST_F(BufferTest, SizesThatWouldWrapAreRefused)
     ASSERT_GE(fraction, 0);
     EXPECT_EQ(Number(Call("buffer_get_size", {Real(fraction)})), 7);
     EXPECT_EQ(NewBuffer(), 2) << "the refusals used no slot";
+}
+
+// A resize reads its size as the create does: a refused one leaves the buffer
+// and its bytes as they were.
+TEST_F(BufferTest, ResizesPastTheLargestOrBelowZeroAreRefusedAndKeepTheBytes)
+{
+    const double buffer = NewBuffer(16, BUFFER_GROW, 1);
+    Call("buffer_poke", {Real(buffer), Real(15), Real(BUFFER_U8), Real(42)});
+    const struct {
+        double size;
+        const char* message;
+    } cases[] = {
+        {4294967296.0, "buffer_resize: Illegal size 4294967296, the largest is 2147481599"},
+        {4294967301.0, "buffer_resize: Illegal size 4294967301, the largest is 2147481599"},
+        {9007199254740992.0, "buffer_resize: Illegal size 9007199254740992, the largest is 2147481599"},
+        {BUFFER_MAX_SIZE + 1.0, "buffer_resize: Illegal size 2147481600, the largest is 2147481599"},
+        {INFINITY, "buffer_resize: Illegal size 9223372036854775807, the largest is 2147481599"},
+        {NAN, "buffer_resize: Illegal size -9223372036854775808"},
+        {-INFINITY, "buffer_resize: Illegal size -9223372036854775808"},
+        {-1, "buffer_resize: Illegal size -1"},
+    };
+    for (const auto& c : cases) {
+        errors.Clear();
+        Call("buffer_resize", {Real(buffer), Real(c.size)});
+        EXPECT_EQ(errors.Last(), c.message);
+        EXPECT_EQ(Number(Call("buffer_get_size", {Real(buffer)})), 16) << c.size;
+        EXPECT_EQ(Call("buffer_peek", {Real(buffer), Real(15), Real(BUFFER_U8)}).v.v32, 42) << c.size;
+    }
+    errors.Clear();
+    Call("buffer_resize", {Real(buffer), Real(20)});
+    EXPECT_EQ(Number(Call("buffer_get_size", {Real(buffer)})), 20);
+    EXPECT_EQ(Call("buffer_peek", {Real(buffer), Real(15), Real(BUFFER_U8)}).v.v32, 42);
+    EXPECT_TRUE(errors.Messages().empty());
 }
 
 TEST_F(BufferTest, AnInvalidHandleIsReportedAndGivesTheNeutralResult)

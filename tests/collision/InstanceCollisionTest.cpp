@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "Files/Code/Variable/Variable_Names.h"
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Collision/Collision_Events.h"
 #include "Files/Collision/RTree.h"
@@ -417,6 +418,88 @@ TEST_F(InstanceCollision, AStandingInstanceWhoseSpriteBoxGrowsMeetsItsNeighbour)
     std::vector<std::string> sorted = g_TestEvents.log;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(sorted, (std::vector<std::string>{"hit:100001", "hit:100002"}));
+}
+
+// Nine-slice settings attached to a sprite, enabled, moved, disabled or
+// detached give the instances already showing it the box a new instance
+// gets, and the collision tests use it.
+TEST_F(InstanceCollision, NineSliceChangesReshapeTheBoxesOfInstancesShowingTheSprite)
+{
+    StartColliding({Placed(0, 100001, 0, 0), Placed(1, 100002, 300, 300)});
+    const int32_t index = AddBlock(48, 48);
+    Sprite_Get(index)->bbox_left = 20;
+    CInstance* box = WithSprite(100001, index);
+    box->SetImageXScale(2);
+    // As bbox_left reads it: computed again when marked out of date.
+    const auto left = [](CInstance* instance) {
+        if (instance->instanceFlags & INSTANCE_FLAG_BBOX_DIRTY)
+            Compute_BoundingBox(instance, true);
+        return instance->bboxLeft;
+    };
+    const Val slices = Call("sprite_nineslice_create");
+    const auto write = [&slices](const char* name, double value) {
+        const RValue written = Real(value).v;
+        RValue_StoreElement(slices.v.obj->GetMemberForWrite(Variable_FindOrAllocSlot(nullptr, name)), &written,
+                            slices.v.obj, ARRAY_INDEX_NO_INDEX);
+    };
+    for (const char* margin : {"left", "top", "right", "bottom"})
+        write(margin, 16);
+    ASSERT_EQ(left(box), 40) << "plainly scaled";
+    write("enabled", 1);
+    Call("sprite_set_nineslice", {Real(index), slices});
+    EXPECT_EQ(left(box), 32) << "attached enabled";
+    EXPECT_TRUE(box->CollisionPoint(33, 10, true));
+    write("enabled", 0);
+    EXPECT_EQ(left(box), 40);
+    EXPECT_FALSE(box->CollisionPoint(33, 10, true));
+    write("enabled", 1);
+    EXPECT_EQ(left(box), 32) << "enabled while attached";
+    write("left", 8);
+    EXPECT_EQ(left(box), 44) << "a margin moved while enabled";
+    CInstance* fresh = Room_Current->CreateInstance(0, 0, 0, 1);
+    fresh->SetSpriteIndex(index);
+    fresh->SetImageXScale(2);
+    EXPECT_EQ(left(fresh), 44) << "a new instance reads the same";
+    Call("sprite_set_nineslice", {Real(index), Real(-1)});
+    EXPECT_EQ(left(box), 40) << "detached";
+}
+
+// Only enabled settings shape a box: attaching the settings a sprite already
+// holds, as a game does from every instance's event, or settings that are
+// not enabled where none were, keeps the boxes computed; enabling settings
+// that two sprites hold reshapes the instances of both.
+TEST_F(InstanceCollision, NineSliceSettingsReshapeOnlyTheBoxesTheyChange)
+{
+    StartColliding({Placed(0, 100001, 0, 0), Placed(1, 100002, 300, 300), Placed(0, 100003, 600, 0)});
+    const int32_t first = AddBlock(48, 48);
+    const int32_t second = AddBlock(48, 48);
+    const int32_t plain = AddBlock(48, 48);
+    CInstance* instances[] = {WithSprite(100001, first), WithSprite(100002, second), WithSprite(100003, plain)};
+    const auto computed = [&instances] {
+        for (CInstance* instance : instances)
+            Compute_BoundingBox(instance, true);
+    };
+    const auto stale = [&instances] {
+        std::vector<bool> marks;
+        for (CInstance* instance : instances)
+            marks.push_back((instance->instanceFlags & INSTANCE_FLAG_BBOX_DIRTY) != 0);
+        return marks;
+    };
+    const Val slices = Call("sprite_nineslice_create");
+    computed();
+    Call("sprite_set_nineslice", {Real(first), slices});
+    Call("sprite_set_nineslice", {Real(second), slices});
+    EXPECT_EQ(stale(), (std::vector<bool>{false, false, false})) << "not enabled";
+    const RValue on = Real(1).v;
+    RValue_StoreElement(slices.v.obj->GetMemberForWrite(Variable_FindOrAllocSlot(nullptr, "enabled")), &on,
+                        slices.v.obj, ARRAY_INDEX_NO_INDEX);
+    EXPECT_EQ(stale(), (std::vector<bool>{true, true, false})) << "enabled where two sprites hold them";
+    computed();
+    for (int32_t again = 0; again < 3; ++again)
+        Call("sprite_set_nineslice", {Real(first), slices});
+    EXPECT_EQ(stale(), (std::vector<bool>{false, false, false})) << "the same settings again";
+    Call("sprite_set_nineslice", {Real(second), Real(-1)});
+    EXPECT_EQ(stale(), (std::vector<bool>{false, true, false})) << "detached";
 }
 
 TEST_F(InstanceCollision, ASolidInstanceEndsThePassAtItsPreviousPlace)

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "Files/Base/Checksum.h"
 #include "Files/Support/DS/Support_DSMap.h"
 #include "tests/support/BufferTestSupport.h"
+#include "tests/support/CrcCollisions.h"
 #include "tests/support/DsTestSupport.h"
 
 namespace {
@@ -179,10 +181,11 @@ TEST_F(MapIndexTest, WriteReadAndCopyOfALargeMapGiveTheSameText)
             ASSERT_EQ(Number(Call("ds_map_exists", {*m, key})), i % 7 ? 1 : 0) << i;
         }
     }
-    // A map copied onto itself still ends empty, index and all.
+    // A map copied onto itself keeps its entries, index and all.
+    const int32_t capacity = Core(copy)->IndexCapacity();
     Call("ds_map_copy", {copy, copy});
-    EXPECT_EQ(Number(Call("ds_map_size", {copy})), 0);
-    EXPECT_EQ(Core(copy)->IndexCapacity(), 0);
+    EXPECT_EQ(Written(copy), text);
+    EXPECT_EQ(Core(copy)->IndexCapacity(), capacity);
 }
 
 // A secure save of a large map loads back every key and value.
@@ -351,6 +354,95 @@ TEST_F(MapIndexTest, DestroyInTheMiddleOfAWalkEndsIt)
     // Only the fresh map of the next create is left.
     const Val fresh = Real(NewMap());
     EXPECT_EQ(Number(Call("ds_map_size", {fresh})), 0);
+}
+
+// Keys made to share one CRC-32 spread over the index: each is found in a
+// slot or two, as are the other keys beside them; NaN keys, which equal no
+// key, are each their own entry and are added without a search. The walk
+// keeps the order of the buckets.
+TEST_F(MapIndexTest, KeysOfOneHashCostTheOtherKeysNothing)
+{
+    const std::vector<std::string> colliding = CrcCollidingTexts(2000);
+    for (const std::string& text : colliding)
+        ASSERT_EQ(CRC32_String(text.c_str()), CRC32_String(colliding[0].c_str())) << text;
+    const Val map = Real(NewMap());
+    std::vector<Entry> entries;
+    for (int32_t i = 0; i < 2000; ++i) {
+        Call("ds_map_add", {map, Str(colliding[size_t(i)].c_str()), Real(i)});
+        Call("ds_map_add", {map, Real(i), Real(-i)});
+        Call("ds_map_add", {map, Real(NAN), Real(i)});
+        const Val text = Str(colliding[size_t(i)].c_str());
+        const Val number = Real(i);
+        const Val nan = Real(NAN);
+        entries.push_back({DsMap_KeyHash(&text.v) & 255, Describe(&text.v)});
+        entries.push_back({DsMap_KeyHash(&number.v) & 255, Describe(&number.v)});
+        entries.push_back({DsMap_KeyHash(&nan.v) & 255, Describe(&nan.v)});
+    }
+    ASSERT_EQ(Number(Call("ds_map_size", {map})), 6000);
+    // A walk by find_next stops at a NaN key, which it cannot find again.
+    CDS_Map* core = Core(map);
+    std::vector<std::string> walked;
+    core->ForEach([&walked](const DsMapNode* node) { walked.push_back(Describe(&node->key)); });
+    EXPECT_EQ(walked, Order(entries));
+    int64_t visits = 0;
+    for (int32_t i = 0; i < 2000; ++i) {
+        ASSERT_EQ(Number(Call("ds_map_find_value", {map, Real(i)})), -i);
+        ASSERT_EQ(Number(Call("ds_map_find_value", {map, Str(colliding[size_t(i)].c_str())})), i);
+        ASSERT_TRUE(Call("ds_map_find_value", {map, Real(2000 + i)}).IsUndefined());
+        for (const Val& key : {Real(i), Str(colliding[size_t(i)].c_str()), Real(2000 + i)})
+            visits += core->IndexVisits(&key.v);
+    }
+    EXPECT_LT(visits, 6000 * 3) << "slots looked at for 6000 finds";
+    for (int32_t i = 0; i < 2000; i += 2)
+        Call("ds_map_delete", {map, Str(colliding[size_t(i)].c_str())});
+    for (int32_t i = 0; i < 2000; ++i)
+        ASSERT_EQ(Number(Call("ds_map_exists", {map, Str(colliding[size_t(i)].c_str())})), i % 2) << i;
+    // At a precision of 0 a NaN compares equal to a NaN: the first is found.
+    Call("ds_set_precision", {Real(0)});
+    EXPECT_EQ(Number(Call("ds_map_find_value", {map, Real(NAN)})), 0);
+    Call("ds_set_precision", {Real(1e-8)});
+    EXPECT_TRUE(Call("ds_map_find_value", {map, Real(NAN)}).IsUndefined());
+}
+
+// At a precision of 0 a NaN equals a real of its CRC-32: setting the NaN
+// takes over that entry, which leaves the index for the NaN's own place, so
+// that deleting it leaves nothing behind, and the map goes on to be searched,
+// changed and freed whole.
+TEST_F(MapIndexTest, AnEntryTakenOverByAnEqualNaNLeavesTheIndex)
+{
+    const CrcForge forge;
+    const double nan = NAN;
+    const uint32_t nanHash = forge.Run(0xFFFFFFFFu, &nan, sizeof nan);
+    double twin = 0;
+    for (uint32_t prefix = 1; twin == 0 || std::isnan(twin); ++prefix) {
+        const std::array<uint8_t, 4> tail = forge.Tail(forge.Run(0xFFFFFFFFu, &prefix, 4), nanHash);
+        uint8_t bytes[8];
+        memcpy(bytes, &prefix, 4);
+        memcpy(bytes + 4, tail.data(), 4);
+        memcpy(&twin, bytes, 8);
+    }
+    const Val twinKey = Real(twin);
+    const Val nanKey = Real(NAN);
+    ASSERT_EQ(DsMap_KeyHash(&twinKey.v), DsMap_KeyHash(&nanKey.v));
+    const Val map = Real(NewMap());
+    for (int32_t i = 0; i < 1000; ++i)
+        Call("ds_map_add", {map, Real(i), Real(i)});
+    Call("ds_map_add", {map, twinKey, Str("twin")});
+    ASSERT_GT(Core(map)->IndexCapacity(), 0);
+    Call("ds_set_precision", {Real(0)});
+    Call("ds_map_set", {map, nanKey, Str("nan")});
+    EXPECT_EQ(Number(Call("ds_map_size", {map})), 1001);
+    EXPECT_EQ(Text(Call("ds_map_find_value", {map, nanKey})), "nan");
+    Call("ds_map_delete", {map, nanKey});
+    EXPECT_EQ(Number(Call("ds_map_size", {map})), 1000);
+    Call("ds_set_precision", {Real(1e-8)});
+    EXPECT_TRUE(Call("ds_map_find_value", {map, twinKey}).IsUndefined());
+    for (int32_t i = 0; i < 1000; i += 2)
+        Call("ds_map_delete", {map, Real(i)});
+    for (int32_t i = 0; i < 3000; ++i)
+        Call("ds_map_add", {map, Real(5000 + i), Real(i)});
+    EXPECT_EQ(Number(Call("ds_map_find_value", {map, Real(999)})), 999);
+    Call("ds_map_destroy", {map});
 }
 
 }  // namespace

@@ -298,7 +298,7 @@ TEST_F(MapTest, IllegalKeyKindsAreReportedAndStillStored)
     EXPECT_EQ(Number(Call("ds_map_size", {map})), 1);
 }
 
-TEST_F(MapTest, CopyTakesEveryEntryAndAMapCopiedOntoItselfEndsEmpty)
+TEST_F(MapTest, CopyTakesEveryEntryAndAMapCopiedOntoItselfKeepsThem)
 {
     Call("ds_map_add", {map, Str("a"), Real(1)});
     Call("ds_map_add", {map, Real(2), Str("two")});
@@ -309,7 +309,9 @@ TEST_F(MapTest, CopyTakesEveryEntryAndAMapCopiedOntoItselfEndsEmpty)
     EXPECT_EQ(Text(Call("ds_map_find_value", {copy, Real(2)})), "two");
     EXPECT_EQ(Number(Call("ds_map_exists", {copy, Str("old")})), 0);
     Call("ds_map_copy", {map, map});
-    EXPECT_EQ(Number(Call("ds_map_size", {map})), 0);
+    EXPECT_EQ(Number(Call("ds_map_size", {map})), 2);
+    EXPECT_EQ(Number(Call("ds_map_find_value", {map, Str("a")})), 1);
+    EXPECT_EQ(Text(Call("ds_map_find_value", {map, Real(2)})), "two");
 }
 
 TEST_F(MapTest, ToArrayAppendsToAGivenArrayOrMakesOne)

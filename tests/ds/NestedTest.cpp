@@ -72,6 +72,38 @@ TEST_F(NestedTest, ADeepChainIsDestroyedWithoutRecursion)
     EXPECT_EQ(DS_ListUsage(&last, &count), 0);
 }
 
+// A copy names the structures its source marks but does not own them: after
+// the source is destroyed with its nested structure, a new structure takes
+// the freed index, and destroying the copy leaves it alone.
+TEST_F(NestedTest, ACopyNamesWhatItsSourceOwnsWithoutOwningIt)
+{
+    for (const bool maps : {true, false}) {
+        const Val inner = Real(maps ? NewMap() : NewList());
+        const Val source = Real(maps ? NewMap() : NewList());
+        const Val copy = Real(maps ? NewMap() : NewList());
+        if (maps) {
+            Call("ds_map_add_map", {source, Str("k"), inner});
+            Call("ds_map_copy", {copy, source});
+            EXPECT_EQ(Number(Call("ds_map_find_value", {copy, Str("k")})), Number(inner));
+            EXPECT_EQ(Call("ds_map_is_map", {copy, Str("k")}).v.real, 0.0);
+            Call("ds_map_destroy", {source});
+        } else {
+            Call("ds_list_add", {source, inner});
+            Call("ds_list_mark_as_list", {source, Real(0)});
+            Call("ds_list_copy", {copy, source});
+            EXPECT_EQ(Number(Call("ds_list_find_value", {copy, Real(0)})), Number(inner));
+            Call("ds_list_destroy", {source});
+        }
+        const int32_t kind = maps ? DS_KIND_MAP : DS_KIND_LIST;
+        EXPECT_FALSE(Exists(inner, kind));
+        const Val unrelated = Real(maps ? NewMap() : NewList());
+        EXPECT_EQ(Number(unrelated), Number(inner));
+        Call(maps ? "ds_map_destroy" : "ds_list_destroy", {copy});
+        EXPECT_TRUE(Exists(unrelated, kind)) << maps;
+        DS_FreeAll();
+    }
+}
+
 TEST_F(NestedTest, FreeAllCopesWithCycles)
 {
     const Val a = Real(NewList());

@@ -15,7 +15,17 @@ namespace {
 
 using namespace dstest;
 
-// The entries as the scan sees them.
+// A number of any kind as its real, for the scan to compare.
+const RValue* AsReal(const RValue* v, RValue* real)
+{
+    const uint32_t kind = RValue_Kind(v);
+    if (kind != VALUE_INT32 && kind != VALUE_INT64 && kind != VALUE_BOOL)
+        return v;
+    RValue_SetReal(real, kind == VALUE_INT32 ? double(v->v32) : kind == VALUE_INT64 ? double(v->v64) : v->real);
+    return real;
+}
+
+// The entries as the scan sees them; numbers of every kind compare as reals.
 struct Model {
     std::vector<Val> values;
     std::vector<Val> priorities;
@@ -26,8 +36,9 @@ struct Model {
             return -1;
         int32_t best = 0;
         for (int32_t i = 1; i < int32_t(values.size()); ++i) {
-            if (RValue_Compare(&priorities[size_t(i)].v, &priorities[size_t(best)].v, g_DsPrecision, false) ==
-                (highest ? 1 : -1))
+            RValue a, b;
+            if (RValue_Compare(AsReal(&priorities[size_t(i)].v, &a), AsReal(&priorities[size_t(best)].v, &b),
+                               g_DsPrecision, false) == (highest ? 1 : -1))
                 best = i;
         }
         return best;
@@ -257,6 +268,100 @@ TEST_F(PriorityOrderTest, APrecisionChangeRetiesThePriorities)
     EXPECT_EQ(Number(Call("ds_priority_find_min", {queue})), 1);
     EXPECT_EQ(Number(Call("ds_priority_delete_max", {queue})), 0);
     EXPECT_EQ(Number(Call("ds_priority_find_max", {queue})), 2);
+}
+
+// Costs as a path search makes them: a + b sqrt(2), summed step by step in a
+// random order or multiplied, so that equal costs differ in their last bits.
+double PathCost(std::mt19937& random)
+{
+    const int32_t straight = int32_t(random() % 40);
+    const int32_t diagonal = int32_t(random() % 40);
+    if (random() % 2)
+        return straight + diagonal * std::sqrt(2.0);
+    double sum = 0;
+    for (int32_t s = straight, d = diagonal; s + d > 0;) {
+        const bool takeStraight = d == 0 || (s > 0 && random() % 2);
+        sum += takeStraight ? 1.0 : std::sqrt(2.0);
+        s -= int32_t(takeStraight);
+        d -= int32_t(!takeStraight);
+    }
+    return sum;
+}
+
+// 10^4 path costs and their near ties drained from either end as the scan
+// drains them, with no question left to the scan; so do priorities a ulp
+// apart, sums of tenths, and numbers of every kind, int32, int64 and bool
+// ordering as their reals.
+TEST_F(PriorityOrderTest, PathCostsDrainAsTheScanWithoutScanning)
+{
+    struct Case {
+        const char* name;
+        int32_t count;
+        Val (*make)(std::mt19937&);
+    } cases[] = {
+        {"path costs", 10000, [](std::mt19937& random) { return Real(PathCost(random)); }},
+        {"a ulp apart", 3000,
+         [](std::mt19937& random) { return Real(std::nextafter(1.0 + random() % 3, 9.0 * (random() % 2))); }},
+        {"tenths summed", 3000,
+         [](std::mt19937& random) {
+             double sum = 0;
+             for (uint32_t n = random() % 30; n > 0; --n)
+                 sum += 0.1;
+             return Real(sum);
+         }},
+        {"numbers of every kind", 3000,
+         [](std::mt19937& random) {
+             const int32_t n = int32_t(random() % 7) - 3;
+             switch (random() % 4) {
+             case 0:
+                 return Int32(n);
+             case 1:
+                 return Int64(int64_t(n) * 1000000007);
+             case 2:
+                 return Bool(n > 0);
+             default:
+                 return Real(n + (random() % 3) * 0.4e-8);
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        std::mt19937 random(9);
+        Model model;
+        for (int32_t i = 0; i < c.count; ++i) {
+            const Val p = c.make(random);
+            Call("ds_priority_add", {queue, Real(i), p});
+            model.values.push_back(Real(i));
+            model.priorities.push_back(p);
+        }
+        for (int32_t step = 0; !model.values.empty(); ++step) {
+            const bool highest = step % 3 == 2;
+            const int32_t expected = model.Extreme(highest);
+            const Val got = Call(highest ? "ds_priority_delete_max" : "ds_priority_delete_min", {queue});
+            ASSERT_EQ(Number(got), model.values[size_t(expected)].v.real) << c.name << " step " << step;
+            model.Remove(expected);
+        }
+        EXPECT_EQ(Core()->scans, 0) << c.name;
+    }
+}
+
+// Near ties laid out as a descending staircase, each step 0.6 of the precision
+// below the one before: the scan keeps every other one, at every depth.
+TEST_F(PriorityOrderTest, AStaircaseOfNearTiesAnswersAsTheScan)
+{
+    for (const int32_t steps : {5, 64, 300}) {
+        Model model;
+        for (int32_t i = 0; i < steps; ++i) {
+            const Val p = Real(1.0 - i * 0.6e-8);
+            Call("ds_priority_add", {queue, Real(i), p});
+            model.values.push_back(Real(i));
+            model.priorities.push_back(p);
+        }
+        while (!model.values.empty()) {
+            const int32_t expected = model.Extreme(false);
+            ASSERT_EQ(Number(Call("ds_priority_delete_min", {queue})), model.values[size_t(expected)].v.real) << steps;
+            model.Remove(expected);
+        }
+    }
 }
 
 // 2 x 10^4 distinct priorities in shuffled order come out sorted, from either

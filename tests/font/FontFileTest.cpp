@@ -40,6 +40,8 @@ protected:
     {
         Font_SetAddAntialias(true);
         g_GameState.fontTexturePageSize = 1024;
+        g_FontCacheBudget = FONT_CACHE_BUDGET;
+        g_Frame.roomFrameCounter = 0;
         area.reset();
         FontTest::TearDown();
     }
@@ -366,6 +368,91 @@ TEST_F(FontFiles, EachGlyphOfALargeTextIsRenderedOnceWhetherMeasuredOrDrawnAgain
     EXPECT_EQ(font->cache.renders, 200);
     EXPECT_LE(font->cache.bytes, font->cache.budget);
     EXPECT_GT(font->cache.pages.size(), 1u) << "the glyphs took more than one page";
+    GR_Text_Shutdown();
+}
+
+// Capitals at 3,000 points each take a texture of their own, of their size
+// and not a power of two's: all 26 fit the budget, so a text of them is
+// rendered once and drawn again from the cache, frame after frame.
+TEST_F(FontFiles, CapitalsLargerThanAnyPageAreRenderedOnceWhileTheyFitTheBudget)
+{
+    const int32_t index = Font_Add("DejaVuSans", 3000.0f, false, false, 32, 127);
+    ASSERT_GE(index, 0);
+    CFontLX* font = Font_Get(index);
+    GR_Text_SetFont(index);
+    std::vector<int64_t> renders;
+    for (int frame = 1; frame <= 3; ++frame) {
+        g_Frame.roomFrameCounter = frame;
+        const int64_t before = font->cache.renders;
+        GR_Text_Draw(0, 0, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", -1, -1);
+        VertexBuilder_Flush();
+        renders.push_back(font->cache.renders - before);
+    }
+    EXPECT_EQ(renders, (std::vector<int64_t>{26, 0, 0}));
+    const FontGlyph* glyph = font->GetGlyph('W');
+    int64_t own = 0;
+    for (const FontCachePage& page : font->cache.pages) {
+        if (!page.own)
+            continue;
+        ++own;
+        EXPECT_EQ(page.bytes, 2 * int64_t(page.texture->width) * page.texture->height);
+    }
+    EXPECT_EQ(own, 26);
+    int32_t page = -1;
+    font->GetGlyph('W', &page);
+    const D3DTexture* texture = GR_Texture_Get(page);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->width, glyph->width + 4) << "the glyph's size, padded";
+    EXPECT_EQ(texture->height, glyph->height + 4);
+    EXPECT_LE(FontCache_Bytes(), g_FontCacheBudget);
+    GR_Text_Shutdown();
+}
+
+// Ten fonts each drawing 200 characters share one budget: the pages of all
+// of them stay within it, each font giving up pages the others made (their
+// first pages made again at the smallest size), and a font whose pages went
+// to the others draws its text again, rendered anew.
+TEST_F(FontFiles, TenFontsKeepTheirPagesWithinOneBudget)
+{
+    g_FontCacheBudget = int64_t(2) << 20;
+    g_GameState.fontTexturePageSize = 128;
+    const std::string text = TwoHundredCharacters();
+    const std::vector<uint32_t> characters = fonttest::U32(text);
+    std::vector<int32_t> fonts;
+    for (int32_t i = 0; i < 10; ++i) {
+        const int32_t index = Font_Add("DejaVuSans", 40.0f + float(i), false, false, 32, 127);
+        ASSERT_GE(index, 0);
+        fonts.push_back(index);
+        g_Frame.roomFrameCounter = i + 1;
+        GR_Text_SetFont(index);
+        GR_Text_Draw(0, 0, text.c_str(), -1, -1);
+        VertexBuilder_Flush();
+        EXPECT_LE(FontCache_Bytes(), g_FontCacheBudget) << "font " << i;
+        EXPECT_EQ(Font_Get(index)->cache.renders, 200) << "font " << i;
+    }
+    int64_t held = 0;
+    for (const int32_t index : fonts)
+        held += Font_Get(index)->cache.bytes;
+    EXPECT_EQ(held, FontCache_Bytes());
+    // A glyph drawn last in a frame still has its page after the frame's others.
+    CFontLX* last = Font_Get(fonts.back());
+    for (const uint32_t c : {characters.front(), characters.back()}) {
+        int32_t page = -1;
+        last->GetGlyph(c, &page);
+        EXPECT_GE(page, 0) << c;
+    }
+    CFontLX* first = Font_Get(fonts.front());
+    EXPECT_EQ(first->cache.pages[0].width, FONT_PAGE_MIN_SIDE) << "its first page went to the others";
+    EXPECT_EQ(first->GetTexture(), first->cache.page);
+    g_Frame.roomFrameCounter = 20;
+    GR_Text_SetFont(fonts.front());
+    GR_Text_Draw(0, 0, text.c_str(), -1, -1);
+    VertexBuilder_Flush();
+    EXPECT_EQ(first->cache.renders, 400);
+    EXPECT_LE(FontCache_Bytes(), g_FontCacheBudget);
+    for (const int32_t index : fonts)
+        Font_Delete(index);
+    EXPECT_EQ(FontCache_Bytes(), 0);
     GR_Text_Shutdown();
 }
 

@@ -96,6 +96,18 @@ TEST_F(HighScoreDraw, RowsStepByATenthOfTheHeightWithScoresEndingAtTheRightEdge)
     EXPECT_EQ(drawn, expected) << "95 div 10: rows 9 pixels apart";
 }
 
+// Corners at the ends of the int32 range place rows off the target without
+// overflowing the step or the score's left edge.
+TEST_F(HighScoreDraw, CornersAtTheEndsOfTheRangeDrawNothingInView)
+{
+    const std::vector<uint32_t> drawn = Pixels([] {
+        DrawHighScore(-2147483648.0, 2147483647.0, -2147483648.0, -2147483648.0);
+        DrawHighScore(2147483647.0, -2147483648.0, 2147483647.0, 2147483647.0);
+    });
+    for (uint32_t pixel : drawn)
+        ASSERT_EQ(pixel, 0u);
+}
+
 TEST_F(HighScoreDraw, TheTextAlignmentAppliesToNamesAndScores)
 {
     GR_Text_SetHAlign(2);

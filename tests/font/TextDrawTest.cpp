@@ -6,6 +6,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -306,6 +307,27 @@ TEST_F(TextOffscreen, AStringReadsBackAsItsGlyphBitmapsAtTheirPenPositions)
 // A page keeps one byte of coverage a texel; read back, as a texture view or
 // a copy does, it is white with the coverage as alpha, and what lies past the
 // page's edge reads as 0.
+// A text whose alpha is no number draws as alpha 0 on every road, without a
+// conversion of NaN to an integer on the way.
+TEST_F(TextOffscreen, ANaNAlphaDrawsNoText)
+{
+    const int32_t index = Font_Add("DejaVuSansMono", 12.0f, false, false, 32, 127);
+    ASSERT_GE(index, 0);
+    GR_Text_SetFont(index);
+    const int32_t surface = Surface_Create(64, 32, -1);
+    ASSERT_TRUE(Surface_SetTarget(0, surface));
+    GR_Draw_ClearAlpha(0, 0.0f);
+    GR_Draw_SetColour(0xFFFFFF);
+    GR_Text_DrawColour(3, 5, "Ag", -1, -1, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, NAN);
+    GR_Text_DrawTransformedColour(3, 5, "Ag", -1, -1, 1.0f, 1.0f, 0.0f, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, NAN);
+    GR_Text_DrawTransformedColour(3, 5, "Ag", -1, -1, 1.0f, 1.0f, 30.0f, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, NAN);
+    ASSERT_TRUE(Surface_ResetTarget());
+    for (const uint32_t pixel : SurfacePixels(surface))
+        ASSERT_EQ(pixel, 0u);
+    Surface_Free(surface, true);
+    Font_Delete(index);
+}
+
 TEST_F(TextOffscreen, AGlyphPageReadsBackAsWhiteWithItsCoverageAsAlpha)
 {
     const int32_t index = Font_Add("DejaVuSansMono", 14.0f, false, false, 32, 127);
@@ -314,7 +336,7 @@ TEST_F(TextOffscreen, AGlyphPageReadsBackAsWhiteWithItsCoverageAsAlpha)
     const FontGlyph* glyph = font->GetGlyph('g');
     ASSERT_GE(glyph->x, 0);
     D3DTexture* texture = font->cache.texture;
-    EXPECT_EQ(font->cache.bytes, int64_t(texture->width) * texture->height);
+    EXPECT_EQ(font->cache.bytes, 2 * int64_t(texture->width) * texture->height) << "on the device and beside it";
     const int32_t width = font->cache.cellWidth;
     const int32_t height = font->cache.cellHeight;
     uint8_t* read = GR_D3D_ReadPixels(texture, glyph->x, glyph->y, width, height);
@@ -466,7 +488,7 @@ TEST_F(TextOffscreen, AGlyphLargerThanTheStartingPageDrawsItsOwnBitmap)
 // Three lines across two surfaces with a roomy cache, the font deleted once
 // they are drawn; the same with the font deleted while the last line is still
 // queued, with a cache that turns over within the frame, and with one whose
-// widest glyphs get textures of their own.
+// glyphs get textures of their own.
 TEST_F(TextOffscreen, AFontDeletedWithGlyphsQueuedOrACacheTurningOverDrawsWhatARoomyCacheDraws)
 {
     Font_SetAddAntialias(false);
@@ -504,9 +526,10 @@ TEST_F(TextOffscreen, AFontDeletedWithGlyphsQueuedOrACacheTurningOverDrawsWhatAR
                         return int(cached.own);
                 return -1;
             };
-            EXPECT_EQ(cache.textureWidth, 64);
-            EXPECT_EQ(Font_Get(index)->GetGlyph(0x1C4)->width, 64 - 4) << "a glyph as wide as a page holds";
-            EXPECT_EQ(own(0x1C4), 0);
+            // The largest page the budget allows holds fewer than four cells:
+            // the page stays small and every glyph has a texture of its own.
+            EXPECT_EQ(cache.textureWidth, FONT_PAGE_MIN_SIDE);
+            EXPECT_EQ(own(0x1C4), 1);
             EXPECT_EQ(own(0x2031), 1);
         }
         if (deleteQueued) {
@@ -532,7 +555,7 @@ TEST_F(TextOffscreen, AFontDeletedWithGlyphsQueuedOrACacheTurningOverDrawsWhatAR
     };
     const Case cases[] = {{"roomy", FONT_CACHE_BUDGET, false},
                           {"one page, emptied as the lines go on", FONT_CACHE_BUDGET, true},
-                          {"small pages and textures of their own", int64_t(16) << 10, false}};
+                          {"textures of their own", int64_t(32) << 10, false}};
     for (const Case& c : cases)
         EXPECT_EQ(drawn(c.budget, c.onePage, true), roomy) << c.name;
 }

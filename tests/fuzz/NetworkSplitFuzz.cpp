@@ -16,8 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t cut = netfuzz::Cut(data, size);
     std::vector<uint8_t> first(data + (size > 0 ? 1 : 0), data + cut);
     std::vector<uint8_t> second(data + cut, data + size);
-    {
+    // A connected stream, and one whose first bytes are a handshake answer.
+    for (const int32_t state : {kSocketStateNew, kSocketStateAwaitingAnswer}) {
         vxSocket socket(eSocketType_TCP);
+        socket.state = state;
         socket.SplitPackets(nullptr, first.data(), int32_t(first.size()), kMessageTypeNone);
         socket.SplitPackets(nullptr, second.data(), int32_t(second.size()), kMessageTypeNone);
         if (socket.pendingPackets.used > kPacketCap + int32_t(kFramedHeaderSize))

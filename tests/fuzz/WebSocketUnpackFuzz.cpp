@@ -32,9 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > (1u << 20))
         return 0;
     const size_t cut = netfuzz::Cut(data, size);
-    vxSocket socket(eSocketType_ws);
-    socket.state = kSocketStateConnected;
-    UnpackAll(&socket, std::vector<uint8_t>(data + (size > 0 ? 1 : 0), data + cut));
-    UnpackAll(&socket, std::vector<uint8_t>(data + cut, data + size));
+    // A connected client's frames, and a new client's upgrade request with what follows it.
+    for (const int32_t state : {kSocketStateConnected, kSocketStateAwaitingUpgrade}) {
+        vxSocket socket(eSocketType_ws);
+        socket.state = state;
+        UnpackAll(&socket, std::vector<uint8_t>(data + (size > 0 ? 1 : 0), data + cut));
+        UnpackAll(&socket, std::vector<uint8_t>(data + cut, data + size));
+    }
     return 0;
 }

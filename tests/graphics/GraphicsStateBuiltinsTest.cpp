@@ -4,6 +4,7 @@
 
 #include "Files/Function/Graphics/Graphics_Register.h"
 #include "Files/Function/Graphics3D/Graphics3D_Register.h"
+#include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_LightTable.h"
 #include "Files/Graphics/RenderStateManager.h"
 #include "Files/Support/DS/Support_DSMap.h"
@@ -78,6 +79,38 @@ TEST_F(GraphicsBuiltins, ColoursPackTakeApartAndBlend)
     };
     for (const ColourCase& c : cases)
         EXPECT_EQ(Number(Call(c.name, c.args)), c.expected) << c.name;
+}
+
+// NaN and values past every integer stay within the colour's ranges: NaN
+// counts as the low end of a clamp and a blend past 32 bits keeps no low bits.
+TEST_F(GraphicsBuiltins, NaNAndExtremesStayWithinTheColourRanges)
+{
+    const struct {
+        const char* name;
+        std::initializer_list<Val> args;
+        double expected;
+    } cases[] = {
+        {"make_colour_hsv", {Real(NAN), Real(255), Real(255)}, 255},
+        {"make_colour_hsv", {Real(255), Real(NAN), Real(255)}, 16777215},
+        {"make_colour_hsv", {Real(NAN), Real(NAN), Real(NAN)}, 0},
+        {"make_colour_hsv", {Real(INFINITY), Real(INFINITY), Real(INFINITY)}, 255},
+        {"make_colour_hsv", {Real(-INFINITY), Real(1e300), Real(255)}, 255},
+        {"merge_colour", {Real(0), Real(0xFFFFFF), Real(NAN)}, 0},
+        {"merge_colour", {Real(0), Real(0xFFFFFF), Real(1e30)}, 0},
+        {"merge_colour", {Real(0), Real(0xFFFFFF), Real(-INFINITY)}, 0},
+        // 255 x 2 = 510 keeps its low byte 0xFE; 255 x 2^24 is a multiple of 256.
+        {"merge_colour", {Real(0), Real(0xFFFFFF), Real(2)}, 0xFEFEFE},
+        {"merge_colour", {Real(0), Real(0xFFFFFF), Real(16777216)}, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Number(Call(c.name, c.args)), c.expected) << c.name;
+    const std::pair<double, double> alphas[] = {{NAN, 0}, {INFINITY, 1}, {-INFINITY, 0}, {1e300, 1}};
+    for (const auto& [given, stored] : alphas) {
+        Call("draw_set_alpha", {Real(given)});
+        EXPECT_EQ(Number(Call("draw_get_alpha")), stored) << given;
+        EXPECT_EQ(Colour_AlphaToByte(float(given)), uint32_t(stored * 255)) << given;
+    }
+    Call("draw_set_alpha", {Real(1)});
 }
 
 TEST_F(GraphicsBuiltins, StartUpStateReadsTheDefaults)

@@ -388,6 +388,30 @@ TEST_F(TilemapBuiltins, MoreThanTwoToTheTwentyFourCellsAreRefusedAndLeaveTheTile
     EXPECT_EQ(tilemap->width, 1 << 24) << "exactly the limit is allowed";
 }
 
+// Sizes are read whole: past 32 bits is past the cell limit rather than wrapped
+// into a small tilemap; NaN and negative sizes give one cell, as below one does.
+TEST_F(TilemapBuiltins, SizesPastThirtyTwoBitsAreRefusedNotWrapped)
+{
+    for (const char* builtin : {"tilemap_set_width", "tilemap_set_height"}) {
+        for (const double size : {4294967301.0, 9007199254740992.0, double(INFINITY)}) {
+            consoles.error.Clear();
+            Call(builtin, {Tm(), Real(size)});
+            EXPECT_EQ(consoles.error.Text(), "Memory allocation failed: Attempting to allocate 85899345880 bytes\n\n")
+                << builtin << " " << size;
+            EXPECT_EQ(tilemap->width * tilemap->height, 100) << builtin << " " << size;
+        }
+    }
+    consoles.error.Clear();
+    const Val made = Call("layer_tilemap_create",
+                          {Real(layer->id), Real(0), Real(0), Real(0), Real(4294967301.0), Real(10)});
+    EXPECT_EQ(Number(made), -1);
+    EXPECT_EQ(consoles.error.Text(), "Memory allocation failed: Attempting to allocate 85899345880 bytes\n\n");
+    Call("tilemap_set_width", {Tm(), Real(NAN)});
+    EXPECT_EQ(tilemap->width, 1);
+    Call("tilemap_set_height", {Tm(), Real(-1)});
+    EXPECT_EQ(tilemap->height, 1);
+}
+
 TEST_F(TilemapBuiltins, TheGlobalMaskSurvivesNewLayersAndElements)
 {
     Call("tilemap_set_global_mask", {Real(0x3F)});

@@ -257,6 +257,35 @@ TEST_F(ArrayBuiltinsTest, CopyRunsFromTheLastElementToTheFirst)
     EXPECT_EQ(m_errors.Last(), "array_copy :: takes 5 arguments");
 }
 
+// Sizes are read whole: one past 32 bits is refused rather than wrapped into
+// a small array; NaN and negative sizes count as below zero.
+TEST_F(ArrayBuiltinsTest, SizesPastThirtyTwoBitsAreRefusedNotWrapped)
+{
+    const struct {
+        double size;
+        const char* created;
+        const char* resized;
+    } cases[] = {
+        {4294967301.0, "array_create :: unable to make an array of 4294967301 elements",
+         "array_resize :: unable to resize the array to 4294967301 elements"},
+        {9007199254740992.0, "array_create :: unable to make an array of 9007199254740992 elements",
+         "array_resize :: unable to resize the array to 9007199254740992 elements"},
+        {INFINITY, "array_create :: unable to make an array of 9223372036854775807 elements",
+         "array_resize :: unable to resize the array to 9223372036854775807 elements"},
+        {NAN, "", "array_resize :: size -9223372036854775808 cannot be negative"},
+        {-1, "", "array_resize :: size -1 cannot be negative"},
+    };
+    for (const auto& c : cases) {
+        m_errors.Clear();
+        EXPECT_EQ(Show(Call("array_create", {Real(c.size)})), "[  ]") << c.size;
+        EXPECT_EQ(m_errors.Last(), c.created);
+        Val a = ArrayOf({Str("a"), Str("b")});
+        Call("array_resize", {a, Real(c.size)});
+        EXPECT_EQ(Show(a), "[ \"a\",\"b\" ]") << c.size;
+        EXPECT_EQ(m_errors.Last(), c.resized);
+    }
+}
+
 TEST_F(ArrayBuiltinsTest, ResizePushPopInsertDelete)
 {
     Val a = ArrayOf({Str("a"), Str("b")});

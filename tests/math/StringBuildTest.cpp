@@ -223,7 +223,30 @@ TEST_F(StringBuildTest, BuildersStopAtTheSizeLimit)
     EXPECT_EQ(repeated.Kind(), VALUE_UNDEFINED);
     EXPECT_EQ(m_errors.Last(),
               "string_repeat :: resulting string of 4294967294 bytes is longer than the limit of 2147483646 bytes");
+    // Counts are read whole: past 32 bits is too long rather than wrapped, NaN
+    // and negative counts give the empty string.
+    const struct {
+        double count;
+        const char* message;
+    } counts[] = {
+        {4294967301.0,
+         "string_repeat :: resulting string of 8589934602 bytes is longer than the limit of "
+         "2147483646 bytes"},
+        {9007199254740992.0,
+         "string_repeat :: resulting string of 18014398509481984 bytes is longer than the limit "
+         "of 2147483646 bytes"},
+        {INFINITY,
+         "string_repeat :: resulting string of 18446744073709551614 bytes is longer than the limit of "
+         "2147483646 bytes"},
+    };
+    for (const auto& c : counts) {
+        m_errors.Clear();
+        EXPECT_EQ(Call("string_repeat", {Str("ab"), Real(c.count)}).Kind(), VALUE_UNDEFINED) << c.count;
+        EXPECT_EQ(m_errors.Last(), c.message);
+    }
     m_errors.Clear();
+    EXPECT_EQ(Text(Call("string_repeat", {Str("ab"), Real(NAN)})), "");
+    EXPECT_EQ(Text(Call("string_repeat", {Str("ab"), Real(-1)})), "");
     const Val small = Call("string_repeat", {Str("ab"), Real(70000)});
     EXPECT_EQ(Number(Call("string_length", {small})), 140000);
     EXPECT_TRUE(m_errors.Messages().empty());

@@ -69,6 +69,19 @@ TEST_F(DateTest, CreatedDatesCountDaysSince1899WithinHalfASecond)
     EXPECT_NEAR(Number(Call("date_current_datetime")), Date(2024, 2, 29, 13, 45, 30), 1e-9);
 }
 
+// Parts at the ends of the int32 range, NaN among them, give no date or a
+// normalised one, never an overflow.
+TEST_F(DateTest, PartsAtTheEndsOfTheRangeAreRefusedOrNormalised)
+{
+    m_errors.Clear();
+    EXPECT_EQ(Date(2000, -2147483647 - 1, 1), 0);
+    EXPECT_EQ(m_errors.Last(), "invalid date conversion - dates earlier than 1 Jan 1970 will be incorrect");
+    for (const double part : {-2147483648.0, 2147483647.0, double(NAN)}) {
+        Number(Call("date_create_datetime", {Real(part), Real(part), Real(part), Real(part), Real(part), Real(part)}));
+        Number(Call("date_valid_datetime", {Real(part), Real(part), Real(part), Real(part), Real(part), Real(part)}));
+    }
+}
+
 TEST_F(DateTest, ValidityFollowsTheCalendar)
 {
     struct Case {

@@ -74,6 +74,8 @@ TEST_F(MiscTest, UserEventsAndEventsPerformedByHand)
     Start({parent, child, orphan}, {RoomWith({Placed(1, 100001), Placed(2, 100002)})});
     CInstance* self = Inst(100001);
     CallOn(self, self, "event_user", {Real(3)});
+    // A number whose subtype would pass the int32 range names no event.
+    CallOn(self, self, "event_user", {Real(2147483647.0)});
     CallOn(self, self, "event_perform", {Real(EVENT_STEP), Real(0)});
     CallOn(self, self, "event_perform_object", {Real(0), Real(EVENT_OTHER), Real(EVENT_OTHER_USER0 + 3)});
     CInstance* orphanInstance = Inst(100002);

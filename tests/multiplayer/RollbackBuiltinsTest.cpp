@@ -1,11 +1,23 @@
 // The rollback builtins and variables through the builtin table: the
 // family's order, the session each creation makes, the refusals once a game
-// exists, the API host from the command line, leaving and the reset, and
-// what players' info, inputs and preferences give before and after the start.
+// exists, the API host from the command line, leaving and the reset, what
+// players' info, inputs and preferences give before and after the start, and
+// their errors raised into a script's try.
+#include <cstring>
+#include <functional>
+#include <memory>
+
+#include "Files/Code/Code.h"
+#include "Files/Code/JS/Exception.h"
+#include "Files/Code/JS/JSRuntime.h"
+#include "Files/Code/VM/VM.h"
 #include "Files/Code/Value/Array.h"
+#include "Files/Run/ErrorReport.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "Lumbrix/CommandLine.h"
+#include "Platform/MemoryManager.h"
 #include "tests/multiplayer/RollbackSessionTestSupport.h"
+#include "tests/support/BytecodeTestSupport.h"
 #include "tests/support/FamilyOrder.h"
 
 namespace {
@@ -244,16 +256,16 @@ TEST_F(RollbackBuiltinsTest, PlayersCannotBeReadBeforeTheStartNorWithoutAnId)
     Frame();
     ASSERT_TRUE(g_Rollback.running);
 
-    // Without a "player_id" the read is reported and goes on with player 0.
+    // Without a "player_id" the read is reported and, where the report
+    // returns, goes on with player 0.
     CInstance* caller = Room_Current->CreateInstance(0, 0, 0, kPlayerObject);
     for (const char* name : {"rollback_get_info", "rollback_get_input"}) {
         errors.Clear();
-        consoles.error.Clear();
         const Val read = CallOn(caller, caller, name);
-        EXPECT_EQ(errors.Messages(), std::vector<std::string>{}) << name;
-        EXPECT_EQ(consoles.error.Text(),
-                  std::string("Could not find player_id on this instance, you need to pass it in to ") + name +
-                      "().\n");
+        EXPECT_EQ(
+            errors.Messages(),
+            std::vector<std::string>{
+                std::string("Could not find player_id on this instance, you need to pass it in to ") + name + "()."});
         ASSERT_EQ(read.Kind(), VALUE_OBJECT) << name;
         ASSERT_NE(read.v.obj, nullptr) << name;
     }
@@ -298,17 +310,117 @@ TEST_F(RollbackBuiltinsTest, PreferencesTooLongForTheirRecordAreRefusedAndTheDef
     EXPECT_EQ(Number(Call("rollback_get_player_prefs")), 7) << "the defaults, given to the back end at the creation";
 }
 
-// Preferences used before rollback_use_player_prefs are reported and the
-// call goes on.
+// Preferences used before rollback_use_player_prefs are reported and, where
+// the report returns, the call goes on.
 TEST_F(RollbackBuiltinsTest, PreferencesBeforeTheirUseAreReportedAndTheCallGoesOn)
 {
     Call("rollback_set_player_prefs", {Real(5)});
     EXPECT_NE(g_Rollback.defaultPreferences.set, 0) << "the set goes on to store the defaults";
     EXPECT_EQ(Call("rollback_get_player_prefs").Kind(), VALUE_UNDEFINED);
-    EXPECT_EQ(errors.Messages(), std::vector<std::string>{});
-    EXPECT_EQ(consoles.error.Text(),
-              "rollback_use_player_prefs must be called before rollback_set_player_prefs.\n"
-              "rollback_use_player_prefs must be called before rollback_get_player_prefs.\n");
+    EXPECT_EQ(errors.Messages(),
+              (std::vector<std::string>{"rollback_use_player_prefs must be called before rollback_set_player_prefs.",
+                                        "rollback_use_player_prefs must be called before rollback_get_player_prefs."}));
+    EXPECT_EQ(consoles.error.Text(), "");
+}
+
+// try { <call> } catch (e) { return e }: the value the catch returns, or 0
+// when the call raised nothing.
+std::unique_ptr<CCode> TryCatching(const std::string& call)
+{
+    const std::vector<uint32_t> assembled = Assemble("push.i -1\nconv.i.v\npush.i @caught\nconv.i.v\n"
+                                                     "call @@try_hook@@ 2\npopz.v\n" +
+                                                     call +
+                                                     "\npopz.v\ncall @@try_unhook@@ 0\npopz.v\n"
+                                                     "push.d 0\nconv.d.v\nret.v\n"
+                                                     "caught:\ncall @@finish_catch@@ 0\npopz.v\n"
+                                                     "call @@try_unhook@@ 0\npopz.v\nret.v\n");
+    const size_t bytes = 4 * assembled.size();
+    auto* words = static_cast<uint8_t*>(LX_ALLOC(bytes, false));
+    memcpy(words, assembled.data(), bytes);
+    auto code = std::make_unique<CCode>(0, 0);
+    code->bytecode = new VMBuffer(words, int32_t(bytes), 0, 0);
+    code->bytecode->ownsCode = true;
+    code->name = "rollback_try";
+    return code;
+}
+
+// Errors raise script exceptions while alive, as the runner's error report does.
+struct RaisedErrors {
+    RaisedErrors() { ErrorReport_Init(); }
+    ~RaisedErrors() { Error_SetReportFunction(nullptr); }
+};
+
+// The message a script's catch got; "" when nothing was raised.
+std::string CaughtBy(CInstance* self, const std::string& call)
+{
+    const std::unique_ptr<CCode> code = TryCatching(call);
+    Val result;
+    {
+        RaisedErrors raised;
+        VM_Exec(code.get(), self, self, &result.v, nullptr, 0, nullptr);
+    }
+    // The caught value is the result's now.
+    RValue_Free(&g_ExceptionValue);
+    RValue_SetUndefined(&g_ExceptionValue);
+    if (result.Kind() != VALUE_OBJECT || !result.v.obj)
+        return "";
+    return TextOf(VXObjectBase_FindMemberByName(result.v.obj, "message"));
+}
+
+// Each report of a rollback builtin is an error a script's try catches;
+// the game then goes on, a game whose default preferences the back end
+// refused with every player made.
+TEST_F(RollbackBuiltinsTest, TheReportsOfTheBuiltinsAreCaughtByAScriptsTry)
+{
+    int32_t id = -1;
+    if (!Function_Find("@@try_hook@@", &id))
+        JSRuntime_RegisterBuiltins();
+    CInstance* caller = Room_Current->CreateInstance(0, 0, 0, kPlayerObject);
+    struct Case {
+        const char* call;
+        std::function<void()> before;
+        const char* message;
+    };
+    const auto running = [] {
+        Call("rollback_create_game", {Real(2)});
+        Frame();
+    };
+    const auto peerWithoutRecord = [] {
+        g_Rollback.running = true;
+        g_Rollback.numPlayers = 2;
+        g_Rollback.sessionType = SESSION_PEER_TO_PEER;
+        g_Rollback.players[0].name = "first";
+    };
+    const Case cases[] = {
+        {"call rollback_set_player_prefs 0", nullptr,
+         "rollback_use_player_prefs must be called before rollback_set_player_prefs."},
+        {"call rollback_get_player_prefs 0", nullptr,
+         "rollback_use_player_prefs must be called before rollback_get_player_prefs."},
+        {"push.d 5\nconv.d.v\ncall rollback_get_input 1", running, "Input player_id 5 is out of range."},
+        {"call rollback_get_input 0", running,
+         "Could not find player_id on this instance, you need to pass it in to rollback_get_input()."},
+        {"call rollback_get_info 0", running,
+         "Could not find player_id on this instance, you need to pass it in to rollback_get_info()."},
+        {"push.d 1\nconv.d.v\ncall rollback_get_info 1", peerWithoutRecord, "Failed to get user info for player_id 1."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        if (c.before)
+            c.before();
+        EXPECT_EQ(CaughtBy(caller, c.call), c.message);
+        Rollback_ResetState();
+        g_Rollback = RollbackState{};
+        Run_SetFrameOverride(nullptr);
+    }
+
+    // Where the report returns, the defaults are stored; the back end refuses them.
+    Call("rollback_set_player_prefs", {Real(5)});
+    ASSERT_NE(g_Rollback.defaultPreferences.set, 0);
+    EXPECT_EQ(CaughtBy(caller, "push.d 1\nconv.d.v\npush.d 3\nconv.d.v\ncall rollback_create_game 2"),
+              "rollback_create_game failed to set the default player preferences.");
+    EXPECT_EQ(g_Rollback.players.size(), 3u) << "every player made before the report";
+    EXPECT_NE(g_Rollback.session, nullptr);
+    EXPECT_EQ(CaughtBy(caller, "call rollback_leave_game 0"), "");
 }
 
 }  // namespace

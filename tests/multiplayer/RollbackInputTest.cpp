@@ -292,8 +292,8 @@ TEST_F(RollbackInput, MockAndPlayerReports)
     Rollback_SetUpInputBuffers(2);
     Rollback_DefineMockInput(1, NewStruct().v.obj);
     Rollback_DefineMockInput(1, StructOf({{"w", Str("87")}}).v.obj);
-    // An id out of range gives the empty struct: the report does not end
-    // the script that asked.
+    // An id out of range is reported; where the report returns, the read
+    // gives the empty struct.
     Val input;
     Rollback_GetInputStruct(&input.v, 2, false);
     EXPECT_EQ(MemberCount(input), 0);
@@ -301,8 +301,9 @@ TEST_F(RollbackInput, MockAndPlayerReports)
     EXPECT_EQ(MemberCount(input), 0);
     EXPECT_EQ(g_Errors,
               (std::vector<std::string>{"Empty mock input definition for player_id 1.",
-                                        "Mock definition contains non-real value."}));
-    EXPECT_EQ(errorConsole.Text(), "Input player_id 2 is out of range.\nInput player_id -1 is out of range.\n");
+                                        "Mock definition contains non-real value.",
+                                        "Input player_id 2 is out of range.", "Input player_id -1 is out of range."}));
+    EXPECT_EQ(errorConsole.Text(), "");
     EXPECT_NE(console.Text().find("Pushing 'w' with keycode '87' to mock input definition for player_id 1.\n"),
               std::string::npos);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Files/Code/GC/GC.h"
+#include "Files/Code/Variable/Variable_Names.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "Lumbrix/GameSpeed.h"
@@ -86,6 +87,53 @@ TEST_F(SessionListenerTest, ASyncTestOfTwoPlayersStartsWithTwoPlayerObjects)
               std::string::npos);
 }
 
+// The start event's parameter struct, made before the player objects, is
+// held by nothing else while their Create events run: a collection there
+// keeps it, and the structs made after it are not it.
+TEST_F(SessionListenerTest, TheStartParameterOutlivesACollectionInAPlayerObjectsCreateEvent)
+{
+    std::vector<VXObjectBase*> made;
+    StartRooms({Managed("player",
+                        {On(EVENT_CREATE, 0,
+                            [&made](CInstance*, VXObjectBase*) {
+                                if (!made.empty())
+                                    return;
+                                GC_Collect(GC_LOAD_GENERATION);
+                                GC_WaitForThread();
+                                // Enough to take every struct the collection freed.
+                                for (int i = 0; i < 4096; ++i) {
+                                    made.push_back(NewStruct().v.obj);
+                                    GC_AddRoot(made.back());
+                                }
+                            }),
+                         On(EVENT_OTHER, kEventRollbackStart,
+                            [](CInstance* self, VXObjectBase*) {
+                                const RValue* first = Param("first_start");
+                                g_TestEvents.log.push_back(
+                                    "start:" + std::to_string(self->id) + ":" +
+                                    std::to_string(first && first->kind == VALUE_BOOL && first->v64));
+                            })})},
+               {{}});
+    g_Rollback.playerObject = kPlayer;
+    BeginSession(2, true);
+    Frame();
+
+    ASSERT_FALSE(made.empty());
+    ASSERT_EQ(RValue_Kind(&g_Rollback.eventParam), VALUE_OBJECT);
+    size_t taken = 0;
+    for (VXObjectBase* object : made) {
+        const int32_t slot = Variable_FindSlot(object, "first_start");
+        taken += object == g_Rollback.eventParam.obj || (slot >= 0 && object->FindMember(slot));
+        GC_RemoveRoot(object);
+    }
+    EXPECT_EQ(taken, 0u);
+    const std::vector<int32_t> ids = Values(g_Rollback.playerObjects);
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(
+        g_TestEvents.log,
+        (std::vector<std::string>{"start:" + std::to_string(ids[0]) + ":1", "start:" + std::to_string(ids[1]) + ":1"}));
+}
+
 TEST_F(SessionListenerTest, WithoutAPlayerObjectTheStartHintsAndTheMapKeepsEmptyEntries)
 {
     StartPlayerGame();
@@ -147,8 +195,8 @@ TEST_F(SessionListenerTest, AnUnmanagedPlayerObjectIsReportedAndEveryPlayerStill
               "Player objects must be managed when running multiplayer games.\n");
 }
 
-// A peer without a record in a networked game: its info is reported and
-// read with empty values.
+// A peer without a record in a networked game: its info is reported through
+// the error report and, where the report returns, read with empty values.
 TEST_F(SessionListenerTest, APlayerWithoutARecordIsReportedAndReadWithEmptyValues)
 {
     g_Rollback.running = true;
@@ -157,11 +205,11 @@ TEST_F(SessionListenerTest, APlayerWithoutARecordIsReportedAndReadWithEmptyValue
     g_Rollback.players[0].name = "first";
     Val info;
     Rollback_GetPlayerInfo(&info.v, nullptr, 1);
-    EXPECT_FALSE(ThroughTheErrorPrint(errors, "Failed to get user info for player_id 1."));
+    EXPECT_TRUE(ThroughTheErrorPrint(errors, "Failed to get user info for player_id 1."));
     ASSERT_EQ(info.Kind(), uint32_t(VALUE_OBJECT));
     EXPECT_EQ(TextOf(VXObjectBase_FindMemberByName(info.v.obj, "player_name")), "");
     EXPECT_EQ(TextOf(VXObjectBase_FindMemberByName(info.v.obj, "player_type")), "User");
-    EXPECT_EQ(consoles.error.Text(), "Failed to get user info for player_id 1.\n");
+    EXPECT_EQ(consoles.error.Text(), "");
 }
 
 TEST_F(SessionListenerTest, ATimeSyncWaitsItsFramesAndPostsNoEvent)

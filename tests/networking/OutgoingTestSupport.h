@@ -3,6 +3,7 @@
 // the outgoing queues put back after each test.
 #pragma once
 
+#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -37,6 +38,26 @@ inline std::string FrameHeader(int64_t n)
     return std::string(reinterpret_cast<const char*>(header), length);
 }
 
+// A masked frame as a client sends it.
+inline std::string ClientFrame(uint8_t opcode, const std::string& payload)
+{
+    const uint8_t key[4] = {0x11, 0x22, 0x33, 0x44};
+    uint8_t header[kWebSocketHeaderCap];
+    const uint32_t length = WebSocket_PutHeader(header, opcode, payload.size(), key);
+    std::string frame(reinterpret_cast<const char*>(header), length);
+    for (size_t i = 0; i < payload.size(); ++i)
+        frame.push_back(char(payload[i] ^ key[i & 3]));
+    return frame;
+}
+
+// An unmasked frame as the server sends it.
+inline std::string ServerFrame(uint8_t opcode, const std::string& payload)
+{
+    uint8_t header[kWebSocketHeaderCap];
+    const uint32_t length = WebSocket_PutHeader(header, opcode, payload.size(), nullptr);
+    return std::string(reinterpret_cast<const char*>(header), length) + payload;
+}
+
 // A peer's side of a framed server's handshake.
 inline void AnswerGreeting(int fd)
 {
@@ -62,15 +83,20 @@ inline void GreetClient(int fd)
     streampeer::SendText(fd, srvtest::Words({kHandshakeWordC, kHandshakeWordD, 12}));
 }
 
+// The 101 answer to the head of a client's upgrade request; empty without its key.
+inline std::string UpgradeAnswerFor(const std::string& head)
+{
+    const size_t at = head.find("Sec-WebSocket-Key: ");
+    if (at == std::string::npos)
+        return std::string();
+    const size_t start = at + 19;
+    return WebSocketUpgrade_Answer(head.substr(start, head.find("\r\n", start) - start));
+}
+
 // A server's side of the upgrade, to a WebSocket client socket.
 inline void AnswerUpgrade(int fd)
 {
-    const std::string head = streampeer::ReadHead(fd);
-    const size_t at = head.find("Sec-WebSocket-Key: ");
-    if (at == std::string::npos)
-        return;
-    const size_t start = at + 19;
-    streampeer::SendText(fd, WebSocketUpgrade_Answer(head.substr(start, head.find("\r\n", start) - start)));
+    streampeer::SendText(fd, UpgradeAnswerFor(streampeer::ReadHead(fd)));
 }
 
 // How one kind of connection carries a script's send of n bytes: what the
@@ -177,6 +203,56 @@ protected:
     }
 
     bool InUse(double id) const { return g_SocketSlots[int32_t(id)].inUse; }
+
+    // A peer's reads and accepts made while the game runs, for peers that
+    // talk to the game's own clients from the test's thread: each gives up
+    // after five seconds.
+    int PumpAccept(int listening)
+    {
+        pollfd entry{listening, POLLIN, 0};
+        if (!PumpUntil([&] { return poll(&entry, 1, 0) == 1; }, std::chrono::milliseconds(5000)))
+            return -1;
+        return accept(listening, nullptr, nullptr);
+    }
+    // Up to count bytes, fewer when the stream ends or the wait runs out;
+    // *ended says the stream ended, *broken that it ended with an error.
+    std::string PumpRead(int fd, size_t count, bool* ended = nullptr, bool* broken = nullptr)
+    {
+        std::string got;
+        bool end = false, error = false;
+        PumpUntil(
+            [&] {
+                char chunk[65536];
+                while (got.size() < count && !end) {
+                    const ssize_t n = recv(fd, chunk, std::min(sizeof chunk, count - got.size()), MSG_DONTWAIT);
+                    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                        return false;
+                    end = n <= 0;
+                    error = n < 0;
+                    if (n > 0)
+                        got.append(chunk, size_t(n));
+                }
+                return true;
+            },
+            std::chrono::milliseconds(5000));
+        if (ended)
+            *ended = end;
+        if (broken)
+            *broken = error;
+        return got;
+    }
+    // What arrives up to and with the first empty line.
+    std::string PumpReadHead(int fd)
+    {
+        std::string head;
+        while (head.find("\r\n\r\n") == std::string::npos) {
+            const std::string byte = PumpRead(fd, 1);
+            if (byte.empty())
+                return head;
+            head += byte;
+        }
+        return head;
+    }
 
     // The lines of the log that hold the text.
     size_t LogCount(const std::string& text) const

@@ -2,6 +2,7 @@
 // connect and disconnect events, and what destroying a server frees.
 #include "Files/Networking/Network_Config.h"
 #include "Files/Networking/Network_Protocol.h"
+#include "Files/Networking/WebSocket/WebSocket_Upgrade.h"
 #include "tests/networking/ServerTestSupport.h"
 
 namespace {
@@ -154,14 +155,34 @@ TEST_F(ServerTest, DestroyingAServerFreesItsClientsIds)
 
 TEST_F(ServerTest, AFailedUpgradeClosesTheClientWithItsReason)
 {
+    struct FailedCase {
+        const char* rule;
+        std::string request;
+        const char* reason;
+    };
+    const std::string headers =
+        "GET / HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: k\r\n";
+    const FailedCase cases[] = {
+        {"a value the upgrade refuses, and a ping in the same write",
+         "GET / HTTP/1.1\r\nUpgrade: webSocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: k\r\n\r\n"
+         "\x89\x80\x01\x02\x03\x04",
+         "'Upgrade' is not 'websocket'"},
+        {"no request at all, refused at once", kClientAnswer, "first packet isn't a HTTP request"},
+        {"a head that does not end within its cap", headers + "X-Padding: " + std::string(kWebSocketRequestCap, 'a'),
+         "request header too long"},
+    };
     port = srvtest::FreePort();
     ASSERT_GE(Number(Call("network_create_server", {Real(6), Real(port), Real(4)})), 0);
-    Peer peer(port);
-    peer.Send("GET / HTTP/1.1\r\nUpgrade: webSocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: k\r\n\r\n");
-    EXPECT_EQ(Receive(peer, 1), "") << "no answer";
-    EXPECT_TRUE(peer.closed);
-    EXPECT_NE(Log().find("WS handshake failed ('Upgrade' is not 'websocket').\n"), std::string::npos) << Log();
-    EXPECT_TRUE(events.empty());
+    for (const FailedCase& test : cases) {
+        SCOPED_TRACE(test.rule);
+        Peer peer(port);
+        peer.Send(test.request);
+        EXPECT_EQ(Receive(peer, 1), "") << "no answer";
+        EXPECT_TRUE(peer.closed);
+        EXPECT_NE(Log().find("WS handshake failed (" + std::string(test.reason) + ").\n"), std::string::npos) << Log();
+        EXPECT_TRUE(events.empty());
+        consoles.debug.Clear();
+    }
 }
 
 TEST_F(ServerTest, ADatagramServerDeliversWithTheSendersAddress)

@@ -259,6 +259,14 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         SendText(m_fd, bytes);
     }
+    // Ends the sending half, from the caller's thread, once greeted: the
+    // engine's end reads the end of the stream.
+    void ShutdownSend()
+    {
+        while (!m_greeted)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        shutdown(m_fd, SHUT_WR);
+    }
     // The error the connection holds: a reset leaves one behind the end of the stream.
     int PendingError() const
     {

@@ -230,6 +230,7 @@ class ScriptedStream final : public host::ClientStream {
 public:
     explicit ScriptedStream(ScriptedWire* wire) : m_wire(wire) { }
     host::StreamState Advance(std::string*) override { return host::StreamState::Open; }
+    void Abort() override { }
     int Read(void* bytes, size_t size) override
     {
         const size_t count = std::min({size, m_wire->chunk, m_wire->incoming.size() - m_wire->readAt});
@@ -251,6 +252,7 @@ public:
     void Wait(int, bool) override { }
     bool ShutdownSend() override { return true; }
     int64_t Unsent() override { return -1; }
+    int64_t SendRoom() override { return 0; }
 
 private:
     ScriptedWire* m_wire;
@@ -278,6 +280,7 @@ protected:
         const std::string key = request.substr(keyAt + 19, request.find("\r\n", keyAt) - keyAt - 19);
         wire.incoming = nettest::BytesOf(WebSocketUpgrade_Answer(key));
         ASSERT_EQ(client->PollConnectState(), 1);
+        client->ReleaseHeld();
         wire.written.clear();
         wire.writes = 0;
     }

@@ -66,6 +66,35 @@ TEST(WebSocketUpgrade, TheKeyIsTheValueUpToItsLineEnd)
     EXPECT_EQ(key, "");
 }
 
+TEST(WebSocketUpgrade, TheHeadEndsAtItsFirstEmptyLine)
+{
+    struct HeadCase {
+        const char* name;
+        std::string bytes;
+        size_t head;
+        bool incomplete;
+    };
+    const std::string atCap = "GET /" + std::string(kWebSocketRequestCap - 5, 'a');
+    const HeadCase cases[] = {
+        {"the request and a frame", kGood + "\x82\x80", kGood.size(), false},
+        {"bare line feeds", "GET /\n\nrest", 7, false},
+        {"a carriage return before the last line feed only", "GET /\n\r\nrest", 8, false},
+        {"one line end short", "GET / HTTP/1.1\r\nUpgrade: websocket\r\n\r", 0, true},
+        {"carriage returns alone end no line", "GET /\r\r", 0, true},
+        {"the start of GET", "GE", 0, true},
+        {"no request", "POST / HTTP/1.1\r\n", 0, false},
+        {"one byte under the cap", atCap.substr(0, atCap.size() - 1), 0, true},
+        {"at the cap", atCap, 0, false},
+        {"ended at the cap", atCap.substr(0, atCap.size() - 2) + "\n\n", kWebSocketRequestCap, false},
+        {"ended past the cap", atCap + "\n\n", 0, false},
+    };
+    for (const HeadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WebSocketUpgrade_HeadLength(c.bytes.data(), c.bytes.size()), c.head);
+        EXPECT_EQ(WebSocketUpgrade_HeadIncomplete(c.bytes.data(), c.bytes.size()), c.incomplete);
+    }
+}
+
 TEST(WebSocketUpgrade, TheStandardsExampleKeyGivesItsAcceptValue)
 {
     EXPECT_EQ(WebSocketUpgrade_AcceptValue("dGhlIHNhbXBsZSBub25jZQ=="), "s3pPLMBiTxaQ9kYGzzhZRbK+xOo=");

@@ -1,5 +1,7 @@
 // Room changes, the end of the game with its game-end code, restarts and the
 // timer resolution, through the builtin table on writer-made games.
+#include <cmath>
+
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Function/Game/Game_DirectCalls.h"
 #include "Files/Room/Room_Run.h"
@@ -207,6 +209,10 @@ TEST_F(GameControlTest, RestartTransitionsAndTheSchedulerResolution)
 
     Call("sleep", {Real(0)});
     Call("sleep", {Real(-5)});
+    // NaN and times past 64 bits of microseconds are read without overflow.
+    Call("sleep", {Real(NAN)});
+    Call("sleep", {Real(-INFINITY)});
+    Call("sleep", {Real(-1e300)});
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // game_restart ends the game and starts it again in the same process: what
 // played in the first run (a sequence element, an instance showing a
-// skeleton sprite and a layer effect) is made anew and plays the same way.
+// skeleton sprite and a layer effect) is made anew and plays the same way,
+// and the window's cursor is the one the game's option gives.
 #include "Files/Effect/EffectInstance.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Run/Run_Frame.h"
@@ -9,9 +10,16 @@
 #include "Files/Sequence/SequenceInstance.h"
 #include "Files/Sequence/SequenceManager.h"
 #include "Files/Shader/EffectsManager.h"
+#include "Lumbrix/GamePaths.h"
+#include "Lumbrix/Options.h"
 #include "Platform/MemoryManager.h"
+#include "Window/Window.h"
+#include "Window/WindowRequests.h"
+#include "host/window/Window.h"
 #include "tests/animation/SkeletonSpriteTestSupport.h"
 #include "tests/support/InstancesTestSupport.h"
+#include "tests/support/TempGameFolder.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestValues.h"
 
 namespace {
@@ -130,6 +138,59 @@ TEST_F(GameRestartTest, FiftyRestartsLeaveTheGameAsOneRestartDoes)
     // Forty more restarts may leave pools warm, not a room's worth each.
     EXPECT_LT(MemoryManager_DumpUsage(nullptr, nullptr, true) - settled, 64 * 1024);
     EXPECT_EQ(consoles.error.Text(), "");
+}
+
+// A game in a folder of its own, whose save area the restarts write into.
+class GameRestartFilesTest : public GameRestartTest {
+protected:
+    TempGameFolder gameFolder;
+};
+
+TEST_F(GameRestartFilesTest, TextFilesLeftOpenAreSavedAndClosedByEachOfFortyRestarts)
+{
+    StartGame();
+    std::vector<std::string> names;
+    for (int32_t restart = 1; restart <= 40; ++restart) {
+        names.push_back("run" + std::to_string(restart) + ".txt");
+        const Val file = Call("file_text_open_write", {Str(names.back().c_str())});
+        ASSERT_GE(Number(file), 1) << "restart " << restart;
+        Call("file_text_write_string", {file, Str(names.back().c_str())});
+        Call("game_restart");
+        ASSERT_FALSE(Run_ProcessPendingRoom());
+    }
+    const std::filesystem::path save = GetSavePrePend();
+    for (const std::string& name : names)
+        EXPECT_EQ(ReadFile(save / name), name);
+    EXPECT_EQ(errors.Messages(), std::vector<std::string>{});
+    EXPECT_EQ(consoles.error.Text(), "");
+}
+
+// A game whose option hides the cursor draws its own: whatever cursor it
+// set while it played, the restart leaves no system arrow over it.
+TEST_F(GameRestartTest, ARestartLeavesTheCursorAsTheGamesOptionGivesIt)
+{
+    StartGame();
+    const uint32_t savedFlags = g_Options.flags;
+    host::WindowCreateInfo info;
+    info.width = 320;
+    info.height = 240;
+    info.procedure = [](host::Window*, uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; };
+    info.offscreen = true;
+    g_Window.handle = host::CreateWindow(info);
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "shown" : "hidden");
+        g_Options.flags = shown ? savedFlags | OPTION_SHOW_CURSOR : savedFlags & ~OPTION_SHOW_CURSOR;
+        Run_ResetFrameState();
+        Call("window_set_cursor", {Real(-21)});
+        EXPECT_EQ(g_Window.handle->Cursor(), shown ? host::SystemCursor::Hand : host::SystemCursor::None);
+        Call("game_restart");
+        EXPECT_FALSE(Run_ProcessPendingRoom());
+        EXPECT_EQ(Window_GetCursor(), shown ? 0 : -1);
+        EXPECT_EQ(g_Window.handle->Cursor(), shown ? host::SystemCursor::Arrow : host::SystemCursor::None);
+    }
+    host::DestroyWindow(g_Window.handle);
+    g_Window.handle = nullptr;
+    g_Options.flags = savedFlags;
 }
 
 }  // namespace

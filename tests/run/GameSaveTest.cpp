@@ -1,12 +1,16 @@
 // Saved games on writer-made games of two rooms: loads queued for the next
 // frame, the whole running state back after a save and load, and streams
 // that are refused, changed or cut.
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,11 +18,13 @@
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Buffer/RValueSerialise.h"
 #include "Files/Camera/CameraManager.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Variable/Variable_Global.h"
 #include "Files/Code/Variable/Variable_Names.h"
 #include "Files/Collision/CollisionTree.h"
+#include "Files/Function/Buffer/Buffer_Register.h"
 #include "Files/Input/IO_DeviceState.h"
 #include "Files/Input/VirtualKeys.h"
 #include "Files/Layer/Layer.h"
@@ -203,6 +209,12 @@ protected:
     }
 
     bool SaveFileExists(const char* name) const { return !SaveFilePath(name).empty(); }
+
+    std::vector<uint8_t> FileBytes(const char* name) const
+    {
+        std::ifstream file(SaveFilePath(name), std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
 
     fs::path SaveFilePath(const char* name) const
     {
@@ -617,7 +629,7 @@ TEST_F(GameSaveTest, AStreamNotStartingWith852ChangesNothing)
     EXPECT_EQ(ActiveIds(), (std::vector<int32_t>{100001, 100002}));
 }
 
-TEST_F(GameSaveTest, AChangedGlobalCountStopsTheLoadAfterTheGameValues)
+TEST_F(GameSaveTest, AChangedGlobalCountChangesNothing)
 {
     StartGame();
     g_GameState.score = 6;
@@ -628,7 +640,7 @@ TEST_F(GameSaveTest, AChangedGlobalCountStopsTheLoadAfterTheGameValues)
     g_VarGlobalCount = kGlobals + 1;
     EXPECT_FALSE(LoadNow(saved));
     EXPECT_EQ(consoles.error.Text(), "Save game format has changed\n");
-    EXPECT_EQ(g_GameState.score, 6);
+    EXPECT_EQ(g_GameState.score, 9);
     EXPECT_EQ(Global(0), 50.0);
     EXPECT_EQ(ActiveIds().size(), 3u);
 }
@@ -840,6 +852,77 @@ TEST_F(GameSaveTest, ARichStateLoadsBackAndSavesAgainToTheSameStream)
     Call("ds_map_destroy", {Real(map)});
 }
 
+// The arrays a load puts into the globals, into the instances in play and
+// into a kept room's instance are young and held only by older objects or
+// roots: the first young collection after the load keeps them, nested
+// arrays too, and a full one after it.
+TEST_F(GameSaveTest, ArraysALoadPutsIntoGlobalsAndInstancesOutliveTheCollectionsAfterIt)
+{
+    StartGame();
+    const int32_t items = Variable_FindOrAllocSlot(nullptr, "items");
+    const auto nested = [](double n) { return ArrayOf({ArrayOf({Real(n), Str("deep")}), Real(n + 1)}); };
+    const auto fill = [&](double n) {
+        for (int32_t global : {0, 2}) {
+            Val value = nested(n + global);
+            Variable_SetGlobal(VARIABLE_ID_BASE + global, ARRAY_INDEX_NO_INDEX, &value.v);
+        }
+        for (CInstance* instance = Room_Current->activeHead; instance; instance = instance->nextInstance)
+            SetMember(instance, "items", nested(n + 10));
+    };
+    fill(1);
+    Room_Current->persistent = true;
+    Run_EndRoom(false);
+    Run_StartRoom(1, false);
+    CInstance* made = Room_Current->CreateInstance(0, 0, 0, 0);
+    SetMember(made, "items", nested(20));
+    const int32_t madeId = made->id;
+    const int32_t saved = SavedBuffer();
+    Run_EndRoom(false);
+    Run_StartRoom(0, false);
+    fill(-100);
+    ASSERT_TRUE(LoadNow(saved));
+    ASSERT_EQ(Run_GetCurrentRoomIndex(), 1);
+
+    // Each loaded array, and the one nested in it, by the place that holds it.
+    struct Held {
+        std::string where;
+        const RValue* cell;
+        double first;
+    };
+    std::vector<Held> held;
+    for (int32_t global : {0, 2})
+        held.push_back(
+            {"global " + std::to_string(global), g_pGlobalObject->FindMember(VARIABLE_ID_BASE + global), 1.0 + global});
+    CInstance* inPlay = Instance_FindById(madeId);
+    ASSERT_NE(inPlay, nullptr);
+    held.push_back({"instance in play", inPlay->FindMember(items), 20.0});
+    for (CInstance* kept = Run_GetRoomCopy(0)->activeHead; kept; kept = kept->nextInstance)
+        held.push_back({"kept instance " + std::to_string(kept->id), kept->FindMember(items), 11.0});
+    ASSERT_EQ(held.size(), 5u);
+    std::vector<std::pair<const VXObjectBase*, int32_t>> arrays;
+    for (const Held& h : held) {
+        ASSERT_NE(h.cell, nullptr) << h.where;
+        ASSERT_EQ(RValue_Kind(h.cell), VALUE_ARRAY) << h.where;
+        const RValue* inner = Array_GetItemPtr(h.cell->arr, 0);
+        ASSERT_EQ(RValue_Kind(inner), VALUE_ARRAY) << h.where;
+        arrays.emplace_back(h.cell->arr, h.cell->arr->tableIndex);
+        arrays.emplace_back(inner->arr, inner->arr->tableIndex);
+    }
+    for (const int32_t generation : {0, GC_LOAD_GENERATION}) {
+        GC_Collect(generation);
+        GC_WaitForThread();
+        // Still in their table slots (compaction moves them only in an old collection).
+        for (size_t i = 0; generation == 0 && i < arrays.size(); ++i)
+            ASSERT_EQ(g_GC.table.objects[arrays[i].second], arrays[i].first) << held[i / 2].where;
+        for (const Held& h : held) {
+            const RValue* inner = Array_GetItemPtr(h.cell->arr, 0);
+            EXPECT_EQ(Array_GetItemPtr(inner->arr, 0)->real, h.first) << h.where;
+            EXPECT_STREQ(RValue_Text(Array_GetItemPtr(inner->arr, 1)), "deep") << h.where;
+            EXPECT_EQ(Array_GetItemPtr(h.cell->arr, 1)->real, h.first + 1) << h.where;
+        }
+    }
+}
+
 // A save cut at any byte is refused and changes nothing, nor keeps a buffer.
 TEST_F(GameSaveTest, ASaveCutAtAnyByteChangesNothing)
 {
@@ -872,8 +955,8 @@ TEST_F(GameSaveTest, ASaveCutAtAnyByteChangesNothing)
     g_PendingRoom = PENDING_ROOM_NONE;
 }
 
-// A bit flipped anywhere: a refused stream changes nothing (but for the
-// game values a changed global count leaves); one taken loads, runs two
+// A bit flipped anywhere: a refused stream changes nothing, saying only
+// that a changed global count does not fit; one taken loads, runs two
 // steps and is left for the whole stream again.
 TEST_F(GameSaveTest, ABitFlippedAnywhereIsTakenOrChangesNothing)
 {
@@ -892,14 +975,14 @@ TEST_F(GameSaveTest, ABitFlippedAnywhereIsTakenOrChangesNothing)
         consoles.error.Clear();
         const bool loaded = LoadBytes(damaged);
         const std::string text = consoles.error.Text();
-        if (loaded || text == "Save game format has changed\n") {
-            taken += loaded ? 1 : 0;
+        if (loaded) {
+            ++taken;
             g_PendingRoom = PENDING_ROOM_NONE;
             Run_Step();
             Run_Step();
             g_PendingRoom = PENDING_ROOM_NONE;
             ASSERT_TRUE(LoadBytes(before)) << at;
-        } else if (StreamNow() != before || !text.empty()) {
+        } else if (StreamNow() != before || (!text.empty() && text != "Save game format has changed\n")) {
             changed.push_back(at);
         }
     }
@@ -1087,6 +1170,120 @@ TEST_F(GameSaveTest, AValueNestedDeeperThanALoadReadsIsNotSavedAndSaysSo)
     EXPECT_EQ(consoles.error.Text(), warning + warning);
 }
 
+// A save past the largest save writes nothing: the old file stays byte for
+// byte and one line names the size needed. At the bound it saves.
+TEST_F(GameSaveTest, ASaveLargerThanAnySaveLeavesTheOldFileAndSaysSo)
+{
+    StartGame();
+    Call("game_save", {Str("slot.sav")});
+    const std::vector<uint8_t> old = FileBytes("slot.sav");
+    {
+        Val text = Str(std::string(5000, 'x').c_str());
+        Variable_SetGlobal(VARIABLE_ID_BASE + 1, ARRAY_INDEX_NO_INDEX, &text.v);
+    }
+    const std::vector<uint8_t> stream = StreamNow();
+    const int32_t needed = int32_t(stream.size());
+    g_GameSaveMaxSize = needed - 1;
+    consoles.error.Clear();
+    Call("game_save", {Str("slot.sav")});
+    EXPECT_EQ(FileBytes("slot.sav"), old);
+    EXPECT_EQ(consoles.error.Text(),
+              "WARNING: Game save failed, the saved game needs " + std::to_string(needed) + " bytes, more than the " +
+                  std::to_string(needed - 1) + " a save holds\n");
+
+    g_GameSaveMaxSize = needed;
+    consoles.error.Clear();
+    Call("game_save", {Str("slot.sav")});
+    EXPECT_EQ(FileBytes("slot.sav"), stream);
+    EXPECT_EQ(consoles.error.Text(), "");
+}
+
+// A save the file system cannot take whole (a file-size limit that cuts
+// the write, a folder where the file goes) leaves what was there and says so.
+TEST_F(GameSaveTest, ASaveTheFileSystemCannotTakeLeavesWhatWasThereAndSaysSo)
+{
+    StartGame();
+    Call("game_save", {Str("slot.sav")});
+    const std::vector<uint8_t> old = FileBytes("slot.sav");
+    const fs::path folder = SaveFilePath("slot.sav").parent_path() / "folder.sav";
+    fs::create_directory(folder);
+    g_GameState.score = 77;
+
+    struct rlimit unlimited;
+    getrlimit(RLIMIT_FSIZE, &unlimited);
+    const auto previous = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = unlimited;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    consoles.error.Clear();
+    Call("game_save", {Str("slot.sav")});
+    setrlimit(RLIMIT_FSIZE, &unlimited);
+    signal(SIGXFSZ, previous);
+    EXPECT_EQ(FileBytes("slot.sav"), old);
+    EXPECT_EQ(consoles.error.Text(), "ERROR!!! :: Failed to save file: " + SaveFilePath("slot.sav").string() + "\n");
+
+    consoles.error.Clear();
+    Call("game_save", {Str("folder.sav")});
+    EXPECT_TRUE(fs::is_empty(folder));
+    EXPECT_EQ(consoles.error.Text(), "ERROR!!! :: Failed to save file: " + folder.string() + "\n");
+}
+
+// game_save_buffer where the stream does not fit from the buffer's position
+// (one byte short) writes nothing: the buffer keeps its bytes, size, used
+// size and position, and one line names the size needed. With that byte
+// more it saves.
+TEST_F(GameSaveTest, ASaveIntoABufferThatCannotHoldItLeavesTheBufferAndSaysSo)
+{
+    StartGame();
+    const std::vector<uint8_t> stream = StreamNow();
+    const int32_t needed = int32_t(stream.size());
+    struct Case {
+        const char* name;
+        int32_t type, position;
+    };
+    // A grow buffer takes what the largest save leaves from its position.
+    const Case cases[] = {{"fixed", BUFFER_FIXED, 0},
+                          {"fixed, from a position", BUFFER_FIXED, 11},
+                          {"wrap, over its own start", BUFFER_WRAP, 0},
+                          {"grow", BUFFER_GROW, 0},
+                          {"grow, from a position", BUFFER_GROW, 8}};
+    for (const Case& c : cases) {
+        for (const int32_t room : {needed - 1, needed}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", room " << room);
+            const bool grow = c.type == BUFFER_GROW;
+            g_GameSaveMaxSize = grow ? c.position + room : BUFFER_MAX_SIZE;
+            const int32_t size = grow ? 256 : c.type == BUFFER_WRAP ? room : c.position + room;
+            const int32_t handle = Buffer_Create(size, c.type, 1);
+            m_buffers.push_back(handle);
+            IBuffer* buffer = Buffer_Get(handle);
+            std::vector<uint8_t> pattern(static_cast<size_t>(size));
+            for (size_t i = 0; i < pattern.size(); ++i)
+                pattern[i] = uint8_t(i * 7 + 1);
+            buffer->WriteBytes(pattern.data(), 1, size);
+            buffer->Seek(BUFFER_SEEK_START, c.position);
+            consoles.error.Clear();
+            const bool saved = Game_SaveBuffer(handle);
+            buffer = Buffer_Get(handle);
+            if (room < needed) {
+                EXPECT_FALSE(saved);
+                EXPECT_EQ(std::vector<uint8_t>(buffer->data, buffer->data + buffer->size), pattern);
+                EXPECT_EQ(buffer->cursor, c.position);
+                EXPECT_EQ(buffer->usedSize, size);
+                EXPECT_EQ(consoles.error.Text(),
+                          "WARNING: Game save failed, the saved game needs " + std::to_string(needed) +
+                              " bytes, more than the " + std::to_string(room) + " buffer " + std::to_string(handle) +
+                              " takes from position " + std::to_string(c.position) + "\n");
+                continue;
+            }
+            EXPECT_TRUE(saved);
+            EXPECT_EQ(consoles.error.Text(), "");
+            EXPECT_EQ(buffer->cursor, c.position + needed);
+            ASSERT_GE(buffer->size, c.position + needed);
+            EXPECT_EQ(std::vector<uint8_t>(buffer->data + c.position, buffer->data + c.position + needed), stream);
+        }
+    }
+}
+
 // A struct that holds itself and a method have no saved form: they load
 // as undefined. An array that holds itself nests without end: the save is
 // refused with its warning.
@@ -1122,6 +1319,159 @@ TEST_F(GameSaveTest, SelfHoldingValuesInGlobalsSaveAsFarAsTheyCan)
     Val none = Real(0);
     Array_SetElement(g_pGlobalObject->FindMember(VARIABLE_ID_BASE + 2), &none.v, nullptr, 1);  // let the array go
     Variable_SetGlobal(VARIABLE_ID_BASE + 2, ARRAY_INDEX_NO_INDEX, &none.v);
+}
+
+// Room 0, persistent, holds one instance of "keeper", whose Clean Up event
+// runs the test's code while armed; the game starts in room 1 with room 0
+// kept, score 6, saved into a buffer and to "slot.sav", then score 9.
+class GameSaveCleanUpTest : public GameSaveTest {
+protected:
+    void SetUp() override
+    {
+        GameSaveTest::SetUp();
+        int32_t id;
+        if (!Function_Find("buffer_delete", &id))
+            Buffer_Init();
+    }
+
+    void StartKept()
+    {
+        startGlobals = {"g0"};
+        Start({ObjectNamed("keeper",
+                           {On(EVENT_CLEAN_UP, 0,
+                               [this](CInstance* self, VXObjectBase*) {
+                                   if (!armed)
+                                       return;
+                                   ++cleanUps;
+                                   cleanUp(self);
+                               })})},
+              {RoomWith({Placed(0, 100001)}, true), RoomWith({})});
+        Variable_InitGlobalMarks();
+        Run_EndRoom(false);
+        Run_StartRoom(1, false);
+        g_GameState.score = 6;
+        saved = SavedBuffer();
+        Call("game_save", {Str("slot.sav")});
+        g_GameState.score = 9;
+        consoles.error.Clear();
+    }
+
+    // The saved game is in play: score 6 in room 1, room 0 kept with its instance.
+    static void ExpectSavedGame()
+    {
+        EXPECT_EQ(g_GameState.score, 6);
+        EXPECT_EQ(Run_GetCurrentRoomIndex(), 1);
+        EXPECT_EQ(ActiveIds(), std::vector<int32_t>{});
+        CRoom* kept = Run_GetRoomCopy(0);
+        ASSERT_NE(kept, nullptr);
+        ASSERT_EQ(kept->activeCount, 1);
+        EXPECT_EQ(kept->activeHead->id, 100001);
+        EXPECT_EQ(Instance_FindById(100001), nullptr) << "a kept room's instance is not in play";
+    }
+
+    static void DeleteEveryBuffer(CInstance* self)
+    {
+        int32_t lastHandle, capacity;
+        Buffer_Count(&lastHandle, &capacity);
+        for (int32_t handle = 0; handle <= lastHandle; ++handle)
+            CallOn(self, nullptr, "buffer_delete", {Real(handle)});
+    }
+
+    int32_t saved = -1;
+    bool armed = true;
+    int32_t cleanUps = 0;
+    std::function<void(CInstance*)> cleanUp = [](CInstance*) {};
+};
+
+// The load reads its own copy of the stream: Clean Up events it runs may
+// delete, seek or resize the buffer it came from.
+TEST_F(GameSaveCleanUpTest, ACleanUpThatDeletesSeeksOrResizesTheLoadsBufferLeavesTheLoadWhole)
+{
+    StartKept();
+    struct Case {
+        const char* name;
+        std::function<void(CInstance*, double buffer)> cleanUp;
+    };
+    const Case cases[] = {
+        {"seek",
+         [](CInstance* self, double buffer) {
+             CallOn(self, nullptr, "buffer_seek", {Real(buffer), Real(BUFFER_SEEK_START), Real(0)});
+         }},
+        {"resize",
+         [](CInstance* self, double buffer) {
+             CallOn(self, nullptr, "buffer_resize", {Real(buffer), Real(16)});
+         }},
+        {"delete", [](CInstance* self, double buffer) { CallOn(self, nullptr, "buffer_delete", {Real(buffer)}); }},
+    };
+    const IBuffer* original = Buffer_Get(saved);
+    const std::vector<uint8_t> bytes(original->data, original->data + original->usedSize);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IBuffer* buffer = Buffer_Get(saved);
+        ASSERT_NE(buffer, nullptr);
+        buffer->Seek(BUFFER_SEEK_START, 0);
+        buffer->WriteBytes(bytes.data(), 1, int32_t(bytes.size()));
+        cleanUp = [this, &c](CInstance* self) { c.cleanUp(self, saved); };
+        ASSERT_TRUE(LoadNow(saved));
+        ExpectSavedGame();
+        g_GameState.score = 9;
+    }
+    EXPECT_EQ(cleanUps, 3);
+    EXPECT_EQ(Buffer_Get(saved), nullptr);
+    EXPECT_EQ(consoles.error.Text(), "");
+    m_buffers.clear();
+    armed = false;
+}
+
+TEST_F(GameSaveCleanUpTest, ACleanUpThatDeletesEveryBufferLeavesAGameLoadWhole)
+{
+    StartKept();
+    cleanUp = [](CInstance* self) { DeleteEveryBuffer(self); };
+    Call("game_load", {Str("slot.sav")});
+    ASSERT_TRUE(Game_ProcessQueuedLoad());
+    ExpectSavedGame();
+    EXPECT_EQ(cleanUps, 1);
+    EXPECT_EQ(LiveBuffers(), 0);
+    m_buffers.clear();
+    armed = false;
+}
+
+// Clean Up events run while the game is still the one in play: a save they
+// make is of that game and loads, a load they ask for comes a frame later,
+// a room change gives way to the saved one and an instance they make goes
+// with the game they made it in.
+TEST_F(GameSaveCleanUpTest, CleanUpEventsOfALoadSeeTheGameBeforeIt)
+{
+    StartKept();
+    g_GameState.score = 2;
+    Call("game_save", {Str("other.sav")});
+    g_GameState.score = 9;
+    int32_t made = -1;
+    cleanUp = [&made](CInstance* self) {
+        const Val instance = CallOn(self, nullptr, "instance_create_depth", {Real(0), Real(0), Real(0), Real(0)});
+        made = int32_t(uint32_t(instance.v.v64));
+        CallOn(self, nullptr, "game_save", {Str("during.sav")});
+        CallOn(self, nullptr, "game_load", {Str("other.sav")});
+        CallOn(self, nullptr, "room_goto", {Real(0)});
+    };
+    ASSERT_TRUE(LoadNow(saved));
+    armed = false;
+    ExpectSavedGame();
+    EXPECT_EQ(g_PendingRoom, PENDING_ROOM_NONE);
+    ASSERT_GT(made, 0);
+    EXPECT_EQ(Instance_FindById(made), nullptr);
+    GC_Collect(GC_LOAD_GENERATION);
+    GC_WaitForThread();
+
+    ASSERT_TRUE(Game_ProcessQueuedLoad()) << "the load asked for in Clean Up";
+    EXPECT_EQ(g_GameState.score, 2);
+    Call("game_load", {Str("during.sav")});
+    ASSERT_TRUE(Game_ProcessQueuedLoad());
+    EXPECT_EQ(g_GameState.score, 9);
+    EXPECT_EQ(Run_GetCurrentRoomIndex(), 1);
+    ASSERT_NE(Run_GetRoomCopy(0), nullptr);
+    EXPECT_EQ(Run_GetRoomCopy(0)->activeCount, 2) << "the kept instance and the one made in its Clean Up";
+    EXPECT_EQ(consoles.error.Text(), "");
 }
 
 // With LX_WRITE_FUZZ_SEEDS=1: streams of the fuzz harness's game, as

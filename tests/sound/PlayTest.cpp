@@ -2,6 +2,7 @@
 // voice, stops, fades, pitch, the channel count and the queries.
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "Files/Sound/Audio_Emitter.h"
@@ -166,6 +167,50 @@ TEST_F(PlayTest, TheChannelCountIsRaisedAndRoundedItsOwnWay)
     }
     EXPECT_EQ(g_AudioVoices.length, 0u);
     EXPECT_NE(consoles.error.Text().find("Audio setting channel count to 6\n"), std::string::npos);
+}
+
+// A count past what the device makes is bounded and said, read whole (2^32 + 5
+// is not 5); the next change is as quick as any.
+TEST_F(PlayTest, AChannelCountPastTheDeviceIsBoundedAndSaid)
+{
+    StartGame();
+    const std::pair<double, int> cases[] = {{1e9, AL_MAX_SOURCES},
+                                            {8, 8},
+                                            {2147483647.0, AL_MAX_SOURCES},
+                                            {4294967301.0, AL_MAX_SOURCES},
+                                            {NAN, 4},
+                                            {AL_MAX_SOURCES - 1.0, AL_MAX_SOURCES},
+                                            {-1, 4},
+                                            {INFINITY, AL_MAX_SOURCES}};
+    for (const auto& [given, pool] : cases) {
+        Call("audio_channel_num", {Real(given)});
+        EXPECT_EQ(g_AudioSourceCount, pool) << given;
+        EXPECT_EQ(g_AudioVoiceLimit, pool) << given;
+    }
+    EXPECT_NE(consoles.error.Text().find("Audio channel count 1000000000 is more than the 1024 sources the device "
+                                         "can make\n"),
+              std::string::npos);
+    EXPECT_EQ(alGetError(), AL_NO_ERROR);
+    Call("audio_channel_num", {Real(8)});
+    EXPECT_GE(Play(0, 1), AUDIO_INSTANCE_BASE);
+}
+
+// When the new pool cannot be made the old one's size is made again, and sounds play on it.
+TEST_F(PlayTest, APoolThatCannotBeMadeKeepsTheOldOne)
+{
+    StartGame();
+    Call("audio_channel_num", {Real(8)});
+    std::vector<uint32_t> others(size_t(AL_MAX_SOURCES - 12));
+    alGenSources(int32_t(others.size()), others.data());
+    ASSERT_EQ(alGetError(), AL_NO_ERROR);
+    Call("audio_channel_num", {Real(16)});
+    EXPECT_NE(consoles.error.Text().find("Error creating audio sources 16\n"), std::string::npos);
+    EXPECT_EQ(g_AudioSourceCount, 8);
+    const int32_t id = Play(0, 1);
+    EXPECT_TRUE(Number(Call("audio_is_playing", {Real(id)})));
+    alDeleteSources(int32_t(others.size()), others.data());
+    Call("audio_channel_num", {Real(16)});
+    EXPECT_EQ(g_AudioSourceCount, 16);
 }
 
 // A new channel count deletes every voice, so none may stay on an emitter,

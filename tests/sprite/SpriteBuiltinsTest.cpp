@@ -335,6 +335,25 @@ TEST_F(SpriteBuiltins, ASaveWhoseArgumentsDeleteTheSpriteWritesNothing)
     }
 }
 
+// An alpha that is no number draws as alpha 0: nothing over the black, and
+// no conversion of NaN to an integer on the way.
+TEST_F(SpriteBuiltins, ANaNAlphaDrawsNothing)
+{
+    WritePNG("white.png", 1, 1, {gfxtest::Rgba(255, 255, 255)});
+    const double sprite = Number(
+        Call("sprite_add", {Str("white.png"), Real(1), Bool(false), Bool(false), Real(0), Real(0)}));
+    const double surface = Number(Call("surface_create", {Real(1), Real(1)}));
+    Call("surface_set_target", {Real(surface)});
+    Call("draw_clear", {Real(0)});
+    Call("draw_sprite_ext",
+         {Real(sprite), Real(0), Real(0), Real(0), Real(1), Real(1), Real(0), Real(0xFFFFFF), Real(NAN)});
+    Call("draw_sprite_general",
+         {Real(sprite), Real(0), Real(0), Real(0), Real(1), Real(1), Real(0), Real(0), Real(1), Real(1), Real(0),
+          Real(0xFFFFFF), Real(0xFFFFFF), Real(0xFFFFFF), Real(0xFFFFFF), Real(NAN)});
+    Call("surface_reset_target");
+    EXPECT_EQ(SavedPixels(int32_t(surface)), std::vector<uint32_t>{gfxtest::Rgba(0, 0, 0)});
+}
+
 TEST_F(SpriteBuiltins, DrawingRefusesMissingSpritesAndKinds)
 {
     Call("draw_sprite", {Real(40), Real(0), Real(0), Real(0)});

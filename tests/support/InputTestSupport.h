@@ -11,6 +11,7 @@
 #include "Files/Input/Gamepad.h"
 #include "Files/Input/IO_Main.h"
 #include "Files/Input/IO_State.h"
+#include "Lumbrix/Options.h"
 #include "Lumbrix/RunnerState.h"
 #include "Window/MessagePump.h"
 #include "Window/Window.h"
@@ -33,6 +34,8 @@ protected:
         Window_SharedFlags = WindowSharedFlags{};
         g_RunFlag = 1;
         g_QuitSeen = 0;
+        m_optionFlags = g_Options.flags;
+        g_Options.flags |= OPTION_SHOW_CURSOR | OPTION_ALT_ENTER_FULLSCREEN;  // a game's defaults
     }
 
     void TearDown() override
@@ -45,6 +48,7 @@ protected:
         host::KeyState_Clear();
         g_RunFlag = 0;
         g_QuitSeen = 0;
+        g_Options.flags = m_optionFlags;
     }
 
     host::OffscreenWindow* OpenWindow(int32_t width = 640, int32_t height = 480)
@@ -52,6 +56,9 @@ protected:
         Win32_CreateMainWindow(width, height);
         return static_cast<host::OffscreenWindow*>(Window_Handle());
     }
+
+private:
+    uint32_t m_optionFlags = 0;  // the game's options, which tests set
 };
 
 // The window plus a started input state: one frame has run.

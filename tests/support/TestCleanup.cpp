@@ -16,6 +16,7 @@
 #include "Files/IO/Files/TempDir.h"
 #include "Files/Input/IO_Main.h"
 #include "Files/Input/IO_State.h"
+#include "Files/Run/Game_Save.h"
 #include "Files/Script/Script.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "Lumbrix/GameHeader.h"
@@ -130,6 +131,12 @@ void ForgetCursorAndCaption()
     Window_SetCaption(nullptr);
 }
 
+// Saves as large as the largest buffer.
+void ForgetSaveBound()
+{
+    g_GameSaveMaxSize = BUFFER_MAX_SIZE;
+}
+
 // Drawing at depth 0, where no layer or instance has put it.
 void ForgetDrawDepth()
 {
@@ -143,9 +150,10 @@ void ForgetDrawDepth()
 // sprite's atlas pages would be freed by page number long after. The cameras
 // go as at a game's end: the next test's game numbers them from slot 0.
 constexpr void (*kCleanups[])() = {
-    GC_StopThread,         Video_Shutdown,         RestoreBuiltinTable, RestoreBuiltinVariables, ForgetScripts,
-    ForgetScriptArguments, ForgetGameHeader,       ForgetInput,         ForgetSandboxPaths,      ForgetLights,
-    ForgetTemporaryFolder, ForgetCursorAndCaption, ForgetDrawDepth,     Sprite_FreeAll,          CameraManager_Shutdown,
+    GC_StopThread,      Video_Shutdown,        RestoreBuiltinTable,    RestoreBuiltinVariables,
+    ForgetScripts,      ForgetScriptArguments, ForgetGameHeader,       ForgetInput,
+    ForgetSandboxPaths, ForgetLights,          ForgetTemporaryFolder,  ForgetCursorAndCaption,
+    ForgetDrawDepth,    Sprite_FreeAll,        CameraManager_Shutdown, ForgetSaveBound,
 };
 
 class CleanupListener : public testing::EmptyTestEventListener {

@@ -13,7 +13,9 @@
 #include "Files/Graphics_API/Image_Codec.h"
 #include "Files/Graphics_API/WinMetro/PixelsM.h"
 #include "Files/Room/DrawStage.h"
+#include "Lumbrix/CommandLine.h"
 #include "Platform/MemoryManager.h"
+#include "host/d3d11/gl/Texture.h"
 #include "tests/support/BuiltinsTestSupport.h"
 #include "tests/support/GraphicsTestSupport.h"
 #include "tests/support/TempGameFolder.h"
@@ -65,6 +67,46 @@ TEST_F(SurfaceBuiltins, CreateRefusesEmptySizes)
     EXPECT_EQ(Number(Call("surface_exists", {Real(id)})), 1);
     EXPECT_EQ(Number(Call("surface_create_ext", {Real(1), Real(1), Real(0)})), -1);
     EXPECT_EQ(errors.Last(), "surface_create_ext() not supported");
+}
+
+// Fails the given storage of those asked for since the count was reset, counting from 1.
+int g_StorageAsked = 0;
+int g_StorageFailing = 0;
+
+bool FailTheChosenStorage()
+{
+    return ++g_StorageAsked == g_StorageFailing;
+}
+
+TEST_F(SurfaceBuiltins, ASurfaceTheDeviceHasNoRoomForIsReportedAndNotMade)
+{
+    const bool headless = g_CommandLine.headless;
+    // Headless, the device's error report goes to the error console.
+    g_CommandLine.headless = true;
+    TestConsole reports(g_pErrorConsole);
+    const bool depth = g_SurfaceDepth;
+    Call("surface_depth_disable", {Real(0)});
+    host::d3d11::GLTexture_FailStorage = FailTheChosenStorage;
+    double made[2];
+    for (int failing : {1, 2}) {
+        g_StorageAsked = 0;
+        g_StorageFailing = failing;
+        made[failing - 1] = Number(Call("surface_create", {Real(64), Real(32)}));
+    }
+    host::d3d11::GLTexture_FailStorage = nullptr;
+    g_CommandLine.headless = headless;
+    g_SurfaceDepth = depth;
+
+    EXPECT_EQ(made[0], -1) << "no room for the colour";
+    EXPECT_EQ(made[1], -1) << "no room for the depth buffer";
+    const std::string report = "Win32 function failed: HRESULT: 0x8007000e";
+    const std::string text = reports.Text();
+    ASSERT_EQ(text.find(report), 0u) << text;
+    EXPECT_NE(text.find(report, report.size()), std::string::npos) << "each failure has its line";
+    const double id = Number(Call("surface_create", {Real(64), Real(32)}));
+    EXPECT_EQ(Number(Call("surface_exists", {Real(id)})), 1);
+    EXPECT_EQ(Number(Call("surface_get_width", {Real(id)})), 64);
+    Call("surface_free", {Real(id)});
 }
 
 TEST_F(SurfaceBuiltins, ASurfaceOnTheStackCannotBeFreed)
@@ -182,6 +224,14 @@ TEST_F(SurfaceBuiltins, ScreenReadsAndSavesClipToTheWindow)
     PNG_FreeDecoder();
     Call("screen_save_part", {Str("none.png"), Real(g_Display.displayWidth), Real(0), Real(4), Real(4)});
     EXPECT_FALSE(fs::exists(area.save / "none.png"));
+    // Corners at the ends of the int32 range clip without overflowing.
+    const double ends[][4] = {{-2147483648.0, -2147483648.0, 2147483647.0, 2147483647.0},
+                              {2147483647.0, 0, 2147483647.0, 4},
+                              {-2147483648.0, 0, -2147483648.0, 4}};
+    for (const auto& e : ends) {
+        Call("screen_save_part", {Str("none.png"), Real(e[0]), Real(e[1]), Real(e[2]), Real(e[3])});
+        EXPECT_FALSE(fs::exists(area.save / "none.png")) << e[0] << " " << e[2];
+    }
 }
 
 TEST_F(SurfaceBuiltins, TextStateAndMeasuresOfAnyValue)

@@ -69,7 +69,7 @@ TEST_F(VexaVirtualKeyTest, HandlesOutsideTheTableAreReported)
     Add(0, 0, 1, 1, 65);
     Error_SetReportFunction(CollectReport);
     for (const char* name : {"virtual_key_delete", "virtual_key_show", "virtual_key_hide"}) {
-        for (double handle : {0.0, 129.0}) {
+        for (double handle : {0.0, 129.0, 2147483648.0, -2147483648.0, double(NAN)}) {
             g_Reported.clear();
             Call(name, {Real(handle)});
             EXPECT_NE(g_Reported.find("Illegal virtual key handle"), std::string::npos) << name << " " << handle;
@@ -77,6 +77,14 @@ TEST_F(VexaVirtualKeyTest, HandlesOutsideTheTableAreReported)
     }
     Error_SetReportFunction(nullptr);
     EXPECT_EQ(g_VirtualKeys.slots[0].flags, VIRTUAL_KEY_IN_USE);
+}
+
+// A key whose corner lies past the int32 range ends at the range's end.
+TEST_F(VexaVirtualKeyTest, EdgesPastTheIntegerRangeStopAtItsEnd)
+{
+    Add(INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN, 65);
+    EXPECT_EQ(g_VirtualKeys.slots[0].right, INT32_MAX);
+    EXPECT_EQ(g_VirtualKeys.slots[0].bottom, INT32_MIN);
 }
 
 class VexaPlaybackTest : public VexaTest {

@@ -716,6 +716,78 @@ TEST_F(MachineTest, MalformedBodiesNeverRun)
         EXPECT_EQ(ThrownBy(c.program), c.fault) << c.name;
 }
 
+// A read for writing's reference names an array's cell; kept past its
+// write (in a variable, a return value, an argument, a copy) it would outlive
+// the array, and a later popaf through it would write into freed memory.
+// Only the instructions of the write take it, and popaf takes nothing else.
+TEST_F(MachineTest, AnElementReferenceGoesOnlyToTheInstructionsOfItsWrite)
+{
+    const std::string reference = "push.i 0\npush.v -7 1 write\n";
+    const std::string used = "Malformed bytecode at offset 16: element reference used as a value";
+    const struct {
+        const char* name;
+        std::string program;
+        std::string fault;
+    } refused[] = {
+        {"stored in a local", reference + "pop.v.v -7 2\nexit", used},
+        {"stored in a global, for a later popaf",
+         reference + "pop.v.v -5 100005\npush.d 1\nconv.d.v\npush.v -5 100005\npush.i 0\npopaf\nexit", used},
+        {"returned", reference + "ret.v", used},
+        {"passed to a builtin", reference + "call test_sum 1\npopz.v\nexit", used},
+        {"a member read's target", reference + "push.v -9 100005\npopz.v\nexit", used},
+        {"a with block's target", reference + "pushenv.struct end\nbody:\nend:\npopenv body\nexit", used},
+        {"copied", reference + "dup.v 0\npopz.v\npopz.v\nexit", used},
+        {"dropped", reference + "popz.v\nexit", used},
+        {"added to", reference + "push.d 1\nconv.d.v\nadd.v.v\npopz.v\nexit",
+         "Malformed bytecode at offset 32: element reference used as a value"},
+        {"pushac's, stored", reference + "push.i 0\npushac\npop.v.v -7 2\nexit",
+         "Malformed bytecode at offset 28: element reference used as a value"},
+        {"popaf given a value for its reference", "push.d 1\nconv.d.v\npushl 1\npush.i 0\npopaf\nexit",
+         "Malformed bytecode at offset 32: operand of another type than its value"},
+        {"a reference on one path and a value on the other",
+         "pushi 1\nbt value\n" + reference + "b join\nvalue:\npushl 1\njoin:\npush.i 0\npushaf\npopz.v\nexit",
+         "Malformed bytecode at offset 36: instruction reached with two kinds of values"},
+    };
+    for (const auto& c : refused)
+        EXPECT_EQ(ThrownBy(c.program), c.fault) << c.name;
+    // The write's own instructions take it: a read of its cell, a level
+    // deeper, and the store.
+    const char* written = R"(
+        push.d 5
+        conv.d.v
+        push.i 2
+        push.v -7 1 write
+        push.i 1
+        pushac
+        push.i 0
+        popaf
+        push.i 2
+        push.v -7 1 write
+        push.i 1
+        pushaf
+        push.i 0
+        pushaf
+        ret.v
+    )";
+    Val result;
+    Run(written, &result.v);
+    EXPECT_EQ(RValue_Kind(&result.v), uint32_t(VALUE_REAL));
+    EXPECT_EQ(result.v.real, 5);
+}
+
+// A script's pointer value in an array's cell, read a level deeper or
+// written through, is a value that is not an array, not the address of one.
+TEST_F(MachineTest, APointerValueIsIndexedAsAnyOtherValue)
+{
+    const std::string pointerInLocal = "push.d 4096\nconv.d.v\ncall ptr 1\npush.i 0\npop.v.v -7 1 idx\n";
+    EXPECT_EQ(ThrownBy(pointerInLocal + "push.i 0\npush.v -7 1 idx\npush.i 0\npushaf\nret.v"),
+              "trying to index a variable which is not an array");
+    EXPECT_EQ(ThrownBy(pointerInLocal +
+                       "push.d 1\nconv.d.v\npush.i 0\npush.v -7 1 idx\npush.i 0\npushac\npush.i 0\n"
+                       "popaf\nexit"),
+              "variable is not an array");
+}
+
 // The fast loop makes a frame's room from this depth alone.
 TEST_F(MachineTest, TheCheckerFindsTheDeepestStackOfEveryPath)
 {
@@ -792,6 +864,26 @@ TEST_F(MachineTest, BuffersOverOneBodySharePreparedTables)
     ASSERT_TRUE(VMBuffer_Prepare(&second));
     EXPECT_EQ(second.handlers, first->bytecode->handlers);
     EXPECT_EQ(second.indexMap, first->bytecode->indexMap);
+}
+
+// The collector reads a frame's stack through the one map a body's buffers
+// share: two entries that reach one instruction with different values
+// below it would have one of them misread, so the second is refused, and
+// one that leaves the same values there shares it.
+TEST_F(MachineTest, EntriesIntoOneBodyMustLeaveTheSameValuesWhereTheyMeet)
+{
+    // At 0: an integer, then to join. At 12: a variable, then to join. At
+    // 24: join alone.
+    std::unique_ptr<CCode> first(VMTest_MakeCode("push.i 5\nb join\npushl 1\njoin:\nexit"));
+    uint8_t* code = first->bytecode->code;
+    const int32_t size = first->bytecode->size;
+    VMBuffer variable(code, size, 0, 0, 12);
+    VMBuffer none(code, size, 0, 0, 20);
+    ASSERT_TRUE(VMBuffer_Prepare(first->bytecode));
+    EXPECT_TRUE(VMBuffer_Prepare(&none));
+    EXPECT_EQ(VMTest_Thrown([&] { VMBuffer_Prepare(&variable); }),
+              "Malformed bytecode at offset 20: instruction reached with two kinds of values from two entries");
+    EXPECT_TRUE(variable.invalid);
 }
 
 TEST_F(MachineTest, MethodValuesCallBytecodeScripts)

@@ -4,6 +4,7 @@
 // @@delete@@ leaves the value compiled code hands it to its owner.
 #include <string>
 
+#include "Files/Code/Arguments.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/JS/JSObject.h"
 #include "Files/Code/Value/Method.h"
@@ -30,6 +31,12 @@ void F_TestLastOfTwenty(RValue& result, VXObjectBase*, VXObjectBase*, int argc, 
     RValue_SetString(&result, (std::to_string(argc) + "|" + RValue_KindName(&args[19])).c_str());
 }
 
+// (number) -> the number; an argument of another kind is reported.
+void F_TestReadsReal(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    RValue_SetReal(&result, Arg_GetReal(args, 0));
+}
+
 enum class ShortLoop { Fast, Debug, Generic };
 
 class ShortCallTest : public VMTest {
@@ -38,6 +45,7 @@ protected:
     {
         VMTest::SetUp();
         Function_Add("test_kinds", F_TestShortKinds, 3, false);
+        Function_Add("test_reads_real", F_TestReadsReal, 1, false);
         m_row = VMTest_Builtin("test_kinds");
         int32_t id;
         if (!Function_Find(g_ResourceScriptRows[0].name, &id))
@@ -145,6 +153,27 @@ TEST_F(ShortCallTest, AMethodWhoseLengthWasOverwrittenStillPadsToTheRow)
         JS_CallFunction(nullptr, nullptr, &result.v, VMTest_Self()->GetSlot(kMember)->obj, 1, stale);
         EXPECT_EQ(VMTest_MessageOf(&result.v), "1|number,undefined,undefined") << declared;
     }
+}
+
+// An argument error of a builtin called through a method value names the
+// builtin, from bytecode and from a native caller.
+TEST_F(ShortCallTest, ArgumentErrorsThroughAMethodValueNameTheBuiltin)
+{
+    const std::string expected = "test_reads_real argument 1 incorrect type (string)";
+    const std::string row = std::to_string(VMTest_Builtin("test_reads_real"));
+    const std::string error = ThrownBy("push.s \"x\"\nconv.s.v\ncall @@This@@ 0\npush.d " + row +
+                                       "\nconv.d.v\ncallv 1\nret.v");
+    EXPECT_NE(error.find(expected), std::string::npos) << error;
+    RValue number;
+    RValue_SetReal(&number, VMTest_Builtin("test_reads_real"));
+    Val method;
+    Method_Create(method.v, &number, nullptr);
+    ASSERT_EQ(method.Kind(), VALUE_OBJECT);
+    Val text = Str("x");
+    Val result;
+    const std::string native = VMTest_Thrown(
+        [&] { JS_CallFunction(nullptr, nullptr, &result.v, method.v.obj, 1, &text.v); });
+    EXPECT_NE(native.find(expected), std::string::npos) << native;
 }
 
 // A builtin of any count reads a first argument that was not passed as

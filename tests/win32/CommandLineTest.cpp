@@ -19,9 +19,14 @@ std::vector<std::string> Arguments()
     return std::vector<std::string>(g_Arguments, g_Arguments + g_ArgumentCount);
 }
 
+// Each test starts from no command line and leaves none behind: a
+// "-headless" left set would take the game dialog from a later test.
 class CommandLine : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { Forget(); }
+    void TearDown() override { Forget(); }
+
+    static void Forget()
     {
         MemoryManager_Free(g_GameFilePath);
         g_GameFilePath = nullptr;

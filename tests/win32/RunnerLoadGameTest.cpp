@@ -7,6 +7,7 @@
 #include "Lumbrix/Options.h"
 #include "Platform/MemoryManager.h"
 #include "tests/support/FilesTestSupport.h"
+#include "tests/support/InteractionTestSupport.h"
 
 namespace {
 
@@ -76,6 +77,24 @@ TEST_F(RunnerLoadGameTest, TheWorkingDirectoryIsTheGameFilesFolder)
     RunnerLoadGame_Free();
     LoadByName("game.win");
     EXPECT_EQ(std::string(g_GameState.workingDirectory), folder);
+}
+
+// A game file the user picks in the open dialog, when none was named, gives
+// the working directory as a named one does.
+TEST_F(RunnerLoadGameTest, AGameFileChosenInTheDialogGivesTheWorkingDirectoryToo)
+{
+    const std::string picked = ProgramPath("game.win");
+    WriteFile(picked, kGame);
+    ScriptedAnswers answers(picked + "\n");
+    char* saved = g_GameFilePath;
+    g_GameFilePath = nullptr;
+    RunnerLoadGame();
+    EXPECT_STREQ(g_GameFilePath, picked.c_str());
+    MemoryManager_Free(g_GameFilePath);
+    g_GameFilePath = saved;
+    ASSERT_EQ(g_GameDataSize, kGame.size());
+    ASSERT_NE(g_GameState.workingDirectory, nullptr);
+    EXPECT_EQ(std::string(g_GameState.workingDirectory), picked.substr(0, picked.rfind('/') + 1));
 }
 
 }  // namespace

@@ -46,26 +46,32 @@ TEST_F(WindowTest, TooLargeHeaderSizeIsCutToTheScreen)
     }
 }
 
-TEST_F(WindowTest, StyleCaptionAndCursorComeFromTheHeaderAndOptions)
+// The window is made before the game's options are read: its cursor comes
+// from the header alone.
+TEST_F(WindowTest, StyleCaptionAndCursorComeFromTheHeader)
 {
     struct Case {
         uint32_t flags;
-        bool showCursorOption;
         uint32_t style;
         host::SystemCursor cursor;
     };
     const Case cases[] = {
-        {0x20, true, 0xCA0000, host::SystemCursor::Arrow},
-        {0x40 | 0x20, false, 0xCF0000, host::SystemCursor::None},
-        {0x4000, true, host::WS_POPUP, host::SystemCursor::None},
-        {0x1 | 0x40, true, host::WS_POPUP, host::SystemCursor::None},
+        {0x20, 0xCA0000, host::SystemCursor::Arrow},
+        {0x40 | 0x20, 0xCF0000, host::SystemCursor::Arrow},
+        {0x4000, host::WS_POPUP, host::SystemCursor::None},
+        {0x1 | 0x40, host::WS_POPUP, host::SystemCursor::None},
     };
     g_WindowSettings.displayName = "Mask Maker";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
         g_WindowSettings.headerFlags = c.flags;
-        g_WindowSettings.showCursor = c.showCursorOption;
+        // What a pass of the restart loop before left does not carry over.
+        const bool fullscreen = (c.flags & 0x1) != 0;
+        g_WindowDisplay.fullscreen = !fullscreen;
+        g_WindowDisplay.resetCountdown = 4;
         host::Window* window = OpenWindow();
+        EXPECT_EQ(Window_GetFullscreen(), fullscreen) << "a fullscreen start is fullscreen";
+        EXPECT_EQ(g_WindowDisplay.resetCountdown, 0);
         EXPECT_EQ(g_Window.style, c.style);
         EXPECT_EQ(window->Cursor(), c.cursor);
         EXPECT_STREQ(window->Title(), "Mask Maker");
@@ -109,7 +115,7 @@ TEST_F(WindowTest, AltEnterRequestsTheOtherFullscreenStateWhenTheOptionAllows)
     for (bool option : {true, false}) {
         SCOPED_TRACE(option);
         g_WindowDisplay = WindowDisplay{};
-        g_WindowSettings.altEnterFullscreen = option;
+        g_Options.flags = option ? OPTION_ALT_ENTER_FULLSCREEN : 0;
         host::OffscreenWindow* window = OpenWindow();
         window->InputKey(host::VK_LMENU, true);
         window->InputKey(host::VK_RETURN, true);
@@ -141,14 +147,25 @@ TEST_F(WindowTest, DraggingTheFrameStartsOneResetWhenTheDragEnds)
     EXPECT_FALSE(g_Window.inSizing);
 }
 
-TEST_F(WindowTest, SizeMessagesStartAResetOnlyWhenNoneIsCounting)
+// A size that comes while a reset counts down is the one the reset takes,
+// unless the window is still fullscreen: sizes that follow one another are
+// a window manager's drag.
+TEST_F(WindowTest, SizeMessagesStartAResetOnlyWhenNoneIsCountingAndTheLatestIsTaken)
 {
     host::OffscreenWindow* window = OpenWindow(640, 480);
     window->Resize(800, 600);
+    ProcessMessages();
+    g_WindowDisplay.resetCountdown = 4;
     window->Resize(900, 700);
     ProcessMessages();
-    EXPECT_EQ(g_WindowDisplay.resetCountdown, WINDOW_RESET_FRAMES);
-    EXPECT_EQ(g_WindowDisplay.requestedWidth, 800);
+    EXPECT_EQ(g_WindowDisplay.resetCountdown, 4);
+    EXPECT_EQ(g_WindowDisplay.requestedWidth, 900);
+    EXPECT_EQ(g_WindowDisplay.requestedHeight, 700);
+    Window_SharedFlags.fullscreen = 1;
+    window->Resize(1000, 750);
+    ProcessMessages();
+    EXPECT_EQ(g_WindowDisplay.requestedWidth, 900);
+    Window_SharedFlags.fullscreen = 0;
 
     g_WindowDisplay.resetCountdown = 0;
     Post(host::WM_SIZE, host::SIZE_MAXIMIZED, host::MakeLParam(0, 700));
@@ -254,11 +271,11 @@ TEST_F(WindowTest, SetCursorOverTheClientFollowsTheShowCursorOption)
 {
     g_WindowSettings.headerFlags = 0x20;
     host::OffscreenWindow* window = OpenWindow();
-    g_WindowSettings.showCursor = false;
+    g_Options.flags = 0;
     window->InputMouseMove(5, 5);
     ProcessMessages();
     EXPECT_EQ(window->Cursor(), host::SystemCursor::None);
-    g_WindowSettings.showCursor = true;
+    g_Options.flags = OPTION_SHOW_CURSOR;
     window->InputMouseMove(6, 6);
     ProcessMessages();
     EXPECT_EQ(window->Cursor(), host::SystemCursor::Arrow);

@@ -5,6 +5,7 @@
 #include "Files/Animation/SkeletonInstance.h"
 #include "Files/Animation/SkeletonQueries.h"
 #include "Files/Animation/Slot.h"
+#include "Files/Graphics/Graphics_Draw.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ Slot* FindSlot(const SkeletonInstance* record, const char* name)
 
 uint32_t ChannelByte(float value)
 {
-    return uint32_t(std::clamp(value, 0.0f, 1.0f) * 255.0f);
+    return Colour_AlphaToByte(value);
 }
 
 float ChannelOf(uint32_t colour, int32_t shift)

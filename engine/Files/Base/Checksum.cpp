@@ -1,5 +1,6 @@
 #include "Files/Base/Checksum.h"
 
+#include <bit>
 #include <cstring>
 
 #include <zlib.h>
@@ -64,6 +65,56 @@ uint32_t CRC32_String(const char* text)
     if (!text)
         return 0xFFFFFFFFu;
     return ~uint32_t(crc32_z(0, reinterpret_cast<const Bytef*>(text), strlen(text)));
+}
+
+namespace {
+
+struct SipState {
+    uint64_t v0, v1, v2, v3;
+
+    void Round()
+    {
+        v0 += v1;
+        v1 = std::rotl(v1, 13) ^ v0;
+        v0 = std::rotl(v0, 32);
+        v2 += v3;
+        v3 = std::rotl(v3, 16) ^ v2;
+        v0 += v3;
+        v3 = std::rotl(v3, 21) ^ v0;
+        v2 += v1;
+        v1 = std::rotl(v1, 17) ^ v2;
+        v2 = std::rotl(v2, 32);
+    }
+
+    void Absorb(uint64_t word)
+    {
+        v3 ^= word;
+        Round();
+        v0 ^= word;
+    }
+};
+
+}  // namespace
+
+uint64_t Hash_SipHash13(const void* data, size_t length, const uint64_t key[2])
+{
+    SipState s{0x736F6D6570736575ull ^ key[0], 0x646F72616E646F6Dull ^ key[1], 0x6C7967656E657261ull ^ key[0],
+               0x7465646279746573ull ^ key[1]};
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    const size_t whole = length & ~size_t(7);
+    for (size_t i = 0; i < whole; i += 8) {
+        uint64_t word;
+        memcpy(&word, bytes + i, 8);
+        s.Absorb(word);
+    }
+    uint64_t last = uint64_t(length) << 56;
+    for (size_t i = whole; i < length; ++i)
+        last |= uint64_t(bytes[i]) << (8 * (i - whole));
+    s.Absorb(last);
+    s.v2 ^= 0xFF;
+    for (int i = 0; i < 3; ++i)
+        s.Round();
+    return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
 }
 
 uint32_t Hash_Murmur3(const void* data, unsigned length, uint32_t seed)

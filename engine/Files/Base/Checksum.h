@@ -14,6 +14,9 @@ uint32_t CRC32_String(const char* text);
 
 // MurmurHash3, 32-bit x86 variant.
 uint32_t Hash_Murmur3(const void* data, unsigned length, uint32_t seed);
+// SipHash-1-3 under a 128-bit key: bytes chosen without the key cannot be
+// made to share a hash, which a seed alone does not give.
+uint64_t Hash_SipHash13(const void* data, size_t length, const uint64_t key[2]);
 // Key functions of the string-keyed hash maps. A null text hashes as the empty one.
 uint32_t CStr_Hash(const char* text);
 bool CStr_Equals(const char* a, const char* b);

@@ -76,6 +76,9 @@ int64_t SecondsPerUnit(DateUnit unit)
 
 bool Date_Create(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second, double* date)
 {
+    // The least month has no month before it: no date.
+    if (month == INT32_MIN)
+        return false;
     std::tm fields{};
     fields.tm_year = (year < 1900 ? 1900 : year) - 1900;
     fields.tm_mon = month - 1;

@@ -151,5 +151,6 @@ int64_t CFontLX::GetTexture() const
 {
     if (entry)
         return int64_t(reinterpret_cast<uintptr_t>(entry));
-    return page;
+    // The glyph cache's first page, which another font's need may have made smaller.
+    return cache.pages.empty() ? page : cache.page;
 }

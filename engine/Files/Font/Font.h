@@ -38,12 +38,15 @@ inline FontKerningPair* FontGlyph_Pairs(FontGlyph* glyph)
 // The character drawn for one a font lacks.
 constexpr uint32_t FONT_MISSING_GLYPH = 0x25AF;
 
-// The most bytes of texture a font's glyph cache keeps: pages are made while
-// they fit, then the one filled longest ago is reused or freed. A glyph
-// larger than the whole budget still gets its own texture, alone. Fonts take
-// the budget in force when they are made.
-constexpr int64_t FONT_CACHE_BUDGET = int64_t(256) << 20;
+// The most bytes the glyph caches of all fonts keep together, counting each
+// texture twice: on the device and the texels the host keeps beside it.
+// Pages are made while they fit; past it a page is reused or freed, one not
+// drawn from in this frame first, then the one filled longest ago. A glyph
+// larger than the whole budget still gets its own texture, alone.
+constexpr int64_t FONT_CACHE_BUDGET = int64_t(512) << 20;
 extern int64_t g_FontCacheBudget;
+// The bytes the glyph caches of all fonts hold.
+int64_t FontCache_Bytes();
 // The smallest starting page side that font_texture_page_size takes.
 constexpr int32_t FONT_PAGE_MIN_SIDE = 32;
 
@@ -59,7 +62,7 @@ struct FontCachePage {
     int32_t rowHeight = 0;
     int32_t lastUse = -1;  // frame of the last lookup of one of its glyphs
     int64_t filled = 0;  // when it was made or last emptied, for oldest-first reuse
-    int64_t bytes = 0;
+    int64_t bytes = 0;  // on the device and beside it
     bool own = false;
     std::vector<int32_t> glyphs;  // indexes into the font's glyph table
 };
@@ -72,7 +75,7 @@ struct CFontGlyphCache {
     FontGlyph** glyphs = nullptr;  // the font's table
     D3DTexture* texture = nullptr;  // slot 0's
     FT_FaceRec_* face = nullptr;  // owned by the font
-    int64_t budget = FONT_CACHE_BUDGET;
+    int64_t budget = FONT_CACHE_BUDGET;  // of this font alone, besides the one of all fonts
     int64_t bytes = 0;  // of every page held
     int64_t renders = 0;  // glyphs rendered since the font was made
     int64_t fills = 0;  // pages made or emptied so far: the source of `filled`

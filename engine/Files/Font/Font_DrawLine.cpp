@@ -17,16 +17,10 @@ namespace {
 constexpr float kFontDrawLineDegreesToRadians = 0.017453292f;
 constexpr float kNoRotation = 0.001f;
 
-// Truncated, then 255 from 256 on and 0 below 0.
-uint32_t AlphaByte(float alpha)
-{
-    return uint32_t(std::clamp(alpha * 255.0f, 0.0f, 255.0f));
-}
-
 // The colour of each corner, with the corner ids in red and blue when they are on.
 void CornerColours(uint32_t colour, float alpha, uint32_t out[4])
 {
-    const uint32_t c = (colour & 0xFFFFFF) | (AlphaByte(alpha) << 24);
+    const uint32_t c = (colour & 0xFFFFFF) | (Colour_AlphaToByte(alpha) << 24);
     std::fill(out, out + 4, c);
     if (!g_CornerIdEnabled)
         return;
@@ -46,7 +40,7 @@ struct LineTexture {
     explicit LineTexture(const CFontLX* font)
     {
         entry = font->entry;
-        pageIndex = entry ? entry->texture : font->page;
+        pageIndex = entry ? entry->texture : font->cache.pages.empty() ? font->page : font->cache.page;
         page = GR_Texture_GetPage(pageIndex);
         pad = font->texelPad;
     }

@@ -113,20 +113,22 @@ FontGlyph* FontFreeType_NewGlyph(int32_t pairCount)
 
 constexpr int64_t kFontCellsPerPage = 4;
 
-// Pages past a quarter of the cache's budget would leave it no room to turn
-// over; a device whose textures are smaller than the smallest page makes none.
+// Pages past a quarter of the caches' budget, each counted on the device and
+// beside it, would leave no room to turn over; a device whose textures are
+// smaller than the smallest page makes none.
 int64_t FontFreeType_LargestPageSide()
 {
     int64_t side = std::max(g_MaxTextureSize, FONT_PAGE_MIN_SIDE);
-    while (side > FONT_PAGE_MIN_SIDE && side * side > g_FontCacheBudget / 4)
+    while (side > FONT_PAGE_MIN_SIDE && 2 * side * side > g_FontCacheBudget / 4)
         side /= 2;
     return side;
 }
 
 // font_texture_page_size, halved while the page would hold more than four
 // cells per character of the face, then doubled while it holds fewer than
-// a few cells of the face's largest glyph. Where even a line is taller than
-// the largest page, glyphs get textures of their own and the page stays small.
+// a few cells of the face's largest glyph. Where even the largest page holds
+// fewer, glyphs get textures of their own, each of its size, and the page
+// stays small: a page of a few glyphs would cost more than they do.
 int32_t FontFreeType_PageSide(const FT_Size_Metrics& metrics, int32_t allCharacters)
 {
     const int64_t largest = FontFreeType_LargestPageSide();
@@ -138,9 +140,10 @@ int32_t FontFreeType_PageSide(const FT_Size_Metrics& metrics, int32_t allCharact
         side /= 2;
     const int64_t cellWidth = Round26(metrics.max_advance) + 2;
     const int64_t cellHeight = Round26(metrics.height * 9 / 8) + 2;
-    while (side * 2 <= largest && ((side - 4) / cellWidth) * ((side - 4) / cellHeight) < kFontCellsPerPage)
+    const auto cells = [&](int64_t s) { return ((s - 4) / cellWidth) * ((s - 4) / cellHeight); };
+    while (side * 2 <= largest && cells(side) < kFontCellsPerPage)
         side *= 2;
-    return int32_t(side);
+    return int32_t(cells(side) < kFontCellsPerPage ? FONT_PAGE_MIN_SIDE : side);
 }
 
 }  // namespace

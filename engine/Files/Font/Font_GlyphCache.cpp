@@ -1,10 +1,11 @@
 // The glyph cache of a font-file font: glyphs are rendered once and packed
 // row by row into square pages; a glyph too large for a page gets a texture
-// of its own. Pages are made while the cache's bytes stay within its budget;
-// past it the page filled longest ago is emptied for reuse (or freed, for a
-// glyph's own texture), without any search among glyphs. A lookup only
-// stamps the glyph's page with the frame. Pages hold one byte of coverage a
-// texel, sampled as white with the coverage as alpha.
+// of its own, of its size. Pages are made while the bytes of all fonts' caches
+// stay within one budget; past it a page is emptied for reuse or freed, of
+// this font or another, one not drawn from in this frame first, then the one
+// filled longest ago, without any search among glyphs. A lookup only stamps
+// the glyph's page with the frame. Pages hold one byte of coverage a texel,
+// sampled as white with the coverage as alpha.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -14,6 +15,7 @@
 #include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
+#include "Lumbrix/FrameState.h"
 #include "Platform/Console.h"
 
 int64_t g_FontCacheBudget = FONT_CACHE_BUDGET;
@@ -22,23 +24,27 @@ namespace {
 
 constexpr int32_t kCellPad = 2;
 
+// Every cache with pages, for the room one font needs to come from another.
+std::vector<CFontGlyphCache*> g_Caches;
+int64_t g_CacheBytes = 0;
+// The source of every page's `filled`, so that pages of two fonts compare.
+int64_t g_CacheFills = 0;
+
 int32_t FontGlyphCache_Round26(FT_Pos value)
 {
     return int32_t((value + 63) >> 6);
 }
 
-int64_t GlyphCache_PowerOfTwo(int64_t side)
-{
-    int64_t size = 1;
-    while (size < side)
-        size <<= 1;
-    return size;
-}
-
-// The bytes a texture of this size takes once the device has rounded it.
+// The bytes a texture of this size takes: its one-byte texels on the device
+// and the copy the host keeps.
 int64_t GlyphCache_TextureBytes(int32_t width, int32_t height)
 {
-    return GlyphCache_PowerOfTwo(width) * GlyphCache_PowerOfTwo(height);
+    return 2 * int64_t(width) * height;
+}
+
+void Cache_Unregister(CFontGlyphCache* cache)
+{
+    std::erase(g_Caches, cache);
 }
 
 uint8_t* Page_Texel(const FontCachePage& page, int32_t x, int32_t y)
@@ -121,7 +127,8 @@ bool Page_Make(FontCachePage* page, int32_t width, int32_t height)
 {
     if (width > g_MaxTextureSize || height > g_MaxTextureSize)
         return false;
-    const int32_t index = GR_Texture_Create(width, height, false, 0, TEXKIND_A8);
+    // The creation flags go shifted down by three.
+    const int32_t index = GR_Texture_Create(width, height, false, TEXCREATE_EXACT >> 3, TEXKIND_A8);
     D3DTexture* texture = GR_Texture_Get(index);
     if (!texture || !texture->pixels || texture->width < width || texture->height < height) {
         GR_Texture_Free(index);
@@ -131,7 +138,7 @@ bool Page_Make(FontCachePage* page, int32_t width, int32_t height)
     page->page = index;
     page->width = width;
     page->height = height;
-    page->bytes = int64_t(texture->width) * texture->height;
+    page->bytes = GlyphCache_TextureBytes(texture->width, texture->height);
     page->rowX = kCellPad;
     page->rowY = kCellPad;
     page->rowHeight = 0;
@@ -142,7 +149,7 @@ bool Page_Make(FontCachePage* page, int32_t width, int32_t height)
 
 // Flushes the batch first when the page was drawn from in this frame, since
 // vertices already queued may still sample it; then its glyphs leave the cache.
-void Cache_Forget(CFontGlyphCache* cache, FontCachePage* page, int32_t frame)
+void Cache_Empty(CFontGlyphCache* cache, FontCachePage* page, int32_t frame)
 {
     if (page->lastUse == frame)
         VertexBuilder_Flush();
@@ -157,23 +164,80 @@ void Cache_Forget(CFontGlyphCache* cache, FontCachePage* page, int32_t frame)
 void Cache_Free(CFontGlyphCache* cache, int32_t slot, int32_t frame)
 {
     FontCachePage& page = cache->pages[size_t(slot)];
-    Cache_Forget(cache, &page, frame);
+    Cache_Empty(cache, &page, frame);
     GR_Texture_Free(page.page);
     cache->bytes -= page.bytes;
+    g_CacheBytes -= page.bytes;
     page = FontCachePage();
 }
 
-// The slot of the page filled longest ago, -1 when none; slot 0 is skipped
-// when only freeing would help.
-int32_t Cache_Oldest(const CFontGlyphCache& cache, bool freeable)
+bool Cache_Fits(const CFontGlyphCache& cache, int64_t bytes)
 {
-    int32_t oldest = -1;
-    for (size_t i = freeable ? 1 : 0; i < cache.pages.size(); ++i) {
-        const FontCachePage& page = cache.pages[i];
-        if (page.texture && (oldest < 0 || page.filled < cache.pages[size_t(oldest)].filled))
-            oldest = int32_t(i);
+    return cache.bytes + bytes <= cache.budget && g_CacheBytes + bytes <= g_FontCacheBudget;
+}
+
+// Gives up a page's bytes: a later page is freed; a font's first page, which
+// the font keeps, is made again at the smallest size.
+void Cache_GiveUp(CFontGlyphCache* cache, int32_t slot, int32_t frame)
+{
+    if (slot > 0) {
+        Cache_Free(cache, slot, frame);
+        return;
     }
-    return oldest;
+    FontCachePage& first = cache->pages[0];
+    const bool current = cache->current == 0;
+    Cache_Free(cache, 0, frame);
+    if (!Page_Make(&first, FONT_PAGE_MIN_SIDE, FONT_PAGE_MIN_SIDE)) {
+        Page_Report(FONT_PAGE_MIN_SIDE, FONT_PAGE_MIN_SIDE);
+        first = FontCachePage();
+    } else {
+        first.filled = ++g_CacheFills;
+        cache->bytes += first.bytes;
+        g_CacheBytes += first.bytes;
+    }
+    cache->page = first.page;
+    cache->texture = first.texture;
+    if (current)
+        cache->current = 0;
+}
+
+// Whether giving the page up would free bytes: a first page at the smallest
+// size would be made again as it is.
+bool Cache_Shrinkable(const FontCachePage& page, int32_t slot)
+{
+    return page.texture && (slot > 0 || page.width > FONT_PAGE_MIN_SIDE || page.height > FONT_PAGE_MIN_SIDE);
+}
+
+// A page to give up for room, and while all fonts' budget is what is short,
+// of another font too; this cache's first page also when it is emptied for
+// reuse; one not drawn from in this frame first, then the one filled longest ago.
+struct CachePlace {
+    CFontGlyphCache* cache = nullptr;
+    int32_t slot = -1;
+};
+
+CachePlace Cache_Victim(CFontGlyphCache* asking, bool reuse, bool othersToo, int32_t frame)
+{
+    CachePlace found;
+    const FontCachePage* best = nullptr;
+    for (CFontGlyphCache* cache : g_Caches) {
+        if (cache != asking && !othersToo)
+            continue;
+        for (size_t i = 0; i < cache->pages.size(); ++i) {
+            const FontCachePage& page = cache->pages[i];
+            const bool reusable = cache == asking && reuse && page.width == cache->textureWidth &&
+                page.height == cache->textureHeight;
+            if (!Cache_Shrinkable(page, int32_t(i)) || (i == 0 && cache == asking && reuse && !reusable))
+                continue;
+            const bool idle = page.lastUse != frame;
+            const bool bestIdle = best && best->lastUse != frame;
+            if (!best || idle > bestIdle || (idle == bestIdle && page.filled < best->filled)) {
+                best = &page;
+                found = {cache, int32_t(i)};
+            }
+        }
+    }
+    return found;
 }
 
 int32_t Cache_FreeSlot(CFontGlyphCache* cache)
@@ -196,57 +260,68 @@ int32_t Cache_Make(CFontGlyphCache* cache, int32_t width, int32_t height, bool o
         return -2;
     }
     page.own = own;
-    page.filled = ++cache->fills;
+    page.filled = ++g_CacheFills;
+    ++cache->fills;
     cache->bytes += page.bytes;
+    g_CacheBytes += page.bytes;
     return slot;
 }
 
-// An empty page of the cache's size: a new one while the budget allows,
-// else the one filled longest ago, emptied. Once the device refuses a page
-// the budget shrinks to the pages held, which then turn over.
+// An empty page of the cache's size: a new one while the budgets allow, else
+// one given up for room, emptied when it is a page of this cache's size and
+// freed otherwise. Once the device refuses a page the cache's budget shrinks
+// to the pages it holds, which then turn over.
 int32_t Cache_FreshPage(CFontGlyphCache* cache, int32_t frame)
 {
     const int64_t pageBytes = GlyphCache_TextureBytes(cache->textureWidth, cache->textureHeight);
     for (;;) {
-        const int32_t oldest = Cache_Oldest(*cache, false);
-        if (cache->bytes + pageBytes <= cache->budget || oldest < 0) {
+        const bool own = cache->bytes + pageBytes <= cache->budget;
+        const CachePlace victim = Cache_Victim(cache, true, own, frame);
+        if (Cache_Fits(*cache, pageBytes) || !victim.cache) {
             const int32_t made = Cache_Make(cache, cache->textureWidth, cache->textureHeight, false);
-            if (made >= 0 || oldest < 0)
+            if (made >= 0 || !victim.cache)
                 return made;
             cache->budget = cache->bytes;
             continue;
         }
-        FontCachePage& page = cache->pages[size_t(oldest)];
-        if (page.own || page.width != cache->textureWidth) {
-            Cache_Free(cache, oldest, frame);
+        FontCachePage& page = victim.cache->pages[size_t(victim.slot)];
+        if (victim.cache != cache || page.own || page.width != cache->textureWidth ||
+            page.height != cache->textureHeight) {
+            Cache_GiveUp(victim.cache, victim.slot, frame);
             continue;
         }
-        Cache_Forget(cache, &page, frame);
+        Cache_Empty(cache, &page, frame);
         Page_ClearTexels(page);
         GR_D3D_UpdateTextureRegion(page.texture, 0, 0, page.width, page.height);
         page.rowX = kCellPad;
         page.rowY = kCellPad;
         page.rowHeight = 0;
-        page.filled = ++cache->fills;
-        return oldest;
+        page.filled = ++g_CacheFills;
+        ++cache->fills;
+        return victim.slot;
     }
 }
 
-// A texture of a glyph's own, after freeing pages filled longest ago until
-// it fits the budget or only the font's page is left.
+// A texture of a glyph's own, after giving up pages for room until it fits
+// the budgets or none is left to give up.
 int32_t Cache_OwnPage(CFontGlyphCache* cache, int32_t width, int32_t height, int32_t frame)
 {
     const int64_t ownBytes = GlyphCache_TextureBytes(width, height);
-    while (cache->bytes + ownBytes > cache->budget) {
-        const int32_t oldest = Cache_Oldest(*cache, true);
-        if (oldest < 0)
+    while (!Cache_Fits(*cache, ownBytes)) {
+        const CachePlace victim = Cache_Victim(cache, false, cache->bytes + ownBytes <= cache->budget, frame);
+        if (!victim.cache)
             break;
-        Cache_Free(cache, oldest, frame);
+        Cache_GiveUp(victim.cache, victim.slot, frame);
     }
     return Cache_Make(cache, width, height, true);
 }
 
 }  // namespace
+
+int64_t FontCache_Bytes()
+{
+    return g_CacheBytes;
+}
 
 bool CFontGlyphCache::Setup(int32_t width, int32_t height, FT_FaceRec_* fontFace, FontGlyph** table, int32_t glyphCount)
 {
@@ -261,14 +336,25 @@ bool CFontGlyphCache::Setup(int32_t width, int32_t height, FT_FaceRec_* fontFace
     const int64_t across = (width - 2 * padX) / (cellWidth + padX);
     const int64_t down = (height - 2 * padY) / (cellHeight + padY);
     cellCount = int32_t(std::clamp<int64_t>(across * down, 0, INT32_MAX));
+    // The first page takes its room from the other fonts' pages.
+    const int64_t firstBytes = GlyphCache_TextureBytes(width, height);
+    while (g_CacheBytes + firstBytes > g_FontCacheBudget) {
+        const CachePlace victim = Cache_Victim(this, false, true, g_Frame.roomFrameCounter);
+        if (!victim.cache)
+            break;
+        Cache_GiveUp(victim.cache, victim.slot, g_Frame.roomFrameCounter);
+    }
     pages.assign(1, FontCachePage());
     if (!Page_Make(&pages[0], width, height)) {
         pages.clear();
         Page_Report(width, height);
         return false;
     }
-    pages[0].filled = ++fills;
+    pages[0].filled = ++g_CacheFills;
+    ++fills;
     bytes = pages[0].bytes;
+    g_CacheBytes += bytes;
+    g_Caches.push_back(this);
     current = 0;
     texture = pages[0].texture;
     page = pages[0].page;
@@ -325,16 +411,20 @@ void CFontGlyphCache::FreePages(int32_t frame)
             GR_Texture_Free(cached.page);
     pages.clear();
     slots.clear();
+    g_CacheBytes -= bytes;
     bytes = 0;
     page = -1;
     texture = nullptr;
+    Cache_Unregister(this);
 }
 
 void CFontGlyphCache::Clear()
 {
+    g_CacheBytes -= bytes;
+    bytes = 0;
+    Cache_Unregister(this);
     pages.clear();
     slots.clear();
-    bytes = 0;
     page = -1;
     texture = nullptr;
     cellCount = 0;

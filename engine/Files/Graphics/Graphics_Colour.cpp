@@ -51,11 +51,27 @@ uint32_t ToByte(double value)
     return uint32_t(std::clamp(rounded, 0, 255));
 }
 
+// The value within low .. high; NaN, which no comparison orders, as low.
+float ClampNumber(float value, float low, float high)
+{
+    return value > low ? std::min(value, high) : low;
+}
+
+// The low 8 bits of the nearest integer, halves to even. A float of 2^32 or
+// more is a multiple of 512, whose low bits are 0; NaN counts as 0.
+uint32_t LowByte(float value)
+{
+    const float rounded = std::nearbyint(value);
+    if (!(std::fabs(rounded) < 4294967296.0f))
+        return 0;
+    return uint32_t(int64_t(rounded)) & 0xFF;
+}
+
 }  // namespace
 
 uint32_t Colour_AlphaToByte(float alpha)
 {
-    return uint32_t(std::clamp(alpha * 255.0f, 0.0f, 255.0f));
+    return uint32_t(ClampNumber(alpha * 255.0f, 0.0f, 255.0f));
 }
 
 void GR_Draw_SetColour(uint32_t colour)
@@ -75,7 +91,7 @@ uint32_t GR_Draw_GetColour()
 
 void GR_Draw_SetAlpha(float alpha)
 {
-    g_DrawAlpha = uint32_t(std::clamp(alpha, 0.0f, 1.0f) * 255.0f);
+    g_DrawAlpha = uint32_t(ClampNumber(alpha, 0.0f, 1.0f) * 255.0f);
     g_DrawColour = (g_DrawAlpha << 24) | (g_DrawColour & kRGBMask);
 }
 
@@ -90,7 +106,8 @@ const uint32_t* GR_Draw_CornerColours(uint32_t colour, float alpha)
         Corners_Build(&g_Corners, colour, alpha);
         return g_Corners.colours;
     }
-    if (std::fabs(alpha - g_WhiteAlpha) > kWhiteAlphaTolerance || g_WhiteCornerIds != g_CornerIdEnabled) {
+    // Written so that a NaN alpha, equal to none, builds the corners anew.
+    if (!(std::fabs(alpha - g_WhiteAlpha) <= kWhiteAlphaTolerance) || g_WhiteCornerIds != g_CornerIdEnabled) {
         Corners_Build(&g_WhiteCorners, colour, alpha);
         g_WhiteAlpha = alpha;
         g_WhiteCornerIds = g_CornerIdEnabled;
@@ -121,7 +138,7 @@ uint32_t Colour_Merge(uint32_t a, uint32_t b, double amount)
     uint32_t merged = 0;
     for (int shift = 0; shift < 24; shift += 8) {
         const float value = float(Channel(a, shift)) * (1.0f - t) + float(Channel(b, shift)) * t;
-        merged |= (uint32_t(int64_t(std::nearbyint(value))) & 0xFF) << shift;
+        merged |= LowByte(value) << shift;
     }
     return merged;
 }
@@ -155,9 +172,9 @@ void Colour_RGBToHSV(uint32_t colour, float* hue, float* saturation, float* valu
 
 void Colour_ClampHSV(float* hue, float* saturation, float* value)
 {
-    *hue = std::clamp(*hue, 0.0f, 255.0f);
-    *saturation = std::clamp(*saturation, 0.0f, 255.0f);
-    *value = std::clamp(*value, 0.0f, 255.0f);
+    *hue = ClampNumber(*hue, 0.0f, 255.0f);
+    *saturation = ClampNumber(*saturation, 0.0f, 255.0f);
+    *value = ClampNumber(*value, 0.0f, 255.0f);
 }
 
 uint32_t Colour_HSVToRGB(float hue, float saturation, float value)

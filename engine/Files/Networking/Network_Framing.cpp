@@ -2,18 +2,22 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 #include "Files/Networking/Network_Protocol.h"
 
 namespace {
 
-// The first bytes of a header whose magic and size words are given.
-bool MatchesWords(const uint8_t* run, int32_t length, uint32_t magic, uint32_t size)
+// The first bytes of a record whose first words are given.
+bool MatchesWords(const uint8_t* run, int32_t length, std::initializer_list<uint32_t> given)
 {
-    uint8_t words[8];
-    WriteWord(words, magic);
-    WriteWord(words + 4, size);
-    return std::memcmp(run, words, size_t(std::min(length, 8))) == 0;
+    uint8_t words[12];
+    int32_t count = 0;
+    for (const uint32_t word : given) {
+        WriteWord(words + count, word);
+        count += 4;
+    }
+    return std::memcmp(run, words, size_t(std::min(length, count))) == 0;
 }
 
 }  // namespace
@@ -40,6 +44,12 @@ int32_t Network_AnnouncedLength(const uint8_t* run)
 bool Network_StartsLikeHeader(const uint8_t* run, int32_t length)
 {
     return length > 0 && length < int32_t(kFramedHeaderSize) &&
-        (MatchesWords(run, length, kFramedMagic, kFramedHeaderSize) ||
-         MatchesWords(run, length, kDebuggerMagic, kDebuggerHeaderSize));
+        (MatchesWords(run, length, {kFramedMagic, kFramedHeaderSize}) ||
+         MatchesWords(run, length, {kDebuggerMagic, kDebuggerHeaderSize}));
+}
+
+bool Network_StartsLikeAnswer(const uint8_t* run, int32_t length)
+{
+    return length > 0 && length < kHandshakeAnswerSize &&
+        MatchesWords(run, length, {kHandshakeWordA, kHandshakeWordB, uint32_t(kHandshakeAnswerSize)});
 }

@@ -11,3 +11,6 @@ int32_t Network_AnnouncedLength(const uint8_t* run);
 // Whether a run shorter than 12 bytes could be the start of a framed or
 // debugger header: its words so far match one of them.
 bool Network_StartsLikeHeader(const uint8_t* run, int32_t length);
+// Whether a run shorter than the handshake's answer record could be its
+// start: its words so far match the answer's fixed words.
+bool Network_StartsLikeAnswer(const uint8_t* run, int32_t length);

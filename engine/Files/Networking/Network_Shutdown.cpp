@@ -5,6 +5,10 @@
 
 void Network_Shutdown()
 {
+    {
+        SocketMutexGuard lock;
+        Socket_BeginGameEnd();
+    }
     for (int32_t id = 0; id < kSocketSlotCount; ++id)
         FreeSocket(id);
     SocketMutexGuard lock;

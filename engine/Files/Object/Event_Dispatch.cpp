@@ -145,5 +145,8 @@ void Event_Perform(VXObjectBase* self, VXObjectBase* other, int32_t type, int32_
 
 void Event_User(VXObjectBase* self, VXObjectBase* other, int32_t number)
 {
-    Event_Perform(self, other, EVENT_OTHER, EVENT_OTHER_USER0 + number);
+    // A subtype past the int32 range names no event.
+    const int64_t subtype = int64_t(EVENT_OTHER_USER0) + number;
+    if (subtype <= INT32_MAX)
+        Event_Perform(self, other, EVENT_OTHER, int32_t(subtype));
 }

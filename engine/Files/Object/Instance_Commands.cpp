@@ -64,6 +64,7 @@ CScriptRef* RebindMethod(const CScriptRef* source, CInstance* instance)
     method->script = source->script;
     method->builtin = source->builtin;
     method->builtinArgc = source->builtinArgc;
+    method->builtinRow = source->builtinRow;
     method->compiled = source->compiled;
     RValue_Copy(&method->scope, &source->scope);
     method->staticStruct = source->staticStruct;

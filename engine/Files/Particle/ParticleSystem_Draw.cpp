@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/Graphics_RenderState.h"
 #include "Files/Graphics/Texture/Graphics_Texture.h"
@@ -98,7 +99,7 @@ void ParticleDraw_SetAdditive(bool additive, bool* switched, ParticleDraw_ShapeR
 
 uint32_t ParticleDraw_Colour(const Particle& particle)
 {
-    const auto alpha = uint32_t(std::clamp(particle.alpha * 255.0f, 0.0f, 255.0f));
+    const uint32_t alpha = Colour_AlphaToByte(particle.alpha);
     return alpha << 24 | (uint32_t(particle.colour) & 0xFFFFFF);
 }
 

@@ -48,6 +48,8 @@ struct CarriedInstances {
 RoomCopies g_RoomCopies;
 CarriedInstances g_Carried;
 int32_t g_CurrentRoomIndex = -1;
+// Set while rooms are deleted whose Clean Up events have run or must not run.
+bool g_DeletingQuietly = false;
 
 void EnsureRoomCopies(int32_t count)
 {
@@ -246,6 +248,27 @@ void RunRoomCreationCode(CRoom* room)
     Run_CurrentResourceId = object;
 }
 
+// The Clean Up event of every active instance the room's deletion ends.
+void RunCleanUpEvents(CRoom* room)
+{
+    if (!g_GameVersion2)
+        return;
+    for (CInstance* instance = room->activeHead; instance;) {
+        CInstance* next = instance->nextInstance;
+        if (!(instance->instanceFlags & (INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_PERSISTENT)))
+            Instance_CleanUp(instance);
+        instance = next;
+    }
+}
+
+struct QuietDeletion {
+    const bool was = g_DeletingQuietly;
+    QuietDeletion() { g_DeletingQuietly = true; }
+    ~QuietDeletion() { g_DeletingQuietly = was; }
+    QuietDeletion(const QuietDeletion&) = delete;
+    QuietDeletion& operator=(const QuietDeletion&) = delete;
+};
+
 // A room copy is deleted with itself as the current room (its destructor runs events).
 void DeleteRoomCopy(int32_t index)
 {
@@ -374,15 +397,8 @@ void Run_EndRoom(bool gameEnd)
 
 void CRoom::ReleaseInstancesOnDelete()
 {
-    if (g_GameVersion2) {
-        for (CInstance* instance = activeHead; instance;) {
-            CInstance* next = instance->nextInstance;
-            if (!(instance->instanceFlags &
-                  (INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_PERSISTENT)))
-                Instance_CleanUp(instance);
-            instance = next;
-        }
-    }
+    if (!g_DeletingQuietly)
+        RunCleanUpEvents(this);
     for (CInstance* instance = activeHead; instance;) {
         CInstance* next = instance->nextInstance;
         if (Run_IsCarried(instance))
@@ -444,6 +460,33 @@ void Run_DeleteRoomCopy(int32_t index)
             view.camera = -1;
     }
     DeleteRoomCopy(index);
+}
+
+void Run_CleanUpRoomCopies()
+{
+    CRoom* const current = Room_Current;
+    for (int32_t i = 0; i < g_RoomCopies.count; ++i) {
+        CRoom* room = g_RoomCopies.rooms[i];
+        if (!room || room == current)
+            continue;
+        Room_Current = room;
+        RunCleanUpEvents(room);
+        Room_Current = current;
+    }
+}
+
+void Run_DropRoomCopies()
+{
+    QuietDeletion quiet;
+    for (int32_t i = 0; i < g_RoomCopies.count; ++i)
+        Run_DeleteRoomCopy(i);
+    Room_Current = nullptr;
+}
+
+void Run_DeleteRoomQuietly(CRoom* room)
+{
+    QuietDeletion quiet;
+    delete room;
 }
 
 void Run_SetRoomCopy(int32_t index, CRoom* room)

@@ -36,6 +36,14 @@ CRoom* Run_GetRoomCopy(int32_t index);
 void Run_SetRoomCopyCount(int32_t count);
 // Deletes a copy; in a version-2 game its views let go of their cameras first.
 void Run_DeleteRoomCopy(int32_t index);
+// Before the copies are replaced: runs the Clean Up events their deletion
+// would run, each copy the current room meanwhile, while the game is still
+// whole. The room in play runs none: its instances leave without them.
+void Run_CleanUpRoomCopies();
+// Deletes every copy without Clean Up events; no room is current afterwards.
+void Run_DropRoomCopies();
+// Deletes a room that is no copy without Clean Up events.
+void Run_DeleteRoomQuietly(CRoom* room);
 // Puts a copy into an empty slot.
 void Run_SetRoomCopy(int32_t index, CRoom* room);
 // The copy at index becomes the current room (none when it has none).

@@ -14,6 +14,9 @@ bool Run_ProcessPendingRoom();
 
 // The frame's state that PrepareGame resets.
 void Run_ResetFrameState();
+// The window's cursor as the game's show-cursor option gives it: the
+// arrow, or none for a game that draws its own.
+void Run_ApplyCursorOption();
 
 // The rollback driver's replacement for the frame body, with its context.
 using FrameOverride = void (*)(FrameContext* context);

@@ -23,8 +23,13 @@ void Run_ResetFrameState()
     g_Frame.roomFrameCounter = 0;
     g_GameState.transitionKind = 0;
     g_GameState.cursorSprite = -1;
+    Run_ApplyCursorOption();
+    Graphics_SetTextureFilterAll(g_D3D.interpolate);
+}
+
+void Run_ApplyCursorOption()
+{
     Window_SetCursor(Option_Is(OPTION_SHOW_CURSOR) ? 0 : -1);
     if (g_Window.handle)
         g_Window.handle->SetCursor(g_Window.cursor);
-    Graphics_SetTextureFilterAll(g_D3D.interpolate);
 }

@@ -42,6 +42,8 @@ bool Run_ProcessPendingRoom()
         return false;
     case PENDING_ROOM_RESTART:
         Run_EndGame();
+        // The end showed the arrow; the restarted game starts with the cursor its option gives.
+        Run_ApplyCursorOption();
         // The restarted game learns the pads again.
         Gamepad_RepostDiscovered();
         if (Debug_IsConnected())

@@ -1,6 +1,6 @@
 // The rooms of a saved game: every running room copy by room index. The
-// section is walked once before anything is dropped, so a stream that is
-// cut or damaged there leaves the game as it was.
+// section is read into new rooms before anything is dropped, so a stream
+// that is cut or damaged there leaves the game as it was.
 #include "Files/Buffer/Buffer_Items.h"
 #include "Files/Camera/CameraManager.h"
 #include "Files/Code/GC/GC.h"
@@ -41,24 +41,10 @@ bool SavedRooms_Skip(IBuffer* buffer, int32_t currentIndex)
     return in.whole && currentHeld;
 }
 
-// The same for the room in play the stream's game values gave, with the cursor left where it was.
-bool SavedRooms_Whole(IBuffer* buffer)
+// The instances that are in no room copy leave the id map and the run; the
+// collector frees them.
+void SavedRooms_DropStrays()
 {
-    const int32_t start = buffer->cursor, phase = buffer->wrapPhase;
-    const bool whole = SavedRooms_Skip(buffer, g_LoadedRoomIndex);
-    buffer->cursor = start;
-    buffer->wrapPhase = phase;
-    return whole;
-}
-
-// Every instance leaves the id map and the run; the collector frees it.
-void SavedRooms_DropInstances()
-{
-    if (CRoom* room = Room_Current) {
-        room->DeleteAllActive();
-        room->DeleteAllInactive();
-    }
-    Object_ClearAllInstanceLists();
     Instance_ForEachInMap([](CInstance* instance) {
         Instance_MapRemove(instance);
         CInstance_Unlink(instance);
@@ -68,7 +54,8 @@ void SavedRooms_DropInstances()
 
 // A room read from the stream over a copy of its stored room, which gives
 // it its definitions; the view cameras the copy made are not the saved ones.
-CRoom* SavedRooms_Read(IBuffer* buffer, int32_t index, bool current)
+// Its instances join nothing yet. Null when the room is not whole.
+CRoom* SavedRooms_Read(IBuffer* buffer, int32_t index)
 {
     auto* room = new CRoom();
     room->CopyFrom(Room_Get(index), false, false);
@@ -76,17 +63,34 @@ CRoom* SavedRooms_Read(IBuffer* buffer, int32_t index, bool current)
         for (RoomView& view : room->views)
             g_CameraManager.DestroyCamera(view.camera);
     }
-    room->Deserialise(buffer, current);
-    return room;
+    if (room->Deserialise(buffer, false))
+        return room;
+    Run_DeleteRoomQuietly(room);
+    return nullptr;
+}
+
+// The room in play's instances join the id map, their objects' lists and
+// their layers, as a room read straight into play would have them.
+void SavedRooms_Register(CRoom* room)
+{
+    for (CInstance* instance = room->activeHead; instance; instance = instance->nextInstance) {
+        if (!(instance->instanceFlags & INSTANCE_FLAG_DEACTIVATED))
+            Object_AddInstance(instance->object, instance);
+        Instance_MapInsert(instance);
+        Layer_AssignInstance(room, instance);
+    }
+    for (CInstance* instance = room->inactiveHead; instance; instance = instance->nextInstance) {
+        Instance_MapInsert(instance);
+        Layer_AssignInstance(room, instance);
+    }
 }
 
 void SavedRooms_JoinCurrent(CRoom* room)
 {
+    SavedRooms_Register(room);
     Room_UpdateWindowSize(room);
     Room_InitLayerRuntime(room);
     for (CInstance* instance = room->activeHead; instance; instance = instance->nextInstance) {
-        if (!Instance_FindById(instance->id))
-            Instance_MapInsert(instance);
         CollisionTree_AddInstance(instance);
         Layer_AssignInstance(room, instance);
     }
@@ -115,25 +119,44 @@ bool Run_SkipRooms(IBuffer* buffer, int32_t currentIndex)
     return SavedRooms_Skip(buffer, currentIndex);
 }
 
-bool Run_LoadRooms(IBuffer* buffer)
+LoadedRooms::~LoadedRooms()
 {
-    if (!SavedRooms_Whole(buffer))
-        return false;
-    SavedRooms_DropInstances();
+    for (CRoom* room : rooms)
+        Run_DeleteRoomQuietly(room);
+}
+
+bool Run_ReadRooms(IBuffer* buffer, LoadedRooms* loaded)
+{
     BufferItemReader in{buffer};
     const int32_t count = in.Count(4);
-    Room_SetLastInstanceId(in.S32());
-    Room_SetLastTileId(in.S32());
-    Room_Current = nullptr;
-    Run_SetRoomCopyCount(count);
-    for (int32_t i = 0; i < count; ++i) {
-        Run_DeleteRoomCopy(i);
-        if (in.S32() != 0)
-            Run_SetRoomCopy(i, SavedRooms_Read(buffer, i, i == g_LoadedRoomIndex));
+    loaded->lastInstanceId = in.S32();
+    loaded->lastTileId = in.S32();
+    loaded->rooms.assign(size_t(count), nullptr);
+    for (int32_t i = 0; in.whole && i < count; ++i) {
+        if (in.S32() == 0 || !in.whole)
+            continue;
+        CRoom* room = SavedRooms_Read(buffer, i);
+        loaded->rooms[size_t(i)] = room;
+        in.whole = room != nullptr;
     }
+    return in.whole;
+}
+
+void Run_InstallRooms(LoadedRooms* loaded)
+{
+    // Emptied first: each instance a copy drops would be looked for in them.
+    Object_ClearAllInstanceLists();
+    Run_DropRoomCopies();
+    SavedRooms_DropStrays();
+    Room_SetLastInstanceId(loaded->lastInstanceId);
+    Room_SetLastTileId(loaded->lastTileId);
+    const int32_t count = int32_t(loaded->rooms.size());
+    Run_SetRoomCopyCount(count);
+    for (int32_t i = 0; i < count; ++i)
+        Run_SetRoomCopy(i, loaded->rooms[size_t(i)]);
+    loaded->rooms.clear();
     Run_SetCurrentRoom(g_LoadedRoomIndex);
     if (Room_Current)
         SavedRooms_JoinCurrent(Room_Current);
     CollisionTree_Rebuild(true);
-    return true;
 }

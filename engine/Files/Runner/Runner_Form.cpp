@@ -103,8 +103,8 @@ void RunnerLoadGame()
     FillGameLink();
     if (!g_GameFilePath || !*g_GameFilePath)
         AskForGameFile();
-    else
-        Variable_InitWorkingDirectory();
+    // The game's folder, also for a file the user picked.
+    Variable_InitWorkingDirectory();
     // The game's own files first, else the save area.
     char path[2048];
     g_GameFileInBundle = LoadSave_FileExistsInBundle(g_GameFilePath);

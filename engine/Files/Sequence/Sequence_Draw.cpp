@@ -247,7 +247,8 @@ uint8_t ColourChannel(const TrackEvalParams& p, int32_t channel, int32_t blend, 
 {
     const float summed = p.colourMultiply[channel] + p.colourAdd[channel];
     const float value = summed * float((uint32_t(blend) >> shift) & 0xFF);
-    return uint8_t(std::clamp(value, 0.0f, 255.0f));
+    // NaN, which no comparison orders, as 0.
+    return uint8_t(value > 0.0f ? std::min(value, 255.0f) : 0.0f);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // Start-up of the sound manager, the loading of the sounds' data and shutdown.
+#include <algorithm>
 #include <cstring>
 
 #include "Files/Sound/AL_WAV.h"
@@ -87,22 +88,28 @@ void Audio_Init()
     Audio_CheckALError("Audio_Init");
 }
 
-void Audio_CreateSources(int32_t count)
+bool Audio_CreateSources(int32_t count)
 {
+    // The layer makes all the sources or none; source names start at 1.
+    auto* names = static_cast<uint32_t*>(LX_ALLOC(sizeof(uint32_t) * uint64_t(std::max(count, 1)), true));
+    alGenSources(count, names);
+    if (count < 1 || names[count - 1] == 0) {
+        Console_Printf("Error creating audio sources %d\n", int(count));
+        Audio_CheckALError("Audio_CreateSources");
+        MemoryManager_Free(names);
+        return false;
+    }
     // The old pool's channels go first: they play on its sources.
     g_OggAudio.Shutdown();
     if (g_AudioSources)
         alDeleteSources(g_AudioSourceCount, g_AudioSources);
-    g_AudioSourceCount = count;
-    g_AudioVoiceLimit = count - 1;
     MemoryManager_Free(g_AudioSources);
-    g_AudioSources = static_cast<uint32_t*>(LX_ALLOC(sizeof(uint32_t) * uint64_t(count), true));
-    alGenSources(count, g_AudioSources);
-    if (alGetError() != AL_NO_ERROR)
-        Console_Printf("Error creating audio sources %d\n", int(count));
+    g_AudioSources = names;
+    g_AudioSourceCount = count;
     g_OggAudio.Init(kInitStreamThreads, count);
     g_AudioVoiceLimit = count;
     Audio_CheckALError("Audio_CreateSources");
+    return true;
 }
 
 void Audio_Prepare()

@@ -722,15 +722,21 @@ int32_t Audio_GetType(int32_t id)
     return sound->streamed ? 1 : 0;
 }
 
-void Audio_SetChannelCount(int32_t count)
+void Audio_SetChannelCount(int64_t requested)
 {
     if (!Audio_IsOn())
         return;
-    count = std::max(count, 2);
+    int64_t count = std::clamp<int64_t>(requested, 2, INT32_MAX);
     count += count % 4;
+    if (count > AL_MAX_SOURCES) {
+        Console_Printf("Audio channel count %lld is more than the %d sources the device can make\n",
+                       static_cast<long long>(count), int(AL_MAX_SOURCES));
+        count = AL_MAX_SOURCES;
+    }
     if (count == g_AudioSourceCount)
         return;
     Console_Printf("Audio setting channel count to %d\n", int(count));
+    const int32_t oldCount = g_AudioSourceCount;
     Audio_StopAll(true);
     g_OggAudio.Shutdown();
     for (int32_t i = 0; i < g_AudioSourceCount; ++i)
@@ -740,5 +746,7 @@ void Audio_SetChannelCount(int32_t count)
     g_AudioSources = nullptr;
     g_AudioSourceCount = 0;
     g_AudioVoices.SetLength(0);
-    Audio_CreateSources(count);
+    // The old pool's sources are free again: a pool of its size can be made.
+    if (!Audio_CreateSources(int32_t(count)))
+        Audio_CreateSources(oldCount);
 }

@@ -69,4 +69,4 @@ bool Audio_IsPlaying(int32_t id);
 bool Audio_IsPaused(int32_t id);
 bool Audio_Exists(int32_t id);
 int32_t Audio_GetType(int32_t id);
-void Audio_SetChannelCount(int32_t count);
+void Audio_SetChannelCount(int64_t requested);

@@ -21,5 +21,7 @@ void Audio_Prepare();
 void Audio_Shutdown();
 // Loads the data of every sound of a group that has been read.
 void Audio_LoadGroupSounds(int32_t group);
-// The source pool of count sources, and the Ogg manager's channels on it.
-void Audio_CreateSources(int32_t count);
+// The source pool of count sources, and the Ogg manager's channels on it,
+// in place of the old pool; false (reported, the old pool kept) when the
+// sources cannot be made.
+bool Audio_CreateSources(int32_t count);

@@ -1,9 +1,12 @@
 // The script face of a nine-slice object: the "NineSlice" class with the
-// margins, the enabled flag and the five tile modes as properties.
+// margins, the enabled flag and the five tile modes as properties. The
+// margins of enabled settings and the flag itself shape the boxes of the
+// instances whose sprite holds them.
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/NativeAccessor.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Sprite/NineSlice.h"
+#include "Files/Sprite/Sprite_Settings.h"
 #include "Platform/Console.h"
 #include "Platform/ErrorPrint.h"
 
@@ -29,8 +32,13 @@ RValue& SetMargin(VXObjectBase* self, VXObjectBase*, RValue& result, int, RValue
 {
     if (NativeAccessor_RefuseIndex(NativeAccessor_SetterIndex(args)))
         return result;
-    Slice(self)->*Margin = RValue_GetInt32(args[0]);
-    Slice(self)->MarkDirty();
+    CNineSliceData* slice = Slice(self);
+    const int32_t margin = RValue_GetInt32(args[0]);
+    const bool moved = margin != slice->*Margin;
+    slice->*Margin = margin;
+    slice->MarkDirty();
+    if (moved && slice->enabled)
+        Sprite_InvalidateNineSliceBBoxes(slice);
     return result;
 }
 
@@ -43,8 +51,14 @@ RValue& GetEnabled(VXObjectBase* self, VXObjectBase*, RValue& result, int argc, 
 
 RValue& SetEnabled(VXObjectBase* self, VXObjectBase*, RValue& result, int, RValue** args)
 {
-    if (!NativeAccessor_RefuseIndex(NativeAccessor_SetterIndex(args)))
-        Slice(self)->enabled = RValue_GetBool(args[0]);
+    if (NativeAccessor_RefuseIndex(NativeAccessor_SetterIndex(args)))
+        return result;
+    CNineSliceData* slice = Slice(self);
+    const bool enabled = RValue_GetBool(args[0]);
+    if (enabled == slice->enabled)
+        return result;
+    slice->enabled = enabled;
+    Sprite_InvalidateNineSliceBBoxes(slice);
     return result;
 }
 

@@ -16,3 +16,8 @@ void Sprite_SetBBoxMode(int32_t index, int32_t mode);
 void Sprite_SetBBox(int32_t index, const SpriteBox& box);
 // The sprite's nine-slice settings, made when it has none.
 CNineSliceData* Sprite_GetNineSlice(CSprite* sprite);
+// Attaches the settings (null detaches them): enabled ones shape the box.
+void Sprite_SetNineSlice(CSprite* sprite, CNineSliceData* data);
+// After a change of settings that shapes the box: the instances of every
+// sprite that holds them.
+void Sprite_InvalidateNineSliceBBoxes(const CNineSliceData* data);

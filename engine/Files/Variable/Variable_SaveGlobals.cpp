@@ -5,6 +5,7 @@
 
 #include "Files/Buffer/Buffer_Items.h"
 #include "Files/Buffer/RValueSerialise.h"
+#include "Files/Code/GC/GC.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Code/Variable/Variable_Global.h"
@@ -56,7 +57,11 @@ void Globals_LoadValue(IBuffer* buffer, int32_t id)
         return;
     RValue* cell = g_pGlobalObject->FindOrAllocMember(id);
     RValue_Free(cell);
-    RValue_CopyIntoObject(cell, &value);
+    {
+        // The global object is older than what the load made: the barrier remembers it.
+        GCRootScope root(g_pGlobalObject);
+        RValue_CopyIntoObject(cell, &value);
+    }
     RValue_Free(&value);
 }
 

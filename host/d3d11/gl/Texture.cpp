@@ -1,8 +1,12 @@
 #include "host/d3d11/gl/Texture.h"
 
 #include <algorithm>
+#include <new>
 
 namespace host::d3d11 {
+
+bool (*GLTexture_FailStorage)() = nullptr;
+
 namespace {
 
 constexpr uint32_t kMaxSize = 16384;
@@ -13,6 +17,16 @@ uint32_t FullChain(uint32_t width, uint32_t height)
     for (uint32_t side = std::max(width, height); side > 1; side /= 2)
         ++levels;
     return levels;
+}
+
+// Takes GL's error flags; true when one said there was no room, which GL
+// reports only so.
+bool TakeErrors()
+{
+    bool outOfMemory = false;
+    for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError())
+        outOfMemory = outOfMemory || error == GL_OUT_OF_MEMORY;
+    return outOfMemory;
 }
 
 bool ValidUsage(const D3D11_TEXTURE2D_DESC& desc, const TextureFormat& format, const D3D11_SUBRESOURCE_DATA* data)
@@ -82,25 +96,12 @@ HRESULT GLTexture2D::Create(GLDevice* device, const D3D11_TEXTURE2D_DESC& in, co
             return E_INVALIDARG;
     }
 
-    GLTexture2D* created = new GLTexture2D(device, desc, *format);
-    if (desc.Usage == D3D11_USAGE_STAGING) {
-        size_t size = 0;
-        for (uint32_t level = 0; level < desc.MipLevels; ++level) {
-            created->stagingOffsets_.push_back(size);
-            size += size_t(created->StagingPitch(level)) * created->LevelHeight(level);
-        }
-        created->staging_.assign(size, 0);
-    } else if (samples > 1) {
-        glCreateTextures(GL_TEXTURE_2D_MULTISAMPLE, 1, &created->name_);
-        glTextureStorage2DMultisample(created->name_, samples, format->internalFormat, desc.Width, desc.Height,
-                                      GL_TRUE);
-    } else {
-        glCreateTextures(GL_TEXTURE_2D, 1, &created->name_);
-        glTextureStorage2D(created->name_, desc.MipLevels, format->internalFormat, desc.Width, desc.Height);
-        if (format->whiteAlpha) {
-            static constexpr GLint kWhiteAlpha[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
-            glTextureParameteriv(created->name_, GL_TEXTURE_SWIZZLE_RGBA, kWhiteAlpha);
-        }
+    GLTexture2D* created = new (std::nothrow) GLTexture2D(device, desc, *format);
+    if (!created)
+        return E_OUTOFMEMORY;
+    if (!created->Allocate()) {
+        created->Release();
+        return E_OUTOFMEMORY;
     }
     for (uint32_t level = 0; data && level < desc.MipLevels; ++level) {
         if (!data[level].pSysMem)
@@ -118,6 +119,39 @@ HRESULT GLTexture2D::Create(GLDevice* device, const D3D11_TEXTURE2D_DESC& in, co
     }
     *texture = created;
     return S_OK;
+}
+
+bool GLTexture2D::Allocate()
+{
+    if (IsStaging()) {
+        try {
+            size_t size = 0;
+            for (uint32_t level = 0; level < desc_.MipLevels; ++level) {
+                stagingOffsets_.push_back(size);
+                size += size_t(StagingPitch(level)) * LevelHeight(level);
+            }
+            staging_.assign(size, 0);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
+    // Errors of earlier calls are not this texture's.
+    TakeErrors();
+    if (IsMultisampled()) {
+        glCreateTextures(GL_TEXTURE_2D_MULTISAMPLE, 1, &name_);
+        glTextureStorage2DMultisample(name_, desc_.SampleDesc.Count, format_->internalFormat, desc_.Width, desc_.Height,
+                                      GL_TRUE);
+    } else {
+        glCreateTextures(GL_TEXTURE_2D, 1, &name_);
+        glTextureStorage2D(name_, desc_.MipLevels, format_->internalFormat, desc_.Width, desc_.Height);
+        if (format_->whiteAlpha) {
+            static constexpr GLint kWhiteAlpha[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+            glTextureParameteriv(name_, GL_TEXTURE_SWIZZLE_RGBA, kWhiteAlpha);
+        }
+    }
+    const bool missing = TakeErrors();
+    return !missing && !(GLTexture_FailStorage && GLTexture_FailStorage());
 }
 
 void GLTexture2D::Upload(uint32_t level, uint32_t x, uint32_t y, uint32_t width, uint32_t height, const void* data,

@@ -9,6 +9,10 @@
 
 namespace host::d3d11 {
 
+// A stand-in for a device without room, for tests: while it is set and
+// answers true, the storage of a texture counts as missing.
+extern bool (*GLTexture_FailStorage)();
+
 class GLTexture2D final : public DeviceChild<ID3D11Texture2D> {
 public:
     // Checks the description; E_INVALIDARG for what this layer does not offer.
@@ -39,6 +43,9 @@ public:
 private:
     GLTexture2D(GLDevice* device, const D3D11_TEXTURE2D_DESC& desc, const TextureFormat& format);
     ~GLTexture2D() override;
+    // The texels' storage, in the device or for staging in memory; false
+    // when there is no room for it.
+    bool Allocate();
 
     D3D11_TEXTURE2D_DESC desc_;
     const TextureFormat* format_;

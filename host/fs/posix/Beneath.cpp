@@ -105,15 +105,6 @@ bool Beneath_ListFolder(const char* folder, const char* path, std::vector<std::s
         Folder_ListAt(at.folder, at.name.empty() ? "." : at.name.c_str(), names);
 }
 
-bool Beneath_IsFolder(const char* folder, const char* path)
-{
-    BeneathName at;
-    struct stat info;
-    return Beneath_Walk(folder, path, BeneathWalk::ToTarget, &at) &&
-        fstatat(at.folder, at.name.empty() ? "." : at.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISDIR(info.st_mode);
-}
-
 bool Beneath_RemoveTree(const char* folder, const char* path)
 {
     BeneathName at;

@@ -9,6 +9,8 @@
 #include <deque>
 #include <vector>
 
+#include "host/fs/Beneath.h"
+
 namespace host {
 
 namespace {
@@ -18,25 +20,85 @@ constexpr int kMostLinks = 40;
 // Each folder on the way is opened by its name alone: a link there fails.
 constexpr int kOpenStep = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-// The folders walked into, the walk's folder first.
-struct BeneathTrail {
-    BeneathTrail() = default;
-    BeneathTrail(const BeneathTrail&) = delete;
-    BeneathTrail& operator=(const BeneathTrail&) = delete;
-    ~BeneathTrail()
+// The folders walked into, the walk's folder first, each held open so that
+// no name on the way can be swapped for a link behind the walk's back.
+struct DescriptorTrail {
+    DescriptorTrail() = default;
+    DescriptorTrail(const DescriptorTrail&) = delete;
+    DescriptorTrail& operator=(const DescriptorTrail&) = delete;
+    ~DescriptorTrail()
     {
         for (const int folder : folders)
             close(folder);
     }
 
+    bool Start(const char* folder)
+    {
+        const int top = open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (top >= 0)
+            folders.push_back(top);
+        return top >= 0;
+    }
+    int Stat(const std::string& name, struct stat* info) const
+    {
+        return fstatat(folders.back(), name.c_str(), info, AT_SYMLINK_NOFOLLOW);
+    }
+    ssize_t ReadLink(const std::string& name, char* text, size_t size) const
+    {
+        return readlinkat(folders.back(), name.c_str(), text, size);
+    }
+    bool Make(const std::string& name) const
+    {
+        return mkdirat(folders.back(), name.c_str(), 0777) == 0 || errno == EEXIST;
+    }
+    bool Enter(const std::string& name)
+    {
+        const int next = openat(folders.back(), name.c_str(), kOpenStep);
+        if (next >= 0)
+            folders.push_back(next);
+        return next >= 0;
+    }
+    void Leave()
+    {
+        close(folders.back());
+        folders.pop_back();
+    }
+    size_t Depth() const { return folders.size(); }
+
     std::vector<int> folders;
 };
 
-void BeneathPop(BeneathTrail* trail)
-{
-    close(trail->folders.back());
-    trail->folders.pop_back();
-}
+// The same walk by paths alone: it takes no descriptor, for a question whose
+// answer holds only for the moment anyway.
+struct NameTrail {
+    bool Start(const char* folder)
+    {
+        struct stat info;
+        if (stat(folder, &info) != 0 || !S_ISDIR(info.st_mode))
+            return false;
+        folders.emplace_back(folder);
+        return true;
+    }
+    std::string PathOf(const std::string& name) const { return folders.back() + "/" + name; }
+    int Stat(const std::string& name, struct stat* info) const { return lstat(PathOf(name).c_str(), info); }
+    ssize_t ReadLink(const std::string& name, char* text, size_t size) const
+    {
+        return readlink(PathOf(name).c_str(), text, size);
+    }
+    bool Make(const std::string& name) const { return mkdir(PathOf(name).c_str(), 0777) == 0 || errno == EEXIST; }
+    bool Enter(const std::string& name)
+    {
+        struct stat info;
+        if (Stat(name, &info) != 0 || !S_ISDIR(info.st_mode))
+            return false;
+        folders.push_back(PathOf(name));
+        return true;
+    }
+    void Leave() { folders.pop_back(); }
+    size_t Depth() const { return folders.size(); }
+
+    std::vector<std::string> folders;
+};
 
 // Puts the names of a path in front of those still to walk; "" and "." go.
 void BeneathPrepend(const std::string& path, std::deque<std::string>* parts)
@@ -71,10 +133,11 @@ bool BeneathBelow(const std::string& path, const char* folder, std::string* rest
 
 // Replaces the link by its target in the names still to walk. An absolute
 // target must lie below the folder's path and starts again from the folder.
-bool BeneathFollow(const char* folder, const std::string& link, BeneathTrail* trail, std::deque<std::string>* parts)
+template <typename Trail>
+bool BeneathFollow(const char* folder, const std::string& link, Trail* trail, std::deque<std::string>* parts)
 {
     char text[PATH_MAX];
-    const ssize_t length = readlinkat(trail->folders.back(), link.c_str(), text, sizeof(text));
+    const ssize_t length = trail->ReadLink(link, text, sizeof(text));
     if (length <= 0 || size_t(length) >= sizeof(text))
         return false;
     const std::string target(text, size_t(length));
@@ -82,22 +145,21 @@ bool BeneathFollow(const char* folder, const std::string& link, BeneathTrail* tr
     if (target[0] == '/') {
         if (!BeneathBelow(target, folder, &rest))
             return false;
-        while (trail->folders.size() > 1)
-            BeneathPop(trail);
+        while (trail->Depth() > 1)
+            trail->Leave();
     }
     BeneathPrepend(rest, parts);
     return true;
 }
 
-bool BeneathRun(const char* folder, const char* path, BeneathWalk walk, BeneathName* out)
+// Walks the trail to the folder of the last name, which goes to last.
+template <typename Trail>
+bool BeneathRun(const char* folder, const char* path, BeneathWalk walk, Trail* trail, std::string* last)
 {
     const bool followEnd = walk != BeneathWalk::ToName;
     const bool makeFolders = walk == BeneathWalk::MakingFolders;
-    BeneathTrail trail;
-    const int top = open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (top < 0)
+    if (!trail->Start(folder))
         return false;
-    trail.folders.push_back(top);
     std::deque<std::string> parts;
     BeneathPrepend(path, &parts);
     int links = 0;
@@ -105,33 +167,39 @@ bool BeneathRun(const char* folder, const char* path, BeneathWalk walk, BeneathN
         const std::string part = std::move(parts.front());
         parts.pop_front();
         if (part == "..") {
-            if (trail.folders.size() == 1)
+            if (trail->Depth() == 1)
                 return false;
-            BeneathPop(&trail);
+            trail->Leave();
             continue;
         }
-        const bool last = parts.empty();
-        const int current = trail.folders.back();
+        const bool end = parts.empty();
         struct stat info;
-        const bool there = fstatat(current, part.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+        const bool there = trail->Stat(part, &info) == 0;
         if (!there && errno != ENOENT)
             return false;
-        if (there && S_ISLNK(info.st_mode) && (followEnd || !last)) {
-            if (++links > kMostLinks || !BeneathFollow(folder, part, &trail, &parts))
+        if (there && S_ISLNK(info.st_mode) && (followEnd || !end)) {
+            if (++links > kMostLinks || !BeneathFollow(folder, part, trail, &parts))
                 return false;
             continue;
         }
-        if (last) {
-            out->name = part;
-            break;
+        if (end) {
+            *last = part;
+            return true;
         }
-        if (!there && (!makeFolders || (mkdirat(current, part.c_str(), 0777) != 0 && errno != EEXIST)))
+        if (!there && (!makeFolders || !trail->Make(part)))
             return false;
-        const int next = openat(current, part.c_str(), kOpenStep);
-        if (next < 0)
+        if (!trail->Enter(part))
             return false;
-        trail.folders.push_back(next);
     }
+    last->clear();
+    return true;
+}
+
+bool BeneathOpenWalk(const char* folder, const char* path, BeneathWalk walk, BeneathName* out)
+{
+    DescriptorTrail trail;
+    if (!BeneathRun(folder, path, walk, &trail, &out->name))
+        return false;
     out->folder = trail.folders.back();
     trail.folders.pop_back();
     return true;
@@ -148,10 +216,20 @@ BeneathName::~BeneathName()
 bool Beneath_Walk(const char* folder, const char* path, BeneathWalk walk, BeneathName* out)
 {
     if (walk != BeneathWalk::ToName)
-        return BeneathRun(folder, path, walk, out);
+        return BeneathOpenWalk(folder, path, walk, out);
     // The caller works on a link at the end itself, but only when it leads inside.
     BeneathName target;
-    return BeneathRun(folder, path, BeneathWalk::ToTarget, &target) && BeneathRun(folder, path, walk, out);
+    return BeneathOpenWalk(folder, path, BeneathWalk::ToTarget, &target) && BeneathOpenWalk(folder, path, walk, out);
+}
+
+bool Beneath_PathOf(const char* folder, const char* path, std::string* target)
+{
+    NameTrail trail;
+    std::string last;
+    if (!BeneathRun(folder, path, BeneathWalk::ToTarget, &trail, &last))
+        return false;
+    *target = last.empty() ? trail.folders.back() : trail.PathOf(last);
+    return true;
 }
 
 }  // namespace host

@@ -61,6 +61,11 @@ bool FileStat_IsFolder(const char* path)
     return FileStat_Get(path, &stat) && stat.kind == FileKind::Folder;
 }
 
+bool FileStat_CanRead(const char* path)
+{
+    return access(path, R_OK) == 0;
+}
+
 bool FileStat_CanWrite(const char* path)
 {
     return access(path, W_OK) == 0;

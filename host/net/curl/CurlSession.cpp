@@ -8,10 +8,12 @@ namespace host {
 
 namespace {
 
-// Open connections kept for later transfers, as many as a burst of transfers
-// opened up to this. libcurl's own bound shrinks as the burst's transfers
-// end, closing most of its connections before the next burst could use them.
-constexpr long kKeptConnections = 256;
+// Open connections kept for later transfers, each holding a descriptor: as
+// many as the callers run transfers at once (eight), so that the next ones
+// to the same servers reuse them while idle connections to many servers
+// hold no more. libcurl's own bound shrinks as a burst's transfers end,
+// closing connections before the next transfers could use them.
+constexpr long kKeptConnections = 8;
 
 struct Session {
     std::mutex settings;

@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -141,7 +142,18 @@ public:
         return true;
     }
 
+    void Abort() override { SocketSetLinger(m_handle, true, 0); }
+
     int64_t Unsent() override { return SocketUnsentBytes(m_handle); }
+
+    int64_t SendRoom() override
+    {
+        if (m_stage != Stage::Open)
+            return 0;
+        const int64_t room = SocketSendRoom(m_handle);
+        // Each TLS record of at most 16 KiB costs a header, a tag and padding.
+        return m_tls ? std::max<int64_t>(0, room - (room / 16384 + 1) * 64) : room;
+    }
 
 private:
     enum class Stage { Connecting, Handshaking, Open, Failed };

@@ -1,12 +1,14 @@
 // IPv4 sockets on POSIX.
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/sock_diag.h>
 #include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -218,6 +220,14 @@ SocketHandle SocketAccept(SocketHandle socket, SocketAddressV4* peer)
 
 int SocketConnect(SocketHandle socket, const SocketAddressV4& address)
 {
+    // The system takes a second connect after a non-blocking one finished
+    // for that one's success, whatever the address: a connected socket fails.
+    sockaddr_in peer{};
+    socklen_t peerLength = sizeof peer;
+    if (getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0) {
+        errno = EISCONN;
+        return -1;
+    }
     const sockaddr_in system = ToSystem(address);
     // An interrupted connect goes on in the background, as a non-blocking one does.
     if (connect(socket, reinterpret_cast<const sockaddr*>(&system), sizeof system) == 0)
@@ -261,6 +271,13 @@ int SocketBytesAvailable(SocketHandle socket)
     return count;
 }
 
+bool SocketPeerEnded(SocketHandle socket)
+{
+    pollfd entry{socket, POLLRDHUP, 0};
+    const int result = Retried([&] { return poll(&entry, 1, 0); });
+    return result == 1 && (entry.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
 int SocketPeerName(SocketHandle socket, SocketAddressV4* peer)
 {
     return NameOf(getpeername, socket, peer);
@@ -299,6 +316,19 @@ int64_t SocketSendNow(SocketHandle socket, const SocketPiece* pieces, int count)
     if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
         return 0;
     return sent;
+}
+
+int64_t SocketSendRoom(SocketHandle socket)
+{
+    // The system takes bytes while what it holds, counted with its own
+    // overhead, is below the send buffer; an eighth is left for that overhead.
+    uint32_t memory[SK_MEMINFO_VARS] = {};
+    socklen_t length = sizeof memory;
+    if (getsockopt(socket, SOL_SOCKET, SO_MEMINFO, memory, &length) != 0 ||
+        length < sizeof(uint32_t) * (SK_MEMINFO_WMEM_QUEUED + 1))
+        return 0;
+    const int64_t room = int64_t(memory[SK_MEMINFO_SNDBUF]) - int64_t(memory[SK_MEMINFO_WMEM_QUEUED]);
+    return room > 0 ? room - room / 8 : 0;
 }
 
 int SocketShutdownSend(SocketHandle socket)
@@ -402,6 +432,14 @@ int SocketLookUp(const char* host, uint8_t address[4])
     std::memcpy(address, &first->sin_addr, 4);
     freeaddrinfo(found);
     return 0;
+}
+
+int64_t SocketDescriptorLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 0;
+    return limit.rlim_cur == RLIM_INFINITY ? INT64_MAX : int64_t(limit.rlim_cur);
 }
 
 void SocketSetBindAddress(const uint8_t address[4])

@@ -7,7 +7,8 @@ namespace {
 
 class SdlGLContext final : public d3d11::GLContext {
 public:
-    SdlGLContext(SDL_Window* window, SDL_GLContext context) : window_(window), context_(context) { }
+    SdlGLContext(SdlWindow* owner, SDL_GLContext context) : owner_(owner), window_(owner->Handle()), context_(context)
+    { }
     ~SdlGLContext() override
     {
         if (SDL_GL_GetCurrentContext() == context_)
@@ -29,10 +30,7 @@ public:
         SDL_GL_SwapWindow(window_);
     }
 
-    bool SetFullscreen(bool fullscreen) override
-    {
-        return SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
-    }
+    bool SetFullscreen(bool fullscreen) override { return owner_->SetFullscreen(fullscreen); }
 
     bool GetDesktopRect(d3d11::RECT* rect) override
     {
@@ -45,6 +43,7 @@ public:
     }
 
 private:
+    SdlWindow* owner_;
     SDL_Window* window_;
     SDL_GLContext context_;
     // Unknown until the first swap.
@@ -63,7 +62,7 @@ std::unique_ptr<d3d11::GLContext> SdlGLContext_Create(SdlWindow* window)
     SDL_GLContext context = SDL_GL_CreateContext(window->Handle());
     if (!context)
         return nullptr;
-    auto created = std::make_unique<SdlGLContext>(window->Handle(), context);
+    auto created = std::make_unique<SdlGLContext>(window, context);
     if (!created->MakeCurrent())
         return nullptr;
     return created;

@@ -249,8 +249,34 @@ void SdlWindow::SetIcon(const Icon& icon)
 void SdlWindow::SetStyle(uint32_t style)
 {
     m_style = style;
-    SDL_SetWindowBordered(m_window, (style & WS_POPUP) ? SDL_FALSE : SDL_TRUE);
-    SDL_SetWindowResizable(m_window, (style & WS_THICKFRAME) ? SDL_TRUE : SDL_FALSE);
+    ApplyStyle();
+}
+
+// SDL2 leaves the frame of a fullscreen window as it is: a style asked for
+// meanwhile is applied again on the way out.
+void SdlWindow::ApplyStyle()
+{
+    SDL_SetWindowBordered(m_window, (m_style & WS_POPUP) ? SDL_FALSE : SDL_TRUE);
+    SDL_SetWindowResizable(m_window, (m_style & WS_THICKFRAME) ? SDL_TRUE : SDL_FALSE);
+    // The limits follow the style before the window is next sized.
+    ApplyTrackingLimits();
+}
+
+// Without a window manager nothing lays a fullscreen window over its display:
+// it is placed there on the way in, as the switch of the display's own mode would.
+bool SdlWindow::SetFullscreen(bool fullscreen)
+{
+    SDL_Rect bounds{};
+    if (fullscreen && !(SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) &&
+        SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(m_window), 0), &bounds) == 0) {
+        SDL_SetWindowPosition(m_window, bounds.x, bounds.y);
+        SDL_SetWindowSize(m_window, bounds.w, bounds.h);
+    }
+    if (SDL_SetWindowFullscreen(m_window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        return false;
+    if (!fullscreen)
+        ApplyStyle();
+    return true;
 }
 
 void SdlWindow::GetCursorScreenPosition(int32_t* x, int32_t* y) const

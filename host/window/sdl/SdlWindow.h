@@ -46,12 +46,15 @@ public:
     SDL_Window* Handle() const { return m_window; }
     // Places the client area at (x, y) with that size.
     void SetClientRect(int32_t x, int32_t y, int32_t width, int32_t height);
+    // Into the desktop's fullscreen or back; false when SDL2 refuses.
+    bool SetFullscreen(bool fullscreen);
 
 private:
     SdlWindow(WindowProc procedure, SDL_Window* window);
     void Translate(const SDL_Event& event);
     void TranslateWindowEvent(uint8_t event);
     void ApplyTrackingLimits();
+    void ApplyStyle();
 
     SDL_Window* m_window;
     std::string m_title;

@@ -141,9 +141,9 @@ void GC_WriteBarrier(VXObjectBase* parent, VXObjectBase* child);
 void GC_MarkGray(VXObjectBase* object, bool force);
 void RValue_MarkGray(const RValue* value);
 void GC_ForgetObject(VXObjectBase* object);
-// The interpreter's roots outside objects (the values of running frames'
-// local slots): each collection step has marker gray them, through
-// GC_MarkRootValue.
+// The interpreter's roots outside objects (what running code holds on or has
+// taken off the interpreter's stack, and a throw's pending value): each
+// collection step has marker gray them, through GC_MarkRootValue.
 void GC_SetScriptRoots(void (*marker)());
 void GC_MarkRootValue(const RValue* value);
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Files/Code/GC/GC.h"
 #include "Files/Code/JS/JSConvert.h"
 #include "Files/Code/JS/JSObject.h"
 #include "Files/Code/RuntimeServices.h"
@@ -224,6 +225,12 @@ void Exception_Throw()
                     MemberText(object, "callstack"));
     else
         Error_Print("Unable to find a handler for exception %s\n", shown ? shown : "");
+}
+
+void Exception_MarkPending()
+{
+    if (g_ExceptionPending || g_ExceptionUnwinding)
+        GC_MarkRootValue(&g_ExceptionValue);
 }
 
 void Exception_ReportUnhandled(const RValue* value)

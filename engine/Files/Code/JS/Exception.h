@@ -40,6 +40,10 @@ void Exception_Create(RValue* result, const char* message, const char* longMessa
 // returns only while errors are suppressed.
 void Exception_Throw();
 
+// Grays the value of a throw still pending for the collector: while catch
+// or finally code runs nothing else may hold it.
+void Exception_MarkPending();
+
 // The end of an exception nobody caught: the unhandled handler when set,
 // else the report between lines of '#' and Error_Show; then exits.
 [[noreturn]] void Exception_ReportUnhandled(const RValue* value);

@@ -6,6 +6,7 @@
 
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Code.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/JS/Exception.h"
 #include "Files/Code/JS/JSArguments.h"
@@ -116,9 +117,23 @@ int32_t DeclaredLength(CScriptRef* function)
 
 // The builtin reads the arguments it declared when the method was made:
 // those not passed are undefined. It is told how many were passed.
+// A builtin made into a method names its own row in its argument errors.
+struct NamedBuiltin {
+    explicit NamedBuiltin(RFunction* row) : saved(g_pCurrentBuiltin)
+    {
+        if (row)
+            g_pCurrentBuiltin = row;
+    }
+    ~NamedBuiltin() { g_pCurrentBuiltin = saved; }
+    NamedBuiltin(const NamedBuiltin&) = delete;
+    NamedBuiltin& operator=(const NamedBuiltin&) = delete;
+    RFunction* saved;
+};
+
 int CallBuiltin(CScriptRef* function, VXObjectBase* self, VXObjectBase* other, RValue* result, int count, RValue* args)
 {
     GCRootScope root(self);
+    NamedBuiltin named(function->builtinRow);
     const int32_t length = function->builtinArgc;
     if (length <= count) {
         function->builtin(*result, self, other, count, args);

@@ -9,6 +9,7 @@
 class CCode;
 class CScript;
 class VMBuffer;
+struct VMStackMap;
 struct VMState;
 struct VMTryRecord;
 
@@ -79,6 +80,9 @@ public:
     // The number of strings of a debugger snippet, which its type-7 operands
     // name; -1 for game bytecode, where such operands are refused.
     int32_t snippetStrings = -1;
+    // The values each instruction finds on the stack below its operands, as
+    // the checker worked them out; shared like the index map.
+    VMStackMap* stackMap = nullptr;
 };
 
 // Builds or shares the handler array and index map; false (with a message
@@ -140,6 +144,17 @@ struct VMState {
     RValue* localCells;
     // Set by a ret at depth 0: the value on top is the run's result.
     bool returned;
+    // The arguments of the builtin that the running frame's instruction
+    // calls, while it runs; null otherwise.
+    RValue* callArguments;
+    int32_t callArgumentCount;
+    // Copies of the values the running frame's instruction took off the
+    // stack and still needs while code it calls runs (a callv's function and
+    // self, the struct whose member a read or store runs an accessor of, the
+    // operands a JS-style operation converts), for the collector; null
+    // otherwise.
+    const RValue* heldValues;
+    int32_t heldCount;
 };
 
 constexpr int32_t VM_STACK_BLOCK = 32768;

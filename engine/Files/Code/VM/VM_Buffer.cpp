@@ -9,6 +9,7 @@
 #include "Files/Code/VM/VM_FastOps.h"
 #include "Files/Code/VM/VM_Instruction.h"
 #include "Files/Code/VM/VM_Internal.h"
+#include "Files/Code/VM/VM_StackMap.h"
 #include "Lumbrix/GameData.h"
 #include "Platform/ErrorPrint.h"
 #include "Platform/Hash.h"
@@ -94,6 +95,7 @@ void BuildTables(VMBuffer* buffer)
     // The code's end has a number too, the one past the last instruction,
     // where no form runs: the fast loop stops there without comparing places.
     buffer->indexMap[words] = count;
+    buffer->stackMap = VMStackMap_Create(count);
     FillBranchTargets(buffer, count);
     VM_FastJoin(buffer, buffer->fastOps);
     if (HasScriptCall(buffer->fastOps, count))
@@ -127,6 +129,7 @@ VMBuffer::~VMBuffer()
         MemoryManager_Free(indexMap);
         MemoryManager_Free(handlerDepth);
         MemoryManager_Free(callCache);
+        VMStackMap_Free(stackMap);
         g_Prepared->Remove(code);
     }
     if (ownsCode && !GameData_Contains(code, 1))
@@ -150,6 +153,7 @@ bool VMBuffer_Prepare(VMBuffer* buffer)
         buffer->indexMap = owner->indexMap;
         buffer->handlerDepth = owner->handlerDepth;
         buffer->callCache = owner->callCache;
+        buffer->stackMap = owner->stackMap;
     } else {
         if (!VMCheck_Layout(buffer, &fault))
             return Refuse(buffer, fault);

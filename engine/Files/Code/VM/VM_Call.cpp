@@ -29,21 +29,27 @@ namespace {
 int32_t g_LengthSlot = -1;
 int32_t g_BoundArgsSlot = -1;
 
-// Puts back the globals a builtin call changes, on every way out.
+// Puts back the globals a builtin call changes, on every way out; the
+// arguments it is called with are the state's while it runs.
 struct BuiltinCallScope {
     VMState* state;
     RFunction* savedBuiltin;
     CallStackFrame record;
 
-    BuiltinCallScope(VMState* s, RFunction* row) : state(s), savedBuiltin(g_pCurrentBuiltin)
+    BuiltinCallScope(VMState* s, RFunction* row, uint8_t* args, int32_t count)
+        : state(s), savedBuiltin(g_pCurrentBuiltin)
     {
         record = {g_pCallStackHead, row ? row->name : "", -1};
         g_pCurrentBuiltin = row;
         g_pCallStackHead = &record;
         GCRoot_Push(nullptr);
+        state->callArguments = VM_Value(args);
+        state->callArgumentCount = count;
     }
     ~BuiltinCallScope()
     {
+        state->callArguments = nullptr;
+        state->callArgumentCount = 0;
         GCRoot_PopOne();
         g_pCurrentBuiltin = savedBuiltin;
         g_pCurrentVMState = state;
@@ -110,11 +116,19 @@ uint8_t* ReplaceArguments(uint8_t* sp, uint8_t* args, int32_t count, RValue* res
 }
 
 // What a full call's scope puts back that the code after the call can see,
-// put back on every way out of a light one.
+// put back on every way out of a light one; the arguments it is called
+// with are the state's while it runs.
 struct LightCallExit {
     VMState* state;
+    LightCallExit(VMState* s, RValue* args, int32_t count) : state(s)
+    {
+        state->callArguments = args;
+        state->callArgumentCount = count;
+    }
     ~LightCallExit()
     {
+        state->callArguments = nullptr;
+        state->callArgumentCount = 0;
         g_pCurrentVMState = state;
         Arg_ResetScratch();
         g_pCurrentSelf = state->frame->self;
@@ -127,7 +141,7 @@ bool CallLightIn(RFunction* row, int32_t count, RValue* args, VMState* state, RV
 {
     RValue_SetUndefined(result);
     try {
-        LightCallExit exit{state};
+        LightCallExit exit(state, args, count);
         LightCallScope call(row);
         row->function(*result, state->frame->self, state->frame->other, count, args);
     } catch (...) {
@@ -175,7 +189,7 @@ uint8_t* CallBuiltinOn(RFunction* row, int32_t count, uint8_t* sp, uint8_t* args
     {
         ArgumentsRelease onError{args, count, &result};
         ProfilerScope section(PROFILE_BUILTIN, int32_t(row - g_Functions));
-        BuiltinCallScope scope(state, row);
+        BuiltinCallScope scope(state, row, args, count);
         row->function(result, self, state->frame->other, passed, VM_Value(args));
         onError.args = nullptr;
     }
@@ -188,15 +202,15 @@ uint8_t* VMCall_CallBuiltin(RFunction* row, int32_t count, uint8_t* sp, uint8_t*
     return CallBuiltinOn(row, count, sp, args, state, self, count);
 }
 
-uint8_t* CallNative(BuiltinFunction function, int32_t count, uint8_t* sp, uint8_t* args, VMState* state,
+uint8_t* CallNative(const CScriptRef* method, int32_t count, uint8_t* sp, uint8_t* args, VMState* state,
                     VXObjectBase* self, int32_t passed)
 {
     RValue result;
     RValue_SetUndefined(&result);
     {
         ArgumentsRelease onError{args, count, &result};
-        BuiltinCallScope scope(state, g_pCurrentBuiltin);
-        function(result, self, state->frame->other, passed, VM_Value(args));
+        BuiltinCallScope scope(state, method->builtinRow ? method->builtinRow : g_pCurrentBuiltin, args, count);
+        method->builtin(result, self, state->frame->other, passed, VM_Value(args));
         onError.args = nullptr;
     }
     return ReplaceArguments(sp, args, count, &result);
@@ -213,7 +227,7 @@ uint8_t* VMCall_CallCompiled(CompiledScriptFunction function, int32_t count, uin
     for (int32_t i = 0; i < count; ++i)
         pointers[i] = VM_Value(args + 16 * i);
     try {
-        BuiltinCallScope scope(state, g_pCurrentBuiltin);
+        BuiltinCallScope scope(state, g_pCurrentBuiltin, args, count);
         function(self, state->frame->other, result, count, pointers);
     } catch (...) {
         if (pointers != inlinePointers)
@@ -300,7 +314,7 @@ uint8_t* CallExtension(int32_t index, int32_t count, uint8_t* sp, VMState* state
     RValue_SetUndefined(&result);
     {
         ArgumentsRelease onError{sp, count, &result};
-        BuiltinCallScope scope(state, g_pCurrentBuiltin);
+        BuiltinCallScope scope(state, g_pCurrentBuiltin, sp, count);
         g_RuntimeServices.callExtensionFunction(state->frame->self, state->frame->other, index, count, VM_Value(sp),
                                                 &result);
         onError.args = nullptr;
@@ -454,6 +468,10 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMState* state)
         onError.args = nullptr;
         return PushUndefinedOver(args, count);
     }
+    // Off the stack, the function and self are held by nothing else the
+    // collector sees while the function runs.
+    const RValue held[3] = {function, selfValue, made};
+    VMHeldValues hold(state, held, 3);
     GCRootScope keep(method);
     bool found = true;
     VXObjectBase* self = SelfFor(method, &selfValue, state, &found);
@@ -473,7 +491,7 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMState* state)
             args = PadArguments(args, count, length, state);
             count = length;
         }
-        return CallNative(method->builtin, count, args, args, state, self, passed);
+        return CallNative(method, count, args, args, state, self, passed);
     }
     Error_Print("Invalid callv target #1");
     return PushUndefinedOver(args, count);

@@ -8,6 +8,7 @@
 #include "Files/Code/VM/VM_Internal.h"
 #include "Files/Code/VM/VM_JSModes.h"
 #include "Files/Code/VM/VM_Layout.h"
+#include "Files/Code/VM/VM_StackMap.h"
 #include "Files/Code/Variable/Variable_BuiltIn.h"
 #include "Files/Script/Script.h"
 
@@ -49,11 +50,11 @@ public:
         if (kind == UNIT_PLAIN) {
             for (size_t i = m_at - units; i < m_at; ++i) {
                 if (m_layout[i].kind != UNIT_PLAIN)
-                    return false;
+                    return Refuse(m_layout[i]);
             }
         } else if (m_layout[m_at - 1].kind != kind || int32_t(units) != VMLayout_UnitsOf(kind) ||
                    !VMLayout_IsWhole(m_layout, m_at - 1)) {
-            return false;
+            return Refuse(m_layout[m_at - 1]);
         }
         m_at -= units;
         return true;
@@ -71,10 +72,25 @@ public:
 
     bool TakeInt() { return Take(UNIT_PLAIN, 4); }
     bool TakeVar() { return Take(UNIT_VAR, 16); }
+    bool TakeElement() { return Take(UNIT_ELEMENT, 16); }
+    // The array an element read or pushac indexes: a value, or the
+    // reference the level above left.
+    bool TakeContainer() { return m_at > 0 && m_layout[m_at - 1].kind == UNIT_ELEMENT ? TakeElement() : TakeVar(); }
+
+    // Set when an operand was an element reference, which no instruction
+    // but those of a write takes.
+    bool ElementMisused() const { return m_elementMisused; }
 
 private:
+    bool Refuse(const Unit& unit)
+    {
+        m_elementMisused = unit.kind == UNIT_ELEMENT;
+        return false;
+    }
+
     const Layout& m_layout;
     size_t m_at;
+    bool m_elementMisused = false;
 };
 
 using Effect = VMEffect;
@@ -242,6 +258,7 @@ protected:
             if (!Operand(pc, word, &reference) || !ReferenceBytes(pc, word, reference, true, &e->pops))
                 return false;
             e->pushes = 16;
+            e->element = (reference & REF_FOR_WRITE) != 0;
             return true;
         }
         if (type == VT_DEBUG_STRING) {
@@ -388,6 +405,8 @@ protected:
         case EXT_PUSHAC:
             e->needs = 20;
             e->pops = 4;
+            e->replacesBelow = true;
+            e->element = VM_Short(word) == EXT_PUSHAC;
             return true;
         case EXT_POPAF:
             e->pops = 36;
@@ -592,9 +611,9 @@ protected:
             return c.TakeInt();
         case EXT_PUSHAF:
         case EXT_PUSHAC:
-            return c.TakeInt() && c.TakeVar();
+            return c.TakeInt() && c.TakeContainer();
         case EXT_POPAF:
-            return c.TakeInt() && c.TakeVar() && c.TakeVar();
+            return c.TakeInt() && c.TakeElement() && c.TakeVar();
         case EXT_ISNULLISH:
             return c.TakeVar();
         default:
@@ -627,9 +646,16 @@ public:
 
     // Whether the operands the instruction at pc reads lie on values of the
     // kinds it reads them as; moves of bytes are checked by their result.
-    bool OperandsFit(int32_t pc, uint32_t word, const Layout& layout)
+    bool OperandsFit(int32_t pc, uint32_t word, const Layout& layout, bool* elementMisused)
     {
         OperandCursor c(layout);
+        const bool fit = OperandsFitCursor(pc, word, c);
+        *elementMisused = c.ElementMisused();
+        return fit;
+    }
+
+    bool OperandsFitCursor(int32_t pc, uint32_t word, OperandCursor& c)
+    {
         const uint32_t type = VM_Type1(word);
         if (IsBinary(VM_Opcode(word)))
             return c.TakeType(type) && c.TakeType(VM_Type2(word));
@@ -707,6 +733,9 @@ public:
             if (!Step(pc))
                 return false;
         }
+        int32_t conflict = 0;
+        if (!m_map.Commit(m_target->stackMap, &conflict))
+            return Fail(conflict, "instruction reached with two kinds of values from two entries");
         m_target->maxDepth = m_maxDepth;
         return true;
     }
@@ -764,8 +793,11 @@ private:
             return Fail(pc, "pops below its frame");
         if (e.pushes > kMaxPush)
             return Fail(pc, "pushes too much");
-        if (!OperandsFit(pc, word, state.layout))
-            return Fail(pc, "operand of another type than its value");
+        bool elementMisused = false;
+        if (!OperandsFit(pc, word, state.layout, &elementMisused))
+            return Fail(
+                pc, elementMisused ? "element reference used as a value" : "operand of another type than its value");
+        m_map.Record(m_buffer->indexMap[pc / 4], pc, state.layout, state.layout.size() - size_t(e.pops / 4));
         const int32_t next = pc + VM_InstructionLength(word);
         const int32_t target = pc + VM_BranchBytes(word);
         if (e.envChange < 0) {
@@ -807,6 +839,7 @@ private:
     };
 
     VMBuffer* m_target;
+    VMStackMapBuilder m_map;
     int32_t m_maxDepth = 0;
     uint32_t m_lastId = 0;
     std::vector<Slot> m_states;

@@ -21,6 +21,11 @@ struct VMEffect {
     bool fallsThrough = true;
     bool branches = false;
     int32_t envChange = 0;  // +1 opens a with frame, -1 closes one
+    // The 16 bytes below the popped ones are replaced where they stand
+    // (pushaf's element, pushac's reference); pushes counts beyond them.
+    bool replacesBelow = false;
+    // What the instruction leaves is an element reference.
+    bool element = false;
 };
 
 // Whole instructions, none running past the end, the entry on one of them.

@@ -81,35 +81,6 @@ bool TakeNativeException(const VXLXLException& raised)
     return true;
 }
 
-void MarkObject(VXObjectBase* object)
-{
-    if (object)
-        GC_MarkGray(object, true);
-}
-
-// The collector's roots of every run: the values in each frame's local
-// slots, the locals objects the frames made, and the self and other of each
-// frame and of its try records; a with-block's struct or the one catch code
-// runs as may be held by nothing else.
-void MarkLocalSlots()
-{
-    for (const VMState* state = g_pCurrentVMState; state; state = state->previous) {
-        for (const VMFrame* frame = state->frame; frame; frame = VM_CallerFrame(state, frame)) {
-            const int32_t slots = frame->localSlots;
-            const RValue* first = reinterpret_cast<const RValue*>(frame) - slots;
-            for (int32_t i = 0; i < slots; ++i)
-                GC_MarkRootValue(&first[i]);
-            MarkObject(frame->locals);
-            MarkObject(frame->self);
-            MarkObject(frame->other);
-            for (const VMTryRecord* record = frame->tryRecord; record; record = record->outer) {
-                MarkObject(record->self);
-                MarkObject(record->other);
-            }
-        }
-    }
-}
-
 // Writes the top value into result when the stack holds one above the entry frame.
 void TakeResult(VMState* state, uint8_t* sp, RValue* result)
 {
@@ -448,7 +419,7 @@ void VM_Exec(CCode* code, VXObjectBase* self, VXObjectBase* other, RValue* resul
     if (!code || !code->bytecode || !VMBuffer_Prepare(code->bytecode))
         return;
     VMStack_CheckNativeHeadroom(code->name);
-    GC_SetScriptRoots(MarkLocalSlots);
+    GC_SetScriptRoots(VM_MarkRoots);
     if (VM_Tracing())
         Console_Printf("script = %s\n", code->name ? code->name : "");
     VMBuffer* buffer = code->bytecode;

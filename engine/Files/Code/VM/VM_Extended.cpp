@@ -18,28 +18,21 @@ namespace {
 
 RefDynamicArrayOfRValue* g_pSavedArrayContainer = nullptr;
 
-// An array value, or the cell a reference names (followed once): an element
-// reference's in its array's block as it now stands, null with the index
-// error recorded where the array no longer reaches it; a pointer's.
+// An array value, or the cell an element reference names (followed once)
+// in its array's block as it now stands, null with the index error recorded
+// where the array no longer reaches it. A script's pointer value is no
+// reference: it is a value like any other.
 RValue* ArrayCell(RValue* value)
 {
-    if (VMElement_Is(value)) {
-        RValue* cell = VMElement_Cell(value);
-        if (!cell) {
-            g_ArrayIndexError.failed = true;
-            g_ArrayIndexError.index = VMElement_Index(value);
-            g_ArrayIndexError.length = VMElement_Array(value)->length;
-        }
-        return cell;
+    if (!VMElement_Is(value))
+        return value;
+    RValue* cell = VMElement_Cell(value);
+    if (!cell) {
+        g_ArrayIndexError.failed = true;
+        g_ArrayIndexError.index = VMElement_Index(value);
+        g_ArrayIndexError.length = VMElement_Array(value)->length;
     }
-    if (RValue_Kind(value) == VALUE_PTR && value->ptr)
-        return static_cast<RValue*>(value->ptr);
-    return value;
-}
-
-bool IsReference(const RValue* value)
-{
-    return VMElement_Is(value) || (RValue_Kind(value) == VALUE_PTR && value->ptr);
+    return cell;
 }
 
 void ReportIndexError()
@@ -72,14 +65,14 @@ uint8_t* PopArrayElement(uint8_t* sp, VMState* state)
     RValue* reference = VM_Value(sp + 4);
     RValue* value = VM_Value(sp + 20);
     return VM_ReleasingOnError(sp + 20, VT_VAR, [&]() {
-        if (!IsReference(reference)) {
+        if (!VMElement_Is(reference)) {
             VM_Error(state, "Array setup incorrect");
         } else {
             g_ArrayIndexError.failed = false;
             // The cell is taken now, after the index was computed.
             RValue* cell = ArrayCell(reference);
             if (cell) {
-                GCRootScope root(VMElement_Is(reference) ? VMElement_Array(reference) : g_pCurrentArrayContainer);
+                GCRootScope root(VMElement_Array(reference));
                 RValue_SetIndexed(cell, value, state->frame->self, index);
             }
             g_pCurrentArrayContainer = nullptr;

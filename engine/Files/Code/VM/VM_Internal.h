@@ -34,6 +34,34 @@ struct VMTryRecord {
 // its own to release). A frame popped without a return goes through this.
 void VMUnwind_ReleaseFrame(VMState* state, int32_t keepDepth);
 
+// Grays what every run holds outside objects for the collector; each run
+// installs it as the collector's script roots.
+void VM_MarkRoots();
+
+// Names values the running instruction took off the stack to the collector
+// while code it calls runs; what was named before comes back after.
+class VMHeldValues {
+public:
+    VMHeldValues(VMState* state, const RValue* values, int32_t count)
+        : m_state(state), m_values(state->heldValues), m_count(state->heldCount)
+    {
+        state->heldValues = values;
+        state->heldCount = count;
+    }
+    ~VMHeldValues()
+    {
+        m_state->heldValues = m_values;
+        m_state->heldCount = m_count;
+    }
+    VMHeldValues(const VMHeldValues&) = delete;
+    VMHeldValues& operator=(const VMHeldValues&) = delete;
+
+private:
+    VMState* m_state;
+    const RValue* m_values;
+    int32_t m_count;
+};
+
 // Deletes every try record of a frame (null does nothing).
 void VMTry_DeleteAll(VMFrame* frame);
 

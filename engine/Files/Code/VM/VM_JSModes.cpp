@@ -8,6 +8,7 @@
 #include "Files/Code/JS/Exception.h"
 #include "Files/Code/JS/JSConvert.h"
 #include "Files/Code/VM/VM_Instruction.h"
+#include "Files/Code/VM/VM_Internal.h"
 #include "Platform/ErrorPrint.h"
 
 namespace {
@@ -257,7 +258,7 @@ bool VM_JSModeApplies(uint32_t opcode, uint32_t mode)
     return mode != 0 && opcode != OP_REM && HasMode(opcode, mode);
 }
 
-uint8_t* VM_JSBinary(uint32_t word, uint8_t* sp, VMState*, uint32_t opcode)
+uint8_t* VM_JSBinary(uint32_t word, uint8_t* sp, VMState* state, uint32_t opcode)
 {
     Loaded right;
     Loaded left;
@@ -278,6 +279,9 @@ uint8_t* VM_JSBinary(uint32_t word, uint8_t* sp, VMState*, uint32_t opcode)
         Exception_ThrowReferenceError(m.unsetRight);
         return p;
     }
+    // Off the stack, each operand is held by nothing else while the other's conversion runs script.
+    const RValue held[2] = {left.value, right.value};
+    VMHeldValues hold(state, held, 2);
     if (Compute(opcode, word, &left.value, &right.value, &result))
         *out = result;
     return p;

@@ -105,6 +105,7 @@ int32_t VMLayout_UnitsOf(UnitKind kind)
 {
     switch (kind) {
     case UNIT_VAR:
+    case UNIT_ELEMENT:
         return 4;
     case UNIT_STRING:
         return 2;
@@ -169,8 +170,12 @@ bool VMLayout_Step(uint32_t word, const VMEffect& e, Layout& layout, uint32_t* l
         Push(layout, UNIT_PLAIN, e.pushes, lastId);
         return true;
     }
-    if (!Pop(layout, e.pops))
+    // pushaf and pushac put their result where their array was.
+    const int32_t replaced = e.replacesBelow ? 16 : 0;
+    if (!Pop(layout, e.pops + replaced))
         return false;
-    Push(layout, e.envChange > 0 ? UNIT_ENV : PushedKind(word, e.pushes), e.pushes, lastId);
+    const int32_t pushes = e.pushes + replaced;
+    const UnitKind kind = e.element ? UNIT_ELEMENT : e.envChange > 0 ? UNIT_ENV : PushedKind(word, pushes);
+    Push(layout, kind, pushes, lastId);
     return true;
 }

@@ -9,7 +9,10 @@
 
 #include "Files/Code/VM/VM_Check.h"
 
-enum UnitKind : uint8_t { UNIT_PLAIN, UNIT_VAR, UNIT_STRING, UNIT_ENV };
+// UNIT_ELEMENT is a read for writing's reference to an array's cell, which
+// only the instructions of the write take (pushaf, pushac, popaf): stored,
+// returned or passed on it would outlive the array it names.
+enum UnitKind : uint8_t { UNIT_PLAIN, UNIT_VAR, UNIT_STRING, UNIT_ENV, UNIT_ELEMENT };
 
 // One 4-byte unit of a frame's stack, counted from the frame record down.
 struct Unit {

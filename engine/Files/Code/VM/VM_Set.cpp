@@ -271,7 +271,10 @@ uint8_t* VM_DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state)
         RValue left;
         RValue_FromTypedValue(&right, int(t1), sp);
         RValue_FromTypedValue(&left, int(t2), leftAt);
-        // The loaded values own what the stack slots held.
+        // The loaded values own what the stack slots held; each is held by
+        // nothing else while the other's conversion runs script.
+        const RValue held[2] = {left, right};
+        VMHeldValues hold(state, held, 2);
         try {
             result = CompareJS(kind, &left, &right);
         } catch (...) {

@@ -349,6 +349,9 @@ uint8_t* VM_PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMS
         g_pCurrentArrayContainer = nullptr;
     bool ok = false;
     try {
+        // The target's place takes the result: the accessor a read runs may collect.
+        const RValue held[2] = {target, key};
+        VMHeldValues hold(state, held, 2);
         ok = ReadByScope(state, ref, &target, &key, result);
     } catch (...) {
         RValue_Free(&target);
@@ -790,7 +793,14 @@ uint8_t* VM_Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* sta
         value.flags &= ~FLAG_CONFIGURABLE;
     s.value = s.deleting ? nullptr : &value;
     g_ArrayIndexError.failed = false;
-    const bool ok = StoreByScope(s);
+    bool ok;
+    {
+        // Off the stack, the target and the value are held by nothing else
+        // the collector sees while the setter a store runs may collect.
+        const RValue held[3] = {s.target, s.key, value};
+        VMHeldValues hold(state, held, 3);
+        ok = StoreByScope(s);
+    }
     if (!ok && !s.deleting) {
         if (g_ArrayIndexError.failed)
             VM_Error(state, "Pop :: Execution Error - Variable Index [%d] out of range [%d] - %d.%s(%d,%d)",

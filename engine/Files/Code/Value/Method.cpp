@@ -107,7 +107,9 @@ void Method_Create(RValue& result, const RValue* function, VXObjectBase* bound)
             return;
         if ((f & 0xFFFFFF) < g_FunctionCount) {
             const RFunction& row = g_Functions[f & 0xFFFFFF];
-            result.obj = Function_CreateNative(row.function, row.argc, false);
+            CScriptRef* native = Function_CreateNative(row.function, row.argc, false);
+            native->builtinRow = &g_Functions[f & 0xFFFFFF];
+            result.obj = native;
             result.kind = VALUE_OBJECT;
             result.flags |= 1;
             return;

@@ -9,6 +9,7 @@
 #include "Files/Code/Value/VXObjectBase.h"
 
 class CScript;
+struct RFunction;
 
 using HasInstanceHook = int (*)(VXObjectBase* function, const RValue* value);
 // Called by `new` with (result, the function, other, argument count, arguments).
@@ -26,6 +27,9 @@ public:
     // The arguments the builtin reads, fixed when the method is made: calls
     // give those not passed as undefined, whatever "length" comes to hold.
     int32_t builtinArgc = 0;
+    // The row a builtin was made from, which its argument errors name; null
+    // for the runtime's own natives.
+    RFunction* builtinRow = nullptr;
     CompiledScriptFunction compiled = nullptr;
     RValue scope;
     RValue boundSelf;

@@ -29,8 +29,10 @@ bool BuiltinAsMethod(int32_t id, RValue* out)
     int32_t function;
     if (!Function_Find(Variable_GetName(0, id), &function) || function < 0 || function >= g_FunctionCount)
         return false;
-    const RFunction& row = g_Functions[function];
-    out->obj = Function_CreateNative(row.function, row.argc < 0 ? 0 : row.argc, false);
+    RFunction& row = g_Functions[function];
+    CScriptRef* native = Function_CreateNative(row.function, row.argc < 0 ? 0 : row.argc, false);
+    native->builtinRow = &row;
+    out->obj = native;
     out->flags = 0;
     out->kind = VALUE_OBJECT;
     return true;

@@ -1,6 +1,7 @@
 // Making and deleting buffers, and reading and writing them at the cursor.
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/Buffer_Standard.h"
+#include "Files/Code/ArgumentSize.h"
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
 #include "Files/Function/Buffer/Buffer_Args.h"
@@ -12,7 +13,7 @@ namespace {
 void F_BufferCreate(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     // Read whole, so that a size past 32 bits (or NaN) cannot wrap into an allowed one.
-    const int64_t size = Arg_GetInt64(args, 0);
+    const int64_t size = Arg_GetSize(args, 0);
     const int32_t type = Arg_GetInt32(args, 1);
     const int32_t alignment = Arg_GetInt32(args, 2);
     Result_SetReal(result, -1);

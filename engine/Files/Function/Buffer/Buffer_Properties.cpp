@@ -3,6 +3,7 @@
 
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/Buffer_Standard.h"
+#include "Files/Code/ArgumentSize.h"
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
 #include "Files/Code/Value/RValueConvert.h"
@@ -108,7 +109,18 @@ void F_BufferResize(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
         Error_Print("Cannot resize buffer, it's in use by %d others", buffer->refCount);
         return;
     }
-    buffer->Resize(Arg_GetInt32(args, 1));
+    // Refused sizes leave the buffer as it was.
+    const int64_t size = Arg_GetSize(args, 1);
+    if (size < 0) {
+        Error_Print("buffer_resize: Illegal size %lld", static_cast<long long>(size));
+        return;
+    }
+    if (size > BUFFER_MAX_SIZE) {
+        Error_Print("buffer_resize: Illegal size %lld, the largest is %d", static_cast<long long>(size),
+                    BUFFER_MAX_SIZE);
+        return;
+    }
+    buffer->Resize(int32_t(size));
 }
 
 void F_BufferSetUsedSize(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)

@@ -91,7 +91,9 @@ void F_TransitionExists(RValue& result, VXObjectBase*, VXObjectBase*, int, RValu
 
 void F_Sleep(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Timing_Sleep(int64_t(Arg_GetReal(args, 0) * 1000.0), false);
+    // NaN reads as no sleep, a time past 64 bits as the longest.
+    const double microseconds = Arg_GetReal(args, 0) * 1000.0;
+    Timing_Sleep(microseconds >= 9223372036854775808.0 ? INT64_MAX : Real_ToInt64(microseconds), false);
 }
 
 void F_SchedulerResolutionSet(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)

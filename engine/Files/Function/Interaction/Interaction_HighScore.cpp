@@ -38,14 +38,15 @@ void F_DrawHighScore(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
     const int32_t y1 = Arg_GetInt32(args, 1);
     const int32_t x2 = Arg_GetInt32(args, 2);
     const int32_t y2 = Arg_GetInt32(args, 3);
-    const int32_t step = (y2 - y1) / HIGHSCORE_ENTRIES;
+    // In 64 bits: corners at the ends of the range cannot overflow.
+    const int64_t step = (int64_t(y2) - y1) / HIGHSCORE_ENTRIES;
     for (int32_t place = 1; place <= HIGHSCORE_ENTRIES; ++place) {
         const float y = float(y1 + (place - 1) * step);
         GR_Text_Draw(float(x1), y, HighScore_GetName(place), kHighScoreTextDefault, kHighScoreTextDefault);
         char score[16];
         snprintf(score, sizeof(score), "%d", HighScore_GetValue(place));
         const int32_t width = GR_Text_Width(score, kHighScoreTextDefault);
-        GR_Text_Draw(float(x2 - width), y, score, kHighScoreTextDefault, kHighScoreTextDefault);
+        GR_Text_Draw(float(int64_t(x2) - width), y, score, kHighScoreTextDefault, kHighScoreTextDefault);
     }
 }
 

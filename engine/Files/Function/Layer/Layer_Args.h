@@ -3,9 +3,11 @@
 // target room and checked for their kind.
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "Files/Background/Background_Table.h"
+#include "Files/Code/ArgumentSize.h"
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
 #include "Files/Code/Value/Array.h"
@@ -61,6 +63,13 @@ inline CLayerTilemapElement* LayerArgs_Tilemap(const RValue* args, int index)
 {
     return static_cast<CLayerTilemapElement*>(
         Layer_FindTargetElement(Arg_GetInt32(args, index), LAYER_ELEMENT_TILEMAP));
+}
+
+// A width or height in cells read whole and held within 32 bits: one past
+// them is refused by the cell limit rather than wrapped into range.
+inline int32_t LayerArgs_Cells(const RValue* args, int index)
+{
+    return int32_t(std::clamp<int64_t>(Arg_GetSize(args, index), INT32_MIN, INT32_MAX));
 }
 
 // A tile word: a number read as a 32-bit integer.

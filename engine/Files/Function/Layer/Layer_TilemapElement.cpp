@@ -55,8 +55,8 @@ void F_LayerTilemapCreate(RValue& result, VXObjectBase*, VXObjectBase*, int argc
         return;
     }
     // Sizes below 1 become 1, as resizing makes them; too many cells is refused.
-    const int32_t width = std::max(Arg_GetInt32(args, 4), 1);
-    const int32_t height = std::max(Arg_GetInt32(args, 5), 1);
+    const int32_t width = std::max(LayerArgs_Cells(args, 4), 1);
+    const int32_t height = std::max(LayerArgs_Cells(args, 5), 1);
     uint32_t* cells = Tilemap_NewCells(width, height);
     if (!cells)
         return;

@@ -71,7 +71,7 @@ void F_TilemapSetWidth(RValue& result, VXObjectBase*, VXObjectBase*, int argc, R
     if (!LayerArgs_Begin(result, argc, 2, "tilemap_set_width() - wrong number of arguments"))
         return;
     if (CLayerTilemapElement* tilemap = LayerArgs_Tilemap(args, 0))
-        Tilemap_Resize(tilemap, Arg_GetInt32(args, 1), tilemap->height);
+        Tilemap_Resize(tilemap, LayerArgs_Cells(args, 1), tilemap->height);
 }
 
 void F_TilemapSetHeight(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
@@ -79,7 +79,7 @@ void F_TilemapSetHeight(RValue& result, VXObjectBase*, VXObjectBase*, int argc, 
     if (!LayerArgs_Begin(result, argc, 2, "tilemap_set_height() - wrong number of arguments"))
         return;
     if (CLayerTilemapElement* tilemap = LayerArgs_Tilemap(args, 0))
-        Tilemap_Resize(tilemap, tilemap->width, Arg_GetInt32(args, 1));
+        Tilemap_Resize(tilemap, tilemap->width, LayerArgs_Cells(args, 1));
 }
 
 void F_TilemapGetX(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)

@@ -1,4 +1,5 @@
 // Whole arrays: comparing, making, copying, resizing, editing and sorting.
+#include "Files/Code/ArgumentSize.h"
 #include "Files/Code/Arguments.h"
 #include "Files/Code/JS/JSObject.h"
 #include "Files/Code/Result.h"
@@ -32,11 +33,11 @@ void F_ArrayCreate(RValue& result, VXObjectBase* self, VXObjectBase*, int argc, 
     Result_SetArray(result, array);
     if (argc < 1)
         return;
-    const int32_t count = Arg_GetInt32(args, 0);
+    const int64_t count = Arg_GetSize(args, 0);
     if (count < 1)
         return;
-    if (!Array_Fill(&result, argc > 1 ? &args[1] : nullptr, self, count))
-        Error_Print("array_create :: unable to make an array of %d elements", count);
+    if (count > INT32_MAX || !Array_Fill(&result, argc > 1 ? &args[1] : nullptr, self, int32_t(count)))
+        Error_Print("array_create :: unable to make an array of %lld elements", static_cast<long long>(count));
 }
 
 void F_ArrayEquals(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
@@ -77,7 +78,7 @@ void F_ArrayCopy(RValue&, VXObjectBase* self, VXObjectBase*, int argc, RValue* a
 
 void F_ArrayResize(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    const int32_t size = Arg_GetInt32(args, 1);
+    const int64_t size = Arg_GetSize(args, 1);
     if (!Array_HasStorage(&args[0])) {
         Error_Print("array_resize :: argument 0 is not an array");
         return;
@@ -88,11 +89,11 @@ void F_ArrayResize(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
         return;
     }
     if (size < 0) {
-        Error_Print("array_resize :: size %d cannot be negative", size);
+        Error_Print("array_resize :: size %lld cannot be negative", static_cast<long long>(size));
         return;
     }
-    if (!Array_Resize(array, size))
-        Error_Print("array_resize :: unable to resize the array to %d elements", size);
+    if (size > INT32_MAX || !Array_Resize(array, int32_t(size)))
+        Error_Print("array_resize :: unable to resize the array to %lld elements", static_cast<long long>(size));
 }
 
 void F_ArrayPush(RValue&, VXObjectBase* self, VXObjectBase*, int argc, RValue* args)

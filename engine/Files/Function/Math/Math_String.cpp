@@ -3,6 +3,7 @@
 // byte builtins.
 #include <cstring>
 
+#include "Files/Code/ArgumentSize.h"
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
 #include "Files/Code/Value/RValueConvert.h"
@@ -136,7 +137,7 @@ void F_StringReplaceAll(RValue& result, VXObjectBase*, VXObjectBase*, int, RValu
 void F_StringRepeat(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const char* text = Arg_GetString(args, 0);
-    Result_SetRecord(result, String_Repeat(text, Arg_GetInt32(args, 1)));
+    Result_SetRecord(result, String_Repeat(text, Arg_GetSize(args, 1)));
 }
 
 void F_StringLower(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)

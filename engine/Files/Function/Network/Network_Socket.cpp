@@ -35,14 +35,26 @@ int32_t CreateSocket(int32_t kind)
     return slot;
 }
 
+// Opens the slot's system socket; a socket that cannot be opened (no
+// descriptor free) frees its slot, so that no id names a socket that was never made.
+bool OpenSocket(int32_t slot)
+{
+    vxSocket* socket = g_SocketSlots[slot].socket;
+    socket->Open();
+    if (socket->handle != host::kInvalidSocket)
+        return true;
+    g_pDebugConsole->Output("Error: Can't create socket\n");
+    FreeSocket(slot);
+    return false;
+}
+
 void F_NetworkCreateSocket(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t kind = Arg_GetInt32(args, 0);
     SocketMutexGuard lock;
     const int32_t slot = CreateSocket(kind);
-    if (slot >= 0 && Socket_IsDatagramKind(kind))
-        g_SocketSlots[slot].socket->Open();
-    Result_SetReal(result, slot);
+    const bool opened = slot < 0 || !Socket_IsDatagramKind(kind) || OpenSocket(slot);
+    Result_SetReal(result, opened ? slot : -1);
 }
 
 void F_NetworkCreateSocketExt(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -54,9 +66,11 @@ void F_NetworkCreateSocketExt(RValue& result, VXObjectBase*, VXObjectBase*, int,
     Result_SetReal(result, slot);
     if (slot < 0)
         return;
-    vxSocket* socket = g_SocketSlots[slot].socket;
-    socket->Open();
-    if (kind != 3 && socket->Bind(host::SocketBindAddress(uint16_t(port))) != 0) {
+    if (!OpenSocket(slot)) {
+        Result_SetReal(result, -1.0);
+        return;
+    }
+    if (kind != 3 && g_SocketSlots[slot].socket->Bind(host::SocketBindAddress(uint16_t(port))) != 0) {
         FreeSocket(slot);
         Result_SetReal(result, -1.0);
     }

@@ -42,11 +42,11 @@ void F_SpriteSetNineslice(RValue& result, VXObjectBase*, VXObjectBase*, int argc
     const RValue* value = &args[1];
     if (RValue_Kind(value) != VALUE_OBJECT) {
         if (Arg_GetInt32(args, 1) == -1) {
-            sprite->SetNineSliceData(nullptr);
+            Sprite_SetNineSlice(sprite, nullptr);
             return;
         }
     } else if (auto* data = dynamic_cast<CNineSliceData*>(value->obj)) {
-        sprite->SetNineSliceData(data);
+        Sprite_SetNineSlice(sprite, data);
         return;
     }
     g_pDebugConsole->Output(

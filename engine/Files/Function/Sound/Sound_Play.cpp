@@ -1,6 +1,7 @@
 // The builtins of playing sounds: the three play calls and everything that
 // acts on sounds by id: stopping, pausing, gains, pitches, lengths, names and
 // track positions.
+#include "Files/Code/ArgumentSize.h"
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
 #include "Files/Function/Sound/Sound_NoAudio.h"
@@ -140,7 +141,7 @@ void F_AudioGetType(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* a
 void F_AudioChannelNum(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     if (!SoundBuiltin_NoAudio())
-        Audio_SetChannelCount(Arg_GetInt32(args, 0));
+        Audio_SetChannelCount(Arg_GetSize(args, 0));
 }
 
 void F_AudioSoundGain(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)

@@ -1,5 +1,7 @@
 // The platform family's virtual-key builtins, over the input's slot table,
 // and the script side of the input recorder.
+#include <algorithm>
+
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
 #include "Files/Function/Vexa/Vexa_Rows.h"
@@ -14,6 +16,12 @@ int32_t VirtualKeyIntArg(int argc, RValue* args, int index)
     return index < argc ? Arg_GetInt32(args, index) : 0;
 }
 
+// An edge of a key: a sum past the int32 range stops at its end.
+int32_t SumWithin(int32_t a, int32_t b)
+{
+    return int32_t(std::clamp<int64_t>(int64_t(a) + b, INT32_MIN, INT32_MAX));
+}
+
 const char* PlaybackTextArg(int argc, RValue* args)
 {
     return argc > 0 ? Arg_GetString(args, 0) : "";
@@ -22,7 +30,7 @@ const char* PlaybackTextArg(int argc, RValue* args)
 // The slot of a script handle (1..count), or null after reporting it.
 VirtualKey* SlotOfHandle(int argc, RValue* args)
 {
-    const int32_t slot = VirtualKeyIntArg(argc, args, 0) - 1;
+    const int64_t slot = int64_t(VirtualKeyIntArg(argc, args, 0)) - 1;
     if (!g_VirtualKeys.slots || slot < 0 || slot >= g_VirtualKeys.count) {
         Error_Print("Illegal virtual key handle");
         return nullptr;
@@ -41,8 +49,8 @@ void F_VirtualKeyAdd(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RVa
     key->width = VirtualKeyIntArg(argc, args, 2);
     key->height = VirtualKeyIntArg(argc, args, 3);
     key->key = VirtualKeyIntArg(argc, args, 4);
-    key->right = key->left + key->width;
-    key->bottom = key->top + key->height;
+    key->right = SumWithin(key->left, key->width);
+    key->bottom = SumWithin(key->top, key->height);
     key->flags = VIRTUAL_KEY_IN_USE;
     key->reserved[0] = 0;
     key->reserved[1] = 0;
@@ -52,8 +60,8 @@ void F_VirtualKeyAdd(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RVa
 
 void F_VirtualKeyDelete(RValue&, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
-    if (SlotOfHandle(argc, args))
-        IO_VirtualKeyDelete(VirtualKeyIntArg(argc, args, 0) - 1);
+    if (const VirtualKey* key = SlotOfHandle(argc, args))
+        IO_VirtualKeyDelete(int32_t(key - g_VirtualKeys.slots));
 }
 
 void F_VirtualKeyShow(RValue&, VXObjectBase*, VXObjectBase*, int argc, RValue* args)

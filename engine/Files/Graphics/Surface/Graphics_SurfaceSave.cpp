@@ -34,15 +34,23 @@ bool Screen_SaveRect(const char* fileName, int32_t x, int32_t y, int32_t width, 
 
 bool Screen_ClipRect(ScreenRect* rect, int32_t screenWidth, int32_t screenHeight)
 {
-    if (rect->x < 0) {
-        rect->width += rect->x;
-        rect->x = 0;
+    // In 64 bits, so that corners at the ends of the range cannot overflow.
+    int64_t x = rect->x;
+    int64_t y = rect->y;
+    int64_t width = rect->width;
+    int64_t height = rect->height;
+    if (x < 0) {
+        width += x;
+        x = 0;
     }
-    if (rect->y < 0) {
-        rect->height += rect->y;
-        rect->y = 0;
+    if (y < 0) {
+        height += y;
+        y = 0;
     }
-    rect->width = std::min(rect->width, screenWidth - rect->x);
-    rect->height = std::min(rect->height, screenHeight - rect->y);
-    return rect->width >= 1 && rect->height >= 1;
+    width = std::min(width, int64_t(screenWidth) - x);
+    height = std::min(height, int64_t(screenHeight) - y);
+    if (width < 1 || height < 1)
+        return false;
+    *rect = {int32_t(x), int32_t(y), int32_t(width), int32_t(height)};
+    return true;
 }

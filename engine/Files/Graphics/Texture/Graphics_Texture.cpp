@@ -20,9 +20,12 @@ void Page_SetInverse(TexturePage* page, const D3DTexture* texture)
     page->inverseHeight = texture->height > 0 ? 1.0f / float(texture->height) : 0.0f;
 }
 
+// The texture's new page; -1 when the table cannot grow.
 int32_t Page_Enter(D3DTexture* texture, int32_t width, int32_t height)
 {
     const int32_t index = GR_Texture_AllocSlot();
+    if (index < 0)
+        return -1;
     TexturePage* page = g_TexturePages[index];
     page->texture = texture;
     page->width = int16_t(width);
@@ -33,10 +36,25 @@ int32_t Page_Enter(D3DTexture* texture, int32_t width, int32_t height)
     return index;
 }
 
+// A page for a texture made for it. When there is none the texture goes,
+// but not its image blob, which stays the caller's.
+int32_t Page_EnterMade(D3DTexture* texture, int32_t width, int32_t height)
+{
+    if (!texture)
+        return -1;
+    const int32_t index = Page_Enter(texture, width, height);
+    if (index < 0) {
+        texture->blob = nullptr;
+        GR_D3D_FreeTexture(texture);
+    }
+    return index;
+}
+
 uint8_t* CopyBytes(const uint8_t* data, int32_t size)
 {
     auto* copy = static_cast<uint8_t*>(LX_ALLOC(uint64_t(size), false));
-    memcpy(copy, data, size_t(size));
+    if (copy)
+        memcpy(copy, data, size_t(size));
     return copy;
 }
 
@@ -44,7 +62,7 @@ int32_t FromBlob(const uint8_t* blob, uint32_t size, bool scaled)
 {
     D3DTextureInfo info;
     D3DTexture* texture = GR_D3D_CreateTextureFromImage(blob, int32_t(size), &info, scaled);
-    return texture ? Page_Enter(texture, info.width, info.height) : -1;
+    return Page_EnterMade(texture, info.width, info.height);
 }
 
 }  // namespace
@@ -54,15 +72,25 @@ int32_t GR_Texture_AllocSlot()
     for (int32_t i = 0; i < g_TexturePageCount; ++i)
         if (!g_TexturePages[i]->inUse)
             return i;
-    g_TexturePages = static_cast<TexturePage**>(
+    auto* page = static_cast<TexturePage*>(LX_ALLOC(sizeof(TexturePage), true));
+    if (!page)
+        return -1;
+    auto* grown = static_cast<TexturePage**>(
         LX_REALLOC(g_TexturePages, sizeof(TexturePage*) * (uint64_t(g_TexturePageCount) + 1)));
-    g_TexturePages[g_TexturePageCount] = static_cast<TexturePage*>(LX_ALLOC(sizeof(TexturePage), true));
+    if (!grown) {
+        MemoryManager_Free(page);
+        return -1;
+    }
+    g_TexturePages = grown;
+    g_TexturePages[g_TexturePageCount] = page;
     return g_TexturePageCount++;
 }
 
 int32_t GR_Texture_Register(D3DTexture* texture, int32_t width, int32_t height)
 {
     const int32_t index = Page_Enter(texture, width, height);
+    if (index < 0)
+        return -1;
     TexturePage* page = g_TexturePages[index];
     page->inverseWidth = width > 0 ? 1.0f / float(width) : 0.0f;
     page->inverseHeight = height > 0 ? 1.0f / float(height) : 0.0f;
@@ -85,30 +113,34 @@ int32_t GR_Texture_Create(int32_t width, int32_t height, bool renderTarget, uint
             flags |= TEXCREATE_DEPTH;
     }
     D3DTexture* texture = GR_D3D_CreateTexture(width, height, 0, flags, format);
-    if (renderTarget) {
+    if (texture && renderTarget) {
+        // A target is made on the device now: one it has no room for is no target.
         SetupD3DTexture(texture, TEXMIP_NONE);
-        if (!texture->objects || !texture->objects->targetView) {
+        const D3DTextureObjects* objects = texture->objects;
+        if (!objects || !objects->targetView || ((texture->flags & TEXFLAG_DEPTH) && !objects->depthView)) {
             GR_D3D_FreeTexture(texture);
             return -1;
         }
     }
-    return Page_Enter(texture, width, height);
+    return Page_EnterMade(texture, width, height);
 }
 
 int32_t GR_Texture_CreateFromData(int32_t width, int32_t height, const uint8_t* data, int32_t size)
 {
     if (!data || width <= 0 || height <= 0 || size <= 0)
         return -1;
-    D3DTexture* texture;
+    D3DTexture* texture = nullptr;
+    uint8_t* blob = nullptr;
     if (int64_t(size) == int64_t(width) * height * 4) {
         texture = GR_D3D_CreateTextureFromRGBA(data, width, height, nullptr);
     } else {
-        uint8_t* blob = CopyBytes(data, size);
-        texture = GR_D3D_CreateTextureFromImage(blob, size, nullptr, false);
-        if (!texture)
-            MemoryManager_Free(blob);
+        blob = CopyBytes(data, size);
+        texture = blob ? GR_D3D_CreateTextureFromImage(blob, size, nullptr, false) : nullptr;
     }
-    return texture ? Page_Enter(texture, width, height) : -1;
+    const int32_t page = Page_EnterMade(texture, width, height);
+    if (page < 0)
+        MemoryManager_Free(blob);
+    return page;
 }
 
 int32_t GR_Texture_CreateFromImage(const uint8_t* blob, uint32_t size)
@@ -127,6 +159,8 @@ int32_t GR_Texture_CreateFromAlpha(int32_t width, int32_t height, const uint8_t*
         return -1;
     const uint64_t count = uint64_t(width) * uint64_t(height);
     auto* pixels = static_cast<uint32_t*>(LX_ALLOC(count * 4, false));
+    if (!pixels)
+        return -1;
     for (uint64_t i = 0; i < count; ++i)
         pixels[i] = 0x00FFFFFFu | (uint32_t(alpha[i]) << 24);
     const int32_t page = GR_Texture_CreateFromData(width, height, reinterpret_cast<const uint8_t*>(pixels),

@@ -62,7 +62,7 @@ void Quad_Add(D3DTexture* texture, const Quad& quad, const uint32_t colours[4], 
 
 uint32_t AlphaTruncated(float alpha)
 {
-    return uint32_t(std::clamp(alpha * 255.0f, 0.0f, 255.0f));
+    return Colour_AlphaToByte(alpha);
 }
 
 uint32_t AlphaRounded(float alpha)

@@ -166,6 +166,9 @@ bool CreateMainTexture(D3DTextureObjects* objects, const PixelSource& source)
         const int32_t nextWidth = std::max(1, width / 2);
         const int32_t nextHeight = std::max(1, height / 2);
         built[count] = static_cast<uint32_t*>(LX_ALLOC(size_t(nextWidth) * size_t(nextHeight) * 4, false));
+        // Without memory for a level the texture has the levels made so far.
+        if (!built[count])
+            break;
         Texture_BuildMipLevel(static_cast<const uint32_t*>(levels[count - 1].pSysMem), width, height, built[count]);
         levels[count] = {built[count], uint32_t(nextWidth) * 4, 0};
         width = nextWidth;
@@ -290,6 +293,8 @@ int32_t Texture_BytesPerTexel(int32_t format)
 D3DTexture* GR_D3D_CreateTexture(int32_t width, int32_t height, int32_t mipLimit, uint32_t flags, int32_t format)
 {
     auto* texture = static_cast<D3DTexture*>(LX_ALLOC(sizeof(D3DTexture), true));
+    if (!texture)
+        return nullptr;
     texture->format = format;
     texture->pageIndex = -1;
     texture->next = g_AllTextures;
@@ -297,8 +302,9 @@ D3DTexture* GR_D3D_CreateTexture(int32_t width, int32_t height, int32_t mipLimit
     if (width <= 0 || height <= 0)
         return texture;
     const bool target = (flags & TEXCREATE_TARGET) != 0;
-    texture->width = target ? width : std::min(PowerOfTwoAtLeast(width), g_MaxTextureSize);
-    texture->height = target ? height : std::min(PowerOfTwoAtLeast(height), g_MaxTextureSize);
+    const bool exact = target || (flags & TEXCREATE_EXACT) != 0;
+    texture->width = exact ? width : std::min(PowerOfTwoAtLeast(width), g_MaxTextureSize);
+    texture->height = exact ? height : std::min(PowerOfTwoAtLeast(height), g_MaxTextureSize);
     texture->mipLimit = target ? 0 : mipLimit;
     if (target && (flags & TEXCREATE_DEPTH))
         texture->flags |= TEXFLAG_DEPTH;
@@ -306,15 +312,22 @@ D3DTexture* GR_D3D_CreateTexture(int32_t width, int32_t height, int32_t mipLimit
         texture->flags |= TEXFLAG_MIPMAPS;
     if (flags & TEXCREATE_KEEP)
         texture->flags |= TEXFLAG_KEEP;
-    if (!target)
-        texture->pixels = static_cast<uint8_t*>(LX_ALLOC(
-            size_t(texture->width) * size_t(texture->height) * size_t(Texture_BytesPerTexel(format)) + 16, false));
+    if (target)
+        return texture;
+    texture->pixels = static_cast<uint8_t*>(
+        LX_ALLOC(size_t(texture->width) * size_t(texture->height) * size_t(Texture_BytesPerTexel(format)) + 16, false));
+    if (!texture->pixels) {
+        GR_D3D_FreeTexture(texture);
+        return nullptr;
+    }
     return texture;
 }
 
 D3DTexture* GR_D3D_CreateTextureFromRGBA(const uint8_t* pixels, int32_t width, int32_t height, D3DTextureInfo* info)
 {
     D3DTexture* texture = GR_D3D_CreateTexture(width, height, 0, 0, TEXFMT_RGBA8);
+    if (!texture)
+        return nullptr;
     GR_D3D_UpdateTexturePixels(texture, width, height, pixels);
     if (info)
         *info = {texture->width, texture->height, 32, TEXFMT_RGBA8};
@@ -358,6 +371,8 @@ D3DTexture* GR_D3D_CreateTextureFromImage(const uint8_t* blob, int32_t size, D3D
         return nullptr;
     }
     auto* texture = static_cast<D3DTexture*>(LX_ALLOC(sizeof(D3DTexture), true));
+    if (!texture)
+        return nullptr;
     texture->format = format;
     texture->width = width;
     texture->height = height;
@@ -394,6 +409,10 @@ void SetupD3DTexture(D3DTexture* texture, int32_t mipMode)
         return;
     }
     auto* objects = static_cast<D3DTextureObjects*>(LX_ALLOC(sizeof(D3DTextureObjects), true));
+    if (!objects) {
+        Source_Free(source);
+        return;
+    }
     D3D11_TEXTURE2D_DESC& desc = objects->desc;
     desc = {uint32_t(width),     uint32_t(height),           1, 1, Format_D3D(texture->format), {1, 0},
             D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE, 0, 0};

@@ -28,6 +28,9 @@ constexpr uint32_t TEXCREATE_TARGET = 0x2;  // exact size, render target
 constexpr uint32_t TEXCREATE_DEPTH = 0x4;  // with TEXCREATE_TARGET
 constexpr uint32_t TEXCREATE_MIPMAPS = 0x20;
 constexpr uint32_t TEXCREATE_KEEP = 0x40;
+// Exactly the size asked, not rounded up to powers of two: the glyph cache's
+// one-byte textures, which no mipmap or wrap needs.
+constexpr uint32_t TEXCREATE_EXACT = 0x80;
 
 // State flags of the GPU objects.
 constexpr uint32_t TEXSTATE_NEEDS_RESOLVE = 0x1;

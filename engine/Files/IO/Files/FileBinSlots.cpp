@@ -3,6 +3,7 @@
 #include "Files/Code/Value/RValue.h"
 #include "Files/IO/AsyncRequest.h"
 #include "Files/IO/Files/FileStream.h"
+#include "Files/IO/Files/FileTextSlots.h"
 #include "Files/IO/Files/LoadSave.h"
 #include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
@@ -87,6 +88,7 @@ void FileBin_ResetSlots()
 
 void File_EndGame()
 {
+    FileText_CloseAll();
     for (BinFileSlot& slot : g_BinFiles) {
         if (slot.stream)
             FileBin_CloseSlot(slot);

@@ -32,5 +32,5 @@ BinFileSlot* FileBin_OpenSlot(int32_t handle, const char* message);
 void FileBin_CloseSlot(BinFileSlot& slot);
 // Drops every slot unsaved: streams left open by an earlier game.
 void FileBin_ResetSlots();
-// The game's end: closes (and saves) every binary file still open.
+// The game's end: closes (and saves) every text and binary file still open.
 void File_EndGame();

@@ -7,6 +7,7 @@
 
 #include "Files/IO/Files/FileInfo.h"
 #include "Files/IO/Files/LoadSave.h"
+#include "Platform/ErrorPrint.h"
 #include "host/fs/Beneath.h"
 #include "host/fs/Folder.h"
 #include "host/fs/Pattern.h"
@@ -47,6 +48,12 @@ bool Wanted(int32_t attributes, int32_t requested)
     return true;
 }
 
+bool ListFolder(const char* folder, std::vector<std::string>* names)
+{
+    const LoadSavePlace place = LoadSave_PlaceOf(folder);
+    return place.folder ? host::Beneath_ListFolder(place.folder, place.path, names) : host::Folder_List(folder, names);
+}
+
 // The entries of the mask's folder whose names match its last part.
 void CollectMatches(const char* mask, int32_t requested)
 {
@@ -56,11 +63,11 @@ void CollectMatches(const char* mask, int32_t requested)
     const std::string folder(mask, size_t(slash - mask) + 1);
     const char* pattern = slash + 1;
     std::vector<std::string> names;
-    const LoadSavePlace place = LoadSave_PlaceOf(folder.c_str());
-    if (place.folder)
-        host::Beneath_ListFolder(place.folder, place.path, &names);
-    else
-        host::Folder_List(folder.c_str(), &names);
+    if (!ListFolder(folder.c_str(), &names) && LoadSave_FolderAt(folder.c_str())) {
+        // The folder is there but cannot be read: that is not the same as no matches.
+        Console_Printf("Unable to list folder %s\n", folder.c_str());
+        return;
+    }
     for (const std::string& name : names) {
         if (!host::Pattern_Matches(pattern, name.c_str()))
             continue;

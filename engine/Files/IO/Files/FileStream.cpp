@@ -27,6 +27,12 @@ uint8_t* ReadContent(const char* path, int32_t* size)
     return block ? block : LoadSave_ReadSaveFile(path, size);
 }
 
+// Whether something is where ReadContent looks, also when it cannot be read.
+bool ContentPresent(const char* path)
+{
+    return LoadSave_BundleFilePresent(path) || LoadSave_SaveFilePresent(path);
+}
+
 bool StartsWithByteOrderMark(const Buffer_Standard* buffer)
 {
     return buffer->size > 2 && memcmp(buffer->data, "\xEF\xBB\xBF", 3) == 0;
@@ -56,6 +62,10 @@ FileStream* FileStream_Open(const char* path, const char* mode)
             stream = NewStream(buffer);
             if (text && StartsWithByteOrderMark(buffer))
                 buffer->cursor = 3;
+        } else if (writes && ContentPresent(path)) {
+            // A file that is there but cannot be read now (no descriptor
+            // free, no permission, too large) would be lost to the save.
+            return nullptr;
         }
     }
     if (writes) {

@@ -17,7 +17,8 @@ struct FileStream {
 
 // The mode's letters: 'r' and 'a' read the old content (from the game's
 // files first, else the save area), 'w', 'a' and '+' write, 't' text.
-// Null when nothing can be read and nothing is to be written.
+// Null when nothing can be read and nothing is to be written, and when a
+// mode that reads and writes finds a file it cannot read.
 FileStream* FileStream_Open(const char* path, const char* mode);
 // A reading stream over a copy of the bytes.
 FileStream* FileStream_OpenBytes(const void* bytes, int32_t length);

@@ -63,6 +63,17 @@ FileStream* StreamWithStatus(int handle, int status, const char* message)
     return g_TextFiles[handle].stream;
 }
 
+// The game's own file copied to the save area's path; false when it could
+// not be read or written whole.
+bool CopyIntoSaveArea(const char* name, const char* path)
+{
+    int32_t size = 0;
+    uint8_t* content = LoadSave_ReadBundleFile(name, &size);
+    const bool copied = content && LoadSave_WriteFile(path, content, size);
+    MemoryManager_Free(content);
+    return copied;
+}
+
 void FileText_CloseSlot(TextFileSlot& slot)
 {
     MemoryManager_Free(slot.name);
@@ -96,12 +107,9 @@ int FileText_OpenAppend(const char* name)
 {
     char path[kFileTextPathBytes];
     LoadSave_ResolveWritePath(path, sizeof(path), name);
-    if (*path && !LoadSave_SaveFileExists(name) && LoadSave_FileExistsInBundle(name)) {
-        int32_t size = 0;
-        uint8_t* content = LoadSave_ReadBundleFile(name, &size);
-        if (content)
-            LoadSave_WriteFile(path, content, size);
-        MemoryManager_Free(content);
+    if (*path && !LoadSave_SaveFileExists(name) && LoadSave_FileExistsInBundle(name) && !CopyIntoSaveArea(name, path)) {
+        Console_Printf("ERROR!!! :: Failed to open file: %s\n", path);
+        return -1;
     }
     File_CreateParentDirectory(path);
     return OpenInSlot(path, "a+", TEXT_WRITING);
@@ -137,6 +145,14 @@ FileStream* FileText_ReadingStream(int handle)
 FileStream* FileText_WritingStream(int handle)
 {
     return StreamWithStatus(handle, TEXT_WRITING, "File not opened for writing.");
+}
+
+void FileText_CloseAll()
+{
+    for (TextFileSlot& slot : g_TextFiles) {
+        if (slot.status != TEXT_CLOSED)
+            FileText_CloseSlot(slot);
+    }
 }
 
 void FileText_ResetSlots()

@@ -18,5 +18,7 @@ void FileText_Close(int handle);
 // The stream of a handle open for reading (or writing); null after the message.
 FileStream* FileText_ReadingStream(int handle);
 FileStream* FileText_WritingStream(int handle);
+// The game's end: closes (and saves) every text file still open.
+void FileText_CloseAll();
 // Drops every slot unsaved: streams left open by an earlier game.
 void FileText_ResetSlots();

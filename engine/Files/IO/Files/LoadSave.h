@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // The path to read from. -1 with an empty dst for a null name, else 0; an
 // empty dst with 0 means the read is refused. A path that does not fit in
@@ -34,7 +35,15 @@ LoadSavePlace LoadSave_PlaceOf(const char* path);
 constexpr uint64_t LOADSAVE_MAX_WHOLE_FILE = INT32_MAX - 1;
 
 // Resolved paths.
+// The path a resolved path reaches, the save area's rules for links applied
+// (the path itself where they do not apply); false where they refuse it.
+// Found by names alone, so the questions below need no descriptor: a game
+// that has none free still finds its files.
+bool LoadSave_TargetOf(const char* path, std::string* target);
+// Something other than a folder that this process may read is there.
 bool LoadSave_FileExists(const char* path);
+// A folder is there.
+bool LoadSave_FolderAt(const char* path);
 // The whole file and a NUL after it in a new block (the caller frees it), or
 // null when it is not a regular file of at most LOADSAVE_MAX_WHOLE_FILE bytes
 // that can be read whole.

@@ -1,5 +1,6 @@
 // The whole-file functions over the resolvers.
 #include <cstring>
+#include <string>
 
 #include "Files/IO/Files/FileAtomic.h"
 #include "Files/IO/Files/FileInfo.h"
@@ -55,17 +56,24 @@ FILE* LoadSave_OpenSaveOrBundleFile(const char* name)
     return OpenForReading(path);
 }
 
-bool LoadSave_FileExists(const char* path)
+bool LoadSave_TargetOf(const char* path, std::string* target)
 {
     if (!path || !*path)
         return false;
-    FILE* opened = OpenForReading(path);
-    if (!opened)
-        return false;
+    const LoadSavePlace place = LoadSave_PlaceOf(path);
+    if (!place.folder) {
+        *target = path;
+        return true;
+    }
+    return host::Beneath_PathOf(place.folder, place.path, target);
+}
+
+bool LoadSave_FileExists(const char* path)
+{
+    std::string target;
     host::FileStat info;
-    const bool file = host::FileStat_OfOpen(opened, &info) && info.kind != host::FileKind::Folder;
-    fclose(opened);
-    return file;
+    return LoadSave_TargetOf(path, &target) && host::FileStat_Get(target.c_str(), &info) &&
+        info.kind != host::FileKind::Folder && host::FileStat_CanRead(target.c_str());
 }
 
 uint8_t* LoadSave_ReadWholeFile(const char* path, int32_t* size)

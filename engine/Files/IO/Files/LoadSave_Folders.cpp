@@ -9,12 +9,6 @@ namespace {
 
 constexpr int kLoadSaveFolderPathBytes = 1024;
 
-bool FolderAt(const char* path)
-{
-    const LoadSavePlace place = LoadSave_PlaceOf(path);
-    return place.folder ? host::Beneath_IsFolder(place.folder, place.path) : Directory_Exists(path);
-}
-
 bool CreateFolders(const char* path)
 {
     std::string copy = path;
@@ -32,6 +26,12 @@ bool LoadSave_CreateFolder(const char* path)
     return CreateFolders(place.folder) && host::Beneath_CreateFolders(place.folder, place.path);
 }
 
+bool LoadSave_FolderAt(const char* path)
+{
+    std::string target;
+    return LoadSave_TargetOf(path, &target) && Directory_Exists(target.c_str());
+}
+
 bool LoadSave_RemoveFolder(const char* path)
 {
     const LoadSavePlace place = LoadSave_PlaceOf(path);
@@ -42,10 +42,10 @@ bool LoadSave_FolderExists(const char* name)
 {
     char path[kLoadSaveFolderPathBytes];
     LoadSave_ResolveWritePath(path, sizeof(path), name);
-    if (*path && FolderAt(path))
+    if (LoadSave_FolderAt(path))
         return true;
     LoadSave_ResolveReadPath(path, sizeof(path), name);
-    return *path && FolderAt(path);
+    return LoadSave_FolderAt(path);
 }
 
 bool LoadSave_CreateSaveFolder(const char* name)

@@ -1,6 +1,7 @@
 #include "Files/IO/Http/Http_Driver.h"
 
 #include <algorithm>
+#include <deque>
 #include <vector>
 
 #include "Files/IO/AsyncRequest.h"
@@ -27,10 +28,30 @@ std::vector<HTTP_REQ_CONTEXT_WIN32*>& Running()
     return *running;
 }
 
+// Records waiting for a transfer, oldest first. They are out of the request
+// list until they start, so that the frame's walk never passes them.
+// Guarded by "HttpMutex".
+std::deque<HTTP_REQ_CONTEXT_WIN32*>& Waiting()
+{
+    static auto* const waiting = new std::deque<HTTP_REQ_CONTEXT_WIN32*>;
+    return *waiting;
+}
+
 int HttpServer_Run(Thread*)
 {
     host::HttpServe();
     return 0;
+}
+
+// Takes the record out of the request list when it is there.
+void Unlink(HTTP_REQ_CONTEXT* record)
+{
+    for (HTTP_REQ_CONTEXT** link = &g_pHttpRequests; *link; link = &(*link)->next) {
+        if (*link == record) {
+            Async_Unlink(link);
+            return;
+        }
+    }
 }
 
 bool Ended(const HTTP_REQ_CONTEXT_WIN32* record)
@@ -47,11 +68,34 @@ void Finish(HTTP_REQ_CONTEXT_WIN32* record)
     record->status = ASYNC_STATUS_FINISHED;
 }
 
-}  // namespace
-
-void HTTP_StartTransfer(HTTP_REQ_CONTEXT_WIN32* record, HttpRequestKind kind)
+// The waiting status tells the kind of request to start once a transfer ends.
+int32_t WaitingStatus(HttpRequestKind kind)
 {
-    MutexGuard http(Async_HttpMutex());
+    switch (kind) {
+    case HttpRequestKind::Post:
+        return ASYNC_STATUS_WAITING_POST;
+    case HttpRequestKind::Get:
+        return ASYNC_STATUS_WAITING_GET;
+    default:
+        return ASYNC_STATUS_WAITING_REQUEST;
+    }
+}
+
+HttpRequestKind WaitingKind(int32_t status)
+{
+    switch (status) {
+    case ASYNC_STATUS_WAITING_POST:
+        return HttpRequestKind::Post;
+    case ASYNC_STATUS_WAITING_GET:
+        return HttpRequestKind::Get;
+    default:
+        return HttpRequestKind::Request;
+    }
+}
+
+// Under "HttpMutex".
+void Begin(HTTP_REQ_CONTEXT_WIN32* record, HttpRequestKind kind)
+{
     if (!g_HttpServerMade && !HTTP_MakeThread(g_HttpServer, HttpServer_Run, nullptr, "HTTP", 1)) {
         HttpWin32_LogError("the thread cannot be made", "Create Http Thread");
         HttpWin32_RemoveRequest(record);
@@ -66,15 +110,25 @@ void HTTP_StartTransfer(HTTP_REQ_CONTEXT_WIN32* record, HttpRequestKind kind)
     host::HttpStart(transfer, &record->response);
 }
 
+}  // namespace
+
+void HTTP_StartTransfer(HTTP_REQ_CONTEXT_WIN32* record, HttpRequestKind kind)
+{
+    MutexGuard http(Async_HttpMutex());
+    if (Running().size() >= size_t(HTTP_MAX_TRANSFERS)) {
+        // Just made, it is found at the head.
+        Unlink(record);
+        record->status = WaitingStatus(kind);
+        Waiting().push_back(record);
+        return;
+    }
+    Begin(record, kind);
+}
+
 void HttpWin32_RemoveRequest(HTTP_REQ_CONTEXT* record)
 {
     MutexGuard http(Async_HttpMutex());
-    for (HTTP_REQ_CONTEXT** link = &g_pHttpRequests; *link; link = &(*link)->next) {
-        if (*link == record) {
-            Async_Unlink(link);
-            break;
-        }
-    }
+    Unlink(record);
     if (record->finalizeCallback)
         record->finalizeCallback(record);
     delete record;
@@ -90,6 +144,21 @@ void HTTP_PollThreads()
                                              [](const HTTP_REQ_CONTEXT_WIN32* record) { return !Ended(record); });
     std::for_each(ended, running.end(), Finish);
     running.erase(ended, running.end());
+    std::deque<HTTP_REQ_CONTEXT_WIN32*>& waiting = Waiting();
+    while (running.size() < size_t(HTTP_MAX_TRANSFERS) && !waiting.empty()) {
+        HTTP_REQ_CONTEXT_WIN32* record = waiting.front();
+        waiting.pop_front();
+        const HttpRequestKind kind = WaitingKind(record->status);
+        record->status = ASYNC_STATUS_MADE;
+        Async_LinkAtHead(record);
+        Begin(record, kind);
+    }
+}
+
+int32_t HTTP_WaitingCount()
+{
+    MutexGuard http(Async_HttpMutex());
+    return int32_t(Waiting().size());
 }
 
 void HTTP_AbortAll()
@@ -105,4 +174,8 @@ void HTTP_AbortAll()
             Thread_Sleep(1);
     }
     running.clear();
+    // Back in the list, where the game's end finds them with the rest.
+    for (HTTP_REQ_CONTEXT_WIN32* record : Waiting())
+        Async_LinkAtHead(record);
+    Waiting().clear();
 }

@@ -1,11 +1,18 @@
-// The thread that serves every HTTP transfer at once, made for the first
-// request (and tried again by the next while it cannot be made): a request's
-// transfer starts at once however many run, so a slow server holds only its
-// own. Once a transfer has ended, the frame finishes its record.
+// The thread that serves the HTTP transfers, made for the first request
+// (and tried again by the next while it cannot be made). At most
+// HTTP_MAX_TRANSFERS run at once, so that requests never take the
+// descriptors the rest of the game needs; later requests wait in their
+// waiting status, out of the request list, and start in the order they
+// were made as transfers end.
+// Once a transfer has ended, the frame finishes its record.
 #pragma once
+
+#include <cstdint>
 
 #include "Files/IO/Http/Http_Transfer.h"
 #include "Platform/Thread.h"
+
+constexpr int32_t HTTP_MAX_TRANSFERS = 8;
 
 struct HTTP_REQ_CONTEXT;
 struct HTTP_REQ_CONTEXT_WIN32;
@@ -18,11 +25,15 @@ extern bool HTTP_LogErrors;
 // Makes the serving thread: Thread_Start, or a stand-in that tests make fail.
 extern bool (*HTTP_MakeThread)(Thread* thread, ThreadFunction function, void* userData, const char* name, int priority);
 
-// Starts the record's transfer. When the serving thread cannot be made, the
-// failure is logged and the record removed and deleted (no event follows).
+// Starts the record's transfer, or queues it while HTTP_MAX_TRANSFERS run.
+// When the serving thread cannot be made, the failure is logged and the
+// record removed and deleted (no event follows).
 void HTTP_StartTransfer(HTTP_REQ_CONTEXT_WIN32* record, HttpRequestKind kind);
 // Unlinks the record from the request list and deletes it.
 void HttpWin32_RemoveRequest(HTTP_REQ_CONTEXT* record);
-// Stops every running transfer and waits for it to end; the records stay
-// and no event follows.
+// Stops every running transfer and waits for it to end, and puts the
+// waiting requests back in the request list; the records stay and no event
+// follows.
 void HTTP_AbortAll();
+// The requests waiting for a transfer.
+int32_t HTTP_WaitingCount();

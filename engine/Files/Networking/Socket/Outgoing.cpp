@@ -64,10 +64,10 @@ int64_t Outgoing_Total()
     return g_total;
 }
 
-bool Outgoing_Admits(int32_t socketId, int64_t length)
+bool Outgoing_Admits(int32_t socketId, int64_t length, int64_t room)
 {
     const int64_t total = g_total;
-    if (total + length <= g_OutgoingBound)
+    if (total + std::max<int64_t>(0, length - room) <= g_OutgoingBound)
         return true;
     g_pDebugConsole->Output("Socket(%d): send of %lld bytes refused, %lld bytes already wait to go out\n", socketId,
                             static_cast<long long>(length), static_cast<long long>(total));
@@ -97,6 +97,7 @@ void Outgoing_Commit(Outgoing* queue, int64_t count)
         queue->lastTaken = Timing_Microseconds();
     queue->tail->end += count;
     queue->waiting += count;
+    queue->committed += count;
     g_total += count;
 }
 
@@ -143,6 +144,22 @@ int64_t Outgoing_Flush(Outgoing* queue, OutgoingWrite write, void* connection)
 bool Outgoing_Stalled(const Outgoing& queue, int64_t now)
 {
     return queue.waiting > 0 && now - queue.lastTaken > g_OutgoingTimeOut;
+}
+
+void Outgoing_Splice(Outgoing* queue, Outgoing* from)
+{
+    if (!from->head)
+        return;
+    if (queue->waiting == 0)
+        queue->lastTaken = Timing_Microseconds();
+    if (queue->tail)
+        queue->tail->next = from->head;
+    else
+        queue->head = from->head;
+    queue->tail = from->tail;
+    queue->waiting += from->waiting;
+    queue->committed += from->waiting;
+    *from = Outgoing{};
 }
 
 void Outgoing_Clear(Outgoing* queue)

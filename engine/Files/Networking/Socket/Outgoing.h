@@ -26,6 +26,8 @@ struct Outgoing {
     OutgoingBlock* head = nullptr;
     OutgoingBlock* tail = nullptr;
     int64_t waiting = 0;
+    // Bytes ever queued: with what waits, tells whether a given byte was taken.
+    int64_t committed = 0;
     // When the connection last took bytes, or when bytes came to wait in an
     // empty queue (microsecond clock).
     int64_t lastTaken = 0;
@@ -33,9 +35,10 @@ struct Outgoing {
 
 // Bytes waiting in every queue.
 int64_t Outgoing_Total();
-// False, with a console line, when length more bytes would take the total
-// past the bound: the socket's send is refused.
-bool Outgoing_Admits(int32_t socketId, int64_t length);
+// False, with a console line, when the bytes of a send of length that its
+// connection would not take at once (it has room for room bytes now) would
+// take the total past the bound: the socket's send is refused.
+bool Outgoing_Admits(int32_t socketId, int64_t length, int64_t room);
 
 // Copies the bytes to the tail.
 void Outgoing_Append(Outgoing* queue, const uint8_t* bytes, int64_t length);
@@ -53,6 +56,8 @@ using OutgoingWrite = int64_t (*)(void* connection, const host::SocketPiece* pie
 int64_t Outgoing_Flush(Outgoing* queue, OutgoingWrite write, void* connection);
 // True when bytes wait and the connection has taken none for the time-out.
 bool Outgoing_Stalled(const Outgoing& queue, int64_t now);
+// Moves what waits in from to the end of queue, without copying it.
+void Outgoing_Splice(Outgoing* queue, Outgoing* from);
 // Drops what waits and frees the blocks.
 void Outgoing_Clear(Outgoing* queue);
 // Bytes the queue's blocks take, for the memory it holds.

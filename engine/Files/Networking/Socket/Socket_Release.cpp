@@ -1,5 +1,6 @@
 #include "Files/Networking/Socket/Socket_Release.h"
 
+#include <algorithm>
 #include <climits>
 #include <vector>
 
@@ -14,6 +15,8 @@ namespace {
 
 // The most bytes one poll reads and drops of a peer that keeps sending.
 constexpr int kDroppedPerPoll = 1 << 20;
+// The fewest connections that may linger, whatever the descriptor limit.
+constexpr int64_t kLingeringFloor = 16;
 
 struct Released {
     vxSocket* socket;
@@ -25,6 +28,7 @@ struct Released {
 };
 
 std::vector<Released> g_released;
+bool g_gameEnding = false;
 
 // The connection a socket let go of closes: its own handle, or its
 // WebSocket client's stream (none once that was lost).
@@ -58,26 +62,37 @@ int64_t Unsent(const Link& link)
     return link.stream ? link.stream->Unsent() : host::SocketUnsentBytes(link.handle);
 }
 
+// What is left of the peer's stream once what it sent was read and dropped.
+enum class PeerInput {
+    // Nothing waits to be read now.
+    Quiet,
+    // More waits than one poll drops.
+    Talking,
+    // The peer ended its stream, or the connection failed.
+    Ended,
+};
+
 // Reads and drops what the peer sent: a close with bytes unread would
 // reset the connection, and the peer could lose what it had not read yet.
-// True once the peer has ended its stream or the connection failed.
-bool PeerEnded(const Link& link)
+PeerInput DropPeerInput(const Link& link)
 {
     char sink[16384];
     for (int dropped = 0; dropped < kDroppedPerPoll;) {
+        int got;
         if (link.stream) {
-            const int got = link.stream->Read(sink, sizeof sink);
-            if (got <= 0)
-                return got < 0;
-            dropped += got;
-            continue;
+            got = link.stream->Read(sink, sizeof sink);
+            if (got < 0)
+                return PeerInput::Ended;
+        } else {
+            got = host::SocketReceiveWaiting(link.handle, sink, int(sizeof sink));
+            if (got == 0 || (got < 0 && host::SocketLastError() != host::kSocketErrorWouldBlock))
+                return PeerInput::Ended;
         }
-        const int got = host::SocketReceiveWaiting(link.handle, sink, int(sizeof sink));
         if (got <= 0)
-            return got == 0 || host::SocketLastError() != host::kSocketErrorWouldBlock;
+            return PeerInput::Quiet;
         dropped += got;
     }
-    return false;
+    return PeerInput::Talking;
 }
 
 // Bytes the sends reported may not have reached the peer yet.
@@ -92,21 +107,54 @@ const char* PeerOf(const vxSocket* socket)
     return socket->url ? socket->url->host.c_str() : socket->ip;
 }
 
-void Finish(vxSocket* socket)
+// Closes the connection, with a reset when the peer is still owed bytes:
+// it reads an error where a plain close would show it a clean end.
+void Finish(vxSocket* socket, bool owed)
 {
+    if (owed) {
+        const Link link = LinkOf(socket);
+        if (link.stream)
+            link.stream->Abort();
+        else
+            socket->Abort();
+    }
     socket->Close();
     delete socket;
 }
 
+// A raw WebSocket client let go of while it opens goes on opening, and
+// the messages it holds for its upgrade go once it is open. A framed one's
+// handshake is not carried on: what it holds goes with it.
+bool OpensOn(const vxSocket* socket)
+{
+    return socket->webSocket && socket->webSocketConnecting && !socket->framed;
+}
+
+// True once the connection made no progress for the time-out: it is closed
+// then, with a line when the peer was still owed bytes.
+bool GivenUp(const Released& released, int64_t now)
+{
+    if (now - released.lastProgress <= g_OutgoingTimeOut)
+        return false;
+    if (Owed(released))
+        g_pDebugConsole->Output("Socket(%d): closed with bytes for %s unsent, none taken within the time-out\n",
+                                released.socket->id, PeerOf(released.socket));
+    return true;
+}
+
 // True once the connection is done: the peer has what the sends reported
-// and has ended its own stream (at the game's end, has what they reported),
-// the connection broke, or it made no progress for the time-out.
+// and nothing it sent waits unread (at the game's end, has what they
+// reported), the connection broke, or it made no progress for the time-out.
 bool Tend(Released* released, int64_t now, bool gameEnd)
 {
     vxSocket* socket = released->socket;
     if (socket->webSocket) {
         // The client writes its queue, and loses a stream stalled for the time-out.
-        socket->webSocket->PollConnectState();
+        const int32_t opening = socket->webSocket->PollConnectState();
+        if (opening == 0)
+            return GivenUp(*released, now);
+        if (opening == 1 && OpensOn(socket))
+            socket->webSocket->ReleaseHeld();
         if (socket->webSocket->Unsent() > 0) {
             released->lastProgress = now;
             return false;
@@ -123,21 +171,40 @@ bool Tend(Released* released, int64_t now, bool gameEnd)
         return true;
     if (!released->shut && socket->OutgoingWaiting() == 0)
         released->shut = ShutdownSend(link);
-    const bool ended = PeerEnded(link);
+    const PeerInput input = DropPeerInput(link);
     if (released->shut) {
         const int64_t unsent = Unsent(link);
         if (unsent < released->unsent)
             released->lastProgress = now;
         released->unsent = unsent;
-        if (unsent < 0 || (unsent == 0 && (ended || gameEnd)))
+        if (unsent < 0 || (unsent == 0 && (input != PeerInput::Talking || gameEnd)))
             return true;
     }
-    if (now - released->lastProgress <= g_OutgoingTimeOut)
-        return false;
-    if (Owed(*released))
-        g_pDebugConsole->Output("Socket(%d): closed with bytes for %s unsent, none taken within the time-out\n",
-                                socket->id, PeerOf(socket));
-    return true;
+    return GivenUp(*released, now);
+}
+
+// At most a quarter of the descriptors the process may hold.
+size_t LingeringCap()
+{
+    return size_t(std::max(kLingeringFloor, host::SocketDescriptorLimit() / 4));
+}
+
+// Makes room for one more lingering connection: the oldest go first.
+void CloseOldest()
+{
+    const size_t cap = LingeringCap();
+    if (g_gameEnding || g_released.size() < cap)
+        return;
+    const size_t count = g_released.size() - cap + 1;
+    for (size_t i = 0; i < count; ++i) {
+        const Released& oldest = g_released[i];
+        if (Owed(oldest))
+            g_pDebugConsole->Output(
+                "Socket(%d): closed with bytes for %s unsent, the oldest of %d connections still closing\n",
+                oldest.socket->id, PeerOf(oldest.socket), int(g_released.size()));
+        Finish(oldest.socket, Owed(oldest));
+    }
+    g_released.erase(g_released.begin(), g_released.begin() + long(count));
 }
 
 void TendAll(bool gameEnd)
@@ -148,7 +215,7 @@ void TendAll(bool gameEnd)
     std::erase_if(g_released, [now, gameEnd](Released& released) {
         if (!Tend(&released, now, gameEnd))
             return false;
-        Finish(released.socket);
+        Finish(released.socket, Owed(released));
         return true;
     });
 }
@@ -158,22 +225,31 @@ void TendAll(bool gameEnd)
 void Socket_Release(vxSocket* socket)
 {
     socket->server = nullptr;
+    // Bytes held for a handshake that nothing carries on any more never go.
+    if (socket->framed && !socket->ReadyForScript())
+        socket->DropOutgoing();
     const Link link = LinkOf(socket);
-    if (!IsOpen(link) || (!link.stream && !Socket_IsStreamKind(socket->kind))) {
-        Finish(socket);
+    if (!OpensOn(socket) && (!IsOpen(link) || (!link.stream && !Socket_IsStreamKind(socket->kind)))) {
+        Finish(socket, false);
         return;
     }
     Released released{socket, false, INT64_MAX, Timing_Microseconds()};
     if (Tend(&released, released.lastProgress, false)) {
-        Finish(socket);
+        Finish(socket, Owed(released));
         return;
     }
+    CloseOldest();
     g_released.push_back(released);
 }
 
 void Socket_TendReleased()
 {
     TendAll(false);
+}
+
+void Socket_BeginGameEnd()
+{
+    g_gameEnding = true;
 }
 
 void Socket_DrainReleased()
@@ -188,7 +264,8 @@ void Socket_DrainReleased()
         if (Owed(released))
             g_pDebugConsole->Output("Socket(%d): closed at the game's end with bytes for %s unsent\n",
                                     released.socket->id, PeerOf(released.socket));
-        Finish(released.socket);
+        Finish(released.socket, Owed(released));
     }
     g_released.clear();
+    g_gameEnding = false;
 }

@@ -11,6 +11,7 @@
 #include "Files/Networking/Network_Protocol.h"
 #include "Files/Networking/Network_Sockets.h"
 #include "Files/Networking/Socket/vxSocket.h"
+#include "Files/Networking/WebSocket/WebSocket_Frame.h"
 #include "Files/Networking/WebSocket/WebSocket_Upgrade.h"
 #include "Files/Networking/Winsock/Winsock.h"
 #include "Platform/Console.h"
@@ -61,7 +62,7 @@ int32_t vxServer::Init(int32_t serverType, int32_t port, int32_t maximum, bool d
         return bound;
     }
     if (Socket_IsStreamKind(type)) {
-        const int32_t listened = listening->Listen(kServerBacklog);
+        const int32_t listened = listening->Listen(host::kSocketBacklogLongest);
         if (listened != 0) {
             g_pDebugConsole->Output("cannot listen on selected port");
             DestroyListening();
@@ -126,23 +127,31 @@ void vxServer::PollStream()
         if (!socket || !std::binary_search(ready.begin(), ready.end(), socket->handle))
             continue;
         if (socket == listening)
-            AcceptClient();
+            AcceptWaiting();
         else
             ReadClient(socket);
     }
 }
 
-void vxServer::AcceptClient()
+void vxServer::AcceptWaiting()
+{
+    for (int32_t accepted = 0; accepted < kServerAcceptsPerPoll; ++accepted) {
+        if (!AcceptClient())
+            return;
+    }
+}
+
+bool vxServer::AcceptClient()
 {
     const host::SocketHandle handle = listening->Accept();
     if (handle == host::kInvalidSocket)
-        return;
+        return false;
     auto* client = new vxSocket(handle, type, true);
     client->server = this;
     client->connectStart = Timing_Microseconds();
     if (clientCount >= maxClients) {
         Refuse(client);
-        return;
+        return true;
     }
     int32_t slot = -1;
     if (listening->debugger) {
@@ -151,7 +160,7 @@ void vxServer::AcceptClient()
         slot = Socket_AllocSlot();
         if (slot < 0) {
             Refuse(client);
-            return;
+            return true;
         }
         g_SocketSlots[slot].serverClient = true;
         g_SocketSlots[slot].socket = client;
@@ -161,26 +170,26 @@ void vxServer::AcceptClient()
     client->GetPeerName();
     g_pDebugConsole->Output("Client(%d) Connected: %s\n", slot, client->ip);
     client->port = listening->port;
+    client->id = slot;
     if (!raw && type != eSocketType_ws) {
         client->state = kSocketStateAwaitingAnswer;
-        if (client->WriteStream(reinterpret_cast<const uint8_t*>(kHandshakeGreeting), kHandshakeGreetingSize) !=
-            kHandshakeGreetingSize) {
+        if (client->SendOwn(reinterpret_cast<const uint8_t*>(kHandshakeGreeting), kHandshakeGreetingSize) < 0) {
             g_pDebugConsole->Output("send error");
             // Gone before its greeting: its place and slot are given back.
             RemoveClient(client);
             FreeClient(client);
-            return;
+            return true;
         }
     }
     if (client->debugger)
         client->debuggerBuffer = new Buffer_Standard(debuggerBufferSize, 1, 1);
-    client->id = slot;
     if (type == eSocketType_ws) {
         client->state = kSocketStateAwaitingUpgrade;
     } else if (raw) {
         client->state = kSocketStateConnected;
         Network_PostConnectEvent(id, client->id, client->port, client->otherPort, client->ip, kNetworkEventConnect);
     }
+    return true;
 }
 
 void vxServer::Refuse(vxSocket* client)
@@ -218,8 +227,13 @@ void vxServer::TendClients()
         const bool waiting = client->state == kSocketStateAwaitingAnswer ||
             client->state == kSocketStateAwaitingUpgrade;
         // Dropped, not waited on for ever: a silent client would hold its place and socket slot for good.
-        if (client->letGo || (waiting && now - client->connectStart > limit))
+        if (client->letGo) {
+            client->Abort();
             Disconnect(client);
+        } else if (waiting && now - client->connectStart > limit) {
+            client->Close();
+            Disconnect(client);
+        }
     }
 }
 
@@ -238,7 +252,6 @@ void vxServer::Disconnect(vxSocket* client)
         Debug_SetConnected(false);
     }
     RemoveClient(client);
-    client->Close();
     client->state = kSocketStateClosed;
     FreeClient(client);
     if (state == kSocketStateConnected && !debugger)
@@ -326,10 +339,14 @@ void vxServer::AnswerHandshake(vxSocket* client, const uint8_t* block, int32_t l
     WriteWord(confirmation, kHandshakeWordC);
     WriteWord(confirmation + 4, kHandshakeWordD);
     WriteWord(confirmation + 8, uint32_t(kHandshakeConfirmationSize));
-    if (type == eSocketType_ws)
-        client->SendWebSocket(confirmation, kHandshakeConfirmationSize, false, false);
-    else
-        client->WriteStream(confirmation, kHandshakeConfirmationSize);
+    const int32_t sent = type == eSocketType_ws
+        ? client->SendOwnFrame(kWebSocketOpBinary, confirmation, kHandshakeConfirmationSize)
+        : client->SendOwn(confirmation, kHandshakeConfirmationSize);
+    if (sent < 0) {
+        g_pDebugConsole->Output("send error");
+        Drop(client);
+        return;
+    }
     if (client->debugger) {
         DebuggerDestroyIPSocket();
         Debug_SetConnected(true);
@@ -342,7 +359,10 @@ void vxServer::AnswerHandshake(vxSocket* client, const uint8_t* block, int32_t l
 void vxServer::UpgradeWebSocket(vxSocket* client, uint8_t* block, int32_t length)
 {
     std::string key;
-    const char* reason = WebSocketUpgrade_Check(reinterpret_cast<const char*>(block), size_t(length), &key);
+    const char* request = reinterpret_cast<const char*>(block);
+    const char* reason = WebSocketUpgrade_Check(request, size_t(length), &key);
+    if (!reason && WebSocketUpgrade_HeadLength(request, size_t(length)) == 0)
+        reason = "request header too long";
     if (reason) {
         g_pDebugConsole->Output("Socket(%d): WS handshake failed (%s).\n", client->id, reason);
         if (length < 4 || memcmp(block, "GET", 3) != 0) {
@@ -357,7 +377,14 @@ void vxServer::UpgradeWebSocket(vxSocket* client, uint8_t* block, int32_t length
         return;
     }
     const std::string answer = WebSocketUpgrade_Answer(key);
-    client->WriteStream(reinterpret_cast<const uint8_t*>(answer.data()), int32_t(answer.size()));
+    if (client->SendOwn(reinterpret_cast<const uint8_t*>(answer.data()), int32_t(answer.size())) < 0 ||
+        (!raw &&
+         client->SendOwnFrame(kWebSocketOpBinary, reinterpret_cast<const uint8_t*>(kHandshakeGreeting),
+                              kHandshakeGreetingSize) < 0)) {
+        g_pDebugConsole->Output("send error");
+        Drop(client);
+        return;
+    }
     g_pDebugConsole->Output("Socket(%d): WebSocket handshake completed, switching to WS protocol.\n", client->id);
     if (raw) {
         client->state = kSocketStateConnected;
@@ -365,7 +392,6 @@ void vxServer::UpgradeWebSocket(vxSocket* client, uint8_t* block, int32_t length
         return;
     }
     client->state = kSocketStateAwaitingAnswer;
-    client->SendWebSocket(reinterpret_cast<const uint8_t*>(kHandshakeGreeting), kHandshakeGreetingSize, false, false);
 }
 
 bool vxServer::RemoveClient(vxSocket* client)

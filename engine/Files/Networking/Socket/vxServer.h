@@ -14,7 +14,8 @@ class vxSocket;
 constexpr int32_t kServerMaxClients = 1014;
 constexpr int32_t kServerReceiveBufferSize = 65536;
 constexpr int32_t kServerDebuggerBufferSize = 131072;
-constexpr int32_t kServerBacklog = 5;
+// The most clients one poll accepts: a flood of connects cannot stall a frame.
+constexpr int32_t kServerAcceptsPerPoll = 128;
 
 class vxServer {
 public:
@@ -36,7 +37,8 @@ public:
     // False when the client was not in the clients table.
     bool RemoveClient(vxSocket* client);
     // A client gone: out of the table, its slot freed, the disconnect event
-    // when it had connected.
+    // when it had connected. A connection still open is let go of
+    // (Socket_Release): the peer gets what the sends reported before it closes.
     void Disconnect(vxSocket* client);
 
     vxSocket* listening = nullptr;
@@ -53,7 +55,10 @@ public:
 
 private:
     void DestroyListening();
-    void AcceptClient();
+    // Accepts the connections waiting, kServerAcceptsPerPoll at most.
+    void AcceptWaiting();
+    // False when no connection waited or the accept failed.
+    bool AcceptClient();
     void Refuse(vxSocket* client);
     void ReadClient(vxSocket* client);
     // Sends what waits for each client, and disconnects the clients let go

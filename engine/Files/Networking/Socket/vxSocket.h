@@ -7,6 +7,7 @@
 
 #include "Files/Networking/Socket/ByteStore.h"
 #include "Files/Networking/Socket/Outgoing.h"
+#include "Files/Networking/WebSocket/WebSocket_Frame.h"
 #include "host/net/Socket.h"
 
 class IBuffer;
@@ -93,7 +94,12 @@ public:
     int32_t SendBroadcast(int32_t port, const void* bytes, int32_t length);
     int32_t SetTimeouts(int32_t receiveMilliseconds, int32_t sendMilliseconds);
     int32_t SetLinger();
+    // Closes the connection; what waits for it goes with it (a reset tells
+    // its peer).
     void Close();
+    // Closes with a reset: a peer still owed bytes reads an error where a
+    // plain close would show it a clean end of a cut stream.
+    void Abort();
 
     // Connecting and the handshake.
     int32_t Connect(const char* address, int32_t toPort, bool wantFramed);
@@ -112,13 +118,17 @@ public:
     bool UnpackWebSocket(uint8_t** cursor, uint8_t** end, uint8_t** message, int32_t* length, bool* isText);
 
     // Sending.
+    // True once the connection is ready for the script's bytes: connected
+    // and, when framed, past its handshake; a WebSocket client, past its upgrade.
+    bool ReadyForScript() const;
     // A script's bytes on a stream socket, the pieces one after the other:
     // the connection takes what it can now and the rest waits in the
     // outgoing queue, behind what already waits, for later sends and network
-    // polls. Their length; -1, with nothing taken, when they would take the
-    // bytes waiting in all queues past the bound, when the socket was let go
-    // or closed, or when the send failed. A datagram socket sends them at once
-    // (the send's result).
+    // polls; all of them wait while the connection is not ready for them.
+    // Their length; -1, with nothing taken, when they would take the bytes
+    // waiting in all queues past the bound, when the socket was let go or
+    // closed, when it is a server's client not yet connected, or when the
+    // send failed. A datagram socket sends them at once (the send's result).
     int32_t WriteStream(const host::SocketPiece* pieces, int count);
     int32_t WriteStream(const uint8_t* bytes, int32_t length);
     // As WriteStream without the bound and the let-go test (the debugger's
@@ -131,12 +141,19 @@ public:
     void DropOutgoing();
     // Writes what waits, and lets the socket go when the write fails or when
     // bytes waited and the connection took none for the time-out; nothing
-    // while its connect is under way (what waits goes once it connects, and
-    // is dropped when it fails).
+    // while the connection is not ready for the script's bytes (what waits
+    // goes once it is, and is dropped when its connect or handshake fails).
     void TendOutgoing(int64_t now);
     // A server's client is marked for its server to disconnect at its next
-    // poll; a client socket's connection is closed as lost. What waits is dropped.
+    // poll, with a reset; a client socket's connection is reset as lost.
+    // What waits is dropped.
     void LetGo(const char* why, int64_t value);
+    // The engine's own protocol bytes (greetings, confirmations, upgrade
+    // answers, pongs, close frames): never refused by the bound, nor held for
+    // a handshake. Their length, or -1 when the send failed.
+    int32_t SendOwn(const uint8_t* bytes, int32_t length);
+    // One unfragmented, unmasked WebSocket frame of such bytes (a server's client).
+    int32_t SendOwnFrame(uint8_t opcode, const uint8_t* payload, int32_t n);
     int32_t WritePacket(const uint8_t* payload, int32_t n);
     int32_t SendToPacket(const char* hostName, int32_t toPort, const uint8_t* payload, int32_t n, bool withHeader);
     int32_t SendWebSocket(const uint8_t* payload, int32_t n, bool withHeader, bool text);
@@ -190,13 +207,40 @@ private:
     // A frame that can never be taken (too long, a control frame over 125
     // bytes) ends the connection as the peer's close would.
     bool frameError = false;
+    // The peer of a server's WebSocket client sent its Close.
+    bool closeReceived = false;
+    // The latest ping not answered yet: its pong waits until the one before it
+    // was taken, so that a peer that pings and never reads holds one at most.
+    bool pingWaiting = false;
+    int32_t pingLength = 0;
+    uint8_t pingPayload[kWebSocketControlCap] = {};
+    // Where the last pong queued ends in the outgoing queue's bytes.
+    int64_t pongEnd = 0;
 
     void HandOver(vxServer* owner, const uint8_t* packet, int32_t length, int32_t messageType);
+    // The length of the packet at the start of the run; 0 while it has not fully arrived.
+    int32_t NextPacket(const uint8_t* run, int32_t length) const;
     bool ReadWebSocketMessages(vxServer* owner);
     bool ReadStreamBytes(int32_t* length);
     bool MayLendReceiveBuffer(const uint8_t* packet, int32_t length, int32_t payloadLength) const;
     int32_t LendReceiveBuffer(int32_t offset, int32_t payloadLength);
     int32_t HandshakeWaiting();
+    // The bound admits a script's send of length bytes: tested against what
+    // would still wait after the bytes the connection takes at once.
+    bool Admits(int64_t length, bool ready) const;
+    // Queues the pieces, the connection taking what it can of them first when sendNow.
+    int32_t Enqueue(const host::SocketPiece* pieces, int count, bool sendNow);
+    // A connect and its handshake are done: the script's bytes may go.
+    void OpenToScript();
+    // A connect or its handshake failed: the connection and what waits for it go.
+    void FailConnect();
     void KeepPendingFrame(const uint8_t* frame, int32_t length);
+    // The bytes kept from earlier reads become the start of the new ones.
+    void TakePendingFrames(uint8_t** cursor, uint8_t** end);
+    // The head of a WebSocket client's upgrade request, up to its empty
+    // line; false while more of it must arrive.
+    bool TakeUpgradeRequest(uint8_t** cursor, uint8_t** end, uint8_t** message, int32_t* length);
+    void AnswerPing(const uint8_t* payload, int32_t length);
+    void SendWaitingPong();
     void GrowWriteBuffer(int32_t size);
 };

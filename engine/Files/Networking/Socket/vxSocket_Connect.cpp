@@ -23,6 +23,19 @@ void vxSocket::StartWebSocket()
     webSocketConnecting = webSocket != nullptr;
 }
 
+void vxSocket::OpenToScript()
+{
+    if (webSocket)
+        webSocket->ReleaseHeld();
+}
+
+void vxSocket::FailConnect()
+{
+    DeleteWebSocketClient();
+    connecting = webSocketConnecting = handshaking = false;
+    Close();
+}
+
 int32_t vxSocket::Connect(const char* address, int32_t toPort, bool wantFramed)
 {
     const char* hostName = address;
@@ -71,7 +84,7 @@ int32_t vxSocket::Connect(const char* address, int32_t toPort, bool wantFramed)
             Network_PollServers();
         webSocketConnecting = false;
         if (opened != 1) {
-            DeleteWebSocketClient();
+            FailConnect();
             return -1;
         }
     }
@@ -81,12 +94,11 @@ int32_t vxSocket::Connect(const char* address, int32_t toPort, bool wantFramed)
         while ((result = ProcessLXSHandshake()) == kHandshakeWaiting)
             Network_PollServers();
         if (result == kHandshakeFailed) {
-            DeleteWebSocketClient();
-            webSocketConnecting = false;
-            Close();
+            FailConnect();
             return -1;
         }
     }
+    OpenToScript();
     g_pDebugConsole->Output("Socket(%d): Synchronous connection completed\n", id);
     return 0;
 }
@@ -104,8 +116,7 @@ void vxSocket::UpdateConnection()
         }
         connecting = false;
         if (polled != 1) {
-            Close();
-            DropOutgoing();
+            FailConnect();
             Network_PostConnectResultEvent(id, false);
             return;
         }
@@ -129,7 +140,7 @@ void vxSocket::UpdateConnection()
         }
         webSocketConnecting = false;
         if (opening != 1) {
-            DeleteWebSocketClient();
+            FailConnect();
             Network_PostConnectResultEvent(id, false);
             return;
         }
@@ -137,19 +148,18 @@ void vxSocket::UpdateConnection()
             handshakeStep = 0;
             handshaking = true;
         } else {
+            OpenToScript();
             Network_PostConnectResultEvent(id, true);
         }
     }
     if (handshaking) {
         const int32_t result = ProcessLXSHandshake();
         if (result == kHandshakeFailed) {
-            DeleteWebSocketClient();
-            webSocketConnecting = false;
-            Close();
-            handshaking = false;
+            FailConnect();
             Network_PostConnectResultEvent(id, false);
         } else if (result == kHandshakeDone) {
             handshaking = false;
+            OpenToScript();
             Network_PostConnectResultEvent(id, true);
         }
     }

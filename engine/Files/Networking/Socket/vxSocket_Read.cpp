@@ -26,9 +26,27 @@ void vxSocket::HandOver(vxServer* owner, const uint8_t* packet, int32_t length, 
         Deliver(length, packet, messageType);
 }
 
+int32_t vxSocket::NextPacket(const uint8_t* run, int32_t length) const
+{
+    // The handshake's answer is a record of its own: what follows it is the
+    // connection's first data.
+    if (state == kSocketStateAwaitingAnswer)
+        return Network_StartsLikeAnswer(run, length) ? 0 : std::min(length, kHandshakeAnswerSize);
+    // A header cut short by the stream waits for its rest like a packet does.
+    if (Network_StartsLikeHeader(run, length))
+        return 0;
+    if (length < int32_t(kFramedHeaderSize))
+        return length;
+    const int32_t announced = Network_AnnouncedLength(run);
+    if (announced > length)
+        return 0;
+    return announced > 0 ? announced : length;
+}
+
 void vxSocket::SplitPackets(vxServer* owner, uint8_t* run, int32_t length, int32_t messageType)
 {
-    while (length > 0) {
+    // A client its server dropped while its bytes were read takes no more of them.
+    while (length > 0 && state != kSocketStateClosed) {
         if (pendingPackets.used > 0) {
             if (pendingPackets.Append(run, length)) {
                 run = pendingPackets.data;
@@ -36,20 +54,10 @@ void vxSocket::SplitPackets(vxServer* owner, uint8_t* run, int32_t length, int32
             }
             pendingPackets.Clear();
         }
-        // A header cut short by the stream waits for its rest like a packet does.
-        if (Network_StartsLikeHeader(run, length)) {
+        const int32_t packet = NextPacket(run, length);
+        if (packet == 0) {
             pendingPackets.Assign(run, length);
             return;
-        }
-        int32_t packet = length;
-        if (length >= int32_t(kFramedHeaderSize)) {
-            const int32_t announced = Network_AnnouncedLength(run);
-            if (announced > length) {
-                pendingPackets.Assign(run, length);
-                return;
-            }
-            if (announced > 0)
-                packet = announced;
         }
         HandOver(owner, run, packet, messageType);
         run += packet;
@@ -129,9 +137,13 @@ bool vxSocket::ReadStream(vxServer* owner)
     uint8_t* message = nullptr;
     int32_t messageLength = 0;
     bool isText = false;
-    while (UnpackWebSocket(&cursor, &end, &message, &messageLength, &isText))
+    // A client its server dropped (a refused upgrade or answer) reads no further.
+    while (state != kSocketStateClosed && UnpackWebSocket(&cursor, &end, &message, &messageLength, &isText))
         SplitPackets(owner, message, messageLength, isText ? kMessageTypeText : kMessageTypeBinary);
-    return !frameError;
+    // A frame that breaks the protocol ends the connection at once, a Close once what waits has gone.
+    if (frameError)
+        Close();
+    return !frameError && !closeReceived;
 }
 
 void vxSocket::ReadDatagrams()

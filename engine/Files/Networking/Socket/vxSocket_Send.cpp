@@ -53,10 +53,11 @@ int32_t vxSocket::SendToPacket(const char* hostName, int32_t toPort, const uint8
 
 int32_t vxSocket::SendWebSocket(const uint8_t* payload, int32_t n, bool withHeader, bool text)
 {
-    if ((!server && !webSocket) || n < 0 || n > kPacketCap)
+    const int32_t headerSize = withHeader ? int32_t(kFramedHeaderSize) : 0;
+    // The frame carries the framed header too: it must be one the readers take.
+    if ((!server && !webSocket) || n < 0 || int64_t(n) + headerSize > int64_t(kWebSocketPayloadCap))
         return -1;
     uint8_t framedHeader[kFramedHeaderSize];
-    const int32_t headerSize = withHeader ? int32_t(kFramedHeaderSize) : 0;
     if (withHeader)
         PutHeader(framedHeader, n);
     if (server) {

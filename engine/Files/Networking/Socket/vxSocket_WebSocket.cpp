@@ -3,6 +3,7 @@
 
 #include "Files/Networking/Socket/vxSocket.h"
 #include "Files/Networking/WebSocket/WebSocket_Frame.h"
+#include "Files/Networking/WebSocket/WebSocket_Upgrade.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 
@@ -25,9 +26,41 @@ void vxSocket::KeepPendingFrame(const uint8_t* frame, int32_t length)
     pendingFrames.Assign(frame, length);
 }
 
+void vxSocket::TakePendingFrames(uint8_t** cursor, uint8_t** end)
+{
+    if (pendingFrames.used == 0)
+        return;
+    if (pendingFrames.Append(*cursor, int32_t(*end - *cursor))) {
+        *cursor = pendingFrames.data;
+        *end = pendingFrames.data + pendingFrames.used;
+    }
+    pendingFrames.Clear();
+}
+
+bool vxSocket::TakeUpgradeRequest(uint8_t** cursor, uint8_t** end, uint8_t** message, int32_t* length)
+{
+    TakePendingFrames(cursor, end);
+    const auto* request = reinterpret_cast<const char*>(*cursor);
+    const size_t available = size_t(*end - *cursor);
+    if (available == 0)
+        return false;
+    if (WebSocketUpgrade_HeadIncomplete(request, available)) {
+        KeepPendingFrame(*cursor, int32_t(available));
+        *cursor = *end;
+        return false;
+    }
+    // What follows the head's empty line is the first of the frames; bytes
+    // that cannot become a head are checked as they are, and refused.
+    const size_t head = WebSocketUpgrade_HeadLength(request, available);
+    *message = *cursor;
+    *length = int32_t(head > 0 ? head : available);
+    *cursor += *length;
+    return true;
+}
+
 bool vxSocket::UnpackWebSocket(uint8_t** cursor, uint8_t** end, uint8_t** message, int32_t* length, bool* isText)
 {
-    if (kind != eSocketType_ws || state == kSocketStateAwaitingUpgrade) {
+    if (kind != eSocketType_ws) {
         if (*cursor >= *end)
             return false;
         *message = *cursor;
@@ -36,13 +69,11 @@ bool vxSocket::UnpackWebSocket(uint8_t** cursor, uint8_t** end, uint8_t** messag
         *cursor = *end;
         return true;
     }
-    if (pendingFrames.used > 0) {
-        if (pendingFrames.Append(*cursor, int32_t(*end - *cursor))) {
-            *cursor = pendingFrames.data;
-            *end = pendingFrames.data + pendingFrames.used;
-        }
-        pendingFrames.Clear();
+    if (state == kSocketStateAwaitingUpgrade) {
+        *isText = false;
+        return TakeUpgradeRequest(cursor, end, message, length);
     }
+    TakePendingFrames(cursor, end);
     while (*cursor < *end) {
         uint8_t* frame = *cursor;
         const uint64_t available = uint64_t(*end - frame);
@@ -80,16 +111,14 @@ bool vxSocket::UnpackWebSocket(uint8_t** cursor, uint8_t** end, uint8_t** messag
                                         (payload[0] << 8) | payload[1]);
             else
                 g_pDebugConsole->Output("Socket(%d): Connection closed, no error.\n", id);
+            // Answered with the status it carried; the connection ends once what waits has gone.
+            SendOwnFrame(kWebSocketOpClose, payload, payloadLength >= 2 ? 2 : 0);
+            closeReceived = true;
             *cursor = *end;
             return false;
         }
         if (opcode == kWebSocketOpPing) {
-            uint8_t pong[2 + kWebSocketControlCap];
-            pong[0] = 0x80 | kWebSocketOpPong;
-            pong[1] = uint8_t(payloadLength);
-            if (payloadLength > 0)
-                std::memcpy(pong + 2, payload, size_t(payloadLength));
-            WriteStream(pong, 2 + payloadLength);
+            AnswerPing(payload, payloadLength);
             continue;
         }
         if (opcode == kWebSocketOpPong)

@@ -29,7 +29,16 @@ public:
     // As PollConnectState, after waiting at most the milliseconds given for
     // the opening to end (below 0: without limit).
     virtual int32_t Wait(int32_t milliseconds) = 0;
+    // One of the script's messages, admitted by the bound on what waits to
+    // go out. Until ReleaseHeld it is held, behind the connection's own
+    // messages; false when it is refused, or the connection failed or closed.
     virtual bool Send(const uint8_t* bytes, int32_t length, bool text) = 0;
+    // One binary message of the engine's own protocol once the connection is
+    // open: never held, nor refused by the bound.
+    virtual bool SendProtocol(const uint8_t* bytes, int32_t length) = 0;
+    // The connection is ready for the script's messages: those held go out
+    // first, and later ones as they come.
+    virtual void ReleaseHeld() = 0;
     // Starts pending sends and receives; true with one whole message, whose
     // bytes stay valid until the next call.
     virtual bool Update(const uint8_t** bytes, int32_t* length, bool* isText) = 0;
@@ -37,8 +46,8 @@ public:
     virtual bool IsClosed() = 0;
     // Bytes of frames sent that the connection has not taken yet.
     virtual int64_t Unsent() = 0;
-    // The open connection's stream, for its close; none before it opened and
-    // once it was lost or failed.
+    // The open connection's stream, for its close; none before it opened,
+    // once it was lost or failed, and once the close the server began is done.
     virtual host::ClientStream* OpenStream() = 0;
 };
 

@@ -67,7 +67,13 @@ StreamWebSocketClient::StreamWebSocketClient(int32_t socketId, const WebSocketUR
 
 StreamWebSocketClient::~StreamWebSocketClient()
 {
+    DropQueues();
+}
+
+void StreamWebSocketClient::DropQueues()
+{
     Outgoing_Clear(&m_outgoing);
+    Outgoing_Clear(&m_held);
 }
 
 bool StreamWebSocketClient::MakeRequest(const char* subProtocol)
@@ -87,17 +93,56 @@ void StreamWebSocketClient::Fail(const std::string& reason)
     g_pDebugConsole->Output("Socket(%d): %s\n", m_socketId, reason.c_str());
     m_stage = Stage::Failed;
     m_stream.reset();
-    Outgoing_Clear(&m_outgoing);
+    DropQueues();
 }
 
 void StreamWebSocketClient::Lose()
 {
-    Outgoing_Clear(&m_outgoing);
+    // A server still owed frames learns that they will not come.
+    if (m_stream && m_outgoing.waiting > 0)
+        m_stream->Abort();
+    DropQueues();
+    m_closing = Closing::No;
+    m_stream.reset();
     if (m_closed)
         return;
     g_pDebugConsole->Output("Socket(%d) - Lost connection to %s\n", m_socketId, m_url.host.c_str());
     m_closed = true;
     m_pingWaiting = false;
+}
+
+void StreamWebSocketClient::AnswerClose()
+{
+    g_pDebugConsole->Output("Socket(%d) - Lost connection to %s\n", m_socketId, m_url.host.c_str());
+    m_closed = true;
+    m_pingWaiting = false;
+    // Frames held for a handshake that cannot end now never go.
+    Outgoing_Clear(&m_held);
+    Queue(kWebSocketOpClose, nullptr, 0);
+    m_closing = Closing::Answering;
+    Close();
+}
+
+void StreamWebSocketClient::Close()
+{
+    if (m_closing == Closing::Answering) {
+        WriteQueued();
+        if (m_closing == Closing::Answering && m_outgoing.waiting == 0 && m_stream->ShutdownSend())
+            m_closing = Closing::Draining;
+    }
+    if (m_closing != Closing::Draining)
+        return;
+    // What the server still sends is dropped: a close with bytes unread
+    // would reset the connection, and the server could lose the answer.
+    char sink[kReadChunk];
+    for (size_t dropped = 0; dropped < kReadPerRound;) {
+        const int got = m_stream->Read(sink, sizeof sink);
+        if (got < 0)
+            Lose();
+        if (got <= 0)
+            return;
+        dropped += size_t(got);
+    }
 }
 
 void StreamWebSocketClient::Advance()
@@ -114,6 +159,8 @@ void StreamWebSocketClient::Advance()
         Upgrade();
     if (m_stage == Stage::Open && !m_closed)
         WriteQueued();
+    else if (m_stage == Stage::Open)
+        Close();
 }
 
 void StreamWebSocketClient::Upgrade()
@@ -177,7 +224,7 @@ bool StreamWebSocketClient::ReadChunk()
 
 void StreamWebSocketClient::WriteQueued()
 {
-    if (m_stage != Stage::Open || m_closed)
+    if (m_stage != Stage::Open || (m_closed && m_closing != Closing::Answering))
         return;
     const int64_t now = Timing_Microseconds();
     for (;;) {
@@ -196,24 +243,30 @@ void StreamWebSocketClient::WriteQueued()
         Lose();
 }
 
-void StreamWebSocketClient::Queue(uint8_t opcode, const uint8_t* bytes, size_t length)
+void StreamWebSocketClient::Queue(Outgoing* queue, uint8_t opcode, const uint8_t* bytes, size_t length)
 {
     uint8_t key[4];
     RAND_bytes(key, sizeof key);
     uint8_t header[kWebSocketHeaderCap];
     const uint32_t headerLength = WebSocket_PutHeader(header, opcode, length, key);
-    Outgoing_Append(&m_outgoing, header, headerLength);
+    Outgoing_Append(queue, header, headerLength);
     // The payload is masked on its way into the queue, never copied twice.
     for (size_t done = 0; done < length;) {
         int64_t room = 0;
-        uint8_t* at = Outgoing_Room(&m_outgoing, &room);
+        uint8_t* at = Outgoing_Room(queue, &room);
         const size_t count = std::min(size_t(room), length - done);
         for (size_t i = 0; i < count; ++i)
             at[i] = bytes[done + i] ^ key[(done + i) & 3];
-        Outgoing_Commit(&m_outgoing, int64_t(count));
+        Outgoing_Commit(queue, int64_t(count));
         done += count;
     }
-    m_queued += int64_t(headerLength + length);
+}
+
+void StreamWebSocketClient::Queue(uint8_t opcode, const uint8_t* bytes, size_t length)
+{
+    const int64_t before = m_outgoing.waiting;
+    Queue(&m_outgoing, opcode, bytes, length);
+    m_queued += m_outgoing.waiting - before;
 }
 
 void StreamWebSocketClient::AnswerPing()
@@ -262,13 +315,39 @@ bool StreamWebSocketClient::Send(const uint8_t* bytes, int32_t length, bool text
         g_pDebugConsole->Output("Attempted to send packet on closed WebSocket\n");
         return false;
     }
-    if (m_stage != Stage::Open || length < 0)
+    if (m_stage == Stage::Failed || length < 0)
         return false;
-    if (!Outgoing_Admits(m_socketId, WebSocket_HeaderLength(uint64_t(length), true) + int64_t(length)))
+    const int64_t frame = WebSocket_HeaderLength(uint64_t(length), true) + int64_t(length);
+    // What would wait is the whole frame unless the stream would take some of it now.
+    const bool takesNow = m_released && m_stage == Stage::Open && m_outgoing.waiting == 0 &&
+        Outgoing_Total() + frame > g_OutgoingBound;
+    if (!Outgoing_Admits(m_socketId, frame, takesNow ? m_stream->SendRoom() : 0))
         return false;
-    Queue(text ? kWebSocketOpText : kWebSocketOpBinary, bytes, size_t(length));
+    const uint8_t opcode = text ? kWebSocketOpText : kWebSocketOpBinary;
+    if (!m_released) {
+        Queue(&m_held, opcode, bytes, size_t(length));
+        return true;
+    }
+    Queue(opcode, bytes, size_t(length));
     WriteQueued();
     return !m_closed;
+}
+
+bool StreamWebSocketClient::SendProtocol(const uint8_t* bytes, int32_t length)
+{
+    if (m_closed || m_stage != Stage::Open || length < 0)
+        return false;
+    Queue(kWebSocketOpBinary, bytes, size_t(length));
+    WriteQueued();
+    return !m_closed;
+}
+
+void StreamWebSocketClient::ReleaseHeld()
+{
+    m_released = true;
+    m_queued += m_held.waiting;
+    Outgoing_Splice(&m_outgoing, &m_held);
+    WriteQueued();
 }
 
 bool StreamWebSocketClient::Update(const uint8_t** bytes, int32_t* length, bool* isText)
@@ -295,18 +374,14 @@ bool StreamWebSocketClient::Update(const uint8_t** bytes, int32_t* length, bool*
             m_pingPayload.swap(m_reader.payload);
             break;
         case WebSocketReaderEvent::Close:
-            if (!m_closed) {
-                Queue(kWebSocketOpClose, nullptr, 0);
-                WriteQueued();
-            }
-            Lose();
             m_reader = WebSocketReader{};
+            if (!m_closed)
+                AnswerClose();
             return false;
         case WebSocketReaderEvent::Fail:
             // A broken frame or one past the payload cap: nothing more is read.
             Lose();
             m_reader = WebSocketReader{};
-            m_stream.reset();
             return false;
         }
     }
@@ -324,5 +399,5 @@ int64_t StreamWebSocketClient::Unsent()
 
 host::ClientStream* StreamWebSocketClient::OpenStream()
 {
-    return m_stage == Stage::Open && !m_closed ? m_stream.get() : nullptr;
+    return m_stage == Stage::Open ? m_stream.get() : nullptr;
 }

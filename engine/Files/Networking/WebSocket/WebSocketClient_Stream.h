@@ -25,6 +25,8 @@ public:
     int32_t PollConnectState() override;
     int32_t Wait(int32_t milliseconds) override;
     bool Send(const uint8_t* bytes, int32_t length, bool text) override;
+    bool SendProtocol(const uint8_t* bytes, int32_t length) override;
+    void ReleaseHeld() override;
     bool Update(const uint8_t** bytes, int32_t* length, bool* isText) override;
     bool IsClosed() override;
     int64_t Unsent() override;
@@ -32,6 +34,10 @@ public:
 
 private:
     enum class Stage { Opening, Upgrading, Open, Failed };
+    // How an open connection ends after the server's Close: the answer
+    // waits behind the frames queued before it, then the sending half ends
+    // and what the server still sends is dropped until it ends its own.
+    enum class Closing { No, Answering, Draining };
 
     // The most one round of updates (until Update gives nothing) reads from
     // the server: a server that never stops sending cannot hold a frame.
@@ -42,15 +48,22 @@ private:
     void Advance();
     void Upgrade();
     void Fail(const std::string& reason);
+    // The connection is gone: what waits is dropped and the stream closed.
     void Lose();
+    // The server's Close: the script's sends end, the answer is queued.
+    void AnswerClose();
+    // Carries the close on as far as it goes now.
+    void Close();
     // One chunk from the server into the reader, within the round's budget;
     // false when nothing was read.
     bool ReadChunk();
     // Writes the queued frames until the stream takes no more; a stream
     // that took none for the time-out while bytes waited is lost.
     void WriteQueued();
-    // One masked frame at the end of the queue.
+    // One masked frame at the end of the queue given, or of the one written.
+    void Queue(Outgoing* queue, uint8_t opcode, const uint8_t* bytes, size_t length);
     void Queue(uint8_t opcode, const uint8_t* bytes, size_t length);
+    void DropQueues();
     // One pong for the latest ping of what was read, queued once the
     // stream has taken the pong before it: a server that does not read
     // keeps at most one pong waiting.
@@ -65,10 +78,15 @@ private:
     std::string m_request;
     size_t m_requestSent = 0;
     std::string m_answer;
+    // The script's side is closed: the server's Close came, or the connection was lost.
     bool m_closed = false;
+    Closing m_closing = Closing::No;
     WebSocketReader m_reader;
     size_t m_readBudget = kReadPerRound;
     Outgoing m_outgoing;
+    // The script's frames until the socket is ready for them.
+    Outgoing m_held;
+    bool m_released = false;
     // Bytes ever queued and ever taken, and where the last pong queued ends.
     int64_t m_queued = 0;
     int64_t m_taken = 0;

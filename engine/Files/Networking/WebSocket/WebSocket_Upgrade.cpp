@@ -1,5 +1,6 @@
 #include "Files/Networking/WebSocket/WebSocket_Upgrade.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -69,6 +70,28 @@ const char* WebSocketUpgrade_Check(const char* block, size_t length, std::string
     if (!seen.upgrade)
         return "'Upgrade' was not sent";
     return nullptr;
+}
+
+size_t WebSocketUpgrade_HeadLength(const char* block, size_t length)
+{
+    length = std::min(length, kWebSocketRequestCap);
+    for (size_t at = 0; at < length; ++at) {
+        const void* found = memchr(block + at, '\n', length - at);
+        if (!found)
+            return 0;
+        at = size_t(static_cast<const char*>(found) - block);
+        if (at + 1 < length && block[at + 1] == '\n')
+            return at + 2;
+        if (at + 2 < length && block[at + 1] == '\r' && block[at + 2] == '\n')
+            return at + 3;
+    }
+    return 0;
+}
+
+bool WebSocketUpgrade_HeadIncomplete(const char* block, size_t length)
+{
+    return length < kWebSocketRequestCap && memcmp(block, "GET", std::min<size_t>(length, 3)) == 0 &&
+        WebSocketUpgrade_HeadLength(block, length) == 0;
 }
 
 std::string WebSocketUpgrade_AcceptValue(const std::string& key)

@@ -88,7 +88,8 @@ int32_t vxSocket::Listen(int32_t backlog)
 host::SocketHandle vxSocket::Accept()
 {
     const host::SocketHandle accepted = host::SocketAccept(handle, &acceptAddress);
-    if (accepted == host::kInvalidSocket)
+    // An empty queue is no failure: the server accepts until it finds one.
+    if (accepted == host::kInvalidSocket && host::SocketLastError() != host::kSocketErrorWouldBlock)
         Winsock_LogLastError();
     return accepted;
 }
@@ -103,9 +104,16 @@ int32_t vxSocket::ConnectWrap(const char* hostName, int32_t toPort)
     port = toPort;
     if (handle == host::kInvalidSocket)
         handle = host::SocketOpenStream();
+    if (handle == host::kInvalidSocket) {
+        g_pDebugConsole->Output("Error: Can't create socket\n");
+        Winsock_LogLastError();
+        MemoryManager_Free(address);
+        g_WinsockLastError = -1;
+        return -1;
+    }
+    // Linger stays off, so that the close of a socket whose peer has all it
+    // was sent ends the stream rather than resetting it.
     host::SocketSetOption(handle, host::SocketOption::NoDelay, 1);
-    if (host::SocketSetLinger(handle, true, 0) != 0)
-        g_pDebugConsole->Output("Error (0x%08x): Could not set socket option\n", host::SocketLastError());
     if (host::SocketSetNonBlocking(handle, true) != 0)
         g_pDebugConsole->Output("ioctlsocket failed with error: %ld\n", long(host::SocketLastError()));
     g_WinsockLastError = host::SocketConnect(handle, *address);
@@ -215,10 +223,20 @@ int32_t vxSocket::SetLinger()
     return result;
 }
 
+void vxSocket::Abort()
+{
+    if (handle != host::kInvalidSocket)
+        host::SocketSetLinger(handle, true, 0);
+    Close();
+}
+
 void vxSocket::Close()
 {
-    if (handle == host::kInvalidSocket)
-        return;
+    // What waited goes with the connection, never to a later one; a peer
+    // still owed it reads a reset.
+    if (handle != host::kInvalidSocket && outgoing.waiting > 0)
+        host::SocketSetLinger(handle, true, 0);
     host::SocketClose(handle);
     handle = host::kInvalidSocket;
+    DropOutgoing();
 }

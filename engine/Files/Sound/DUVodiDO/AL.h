@@ -15,6 +15,7 @@ inline constexpr uint32_t AL_INVALID_NAME = 0xA001;
 inline constexpr uint32_t AL_INVALID_ENUM = 0xA002;
 inline constexpr uint32_t AL_INVALID_VALUE = 0xA003;
 inline constexpr uint32_t AL_INVALID_OPERATION = 0xA004;
+inline constexpr uint32_t AL_OUT_OF_MEMORY = 0xA005;
 
 // Source states.
 inline constexpr uint32_t AL_INITIAL = 0x1011;
@@ -83,6 +84,11 @@ extern std::atomic<int64_t> g_AudioTickTime;
 
 uint32_t alGetError();
 
+// The most sources a context holds: every live source is walked by the calls
+// that name one and by the mixer.
+inline constexpr int32_t AL_MAX_SOURCES = 1024;
+// Makes none (AL_INVALID_VALUE for a negative count, AL_OUT_OF_MEMORY past
+// AL_MAX_SOURCES live sources) or all of them.
 void alGenSources(int32_t count, uint32_t* names);
 void alDeleteSources(int32_t count, const uint32_t* names);
 void alSourcef(uint32_t name, uint32_t key, float value);

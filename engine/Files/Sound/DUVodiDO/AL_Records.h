@@ -103,6 +103,7 @@ struct VXALContext {
     Mutex lock;
     VXALSource* sourcesHead;
     VXALSource* sourcesTail;
+    int32_t sourceCount;
     uint32_t nextSourceName;
     // Deleted sources, linked through next; they keep name and properties.
     VXALSource* freeSources;

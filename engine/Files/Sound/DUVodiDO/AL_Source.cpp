@@ -38,6 +38,7 @@ void Source_Append(VXALContext* context, VXALSource* source)
     else
         context->sourcesHead = source;
     context->sourcesTail = source;
+    ++context->sourceCount;
 }
 
 void Source_Unlink(VXALContext* context, VXALSource* source)
@@ -52,6 +53,7 @@ void Source_Unlink(VXALContext* context, VXALSource* source)
         context->sourcesTail = source->previous;
     source->next = nullptr;
     source->previous = nullptr;
+    --context->sourceCount;
 }
 
 bool Source_Holds(const uint32_t* names, int32_t count, uint32_t name)
@@ -98,6 +100,14 @@ void alGenSources(int32_t count, uint32_t* names)
     if (!locked)
         return;
     VXALContext* context = locked.Context();
+    if (count < 0) {
+        AL_SetError(context, AL_INVALID_VALUE);
+        return;
+    }
+    if (count > AL_MAX_SOURCES - context->sourceCount) {
+        AL_SetError(context, AL_OUT_OF_MEMORY);
+        return;
+    }
     for (int32_t i = 0; i < count; ++i) {
         VXALSource* source = context->freeSources;
         if (source)

@@ -152,6 +152,8 @@ void CDS_List::Copy(const CDS_List* source)
     if (!DsValues_CopyFrom(this, source, source->capacity, DS_KIND_LIST, this))
         return;
     count = source->count;
+    for (int32_t i = 0; i < count; ++i)
+        DsNested_Unmark(&items[i]);
 }
 
 void CDS_List::MarkValues() const

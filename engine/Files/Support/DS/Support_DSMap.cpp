@@ -1,8 +1,12 @@
 #include "Files/Support/DS/Support_DSMap.h"
 
+#include <array>
 #include <atomic>
 #include <bit>
+#include <cmath>
 #include <cstdarg>
+#include <cstring>
+#include <random>
 
 #include "Files/Base/Checksum.h"
 #include "Files/Code/GC/GC.h"
@@ -27,6 +31,65 @@ bool IsIllegalKey(const RValue* key)
 bool IsKey(const DsMapNode* node, const RValue* key, uint32_t hash)
 {
     return node->hash == hash && RValue_Compare(&node->key, key, g_DsPrecision, false) == 0;
+}
+
+// A NaN key equals no key, itself included, unless the precision is 0 or NaN:
+// the comparison then calls NaN equal to anything.
+bool NeverEqual(const RValue* key)
+{
+    const uint32_t kind = RValue_Kind(key);
+    return (kind == VALUE_REAL || kind == VALUE_BOOL) && std::isnan(key->real) &&
+        (g_DsPrecision > 0 || g_DsPrecision < 0);
+}
+
+// The bytes both hashes are taken of: a real's 8 bytes, a string's text, an
+// object's address, other kinds' real (in real); none for undefined and unset.
+const void* KeyBytes(const RValue* key, double* real, int* length)
+{
+    switch (RValue_Kind(key)) {
+    case VALUE_REAL:
+        *length = sizeof(double);
+        return &key->real;
+    case VALUE_STRING: {
+        const char* text = key->str ? key->str->text : nullptr;
+        *length = text ? int(strlen(text)) : 0;
+        return text;
+    }
+    case VALUE_ARRAY:
+    case VALUE_PTR:
+    case VALUE_VEC3:
+    case VALUE_OBJECT:
+    case VALUE_VEC4:
+    case VALUE_VEC44:
+    case VALUE_ACCESSOR:
+        *length = sizeof(void*);
+        return &key->ptr;
+    case VALUE_UNDEFINED:
+    case VALUE_UNSET:
+        *length = 0;
+        return nullptr;
+    default:
+        // The conversion reports the kinds it cannot take (null, iterator).
+        *real = RValue_GetReal(key);
+        *length = sizeof(double);
+        return real;
+    }
+}
+
+bool IsNaNKey(const RValue* key)
+{
+    const uint32_t kind = RValue_Kind(key);
+    return (kind == VALUE_REAL || kind == VALUE_BOOL) && std::isnan(key->real);
+}
+
+// The index's key, drawn once for the process.
+const uint64_t* IndexKey()
+{
+    static const std::array<uint64_t, 2> key = [] {
+        std::random_device source;
+        return std::array<uint64_t, 2>{(uint64_t(source()) << 32) | source(), (uint64_t(source()) << 32) | source()};
+    }();
+    return key.data();
 }
 
 // The index is made past this many entries a bucket, and kept at most half full.
@@ -54,28 +117,21 @@ void StringValue(RValue* value, const char* text)
 
 uint32_t DsMap_KeyHash(const RValue* key)
 {
-    switch (RValue_Kind(key)) {
-    case VALUE_REAL:
-        return CRC32_Update(&key->real, sizeof(double));
-    case VALUE_STRING:
-        return CRC32_String(key->str ? key->str->text : nullptr);
-    case VALUE_ARRAY:
-    case VALUE_PTR:
-    case VALUE_VEC3:
-    case VALUE_OBJECT:
-    case VALUE_VEC4:
-    case VALUE_VEC44:
-    case VALUE_ACCESSOR:
-        return CRC32_Update(&key->ptr, sizeof(void*));
-    case VALUE_UNDEFINED:
-    case VALUE_UNSET:
+    const uint32_t kind = RValue_Kind(key);
+    if (kind == VALUE_UNDEFINED || kind == VALUE_UNSET)
         return 0;
-    default: {
-        // The conversion reports the kinds it cannot take (null, iterator).
-        const double real = RValue_GetReal(key);
-        return CRC32_Update(&real, sizeof(double));
-    }
-    }
+    double real;
+    int length;
+    const void* bytes = KeyBytes(key, &real, &length);
+    return CRC32_Update(bytes, length);
+}
+
+uint32_t DsMap_IndexHash(const RValue* key)
+{
+    double real;
+    int length;
+    const void* bytes = KeyBytes(key, &real, &length);
+    return uint32_t(Hash_SipHash13(bytes, size_t(length), IndexKey()));
 }
 
 DsMapKey::DsMapKey(const char* text)
@@ -108,12 +164,22 @@ CDS_Map::~CDS_Map()
 
 DsMapNode* CDS_Map::FindHashed(const RValue* key, uint32_t hash) const
 {
-    if (index) {
-        for (uint32_t at = IndexHome(hash);; at = (at + 1) & indexMask) {
+    return FindIn(key, HashesOf(key, hash));
+}
+
+DsMapNode* CDS_Map::FindIn(const RValue* key, Hashes hashes, int32_t* visits) const
+{
+    const uint32_t hash = hashes.hash;
+    if (NeverEqual(key))
+        return nullptr;
+    if (index && !IsNaNKey(key)) {
+        for (uint32_t at = IndexHome(hashes.indexHash);; at = (at + 1) & indexMask) {
+            if (visits)
+                ++*visits;
             DsMapNode* node = index[at];
             if (!node)
                 return nullptr;
-            if (IsKey(node, key, hash))
+            if (node->indexHash == hashes.indexHash && IsKey(node, key, hash))
                 return node;
         }
     }
@@ -125,9 +191,18 @@ DsMapNode* CDS_Map::FindHashed(const RValue* key, uint32_t hash) const
     return nullptr;
 }
 
+int32_t CDS_Map::IndexVisits(const RValue* key) const
+{
+    int32_t visits = 0;
+    FindIn(key, HashesOf(key, DsMap_KeyHash(key)), &visits);
+    return visits;
+}
+
 void CDS_Map::IndexInsert(DsMapNode* node)
 {
-    uint32_t at = IndexHome(node->hash);
+    if (IsNaNKey(&node->key))
+        return;
+    uint32_t at = IndexHome(node->indexHash);
     while (index[at])
         at = (at + 1) & indexMask;
     index[at] = node;
@@ -137,11 +212,13 @@ void CDS_Map::IndexInsert(DsMapNode* node)
 // from its home and nodes of one home keep their order.
 void CDS_Map::IndexErase(const DsMapNode* node)
 {
-    uint32_t hole = IndexHome(node->hash);
+    if (IsNaNKey(&node->key))
+        return;
+    uint32_t hole = IndexHome(node->indexHash);
     while (index[hole] != node)
         hole = (hole + 1) & indexMask;
     for (uint32_t at = (hole + 1) & indexMask; index[at]; at = (at + 1) & indexMask) {
-        const uint32_t home = IndexHome(index[at]->hash);
+        const uint32_t home = IndexHome(index[at]->indexHash);
         // Moves back when its home does not lie in (hole, at], cyclically.
         if (((at - home) & indexMask) >= ((at - hole) & indexMask)) {
             index[hole] = index[at];
@@ -164,13 +241,19 @@ void CDS_Map::IndexFit()
         --shift;
     }
     auto* grown = static_cast<DsMapNode**>(LX_ALLOC(indexSlots * sizeof(DsMapNode*), true));
+    // The entries of a grown index keep the hashes they were placed by.
+    const bool hashed = index != nullptr;
     IndexFree();
     if (!grown)
         return;
     index = grown;
     indexMask = uint32_t(indexSlots - 1);
     indexShift = uint32_t(shift);
-    ForEach([this](DsMapNode* node) { IndexInsert(node); });
+    ForEach([this, hashed](DsMapNode* node) {
+        if (!hashed)
+            node->indexHash = DsMap_IndexHash(&node->key);
+        IndexInsert(node);
+    });
 }
 
 void CDS_Map::IndexFree()
@@ -229,10 +312,16 @@ DsMapNode* CDS_Map::NewNode(uint32_t hash)
     node->hash = hash;
     Link(BucketOf(hash), node);
     ++count;
-    if (index)
-        IndexInsert(node);
-    IndexFit();
     return node;
+}
+
+void CDS_Map::Placed(DsMapNode* node, uint32_t indexHash)
+{
+    if (index) {
+        node->indexHash = indexHash;
+        IndexInsert(node);
+    }
+    IndexFit();
 }
 
 void CDS_Map::FreeNode(DsMapNode* node)
@@ -247,24 +336,31 @@ void CDS_Map::FreeNode(DsMapNode* node)
     MemoryManager_Free(node);
 }
 
-void CDS_Map::Append(uint32_t hash, const RValue* key, const RValue* value)
+DsMapNode* CDS_Map::Append(uint32_t hash, const RValue* key, const RValue* value)
 {
-    DsMapNode* node = NewNode(hash);
+    return AppendAs(HashesOf(key, hash), key, value);
+}
+
+DsMapNode* CDS_Map::AppendAs(Hashes hashes, const RValue* key, const RValue* value)
+{
+    DsMapNode* node = NewNode(hashes.hash);
     if (!node)
-        return;
+        return nullptr;
     RValue_SetUndefined(&node->key);
     RValue_SetUndefined(&node->value);
     DS_CopyInto(&node->key, key, proxy);
     DS_CopyInto(&node->value, value, proxy);
+    Placed(node, hashes.indexHash);
+    return node;
 }
 
 bool CDS_Map::Add(const RValue* key, const RValue* value)
 {
-    const uint32_t hash = DsMap_KeyHash(key);
-    if (FindHashed(key, hash))
+    const Hashes hashes = HashesOf(key, DsMap_KeyHash(key));
+    if (FindIn(key, hashes))
         return false;
     NeedProxyFor(key, value);
-    Append(hash, key, value);
+    AppendAs(hashes, key, value);
     return true;
 }
 
@@ -276,7 +372,8 @@ void CDS_Map::AddAbsent(const RValue* key, const RValue* value)
 
 bool CDS_Map::AddOwnedPair(const RValue* key, uint32_t hash, double number, const char* text)
 {
-    DsMapNode* node = FindHashed(key, hash) ? nullptr : NewNode(hash);
+    const Hashes hashes = HashesOf(key, hash);
+    DsMapNode* node = FindIn(key, hashes) ? nullptr : NewNode(hash);
     if (!node)
         return false;
     node->key = *key;
@@ -284,6 +381,7 @@ bool CDS_Map::AddOwnedPair(const RValue* key, uint32_t hash, double number, cons
         StringValue(&node->value, text);
     else
         RValue_SetReal(&node->value, number);
+    Placed(node, hashes.indexHash);
     return true;
 }
 
@@ -313,18 +411,26 @@ void CDS_Map::Set(const RValue* key, const RValue* value, RValue* out)
     if (IsIllegalKey(key))
         Error_Print("Illegal key type for ds_map");
     NeedProxyFor(key, value);
-    const uint32_t hash = DsMap_KeyHash(key);
-    DsMapNode* node = FindHashed(key, hash);
+    const Hashes hashes = HashesOf(key, DsMap_KeyHash(key));
+    DsMapNode* node = FindIn(key, hashes);
     if (!node) {
         if (out)
             DS_CopyOut(out, value);
-        Append(hash, key, value);
+        AppendAs(hashes, key, value);
         return;
     }
     if (out)
         DS_CopyOut(out, &node->value);
+    // An equal key of other bytes (a NaN at a precision of 0) moves the entry in the index.
+    const bool moved = index && (node->indexHash != hashes.indexHash || IsNaNKey(&node->key) != IsNaNKey(key));
+    if (moved)
+        IndexErase(node);
     DS_CopyInto(&node->key, key, proxy);
     DS_CopyInto(&node->value, value, proxy);
+    if (moved) {
+        node->indexHash = hashes.indexHash;
+        IndexInsert(node);
+    }
 }
 
 bool CDS_Map::Replace(const RValue* key, const RValue* value)
@@ -398,9 +504,15 @@ void CDS_Map::Clear()
 
 void CDS_Map::Copy(const CDS_Map* source)
 {
+    // Onto itself the map keeps its entries, as the other copies do.
+    if (source == this)
+        return;
     FreeEntries();
     DSProxy_EnsureLike(&proxy, DS_KIND_MAP, this, source->proxy);
-    source->ForEach([this](DsMapNode* node) { Append(DsMap_KeyHash(&node->key), &node->key, &node->value); });
+    source->ForEach([this](DsMapNode* node) {
+        if (DsMapNode* copied = Append(node->hash, &node->key, &node->value))
+            DsNested_Unmark(&copied->value);
+    });
 }
 
 const RValue* CDS_Map::FindFirst() const

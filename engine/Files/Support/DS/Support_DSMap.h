@@ -6,9 +6,10 @@
 // entries, and a table of 256 buckets is 4 KiB to make, clear and free. The
 // first entries live in the map's own block, so that a small map is one
 // allocation. Once the entries outnumber the buckets twice over, an index
-// beside the buckets (open addressing on the full hash, grown with the map)
-// finds keys, so that lookups stay constant-time while the traversal order
-// stays the buckets'.
+// beside the buckets finds keys, so that lookups stay constant-time while the
+// traversal order stays the buckets'. The index hashes the key's bytes under
+// a key of the process's own, so that keys made to share the buckets' hash
+// still spread over it and cost the other keys nothing.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,7 @@ struct DsMapNode {
     DsMapNode* prev;
     DsMapNode* next;
     uint32_t hash;
+    uint32_t indexHash;  // the index's hash of the key, while there is an index
     RValue key;
     RValue value;
 };
@@ -35,6 +37,8 @@ constexpr int32_t DS_MAP_DEFAULT_BUCKETS = 256;
 // The key hash: CRC-32 of a real's 8 bytes, of a string's text, of an
 // object's address; 0 for undefined and unset; other kinds as their real.
 uint32_t DsMap_KeyHash(const RValue* key);
+// The index's hash: the same bytes under the process's own key.
+uint32_t DsMap_IndexHash(const RValue* key);
 
 // A string key made once and kept for the life of the process: maps filled
 // with fixed keys (the asynchronous events' maps) share its text and its hash
@@ -68,8 +72,9 @@ public:
     void Delete(const RValue* key);
     // Under the DsMutex: destroys marked nested structures, frees every entry, detaches the proxy.
     void Clear();
-    // Every entry of the source appended in its order, marks included; the old entries
-    // freed without destroying nested structures. A map copied onto itself ends empty.
+    // Every entry of the source appended in its order; the old entries freed without
+    // destroying nested structures. The copy names the structures the source marks
+    // without owning them. A map copied onto itself keeps its entries.
     void Copy(const CDS_Map* source);
     int32_t Size() const { return count; }
 
@@ -83,8 +88,8 @@ public:
     // Clears the map, then fills it from a hex text or the legacy map text.
     bool Read(const char* text);
 
-    // Appends an entry without looking for its key.
-    void Append(uint32_t hash, const RValue* key, const RValue* value);
+    // Appends an entry without looking for its key; null without memory.
+    DsMapNode* Append(uint32_t hash, const RValue* key, const RValue* value);
     void MarkValues() const;
 
     // The entry of the key in traversal order: of the entries that equal the
@@ -95,6 +100,8 @@ public:
     const DsMapNode* NodeBefore(const DsMapNode* node) const;
     // Slots of the index beside the buckets; 0 while it is not made.
     int32_t IndexCapacity() const { return index ? int32_t(indexMask + 1) : 0; }
+    // The index slots a find of the key looks at: 0 without an index.
+    int32_t IndexVisits(const RValue* key) const;
 
     // Entries in traversal order; visit may free the entry it is given.
     template <typename Visit>
@@ -133,17 +140,31 @@ private:
     void FreeEntries();
     // The list or bucket a hash falls in.
     DsMapBucket& BucketOf(uint32_t hash) { return buckets ? buckets[hash & uint32_t(mask)] : small; }
-    // Links a new entry; null when the bucket table cannot be made.
+    // A key's two hashes, the index's only while there is an index: taken
+    // once for the search and the entry it adds.
+    struct Hashes {
+        uint32_t hash;
+        uint32_t indexHash;
+    };
+    Hashes HashesOf(const RValue* key, uint32_t hash) const { return {hash, index ? DsMap_IndexHash(key) : 0}; }
+    DsMapNode* FindIn(const RValue* key, Hashes hashes, int32_t* visits = nullptr) const;
+    DsMapNode* AppendAs(Hashes hashes, const RValue* key, const RValue* value);
+    // Links a new entry; null when the bucket table cannot be made. Placed
+    // links it into the index once its key is stored.
     DsMapNode* NewNode(uint32_t hash);
+    void Placed(DsMapNode* node, uint32_t indexHash);
     bool Spread();
     // The small list's entries in traversal order: by bucket, each in insertion order.
     int32_t SmallOrder(DsMapNode** order) const;
     void Unlink(DsMapNode* node);
 
-    // The index: node pointers, a free slot null. Nodes of one hash sit in one
+    // The index: node pointers, a free slot null, each node from the home of
+    // its index hash on. Nodes of one index hash (one key's bytes) sit in one
     // probe run in traversal order (appended at its end, runs closed up on
-    // removal, rebuilt in traversal order), so a probe meets the earliest first.
-    uint32_t IndexHome(uint32_t hash) const { return (hash * 0x9E3779B1u) >> indexShift; }
+    // removal, rebuilt in traversal order), so a probe meets the earliest
+    // first. NaN keys, which equal no key at most precisions, stay in their
+    // buckets alone: as many of them as there are would share one run.
+    uint32_t IndexHome(uint32_t indexHash) const { return indexHash >> indexShift; }
     void IndexInsert(DsMapNode* node);
     void IndexErase(const DsMapNode* node);
     // Makes or grows the index when the entries call for it; without memory the

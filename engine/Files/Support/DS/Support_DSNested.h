@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Files/Code/Value/RValue.h"
+#include "Files/Support/DS/Support_DS.h"
 
 // Held by every map and list clear. The structure being cleared survives
 // marks that lead back to it; the outermost scope destroys what was found.
@@ -20,3 +21,10 @@ public:
 // When the value is marked and names a live map (the map mark tested first)
 // or list, empties that table slot and queues the structure for destruction.
 void DsNested_Release(const RValue* value);
+
+// Drops the marks of a copied value: the copy names the structure its source
+// owns, and destroying the copy must not destroy it.
+inline void DsNested_Unmark(RValue* value)
+{
+    value->kind &= ~(DS_MARK_MAP | DS_MARK_LIST);
+}

@@ -21,6 +21,11 @@ constexpr int32_t kDSPriorityGrowth = 16;
 constexpr int32_t kLeafShift = 3;
 constexpr int32_t kLeafEntries = 1 << kLeafShift;
 
+// Runs of near ties settled one before the other before the scan itself
+// takes over: each run spans more than the precision, so only priorities
+// laid out as a descending staircase of near ties come this deep.
+constexpr int32_t kFollowDepth = 64;
+
 template <typename T>
 bool Resize(T** block, int32_t capacity)
 {
@@ -36,24 +41,14 @@ bool Resize(T** block, int32_t capacity)
     return true;
 }
 
-// True when a plain real lies beyond the extreme by more than the precision
-// (at least 0): RValue_Compare of the two at the ds precision gives -1 (1 for
-// the highest). Two infinities of one sign are a tie. Free of branches, as the
-// outcomes follow no pattern.
-bool Beyond(double extreme, double priority, bool high, double precision)
-{
-    const double d = extreme - priority;
-    return high ? d > precision : d < -precision;
-}
-
 // Sets node k from its two nodes, the left one on ties: its entries are the
 // earlier ones, and a leaf without entries only ever follows others. False
 // when the node stays as it was. The pick is a load, not a branch, as the
 // outcomes follow no pattern.
-bool Join(auto* nodes, int32_t k, bool high)
+bool Join(auto* nodes, int32_t k)
 {
     const auto* pair = &nodes[2 * k];
-    const bool right = high ? pair[1].priority > pair[0].priority : pair[1].priority < pair[0].priority;
+    const bool right = pair[1].priority < pair[0].priority;
     const auto pick = pair[int(right)];
     if (nodes[k].entry == pick.entry && nodes[k].priority == pick.priority)
         return false;
@@ -61,10 +56,29 @@ bool Join(auto* nodes, int32_t k, bool high)
     return true;
 }
 
-// A real that is a number: what the tree can order.
-bool IsPlain(const RValue* priority)
+// What the trees order a priority by: numbers as their reals; NaN for a NaN
+// and for every kind that is no number, which the scan compares itself.
+double NumberOf(const RValue* priority)
 {
-    return priority->kind == VALUE_REAL && !std::isnan(priority->real);
+    switch (RValue_Kind(priority)) {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+        return priority->real;
+    case VALUE_INT32:
+        return double(priority->v32);
+    case VALUE_INT64:
+        return double(priority->v64);
+    default:
+        return NAN;
+    }
+}
+
+// A key beats the candidate's when the candidate's lies above it by more than
+// the precision: the scan's strict comparison at the ds precision. A negative
+// or NaN precision compares without one.
+double TreePrecision()
+{
+    return g_DsPrecision >= 0 ? g_DsPrecision : 0.0;
 }
 
 }  // namespace
@@ -78,13 +92,19 @@ bool CDS_Priority::Reserve(int32_t newCapacity)
 {
     if (newCapacity == capacity)
         return true;
-    if (!Resize(&values, newCapacity) || !Resize(&priorities, newCapacity)) {
-        // Both arrays keep at least the old capacity.
+    if (!Resize(&values, newCapacity) || !Resize(&priorities, newCapacity) || !Resize(&numbers, newCapacity)) {
+        // The arrays keep at least the old capacity.
         Error_Print("Unable to grow ds_priority to %d entries", newCapacity);
         return false;
     }
     capacity = newCapacity > 0 ? newCapacity : 0;
     return true;
+}
+
+bool CDS_Priority::Number(int32_t entry)
+{
+    numbers[entry] = NumberOf(&priorities[entry]);
+    return !std::isnan(numbers[entry]);
 }
 
 void CDS_Priority::Add(const RValue* value, const RValue* priority)
@@ -99,7 +119,7 @@ void CDS_Priority::Add(const RValue* value, const RValue* priority)
     DS_CopyInto(&values[count], value, proxy);
     DS_CopyInto(&priorities[count], priority, proxy);
     const int32_t entry = count++;
-    if (IsPlain(&priorities[entry])) {
+    if (Number(entry)) {
         Update(entry);
         return;
     }
@@ -120,33 +140,23 @@ int32_t CDS_Priority::FindExtreme(bool high)
 {
     if (count <= 0)
         return -1;
-    // A NaN precision makes every comparison of the scan a strict one.
     Tree& tree = trees[high ? 1 : 0];
-    if (oddPriorities == 0 && g_DsPrecision >= 0 && (tree.nodes || MakeTree(tree))) {
-        const int32_t extreme = tree.nodes[1].entry;
-        // The walk below and the caller's removal read the entry, its leaf's
-        // entries and the nodes above its leaf: fetched at once, their misses
-        // overlap.
-        __builtin_prefetch(&values[extreme]);
-        __builtin_prefetch(&priorities[extreme]);
-        __builtin_prefetch(&priorities[extreme & ~(kLeafEntries - 1)]);
-        for (int32_t k = tree.leaves + (extreme >> kLeafShift); k > 1; k /= 2)
-            __builtin_prefetch(&tree.nodes[k & ~1]);
-        if (AloneBefore(tree, extreme))
-            return extreme;
-    }
-    const int wanted = high ? 1 : -1;
-    int32_t best = 0;
-    for (int32_t i = 1; i < count; ++i) {
-        if (RValue_Compare(&priorities[i], &priorities[best], g_DsPrecision, false) == wanted)
-            best = i;
-    }
-    return best;
+    if (oddPriorities > 0 || !(tree.nodes || MakeTree(tree)))
+        return Scan(high);
+    const int32_t least = tree.nodes[1].entry;
+    // The answer mostly is the least entry, found from it, its leaf's entries
+    // and the nodes above its leaf: fetched at once, their misses overlap.
+    __builtin_prefetch(&values[least]);
+    __builtin_prefetch(&priorities[least]);
+    __builtin_prefetch(&numbers[least & ~(kLeafEntries - 1)]);
+    for (int32_t k = tree.leaves + (least >> kLeafShift); k > 1; k /= 2)
+        __builtin_prefetch(&tree.nodes[k & ~1]);
+    return Follow(tree, count, TreePrecision());
 }
 
 void CDS_Priority::RemoveAt(int32_t index, RValue* out)
 {
-    if (!IsPlain(&priorities[index]))
+    if (std::isnan(numbers[index]))
         --oddPriorities;
     if (out) {
         RValue_Free(out);
@@ -158,6 +168,7 @@ void CDS_Priority::RemoveAt(int32_t index, RValue* out)
     --count;
     values[index] = values[count];
     priorities[index] = priorities[count];
+    numbers[index] = numbers[count];
     RValue_SetUndefined(&values[count]);
     RValue_SetUndefined(&priorities[count]);
     // The last entry took the freed number, which wins more ties.
@@ -168,11 +179,11 @@ void CDS_Priority::RemoveAt(int32_t index, RValue* out)
 
 void CDS_Priority::SetPriority(int32_t index, const RValue* priority)
 {
-    const bool wasPlain = IsPlain(&priorities[index]);
+    const bool wasNumber = !std::isnan(numbers[index]);
     DS_Store(&priorities[index], priority, &proxy, DS_KIND_PRIORITY, this);
-    const bool plain = IsPlain(&priorities[index]);
-    oddPriorities += int32_t(wasPlain) - int32_t(plain);
-    if (!plain)
+    const bool number = Number(index);
+    oddPriorities += int32_t(wasNumber) - int32_t(number);
+    if (!number)
         DropTrees();
     else
         Update(index);
@@ -186,8 +197,10 @@ void CDS_Priority::Clear()
     }
     MemoryManager_Free(values);
     MemoryManager_Free(priorities);
+    MemoryManager_Free(numbers);
     values = nullptr;
     priorities = nullptr;
+    numbers = nullptr;
     count = 0;
     capacity = 0;
     oddPriorities = 0;
@@ -234,7 +247,7 @@ bool CDS_Priority::MakeTree(Tree& tree)
         SetLeaf(tree, i);
     for (int32_t k = size - 1; k >= 1; --k) {
         tree.nodes[k].entry = -1;
-        Join(tree.nodes, k, tree.high);
+        Join(tree.nodes, k);
     }
     return true;
 }
@@ -253,15 +266,15 @@ void CDS_Priority::SetLeaf(Tree& tree, int32_t leaf) const
     const int32_t first = leaf << kLeafShift;
     Node& node = tree.nodes[tree.leaves + leaf];
     if (first >= count) {
-        node = {tree.high ? -INFINITY : INFINITY, INT32_MAX};
+        node = {INFINITY, INT32_MAX};
         return;
     }
     const int32_t end = first + std::min(kLeafEntries, count - first);
-    double priority = priorities[first].real;
+    double priority = Key(tree, first);
     int32_t entry = first;
     for (int32_t i = first + 1; i < end; ++i) {
-        const double next = priorities[i].real;
-        const bool better = tree.high ? next > priority : next < priority;
+        const double next = Key(tree, i);
+        const bool better = next < priority;
         priority = better ? next : priority;
         entry = better ? i : entry;
     }
@@ -282,32 +295,171 @@ void CDS_Priority::Update(int32_t entry)
         SetLeaf(tree, leaf);
         Node* nodes = tree.nodes;
         for (int32_t k = (tree.leaves + leaf) / 2; k >= 1; k /= 2) {
-            if (!Join(nodes, k, tree.high))
+            if (!Join(nodes, k))
                 break;
         }
     }
 }
 
-// The scan ends on an entry no later entry beats and no earlier one within the
-// precision of the extreme; the earliest entry of the extreme priority is that
-// entry when the nearest of the entries before it is clear of the precision.
-bool CDS_Priority::AloneBefore(const Tree& tree, int32_t extreme) const
+double CDS_Priority::LeastKey(const Tree& tree, int32_t from, int32_t to) const
 {
-    const double best = tree.nodes[1].priority;
-    const double precision = g_DsPrecision;
-    // The entries before the extreme one that share its leaf, then the nodes
-    // that cover the leaves before that leaf, bottom up.
-    const int32_t leaf = extreme >> kLeafShift;
-    bool alone = true;
-    for (int32_t i = leaf << kLeafShift; i < extreme; ++i)
-        alone &= Beyond(best, priorities[i].real, tree.high, precision);
-    // The left end of the range is a power of two: it moves only at the root.
-    for (int32_t from = tree.leaves, to = tree.leaves + leaf; from < to; from /= 2, to /= 2) {
-        const bool covers = to & 1;
-        to -= int32_t(covers);
-        alone &= !covers | Beyond(best, tree.nodes[to].priority, tree.high, precision);
+    double least = INFINITY;
+    if (from >= to)
+        return least;
+    const int32_t firstLeaf = from >> kLeafShift;
+    const int32_t lastLeaf = (to - 1) >> kLeafShift;
+    const int32_t firstEnd = firstLeaf == lastLeaf ? to : (firstLeaf + 1) << kLeafShift;
+    for (int32_t i = from; i < firstEnd; ++i)
+        least = std::min(least, Key(tree, i));
+    if (firstLeaf == lastLeaf)
+        return least;
+    for (int32_t i = lastLeaf << kLeafShift; i < to; ++i)
+        least = std::min(least, Key(tree, i));
+    for (int32_t l = tree.leaves + firstLeaf + 1, r = tree.leaves + lastLeaf; l < r; l /= 2, r /= 2) {
+        if (l & 1)
+            least = std::min(least, tree.nodes[l++].priority);
+        if (r & 1)
+            least = std::min(least, tree.nodes[--r].priority);
     }
-    return alone;
+    return least;
+}
+
+CDS_Priority::Node CDS_Priority::Least(const Tree& tree, int32_t from, int32_t to) const
+{
+    const double least = LeastKey(tree, from, to);
+    return {least, FirstPassing(tree, from, to, [least](double key) { return key <= least; })};
+}
+
+template <typename Test>
+int32_t CDS_Priority::FirstPassing(const Tree& tree, int32_t from, int32_t to, Test test) const
+{
+    const auto scan = [&](int32_t first, int32_t end) {
+        for (int32_t i = first; i < end; ++i) {
+            if (test(Key(tree, i)))
+                return i;
+        }
+        return int32_t(-1);
+    };
+    // From a node that holds a passing key down to its leaf: the left node
+    // while it holds one.
+    const auto descend = [&](int32_t k) {
+        while (k < tree.leaves)
+            k = test(tree.nodes[2 * k].priority) ? 2 * k : 2 * k + 1;
+        const int32_t first = (k - tree.leaves) << kLeafShift;
+        return scan(first, std::min(first + kLeafEntries, to));
+    };
+    if (from >= to)
+        return -1;
+    const int32_t firstLeaf = from >> kLeafShift;
+    const int32_t lastLeaf = (to - 1) >> kLeafShift;
+    if (firstLeaf == lastLeaf)
+        return scan(from, to);
+    if (const int32_t found = scan(from, (firstLeaf + 1) << kLeafShift); found >= 0)
+        return found;
+    // The whole leaves between, in order: the nodes met on the left side as
+    // they come, then those met on the right side in reverse.
+    int32_t right[32];
+    int32_t rights = 0;
+    for (int32_t l = tree.leaves + firstLeaf + 1, r = tree.leaves + lastLeaf; l < r; l /= 2, r /= 2) {
+        if (l & 1) {
+            if (test(tree.nodes[l].priority))
+                return descend(l);
+            ++l;
+        }
+        if (r & 1)
+            right[rights++] = --r;
+    }
+    while (rights > 0) {
+        const int32_t k = right[--rights];
+        if (test(tree.nodes[k].priority))
+            return descend(k);
+    }
+    return scan(lastLeaf << kLeafShift, to);
+}
+
+// The scan's candidate only moves down, by more than the precision each time,
+// so it ends on the first entry it takes within the precision of the least
+// key. Call first the earliest entry within the precision of the least key:
+// every candidate before it lies at or above the least key before it, so when
+// first beats that key the scan takes first. Otherwise the candidate before
+// first is the scan's answer over [0, first), found the same way, and the
+// scan goes on from it over the rest, a few steps at most, as that answer lies
+// within a few precisions of the least key.
+int32_t CDS_Priority::Follow(const Tree& tree, int32_t end, double precision)
+{
+    int32_t ends[kFollowDepth];
+    int32_t depth = 0;
+    int32_t pick;
+    for (;;) {
+        const Node least = end == count ? tree.nodes[1] : Least(tree, 0, end);
+        const double lowest = least.priority;
+        int32_t first = least.entry;
+        double before = LeastKey(tree, 0, first);
+        if (first > 0 && !(before - lowest > precision)) {
+            first = FirstPassing(tree, 0, first,
+                                 [lowest, precision](double key) { return !(key - lowest > precision); });
+            before = LeastKey(tree, 0, first);
+        }
+        if (first == 0 || before - Key(tree, first) > precision) {
+            pick = first;
+            break;
+        }
+        if (depth == kFollowDepth) {
+            pick = WalkOn(tree, ScanKeys(tree, first, precision), end, precision);
+            break;
+        }
+        ends[depth++] = end;
+        end = first;
+    }
+    while (depth > 0)
+        pick = WalkOn(tree, pick, ends[--depth], precision);
+    return pick;
+}
+
+int32_t CDS_Priority::WalkOn(const Tree& tree, int32_t from, int32_t end, double precision) const
+{
+    int32_t pick = from;
+    for (;;) {
+        const double key = Key(tree, pick);
+        const int32_t next = FirstPassing(tree, pick + 1, end,
+                                          [key, precision](double other) { return key - other > precision; });
+        if (next < 0)
+            return pick;
+        pick = next;
+    }
+}
+
+int32_t CDS_Priority::ScanKeys(const Tree& tree, int32_t end, double precision)
+{
+    ++scans;
+    int32_t pick = 0;
+    for (int32_t i = 1; i < end; ++i) {
+        if (Key(tree, pick) - Key(tree, i) > precision)
+            pick = i;
+    }
+    return pick;
+}
+
+// Two numbers compare as two reals, whatever kinds hold them.
+int32_t CDS_Priority::Scan(bool high)
+{
+    ++scans;
+    const int wanted = high ? 1 : -1;
+    const auto compare = [this](int32_t a, int32_t b) {
+        if (std::isnan(numbers[a]) || std::isnan(numbers[b]))
+            return RValue_Compare(&priorities[a], &priorities[b], g_DsPrecision, false);
+        RValue lhs;
+        RValue rhs;
+        RValue_SetReal(&lhs, numbers[a]);
+        RValue_SetReal(&rhs, numbers[b]);
+        return RValue_Compare(&lhs, &rhs, g_DsPrecision, false);
+    };
+    int32_t best = 0;
+    for (int32_t i = 1; i < count; ++i) {
+        if (compare(i, best) == wanted)
+            best = i;
+    }
+    return best;
 }
 
 void CDS_Priority::Refit()
@@ -315,5 +467,5 @@ void CDS_Priority::Refit()
     DropTrees();
     oddPriorities = 0;
     for (int32_t i = 0; i < count; ++i)
-        oddPriorities += IsPlain(&priorities[i]) ? 0 : 1;
+        oddPriorities += Number(i) ? 0 : 1;
 }

@@ -1,12 +1,13 @@
 // ds_priority: pairs of value and priority in storage order; the lowest or
 // highest priority is the one a scan from the first entry would find, a later
 // entry replacing the candidate only when strictly lower (higher) at the ds
-// precision. While every priority is a plain real number, two tournament
-// trees over the entries (each made on its first question) give the exact
-// lowest and highest, earliest on ties, in logarithmic time. The scan's answer is that
-// entry whenever no earlier entry lies within the precision of it; otherwise
-// (near ties chained through the precision, a string, NaN, a non-real kind)
-// the scan itself answers.
+// precision. Numbers (reals, int32, int64 and bools, each ordered as its real)
+// are kept in two tournament trees over the entries (each made on its first
+// question), which hold the exact lowest and highest of any run of entries.
+// The scan is followed on them in logarithmic time: its candidate only moves
+// to the first later entry lower by more than the precision, and near ties are
+// settled on the shorter runs before them (see the source). A string, NaN or
+// any other kind among the priorities turns the trees off and the scan answers.
 #pragma once
 
 #include <cstdint>
@@ -43,13 +44,15 @@ public:
     RValue* values = nullptr;
     RValue* priorities = nullptr;
     DS_GCProxy* proxy = nullptr;
+    // Questions answered by a walk over every entry.
+    int64_t scans = 0;
 
 private:
-    // A node holds the lowest (highest) priority among its leaves and its
-    // entry, the earliest on ties; node 1 is the root, leaf i is node
-    // leaves + i and covers a run of consecutive entries (see the source).
-    // A leaf without entries holds an infinity of entry INT32_MAX, which
-    // every entry beats.
+    // A node holds the least key among its leaves and its entry, the earliest
+    // on ties; node 1 is the root, leaf i is node leaves + i and covers a run
+    // of consecutive entries (see the source). The keys of the highest tree
+    // are the numbers negated, so that both trees answer for a lowest. A leaf
+    // without entries holds an infinity of entry INT32_MAX.
     struct Node {
         double priority;
         int32_t entry;
@@ -63,19 +66,36 @@ private:
     // Makes the tree for the entries; false without memory.
     bool MakeTree(Tree& tree);
     void DropTrees();
+    double Key(const Tree& tree, int32_t entry) const { return tree.high ? -numbers[entry] : numbers[entry]; }
     // Sets the leaf from a scan of its entries.
     void SetLeaf(Tree& tree, int32_t leaf) const;
     // Sets the leaf that covers the entry (empty past the count) in every made
     // tree and the nodes above it, up to the first node the change leaves as
     // it was.
     void Update(int32_t entry);
-    // True when no entry before the extreme one (the root's) is within the
-    // precision of it.
-    bool AloneBefore(const Tree& tree, int32_t extreme) const;
-    // Drops the trees and recounts the priorities that are not plain reals:
+    // The least key of the entries [from, to) and its earliest entry.
+    Node Least(const Tree& tree, int32_t from, int32_t to) const;
+    // The first entry of [from, to) whose key passes the test, which passes
+    // every key below one that passes; -1 when none.
+    template <typename Test>
+    int32_t FirstPassing(const Tree& tree, int32_t from, int32_t to, Test test) const;
+    // The scan's answer over the entries [0, end).
+    int32_t Follow(const Tree& tree, int32_t end, double precision);
+    // The candidate the scan keeps after the entries [from + 1, end), from being the candidate before them.
+    int32_t WalkOn(const Tree& tree, int32_t from, int32_t end, double precision) const;
+    // The scan itself on the keys of the entries [0, end).
+    int32_t ScanKeys(const Tree& tree, int32_t end, double precision);
+    // The scan itself on the priorities, whatever their kinds.
+    int32_t Scan(bool high);
+    // The least key of the entries [from, to); infinity when there are none.
+    double LeastKey(const Tree& tree, int32_t from, int32_t to) const;
+    // Recounts the priorities the trees cannot order and refills the numbers:
     // after the arrays were filled directly.
     void Refit();
+    // Sets the entry's number from its priority; true when the trees can order it.
+    bool Number(int32_t entry);
 
     Tree trees[2] = {{}, {nullptr, 0, true}};  // lowest first, then highest
-    int32_t oddPriorities = 0;  // priorities that are not plain reals
+    double* numbers = nullptr;  // each priority as the trees order it; NaN for the others
+    int32_t oddPriorities = 0;  // priorities that are not numbers
 };

@@ -1,0 +1,620 @@
+// Collections in the middle of a run: every value the running code can still
+// reach, which only the interpreter's stack may hold, stays alive. Each
+// program runs in the fast loop, the debug loop and the fast loop without
+// its inline forms, with the collection its builtin makes and without it,
+// and must give the answer of the run without.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/JS/JSObject.h"
+#include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/Method.h"
+#include "Files/Code/Value/RValueConvert.h"
+#include "Files/Code/Value/ScriptRef.h"
+#include "Files/Code/Variable/Variable_Global.h"
+#include "Files/Script/Script.h"
+#include "Platform/ErrorPrint.h"
+#include "tests/vm/VMTestSupport.h"
+
+namespace {
+
+enum class RunLoop { Fast, Debug, Generic };
+constexpr RunLoop kRunLoops[] = {RunLoop::Fast, RunLoop::Debug, RunLoop::Generic};
+
+bool g_CollectionOn = false;
+int32_t g_CollectionFreed = 0;
+
+// () -> undefined, after a whole collection when the test asks for one.
+void F_TestCollectIf(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
+{
+    if (g_CollectionOn) {
+        const int32_t before = g_GC.table.liveCount;
+        GC_Collect(GC_LOAD_GENERATION);
+        GC_WaitForThread();
+        g_CollectionFreed += before - g_GC.table.liveCount;
+    }
+    RValue_SetUndefined(&result);
+}
+
+// Whether the collector's table still holds the object; a freed one is
+// never read.
+bool Collection_Alive(const VXObjectBase* object)
+{
+    for (int32_t i = 0; object && i < g_GC.table.capacity; ++i) {
+        if (g_GC.table.objects[i] == object)
+            return true;
+    }
+    return false;
+}
+
+// The member x (100012) of a live struct, or -1 for one the collection freed.
+double Collection_X(VXObjectBase* object)
+{
+    if (!Collection_Alive(object))
+        return -1.0;
+    const RValue* x = object->FindMember(100012);
+    return x && RValue_Kind(x) == VALUE_REAL ? x->real : -1.0;
+}
+
+// () -> self.x after the collection, -1 when it freed self.
+void F_TestSelfX(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args)
+{
+    F_TestCollectIf(result, self, other, argc, args);
+    RValue_SetReal(&result, Collection_X(self));
+}
+
+// The accessor member p (100013): its getter gives self.x after the
+// collection, its setter notes self.x plus the x of the struct it is given.
+double g_SetterSaw = 0.0;
+
+RValue& Collection_Get(VXObjectBase* self, VXObjectBase* other, RValue& result, int, RValue**)
+{
+    F_TestCollectIf(result, self, other, 0, nullptr);
+    RValue_SetReal(&result, Collection_X(self));
+    return result;
+}
+
+RValue& Collection_Set(VXObjectBase* self, VXObjectBase* other, RValue& result, int, RValue** args)
+{
+    RValue value = *args[0];
+    F_TestCollectIf(result, self, other, 0, nullptr);
+    const double given = RValue_Kind(&value) == VALUE_OBJECT ? Collection_X(value.obj) : -1.0;
+    const double own = Collection_X(self);
+    g_SetterSaw = given < 0.0 || own < 0.0 ? -1.0 : own + given;
+    return result;
+}
+
+// () -> a struct {x: 41, p: the accessor}, held by nothing else.
+void F_TestAccessorStruct(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
+{
+    VXObjectBase* object = VXObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    GCRootScope root(object);
+    RValue x;
+    RValue_SetReal(&x, 41.0);
+    RValue_CopyIntoObject(object->FindOrAllocMember(100012), &x);
+    RValue accessor;
+    accessor.obj = Property_Create(nullptr, Collection_Get, Collection_Set);
+    accessor.flags = 0;
+    accessor.kind = VALUE_OBJECT;
+    RValue_CopyIntoObject(object->FindOrAllocMember(100013), &accessor);
+    result.obj = object;
+    result.flags = 0;
+    result.kind = VALUE_OBJECT;
+}
+
+// (x) -> a struct {x, valueOf: script 0}, held by nothing else.
+void F_TestCollectingValued(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    JS_NewPlainObject(&result);
+    GCRootScope root(result.obj);
+    RValue_CopyIntoObject(result.obj->FindOrAllocMember(100012), &args[0]);
+    RValue number;
+    RValue_SetReal(&number, 100000.0);
+    RValue method;
+    RValue_SetUndefined(&method);
+    Method_Create(method, &number, nullptr);
+    JS_PutProperty(result.obj, &method, "valueOf", false);
+}
+
+// () -> what the accessor's setter noted last.
+void F_TestSetterSaw(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
+{
+    RValue_SetReal(&result, g_SetterSaw);
+}
+
+std::string Collection_Describe(const RValue& v)
+{
+    if (RValue_Kind(&v) != VALUE_REAL)
+        return "kind " + std::to_string(RValue_Kind(&v));
+    char text[64];
+    snprintf(text, sizeof(text), "real %.17g", v.real);
+    return text;
+}
+
+class CollectionTest : public VMTest {
+protected:
+    void SetUp() override
+    {
+        VMTest::SetUp();
+        struct Row {
+            const char* name;
+            BuiltinFunction function;
+            int32_t argc;
+        };
+        const Row functions[] = {
+            {"test_collect_if", F_TestCollectIf, 0},
+            {"test_self_x", F_TestSelfX, 0},
+            {"test_accessor_struct", F_TestAccessorStruct, 0},
+            {"test_setter_saw", F_TestSetterSaw, 0},
+            {"test_collecting_valued", F_TestCollectingValued, 1},
+        };
+        int32_t id;
+        for (const Row& row : functions) {
+            if (!Function_Find(row.name, &id))
+                Function_Add(row.name, row.function, row.argc, false);
+        }
+        g_SetterSaw = 0.0;
+        m_enabled = g_GCSettings.enabled;
+        GC_Enable(true);
+        GC_SetThreadedFreeing(false);
+        // What the tests keep stays: the global object and the roots' container.
+        GC_SetEngineRoot(GC_ROOT_LAYER_SCRIPT_SELF, g_pGlobalObject);
+        GC_SetEngineRoot(GC_ROOT_CAMERA_SELF, g_pGlobalContainer);
+    }
+
+    void TearDown() override
+    {
+        g_CollectionOn = false;
+        g_VMDebugLoop = false;
+        g_VMFastPaths = true;
+        GC_SetEngineRoot(GC_ROOT_LAYER_SCRIPT_SELF, nullptr);
+        GC_SetEngineRoot(GC_ROOT_CAMERA_SELF, nullptr);
+        GC_SetThreadedFreeing(true);
+        GC_Enable(m_enabled);
+        VMTest::TearDown();
+    }
+
+    std::string Outcome(const std::string& program, RunLoop loop, bool collecting)
+    {
+        g_VMDebugLoop = loop == RunLoop::Debug;
+        g_VMFastPaths = loop != RunLoop::Generic;
+        g_CollectionOn = collecting;
+        g_CollectionFreed = 0;
+        Val result;
+        const std::string thrown = VMTest_Thrown([&] { Run(program, &result.v); });
+        g_CollectionOn = false;
+        g_VMDebugLoop = false;
+        g_VMFastPaths = true;
+        return thrown.empty() ? Collection_Describe(result.v) : "error " + thrown;
+    }
+
+    // The program's answer without the collection, which must be the
+    // expected one, and with it in every loop; the collection must free
+    // something, so that it could have freed what the program still reaches.
+    void ExpectSameAnswer(const char* name, const std::string& program, const std::string& expected)
+    {
+        for (const RunLoop loop : kRunLoops) {
+            EXPECT_EQ(Outcome(program, loop, false), expected) << name << " without a collection, loop " << int(loop);
+            EXPECT_EQ(Outcome(program, loop, true), expected) << name << " with a collection, loop " << int(loop);
+            EXPECT_GT(g_CollectionFreed, 0) << name << ", loop " << int(loop);
+        }
+    }
+
+private:
+    bool m_enabled = true;
+};
+
+// The members of self the programs use: m 100040, n 100041, count 100042.
+
+// s0(): self.m = 0, a collection, self.n = [7, 7] in blocks the collection
+// may have freed; returns 1.
+const char* kDropAndCollect = R"(
+    push.d 0
+    conv.d.v
+    pop.v.v -1 100040
+    call test_collect_if 0
+    popz.v
+    push.d 7
+    conv.d.v
+    push.i 0
+    pop.v.v -1 100041 idx
+    push.d 7
+    conv.d.v
+    push.i 1
+    pop.v.v -1 100041 idx
+    push.d 1
+    conv.d.v
+    ret.v
+)";
+
+// s1(): [[0, 0]], made in locals that go with the frame.
+const char* kMakeRows = R"(
+    push.d 0
+    conv.d.v
+    push.i 0
+    pop.v.v -7 1 idx
+    push.d 0
+    conv.d.v
+    push.i 1
+    pop.v.v -7 1 idx
+    pushl 1
+    push.i 0
+    pop.v.v -7 2 idx
+    pushl 2
+    ret.v
+)";
+
+// Empties m and n of self.
+const char* kClearMembers = R"(
+    push.d 0
+    conv.d.v
+    pop.v.v -1 100040
+    push.d 0
+    conv.d.v
+    pop.v.v -1 100041
+)";
+
+// A 2-D write keeps the array its element reference names while the index
+// is computed by code that drops the array's last other holder and collects:
+// through a read for writing of self.m, through pushac one level deeper, and
+// over a call's result that nothing else holds. The store lands in the kept
+// array, and self.n, made after the collection, keeps its values.
+TEST_F(CollectionTest, AnElementReferenceKeepsItsArrayWhileTheIndexIsComputed)
+{
+    VMTest_SetScripts({VMTest_MakeCode(kDropAndCollect), VMTest_MakeCode(kMakeRows)});
+    const std::string tail = R"(
+        call 100000 0
+        conv.v.i
+        popaf
+        push.i 1
+        push.v -1 100041 idx
+        ret.v
+    )";
+    // self.m = [[0, 0]]; self.m[0][f()] = 5
+    const std::string twoLevels = std::string(kClearMembers) + R"(
+        call 100001 0
+        pop.v.v -1 100040
+        push.d 5
+        conv.d.v
+        push.i 0
+        push.v -1 100040 write
+    )" + tail;
+    // self.m = [[[0, 0]]]; self.m[0][0][f()] = 5
+    const std::string threeLevels = std::string(kClearMembers) + R"(
+        call 100001 0
+        push.i 0
+        pop.v.v -7 1 idx
+        pushl 1
+        pop.v.v -1 100040
+        push.d 0
+        conv.d.v
+        pop.v.v -7 1
+        push.d 5
+        conv.d.v
+        push.i 0
+        push.v -1 100040 write
+        push.i 0
+        pushac
+    )" + tail;
+    // mk()[0][f()] = 5
+    const std::string overACall = std::string(kClearMembers) + R"(
+        push.d 5
+        conv.d.v
+        call 100001 0
+        push.i 0
+        pushac
+    )" + tail;
+    ExpectSameAnswer("two levels", twoLevels, "real 7");
+    ExpectSameAnswer("through pushac", threeLevels, "real 7");
+    ExpectSameAnswer("over a call's result", overACall, "real 7");
+}
+
+// use(mk()): a script's argument, held by nothing but the argument area
+// above its frame, outlives a collection in the script; a struct made after
+// it does not take its place.
+TEST_F(CollectionTest, AScriptsArgumentOutlivesACollectionInTheScript)
+{
+    // s0(): {x: 41}.  s1(a): a collection, n = {x: 99}, then a.x.
+    VMTest_SetScripts({VMTest_MakeCode(R"(
+        call @@NewObject@@ 0
+        pop.v.v -7 1
+        push.d 41
+        conv.d.v
+        pushl 1
+        pop.v.v -9 100012
+        pushl 1
+        ret.v
+    )"),
+                       VMTest_MakeCode(R"(
+        call test_collect_if 0
+        popz.v
+        call @@NewObject@@ 0
+        pop.v.v -7 1
+        push.d 99
+        conv.d.v
+        pushl 1
+        pop.v.v -9 100012
+        push.v -13 0
+        push.v -9 100012
+        ret.v
+    )",
+                                       1)});
+    ExpectSameAnswer("use(mk())", "call 100000 0\ncall 100001 1\nret.v", "real 41");
+}
+
+// with (A) { with (B) { with (C) { collect } } }: the outer structs, fresh and
+// held only by the with records on the stack, survive a collection at any
+// depth; each level adds its self's x after the inner block, 1 + 10 + 300.
+TEST_F(CollectionTest, TheStructsOfNestedWithBlocksSurviveACollection)
+{
+    const char* program = R"(
+        push.d 0
+        conv.d.v
+        pop.v.v -7 0
+        call @@NewObject@@ 0
+        pushenv.struct endA
+    bodyA:
+        push.d 3
+        conv.d.v
+        pop.v.v -1 100012
+        call @@NewObject@@ 0
+        pushenv.struct endB
+    bodyB:
+        push.d 1
+        conv.d.v
+        pop.v.v -1 100012
+        call @@NewObject@@ 0
+        pushenv.struct endC
+    bodyC:
+        push.d 1
+        conv.d.v
+        pop.v.v -1 100012
+        call test_collect_if 0
+        popz.v
+        call @@NewObject@@ 0
+        pop.v.v -7 1
+        call @@NewObject@@ 0
+        pop.v.v -7 2
+        pushl 0
+        push.v -1 100012
+        add.v.v
+        pop.v.v -7 0
+    endC:
+        popenv bodyC
+        push.v -1 100012
+        push.d 10
+        mul.d.v
+        pushl 0
+        add.v.v
+        pop.v.v -7 0
+    endB:
+        popenv bodyB
+        push.v -1 100012
+        push.d 100
+        mul.d.v
+        pushl 0
+        add.v.v
+        pop.v.v -7 0
+    endA:
+        popenv bodyA
+        pushl 0
+        ret.v
+    )";
+    ExpectSameAnswer("three with blocks", program, "real 311");
+}
+
+// array_sort(mk(), method(self, cmp)): the array and the method, held only
+// as the arguments of the builtin still running, outlive collections in
+// the comparator, which counts its calls in self.count.
+TEST_F(CollectionTest, ABuiltinsArgumentsOutliveACollectionInScriptItCalls)
+{
+    // s0(): [3, 1, 2].  s1(a, b): a collection, then a - b.
+    VMTest_SetScripts({VMTest_MakeCode(R"(
+        push.d 3
+        conv.d.v
+        push.i 0
+        pop.v.v -7 1 idx
+        push.d 1
+        conv.d.v
+        push.i 1
+        pop.v.v -7 1 idx
+        push.d 2
+        conv.d.v
+        push.i 2
+        pop.v.v -7 1 idx
+        pushl 1
+        ret.v
+    )"),
+                       VMTest_MakeCode(R"(
+        call test_collect_if 0
+        popz.v
+        call @@NewObject@@ 0
+        popz.v
+        push.d 3
+        conv.d.v
+        call array_create 1
+        popz.v
+        push.v -1 100042
+        push.d 1
+        add.d.v
+        pop.v.v -1 100042
+        push.v -13 0
+        push.v -13 1
+        sub.v.v
+        ret.v
+    )",
+                                       2)});
+    const char* program = R"(
+        push.d 0
+        conv.d.v
+        pop.v.v -1 100042
+        push.i 100001
+        conv.i.v
+        call @@This@@ 0
+        call method 2
+        call 100000 0
+        call array_sort 2
+        popz.v
+        push.v -1 100042
+        ret.v
+    )";
+    ExpectSameAnswer("array_sort(mk(), method(self, cmp))", program, "real 3");
+}
+
+// try { try { throw {x: 41} } finally { collect; n = {x: 99} } } catch (e)
+// { return e.x }: the value a throw left pending, held by nothing else while
+// the finally code runs, is the one the catch code gets.
+TEST_F(CollectionTest, ThePendingExceptionsValueOutlivesACollectionInFinallyCode)
+{
+    const char* program = R"(
+        push.i -1
+        conv.i.v
+        push.i @caught
+        conv.i.v
+        call @@try_hook@@ 2
+        popz.v
+        push.i @finally
+        conv.i.v
+        push.i -1
+        conv.i.v
+        call @@try_hook@@ 2
+        popz.v
+        call @@NewObject@@ 0
+        pop.v.v -7 1
+        push.d 41
+        conv.d.v
+        pushl 1
+        pop.v.v -9 100012
+        pushl 1
+        push.d 0
+        conv.d.v
+        pop.v.v -7 1
+        call @@throw@@ 1
+        popz.v
+        push.d 0
+        conv.d.v
+    finally:
+        popz.v
+        call @@try_unhook@@ 0
+        popz.v
+        call test_collect_if 0
+        popz.v
+        call @@NewObject@@ 0
+        pop.v.v -7 2
+        push.d 99
+        conv.d.v
+        pushl 2
+        pop.v.v -9 100012
+        call @@finish_finally@@ 0
+        popz.v
+        call @@try_unhook@@ 0
+        popz.v
+        push.d 0
+        conv.d.v
+        ret.v
+    caught:
+        push.v -9 100012
+        pop.v.v -7 3
+        call @@finish_catch@@ 0
+        popz.v
+        call @@try_unhook@@ 0
+        popz.v
+        pushl 3
+        ret.v
+    )";
+    ExpectSameAnswer("a throw through finally code", program, "real 41");
+}
+
+}  // namespace
+
+namespace {
+
+// callv of a native function on a fresh struct as self: the struct, and the
+// function value made of a function number or by method(), are held by
+// nothing but the call while the function collects.
+TEST_F(CollectionTest, ACallvsFunctionAndSelfOutliveACollectionInTheNativeFunction)
+{
+    int32_t function = -1;
+    ASSERT_TRUE(Function_Find("test_self_x", &function));
+    // s = {x: 41}, left on the stack as the self value, the local cleared.
+    const std::string self = R"(
+        call @@NewObject@@ 0
+        pop.v.v -7 1
+        push.d 41
+        conv.d.v
+        pushl 1
+        pop.v.v -9 100012
+        pushl 1
+        push.d 0
+        conv.d.v
+        pop.v.v -7 1
+    )";
+    const std::string number = "push.i " + std::to_string(function) + "\nconv.i.v\n";
+    ExpectSameAnswer("a function number", self + number + "callv 0\nret.v", "real 41");
+    ExpectSameAnswer("a method value", self + number + "call @@This@@ 0\ncall method 2\ncallv 0\nret.v", "real 41");
+}
+
+// A read and a store of a member whose accessor is native, on a struct held
+// by nothing but the instruction (a call's result): the struct, and the
+// value stored, outlive a collection in the accessor.
+TEST_F(CollectionTest, AStructAndTheValueStoredOutliveACollectionInItsMembersAccessor)
+{
+    ExpectSameAnswer("a read", "call test_accessor_struct 0\npush.v -9 100013\nret.v", "real 41");
+    const char* store = R"(
+        call @@NewObject@@ 0
+        pop.v.v -7 1
+        push.d 1
+        conv.d.v
+        pushl 1
+        pop.v.v -9 100012
+        pushl 1
+        push.d 0
+        conv.d.v
+        pop.v.v -7 1
+        call test_accessor_struct 0
+        pop.v.v -9 100013
+        call test_setter_saw 0
+        ret.v
+    )";
+    ExpectSameAnswer("a store", store, "real 42");
+}
+
+}  // namespace
+
+namespace {
+
+// a + b and a < b in their JS forms over fresh structs {x: 1} and {x: 40}
+// whose valueOf collects and gives x: the right operand, off the stack, is
+// held by nothing else while the left one's valueOf runs.
+TEST_F(CollectionTest, TheOtherOperandOutlivesACollectionInAnOperandsValueOf)
+{
+    // s0, valueOf: a collection, then self.x.
+    VMTest_SetScripts({VMTest_MakeCode("call test_collect_if 0\npopz.v\npush.v -1 100012\nret.v")});
+    const std::string operands = R"(
+        push.d 1
+        conv.d.v
+        call test_collecting_valued 1
+        push.d 40
+        conv.d.v
+        call test_collecting_valued 1
+    )";
+    ExpectSameAnswer("a + b", operands + "add.v.v mode=1\nret.v", "real 41");
+    ExpectSameAnswer("a < b", operands + R"(
+        set.v.v 7
+        bf no
+        push.d 41
+        conv.d.v
+        ret.v
+    no:
+        push.d 0
+        conv.d.v
+        ret.v
+    )",
+                     "real 41");
+}
+
+}  // namespace

@@ -248,8 +248,8 @@ TEST_F(SkeletonBuiltins, SkinStructsStayAliveWhileSet)
     OnHero("skeleton_skin_set", {"default"});
 }
 
-// The name is read before the skeleton is looked up: a toString that takes
-// the skeleton away leaves no skin made for it.
+// The names are read before the skeleton is looked up: a toString that
+// takes the skeleton away leaves no skin made for it and no frames read.
 TEST_F(SkeletonBuiltins, ASkinNameWhoseToStringDropsTheSkeletonMakesNoSkin)
 {
     const ConvertingStruct dropping("toString", [this] {
@@ -257,6 +257,10 @@ TEST_F(SkeletonBuiltins, ASkinNameWhoseToStringDropsTheSkeletonMakesNoSkin)
         return Val("custom");
     });
     EXPECT_TRUE(OnHero("skeleton_skin_create", {dropping, ArrayOf({Str("armoured")})}).IsUndefined());
+    EXPECT_EQ(State(), nullptr);
+    hero_->SetSpriteIndex(0);
+    ASSERT_NE(State(), nullptr);
+    EXPECT_EQ(Show(OnHero("skeleton_animation_get_event_frames", {"walk", dropping})), "[ -1 ]");
     EXPECT_EQ(State(), nullptr);
 }
 

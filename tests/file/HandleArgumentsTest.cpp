@@ -102,6 +102,10 @@ TEST_F(HandleArgumentsTest, ABufferFreedByAConversionIsMissingAndNothingIsWritte
          [](double b, const Val& s) {
              return std::vector<Val>{b, 0.0, 4.0, b, s};
          }},
+        {"buffer_resize", "valueOf", 32.0,
+         [](double b, const Val& s) {
+             return std::vector<Val>{b, s};
+         }},
     };
     for (const HandleRow& row : rows) {
         SCOPED_TRACE(row.builtin);

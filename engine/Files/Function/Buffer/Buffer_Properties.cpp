@@ -101,7 +101,9 @@ void F_BufferFill(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 
 void F_BufferResize(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    IBuffer* buffer = Buffer_Arg(args, 0);
+    const int32_t handle = Arg_GetInt32(args, 0);
+    const int64_t size = Arg_GetSize(args, 1);
+    IBuffer* buffer = Buffer_Lookup(handle);
     if (!buffer)
         return;
     // A buffer sound's AL buffer plays straight from the buffer's bytes.
@@ -110,7 +112,6 @@ void F_BufferResize(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
         return;
     }
     // Refused sizes leave the buffer as it was.
-    const int64_t size = Arg_GetSize(args, 1);
     if (size < 0) {
         Error_Print("buffer_resize: Illegal size %lld", static_cast<long long>(size));
         return;

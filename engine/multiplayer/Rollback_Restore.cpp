@@ -2,9 +2,11 @@
 
 #include <cstring>
 #include <span>
+#include <unordered_set>
 #include <vector>
 
 #include "Files/Layer/Layer.h"
+#include "Files/Object/Event_Dispatch.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/InstanceTarget.h"
 #include "Files/Object/Instance_Destroy.h"
@@ -67,32 +69,57 @@ void DestroyUnsaved(CInstance* instance)
     Instance_Destroy(instance, instance, TARGET_SELF, false, true);
 }
 
-// The managed instances of the room: the saved ones are entered in the
-// map, the others go unless their destroy was due by the restored frame.
-void SortRoomInstances(CRoom* room, LiveMap* live)
+// A managed instance the restored frame did not have: not saved, not
+// deleted, and not waiting for a destroy due by the restored frame.
+bool IsUnsaved(const CInstance* instance, const LiveMap* live, int64_t frame)
+{
+    if (!IsManaged(instance) || (instance->instanceFlags & INSTANCE_FLAG_DELETED) || live->Find(instance->id))
+        return false;
+    const bool dueBefore = (instance->instanceFlags & INSTANCE_FLAG_DESTROY_DEFERRED) &&
+        instance->deferredDestroyFrame <= frame;
+    return !dueBefore;
+}
+
+// Those not met by an earlier pass: one whose destroy is refused (being
+// deactivated, say) is not tried again.
+std::vector<CInstance*> UnsavedInstances(const CRoom* room, const LiveMap* live, int64_t frame,
+                                         std::unordered_set<const CInstance*>* met)
 {
     std::vector<CInstance*> unsaved;
-    const int64_t frame = Run_GetFrameNumber();
     for (CInstance* instance = room->activeHead; instance; instance = instance->nextInstance) {
-        if (!IsManaged(instance))
-            continue;
-        if (LiveMap::Entry* entry = live->Find(instance->id)) {
-            TakeLive(entry, instance);
-            continue;
-        }
-        const bool dueBefore = (instance->instanceFlags & INSTANCE_FLAG_DESTROY_DEFERRED) &&
-            instance->deferredDestroyFrame <= frame;
-        if (!dueBefore)
+        if (IsUnsaved(instance, live, frame) && met->insert(instance).second)
             unsaved.push_back(instance);
     }
-    for (CInstance* instance = room->inactiveHead; instance; instance = instance->nextInstance) {
-        LiveMap::Entry* entry = IsManaged(instance) ? live->Find(instance->id) : nullptr;
-        if (entry)
+    return unsaved;
+}
+
+// The managed instances of the room: the saved ones are entered in the map,
+// the others go unless their destroy was due by the restored frame. Their
+// Clean Up events may make managed instances, which the restored frame did
+// not have either: they go too, in further passes. Past as many passes as
+// events nest, what such a chain still makes goes without its Clean Up.
+void SortRoomInstances(CRoom* room, LiveMap* live)
+{
+    for (CInstance* instance = room->activeHead; instance; instance = instance->nextInstance) {
+        if (LiveMap::Entry* entry = IsManaged(instance) ? live->Find(instance->id) : nullptr)
             TakeLive(entry, instance);
     }
-    // Their Clean Up events may change the lists.
-    for (CInstance* instance : unsaved)
-        DestroyUnsaved(instance);
+    for (CInstance* instance = room->inactiveHead; instance; instance = instance->nextInstance) {
+        if (LiveMap::Entry* entry = IsManaged(instance) ? live->Find(instance->id) : nullptr)
+            TakeLive(entry, instance);
+    }
+    const int64_t frame = Run_GetFrameNumber();
+    std::unordered_set<const CInstance*> met;
+    for (int32_t pass = 0;; ++pass) {
+        const std::vector<CInstance*> unsaved = UnsavedInstances(room, live, frame, &met);
+        if (unsaved.empty())
+            return;
+        for (CInstance* instance : unsaved) {
+            if (pass > EVENT_MAX_NESTING)
+                instance->instanceFlags |= INSTANCE_FLAG_CLEANED_UP;
+            DestroyUnsaved(instance);
+        }
+    }
 }
 
 // An instance keeps the layer that holds it; one on no layer goes onto the

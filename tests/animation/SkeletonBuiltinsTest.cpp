@@ -19,6 +19,7 @@
 #include "Lumbrix/GameSpeed.h"
 #include "tests/animation/SkeletonSpriteTestSupport.h"
 #include "tests/support/BuiltinsTestSupport.h"
+#include "tests/support/ConvertingStruct.h"
 #include "tests/support/FamilyOrder.h"
 #include "tests/support/GraphicsTestSupport.h"
 #include "tests/support/InstancesTestSupport.h"
@@ -245,6 +246,22 @@ TEST_F(SkeletonBuiltins, SkinStructsStayAliveWhileSet)
     OnHero("skeleton_skin_set", {skipped});
     EXPECT_EQ(Text(OnHero("skeleton_attachment_get", {"torso"})), "torso") << "armoured's torso";
     OnHero("skeleton_skin_set", {"default"});
+}
+
+// The names are read before the skeleton is looked up: a toString that
+// takes the skeleton away leaves no skin made for it and no frames read.
+TEST_F(SkeletonBuiltins, ASkinNameWhoseToStringDropsTheSkeletonMakesNoSkin)
+{
+    const ConvertingStruct dropping("toString", [this] {
+        hero_->SetSpriteIndex(1);
+        return Val("custom");
+    });
+    EXPECT_TRUE(OnHero("skeleton_skin_create", {dropping, ArrayOf({Str("armoured")})}).IsUndefined());
+    EXPECT_EQ(State(), nullptr);
+    hero_->SetSpriteIndex(0);
+    ASSERT_NE(State(), nullptr);
+    EXPECT_EQ(Show(OnHero("skeleton_animation_get_event_frames", {"walk", dropping})), "[ -1 ]");
+    EXPECT_EQ(State(), nullptr);
 }
 
 TEST_F(SkeletonBuiltins, AttachmentsComeFromBitmapSprites)

@@ -1,9 +1,13 @@
 // Response headers into the header map, and request headers from a ds_map.
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "Files/IO/Http/Http_Headers.h"
 #include "Files/IO/Http/Http_Request.h"
 #include "tests/http/HttpTestSupport.h"
+#include "tests/support/ConvertingStruct.h"
 
 namespace {
 
@@ -82,13 +86,56 @@ TEST_F(HttpTest, TheContentLengthHeaderOnlyLowersTheLengthAndCookieIsSeenInAnyCa
         SCOPED_TRACE(c.given);
         int32_t length = c.given;
         bool cookie = false;
-        ScopedText text(HTTP_BuildHeaders(int32_t(map), &length, &cookie));
+        ScopedText text(HTTP_BuildHeaders(HTTP_ReadHeaders(int32_t(map)), &length, &cookie));
         EXPECT_EQ(length, c.expected);
         EXPECT_TRUE(cookie);
         EXPECT_NE(strstr(text.text, ("content-length: " + std::to_string(c.expected) + "\r\n").c_str()), nullptr);
     }
-    ScopedText none(HTTP_BuildHeaders(12345, nullptr, nullptr));
+    ScopedText none(HTTP_BuildHeaders(HTTP_ReadHeaders(12345), nullptr, nullptr));
     EXPECT_STREQ(none.text, "");
+}
+
+// A header value's toString runs while the headers are made: entries it
+// deletes before their turn are not sent, nor is anything after it when it
+// destroys the map; a body buffer it deletes is not sent either.
+TEST_F(HttpTest, AHeaderToStringThatChangesTheMapOrTheBodySendsWhatRemains)
+{
+    nettest::LoopbackServer server([](const RequestSeen&, Reply& reply) { reply.Send(Response(200, "")); });
+    const std::string url = server.Url("/");
+    const char* const names[] = {"X-A", "X-B", "X-C", "X-D", "X-E"};
+    const double map = Number(Call("ds_map_create"));
+    const double body = Number(Call("buffer_create", {Real(8), Real(BUFFER_GROW), Real(1)}));
+    Call("buffer_write", {Real(body), Real(BUFFER_TEXT), Str("payload")});
+    bool destroy = false;
+    const ConvertingStruct changing("toString", [&] {
+        for (const char* name : names)
+            Call("ds_map_delete", {Real(map), Str(name)});
+        Call("buffer_delete", {Real(body)});
+        if (destroy)
+            Call("ds_map_destroy", {Real(map)});
+        return Val("changed");
+    });
+    for (const bool destroying : {false, true}) {
+        SCOPED_TRACE(destroying);
+        destroy = destroying;
+        for (const char* name : names)
+            Call("ds_map_add", {Real(map), Str(name), Str("1")});
+        Call("ds_map_add", {Real(map), Str("X-Changing"), changing});
+        // The headers the map yields before the struct's turn are sent as they were.
+        std::vector<std::string> before;
+        for (Val key = Call("ds_map_find_first", {Real(map)}); Text(key) != "X-Changing";
+             key = Call("ds_map_find_next", {Real(map), key}))
+            before.push_back(Text(key));
+        FinalEvent(Number(Call("http_request", {Str(url.c_str()), Str("POST"), Real(map), Real(body)})));
+        const RequestSeen seen = server.Requests().back();
+        EXPECT_EQ(seen.Header("X-Changing"), "changed");
+        for (const char* name : names) {
+            const bool sent = std::find(before.begin(), before.end(), name) != before.end();
+            EXPECT_EQ(seen.Has(name), sent) << name;
+        }
+        EXPECT_EQ(seen.body, "");
+    }
+    EXPECT_EQ(DsMap_Get(int32_t(map)), nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "Files/Graphics/Surface/Graphics_Surface.h"
 #include "Files/Graphics/Surface/Graphics_SurfaceBuffer.h"
 #include "Platform/ErrorPrint.h"
+#include "tests/support/ConvertingStruct.h"
 #include "tests/support/GraphicsTestSupport.h"
 #include "tests/support/TempGameFolder.h"
 #include "tests/support/TestValues.h"
@@ -235,6 +237,35 @@ TEST_F(GifWriter, TheBuiltinsSaveAFile)
     ASSERT_GE(saved.size(), 6u);
     EXPECT_EQ(std::string(saved.begin(), saved.begin() + 6), "GIF89a");
     EXPECT_EQ(Number(Call("gif_save_buffer", {gif})), -1) << "saved: the handle is gone";
+}
+
+// The file name is read before the image is finished into its buffer: a
+// toString that deletes every buffer, the image's among them, and makes
+// one of its own in the freed slot fails the save and leaves its own buffer.
+TEST_F(GifWriter, ANameWhoseToStringReplacesTheImagesBufferFailsTheSave)
+{
+    int32_t id = -1;
+    if (!Function_Find("gif_open", &id))
+        InitMiscFunctions();
+    TempGameFolder area{"GraphicsTest"};
+    const double gif = Number(Call("gif_open", {32.0, 32.0}));
+    ASSERT_GE(gif, 0);
+    EXPECT_EQ(Number(Call("gif_add_surface", {gif, double(Filled(32, 32, 0xFFFFFFFF)), 4.0})), 0);
+    int32_t own = -1;
+    const ConvertingStruct replacing("toString", [&own] {
+        int32_t last = -1;
+        int32_t capacity = 0;
+        Buffer_Count(&last, &capacity);
+        for (int32_t handle = 0; handle <= last; ++handle)
+            Buffer_Free(handle);
+        own = Buffer_Create(8, BUFFER_GROW, 1);
+        return Val("out.gif");
+    });
+    EXPECT_EQ(Number(Call("gif_save", {gif, replacing})), -1);
+    EXPECT_FALSE(std::filesystem::exists(area.save / "out.gif"));
+    ASSERT_NE(Buffer_Get(own), nullptr);
+    EXPECT_EQ(Buffer_Get(own)->usedSize, 0);
+    Buffer_Free(own);
 }
 
 }  // namespace

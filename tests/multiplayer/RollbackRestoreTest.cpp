@@ -3,7 +3,10 @@
 // made again, and everything unmanaged or newer is left alone; structs still
 // held where the save found them keep their identity. Then the check of
 // persistent instances' references.
+#include <algorithm>
+
 #include "Files/Code/Variable/Variable_Named.h"
+#include "Files/Object/Event_Dispatch.h"
 #include "Files/Object/InstanceTarget.h"
 #include "Files/Object/Instance_Destroy.h"
 #include "Files/Object/Instance_Lists.h"
@@ -55,6 +58,57 @@ TEST_F(RollbackRestoreTest, AnInstanceMadeAfterTheSaveGoesWithItsCleanUpAndWitho
     EXPECT_FALSE(Exists(made));
     EXPECT_TRUE(Exists(100001));
     EXPECT_EQ(consoles.error.Text(), "");
+}
+
+// Managed instances that the Clean Up events of the restore make are not in
+// the restored frame either: they go too, with their own Clean Up; a chain
+// that would never end goes without it past as many rounds as events nest.
+TEST_F(RollbackRestoreTest, ManagedInstancesMadeByTheRestoresCleanUpEventsGoToo)
+{
+    for (const int32_t chain : {2, 1000}) {
+        SCOPED_TRACE(chain);
+        int32_t made = 0;
+        managedCleanUp = [&made, chain](CInstance* self, VXObjectBase*) {
+            g_TestEvents.log.push_back("cleanup:" + std::to_string(self->id));
+            if (++made < chain)
+                Call("instance_create_depth", {Real(0), Real(0), Real(0), Real(kManaged)});
+        };
+        StartManaged({Placed(kManaged, 100001)});
+        const Snapshot snapshot = Save();
+        Run_SetFrameNumber(6);
+        Call("instance_create_depth", {Real(0), Real(0), Real(0), Real(kManaged)});
+        g_TestEvents.log.clear();
+
+        ASSERT_TRUE(Load(snapshot));
+        const auto cleanUps = std::count_if(g_TestEvents.log.begin(), g_TestEvents.log.end(),
+                                            [](const std::string& line) { return line.starts_with("cleanup:"); });
+        EXPECT_EQ(cleanUps, std::min(chain, EVENT_MAX_NESTING + 1));
+        std::vector<int32_t> live;
+        for (const int32_t id : ActiveIds()) {
+            if (Find(id)->IsLive())
+                live.push_back(id);
+        }
+        EXPECT_EQ(live, std::vector<int32_t>{100001});
+        made = chain;  // the room's end runs Clean Up events too
+        TearDown();
+        SetUp();
+    }
+}
+
+// An unsaved instance whose destroy is refused (deactivated since the save)
+// is tried once: the restore ends.
+TEST_F(RollbackRestoreTest, AnUnsavedInstanceWhoseDestroyIsRefusedIsTriedOnce)
+{
+    StartManaged({Placed(kManaged, 100001)});
+    const Snapshot snapshot = Save();
+    Run_SetFrameNumber(6);
+    const int32_t made = RefId(Call("instance_create_depth", {Real(0), Real(0), Real(0), Real(kManaged)}));
+    Find(made)->Deactivate();
+    g_TestEvents.log.clear();
+
+    ASSERT_TRUE(Load(snapshot));
+    EXPECT_TRUE(g_TestEvents.log.empty());
+    EXPECT_TRUE(Exists(100001));
 }
 
 TEST_F(RollbackRestoreTest, AnInstanceDestroyedAfterTheSaveComesBackWithoutItsDestroyMark)

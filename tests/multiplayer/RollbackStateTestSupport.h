@@ -170,12 +170,17 @@ protected:
         Function_FreeTable();
     }
 
+    // The Clean Up event of the managed object for the next StartWith, in
+    // place of its log line.
+    EventHandler managedCleanUp;
+
     // The managed objects log their Create, Destroy and Clean Up events.
     void StartWith(const std::vector<lxdata::RoomInstanceDesc>& placed)
     {
         lxdata::ObjectDesc managed = ObjectNamed(
             "managed",
-            {Log(EVENT_CREATE, 0, "create"), Log(EVENT_DESTROY, 0, "destroy"), Log(EVENT_CLEAN_UP, 0, "cleanup")});
+            {Log(EVENT_CREATE, 0, "create"), Log(EVENT_DESTROY, 0, "destroy"),
+             managedCleanUp ? On(EVENT_CLEAN_UP, 0, managedCleanUp) : Log(EVENT_CLEAN_UP, 0, "cleanup")});
         managed.managed = true;
         lxdata::ObjectDesc keeper = ObjectNamed("keeper", {Log(EVENT_CLEAN_UP, 0, "cleanup")});
         keeper.managed = true;

@@ -1,6 +1,10 @@
 // The network builtins' checks and messages: server sizes, the socket
 // table's end, send options, settings and name resolution.
+#include <functional>
+#include <vector>
+
 #include "tests/networking/ServerTestSupport.h"
+#include "tests/support/ConvertingStruct.h"
 
 namespace {
 
@@ -91,6 +95,68 @@ TEST_F(NetworkBuiltinsTest, ADottedAddressResolvesToItself)
     const dstest::Val text = dstest::Call("network_resolve", {Str("10.1.2.3")});
     EXPECT_EQ(dstest::Text(text), "10.1.2.3");
     EXPECT_EQ(dstest::Text(dstest::Call("network_resolve", {Str("localhost")})), "127.0.0.1");
+}
+
+// A socket or buffer freed by the conversion of another argument is missing
+// to the builtin, which returns as for any missing one and sends nothing.
+TEST_F(NetworkBuiltinsTest, ASocketOrBufferFreedByAConversionIsMissing)
+{
+    const int port = srvtest::FreePort(SOCK_DGRAM);
+    double socket = -1;
+    double buffer = -1;
+    const auto freeSocket = [&] { Call("network_destroy", {Real(socket)}); };
+    const auto freeBuffer = [&] { Call("buffer_delete", {Real(buffer)}); };
+    const struct {
+        const char* builtin;
+        int kind;  // of the socket
+        std::function<void()> frees;
+        const char* method;
+        Val converted;
+        double failed;  // the result
+        std::function<std::vector<Val>(const Val& freeing)> arguments;
+    } cases[] = {
+        {"network_send_udp", 1, freeBuffer, "toString", "127.0.0.1", -1.0,
+         [&](const Val& f) {
+             return std::vector<Val>{Real(socket), f, Real(port), Real(buffer), Real(4)};
+         }},
+        {"network_send_udp_raw", 1, freeBuffer, "valueOf", 4.0, -1.0,
+         [&](const Val& f) {
+             return std::vector<Val>{Real(socket), "127.0.0.1", Real(port), Real(buffer), f};
+         }},
+        {"network_send_packet", 0, freeSocket, "valueOf", 4.0, -1.0,
+         [&](const Val& f) {
+             return std::vector<Val>{Real(socket), Real(buffer), f};
+         }},
+        {"network_connect", 0, freeSocket, "toString", "127.0.0.1", 0.0,
+         [&](const Val& f) {
+             return std::vector<Val>{Real(socket), f, Real(port)};
+         }},
+        {"network_connect_raw_async", 0, freeSocket, "valueOf", double(port), -1.0,
+         [&](const Val& f) {
+             return std::vector<Val>{Real(socket), "127.0.0.1", f};
+         }},
+        {"network_set_config", 0, freeSocket, "toString", "chat", 0.0,
+         [&](const Val& f) {
+             return std::vector<Val>{Real(5), Real(socket), f};
+         }},
+        {"network_set_timeout", 0, freeSocket, "valueOf", 10.0, 0.0,
+         [&](const Val& f) {
+             return std::vector<Val>{Real(socket), f, Real(10)};
+         }},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.builtin);
+        socket = Number(Call("network_create_socket", {Real(row.kind)}));
+        buffer = buffertest::NewBuffer(8, BUFFER_FIXED);
+        const ConvertingStruct freeing(row.method, [&] {
+            row.frees();
+            return row.converted;
+        });
+        EXPECT_EQ(Number(Call(row.builtin, row.arguments(freeing))), row.failed);
+        EXPECT_FALSE(Socket_Get(int32_t(socket)) && Buffer_Get(int32_t(buffer)));
+        Call("network_destroy", {Real(socket)});
+        Call("buffer_delete", {Real(buffer)});
+    }
 }
 
 }  // namespace

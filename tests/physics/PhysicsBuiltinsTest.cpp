@@ -14,6 +14,7 @@
 #include "Files/Room/Room.h"
 #include "Lumbrix/GameSpeed.h"
 #include "tests/physics/PhysicsTestSupport.h"
+#include "tests/support/ConvertingStruct.h"
 #include "tests/support/FamilyOrder.h"
 #include "tests/support/TestValues.h"
 
@@ -514,6 +515,48 @@ TEST_F(PhysicsBuiltins, ParticleDataAndRegions)
     StepLog log;
     PhysicsWorldUpdate(World(), 60, false);
     EXPECT_EQ(Number(Call("physics_particle_count")), 0.0);
+}
+
+// The flags are read before the buffer is looked up: a buffer their
+// conversion deletes is missing, and nothing is written into it.
+TEST_F(PhysicsBuiltins, ParticleDataWhoseFlagsDeleteTheBufferWritesNothing)
+{
+    StartRoom(true);
+    Call("physics_particle_create", {Real(0), Real(10), Real(10), Real(0), Real(0), Real(0xFF), Real(1), Real(0)});
+    Call("physics_particle_group_begin",
+         {Real(0), Real(0), Real(20), Real(20), Real(0), Real(0), Real(0), Real(0), Real(0xFF), Real(1), Real(1),
+          Real(0)});
+    Call("physics_particle_group_circle", {Real(4)});
+    const double group = Number(Call("physics_particle_group_end"));
+    const struct {
+        const char* builtin;
+        std::vector<Val> (*arguments)(double buffer, double group, const Val& flags);
+    } cases[] = {
+        {"physics_particle_get_data",
+         [](double b, double, const Val& f) {
+             return std::vector<Val>{Real(b), f};
+         }},
+        {"physics_particle_get_data_particle",
+         [](double b, double, const Val& f) {
+             return std::vector<Val>{Real(0), Real(b), f};
+         }},
+        {"physics_particle_group_get_data",
+         [](double b, double g, const Val& f) {
+             return std::vector<Val>{Real(g), Real(b), f};
+         }},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.builtin);
+        errors.Clear();
+        const double buffer = Number(Call("buffer_create", {Real(64), Real(1), Real(1)}));
+        const ConvertingStruct deleting("valueOf", [buffer] {
+            Call("buffer_delete", {Real(buffer)});
+            return Val(2.0);
+        });
+        EXPECT_EQ(Number(Call(row.builtin, row.arguments(buffer, group, deleting))), -1.0);
+        EXPECT_EQ(Buffer_Get(int32_t(buffer)), nullptr);
+        EXPECT_EQ(errors.Last(), "Illegal Buffer Index");
+    }
 }
 
 TEST_F(PhysicsBuiltins, EveryParticleRowNamesItselfAsTabled)

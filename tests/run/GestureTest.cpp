@@ -352,6 +352,25 @@ TEST_F(GestureEventsTest, AnInstanceMadeByTheEventMissesItsGlobalEvent)
     EXPECT_EQ(g_EventData, -1) << "outside the events";
 }
 
+// A handler that destroys event_data and makes a map of its own, which takes
+// the same slot, keeps it when the frame's events are freed.
+TEST_F(GestureEventsTest, AMapTheEventMakesInItsMapsSlotOutlivesTheEvents)
+{
+    int32_t made = -1;
+    StartGame({On(EVENT_GESTURE, 0, [&made](CInstance*, VXObjectBase*) {
+        const int32_t map = g_EventData;
+        Call("ds_map_destroy", {Real(map)});
+        made = int32_t(Call("ds_map_create").v.real);
+        EXPECT_EQ(made, map) << "the freed slot is taken again";
+    })});
+    Frame({{0, 12, 12}});
+    Frame({});
+    ASSERT_GE(made, 0);
+    Frame({});
+    EXPECT_NE(DsMap_Get(made), nullptr);
+    Call("ds_map_destroy", {Real(made)});
+}
+
 }  // namespace
 
 namespace {

@@ -24,6 +24,7 @@
 #include "Window/Window.h"
 #include "Window/WindowRequests.h"
 #include "tests/support/InstancesTestSupport.h"
+#include "tests/support/TestValues.h"
 
 namespace {
 
@@ -540,6 +541,37 @@ TEST_F(StepStageTest, FinishedRequestsRaiseTheirEventWithTheirMapAndAreDeleted)
     EXPECT_EQ(g_pHttpRequests, nullptr);
     EXPECT_EQ(g_AsyncLoad, -1);
     EXPECT_EQ(DsMap_Get(seenMap), nullptr);
+}
+
+// A handler that destroys async_load and makes a map of its own, which takes
+// the same slot, keeps that map; one that posts another event ("poll again")
+// leaves it for the next pass, which therefore ends.
+TEST_F(StepStageTest, AnEventsOwnMapIsDestroyedAfterItAndAnEventItPostsWaitsForTheNextPass)
+{
+    constexpr int32_t kAsyncSystem = 75;
+    std::vector<int32_t> kept;
+    ObjectDesc a = ObjectNamed("a", {On(EVENT_OTHER, kAsyncSystem, [&kept](CInstance*, VXObjectBase*) {
+                                   const int32_t map = g_AsyncLoad;
+                                   const int n = MapNumber(map, "n");
+                                   g_TestEvents.log.push_back("system:" + std::to_string(n));
+                                   Call("ds_map_destroy", {Real(map)});
+                                   kept.push_back(int32_t(Number(Call("ds_map_create"))));
+                                   EXPECT_EQ(kept.back(), map) << "the freed slot is taken again";
+                                   const Val next = Call("ds_map_create");
+                                   Call("ds_map_add", {next, "n", Real(n + 1)});
+                                   Call("event_perform_async", {Real(kAsyncSystem), next});
+                               })});
+    Start({a}, {RoomWith({Placed(0, 100001)})});
+    Async_PostMapEvent(DsMap_CreateFromPairs(1, "n", 1.0, static_cast<const char*>(nullptr)), kAsyncSystem);
+    for (int pass = 1; pass <= 2; ++pass)
+        HandleAsyncEvents();
+    EXPECT_EQ(g_TestEvents.log, (std::vector<std::string>{"system:1", "system:2"}));
+    for (const int32_t map : kept)
+        EXPECT_NE(DsMap_Get(map), nullptr) << map;
+    EXPECT_NE(g_pHttpRequests, nullptr) << "the third event waits";
+    Async_FreeAll();
+    for (const int32_t map : kept)
+        Call("ds_map_destroy", {Real(map)});
 }
 
 TEST_F(StepStageTest, ARequestInProgressReportsItsSizesAndStaysQueued)

@@ -12,6 +12,7 @@
 #include "Lumbrix/GameHeader.h"
 #include "tests/sequence/SequenceTestData.h"
 #include "tests/sequence/SequenceTestSupport.h"
+#include "tests/support/ConvertingStruct.h"
 #include "tests/support/FamilyOrder.h"
 
 namespace {
@@ -128,6 +129,24 @@ TEST_F(SequenceBuiltins, SettersApplyTheirRules)
     }
     Call("sequence_name", {made, Str("seq_new")});
     EXPECT_EQ(Text(Call("sequence_get_name", {Str("seq_new")})), "seq_new");
+}
+
+// The value is read before the sequence is looked up: a sequence its
+// conversion destroys, and a collection then frees, is missing to the setter.
+TEST_F(SequenceBuiltins, ASetterWhoseValueDestroysTheSequenceLeavesItAlone)
+{
+    for (const char* setter : {"sequence_name", "sequence_length"}) {
+        SCOPED_TRACE(setter);
+        const Val made = Call("sequence_create");
+        const int32_t slot = static_cast<CSequence*>(made.v.obj)->index;
+        const ConvertingStruct destroying(setter == std::string("sequence_name") ? "toString" : "valueOf", [slot] {
+            Call("sequence_destroy", {Real(slot)});
+            CollectAll();
+            return Val(5.0);
+        });
+        Call(setter, {Real(slot), destroying});
+        EXPECT_EQ(SequenceManager_GetSequence(slot), nullptr);
+    }
 }
 
 TEST_F(SequenceBuiltins, OnlyRunTimeSequencesAreDestroyed)

@@ -128,8 +128,8 @@ protected:
         startScripts = {{"seq_message", SequenceHears}, {"seq_moment", MomentRuns}};
     }
 
-    // The listener makes another listener the first time it hears.
-    void StartListening(std::vector<LayerSequenceDesc> elements)
+    // The listener makes another listener the first time it hears, unless another is given.
+    void StartListening(std::vector<LayerSequenceDesc> elements, EventHandler listener = nullptr)
     {
         SequenceDesc sequence = SequenceOf(SEQUENCE_LOOP, 60);
         sequence.messages = {
@@ -150,7 +150,9 @@ protected:
         startSequences = {sequence};
         RoomDesc room = RoomPlaying(std::move(elements));
         room.instances = {Placed(0, 100001)};
-        Start({ObjectNamed("listener", {On(EVENT_OTHER, kBroadcast, listen), On(EVENT_STEP, 0, step)})}, {room});
+        Start({ObjectNamed("listener",
+                           {On(EVENT_OTHER, kBroadcast, listener ? listener : listen), On(EVENT_STEP, 0, step)})},
+              {room});
         BindMethod(SequenceManager_GetSequence(0), "event_broadcast_message", "seq_message");
     }
 
@@ -192,6 +194,29 @@ TEST_F(Broadcasts, EachMessageGoesInAMapOfItsOwnToTheSequencesFirstThenToInstanc
     ASSERT_EQ(s_moments.size(), 1u) << "the unbound moment is passed over";
     EXPECT_EQ(s_moments[0].first, Playing(0));
     EXPECT_EQ(s_moments[0].second, Playing(0));
+}
+
+// A listener that destroys event_data and makes a map of its own, which takes
+// the same slot, keeps it; the messages still to come go out as before.
+TEST_F(Broadcasts, AMapAListenerMakesInTheEventMapsSlotIsNotDestroyed)
+{
+    std::vector<int32_t> kept;
+    StartListening({ElementOf(0)}, [&kept](CInstance*, VXObjectBase*) {
+        s_heard.push_back(Current("listener"));
+        const int32_t map = g_EventData;
+        Call("ds_map_destroy", {Real(map)});
+        kept.push_back(int32_t(Number(Call("ds_map_create"))));
+        EXPECT_EQ(kept.back(), map) << "the freed slot is taken again";
+    });
+    Update();
+    ASSERT_EQ(s_heard.size(), 6u);
+    const char* messages[] = {"one", "one", "two", "two", "0", "0"};
+    for (size_t i = 0; i < s_heard.size(); ++i)
+        EXPECT_EQ(s_heard[i].message, messages[i]) << i;
+    for (const int32_t map : kept) {
+        EXPECT_NE(DsMap_Get(map), nullptr) << map;
+        Call("ds_map_destroy", {Real(map)});
+    }
 }
 
 TEST_F(Broadcasts, SpriteMessagesGoOutAfterTheStepEventsAndTheQueueEmpties)

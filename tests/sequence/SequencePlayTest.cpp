@@ -5,6 +5,7 @@
 #include "Files/Run/Run_Handlers.h"
 #include "Files/Sequence/Sequence_Events.h"
 #include "tests/sequence/SequenceRoomSupport.h"
+#include "tests/sequence/SequenceTestData.h"
 
 namespace {
 
@@ -64,6 +65,34 @@ TEST_F(SequencePlay, PerSecondPlaybackAdvancesByTheGameSpeedAndTheScale)
     EXPECT_EQ(instance->headPosition, 5);
     EXPECT_EQ(instance->lastHeadPosition, 4);
     EXPECT_TRUE(instance->initialised);
+}
+
+// The instance an instance track makes destroys the element in its Create
+// event and makes another on the layer, in the freed element's memory: the
+// old element's update ends there, and the new one gets its first update in
+// the same pass.
+TEST_F(SequencePlay, AnElementItsInstanceDestroysIsNotUpdatedAndOneItMakesIs)
+{
+    SequenceDesc driving = SequenceOf(SEQUENCE_LOOP, 60, 1.0f, SEQUENCE_SPEED_PER_FRAME);
+    driving.tracks = {TrackOf("InstanceTrack", "driven", {KeyAt(0, {{0}}, 60)})};
+    int32_t destroyed = -1;
+    int32_t made = -1;
+    ObjectDesc replacing = ObjectNamed(
+        "replacing", {On(EVENT_CREATE, 0, [&](CInstance*, VXObjectBase*) {
+            Call("layer_sequence_destroy", {Real(destroyed)});
+            made = int32_t(Number(Call("layer_sequence_create", {Real(kElementLayer), Real(0), Real(0), Real(1)})));
+        })});
+    StartPlaying({driving, SequenceOf(SEQUENCE_LOOP, 60, 1.0f, SEQUENCE_SPEED_PER_FRAME)}, {ElementOf(0)}, {replacing});
+    destroyed = Element(0)->id;
+    Update();
+    ASSERT_GE(made, 0);
+    EXPECT_EQ(Layer_FindElement(Room_Current, destroyed, nullptr), nullptr);
+    const auto* element = static_cast<const CLayerSequenceElement*>(Layer_FindElement(Room_Current, made, nullptr));
+    ASSERT_NE(element, nullptr);
+    const CSequenceInstance* instance = SequenceManager_GetInstance(element->instanceId);
+    EXPECT_TRUE(instance->initialised);
+    EXPECT_EQ(instance->headPosition, 1.0f);
+    EXPECT_EQ(Room_Current->sequenceElementIds.count, 1);
 }
 
 TEST_F(SequencePlay, APlayOnceInstanceFinishesAtTheEndAndStopsItsSounds)

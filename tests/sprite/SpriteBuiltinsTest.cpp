@@ -13,6 +13,7 @@
 #include "Files/Sprite/Sprite_Table.h"
 #include "Lumbrix/GameHeader.h"
 #include "tests/support/BuiltinsTestSupport.h"
+#include "tests/support/ConvertingStruct.h"
 #include "tests/support/GraphicsTestSupport.h"
 #include "tests/support/TempGameFolder.h"
 
@@ -310,6 +311,27 @@ TEST_F(SpriteBuiltins, AWhitePixelTintedOntoBlackSavesTheColourExactly)
         Call("surface_reset_target");
         EXPECT_EQ(SavedPixels(int32_t(surface)), std::vector<uint32_t>{gfxtest::Rgba(c.r, c.g, c.b)})
             << c.r << "," << c.g << "," << c.b;
+    }
+}
+
+// The frame and the file name are read before the sprite is looked up: a
+// sprite their conversion deletes is missing, and no file is written.
+TEST_F(SpriteBuiltins, ASaveWhoseArgumentsDeleteTheSpriteWritesNothing)
+{
+    WritePNG("one.png", 1, 1, {gfxtest::Rgba(1, 2, 3)});
+    for (const int position : {1, 2}) {
+        SCOPED_TRACE(position);
+        const double sprite = Number(
+            Call("sprite_add", {Str("one.png"), Real(1), Bool(false), Bool(false), Real(0), Real(0)}));
+        const ConvertingStruct deleting(position == 1 ? "valueOf" : "toString", [sprite, position] {
+            Call("sprite_delete", {Real(sprite)});
+            return position == 1 ? Val(0.0) : Val("saved.png");
+        });
+        std::vector<Val> args = {Real(sprite), Real(0), Str("saved.png")};
+        args[size_t(position)] = deleting;
+        Call("sprite_save", args);
+        EXPECT_EQ(Sprite_Get(int32_t(sprite)), nullptr);
+        EXPECT_FALSE(std::filesystem::exists(area.save / "saved.png"));
     }
 }
 

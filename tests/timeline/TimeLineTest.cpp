@@ -3,8 +3,15 @@
 // and corrupt records that end the load.
 #include <cstring>
 
+#include "Files/Code/Code.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/VM/VM.h"
+#include "Files/Object/Object.h"
+#include "Files/Run/Run_Handlers.h"
 #include "Files/TimeLine/TimeLine.h"
 #include "Files/TimeLine/TimeLine_Load.h"
+#include "Platform/MemoryManager.h"
+#include "tests/support/BytecodeTestSupport.h"
 #include "tests/support/InstancesTestSupport.h"
 
 namespace {
@@ -240,6 +247,59 @@ TEST_F(TimeLineTest, DeleteMovesTheLaterTimeLinesDownAndAddedOnesAreNamedByIndex
     EXPECT_STREQ(TimeLine_GetName(0), "<undefined>");
     EXPECT_EQ(TimeLine_Add(), 0);
     EXPECT_STREQ(TimeLine_GetName(0), "__newtimeline0");
+}
+
+// () -> logs "a0", as a moment's bytecode does.
+void F_TestLogFirstMoment(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*)
+{
+    g_TestEvents.log.push_back("a0");
+}
+
+// The moment's event runs this bytecode in place of its compiled code.
+void UseBytecode(const CTimeLine& timeLine, int32_t moment, const std::string& text)
+{
+    const std::vector<uint32_t> words = Assemble(text);
+    const size_t bytes = 4 * words.size();
+    auto* copy = static_cast<uint8_t*>(LX_ALLOC(bytes, false));
+    memcpy(copy, words.data(), bytes);
+    CCode* code = reinterpret_cast<const CEvent*>(timeLine.GetMomentEvent(moment))->code;
+    code->compiled = nullptr;
+    code->bytecode = new VMBuffer(copy, int32_t(bytes), 0, 0);
+    code->bytecode->ownsCode = true;
+}
+
+// A step runs the moments by time: one that clears itself leaves the later
+// ones to run as they would have, one that clears or deletes its time line
+// ends the walk, and the code that goes with it runs to its end.
+TEST_F(TimeLineTest, AMomentThatClearsItselfOrItsTimeLineLeavesTheRestOfTheStepAsItIs)
+{
+    int32_t id;
+    if (!Function_Find("test_log_first_moment", &id))
+        Function_Add("test_log_first_moment", F_TestLogFirstMoment, 0, false);
+    const struct {
+        const char* call;  // on time line 0, the arguments pushed before it
+        std::vector<std::string> log;
+    } cases[] = {
+        {"push.d 0\nconv.d.v\npush.d 0\nconv.d.v\ncall timeline_moment_clear 2", {"a0", "a1:100001", "a2:100001"}},
+        {"push.d 0\nconv.d.v\ncall timeline_clear 1", {"a0"}},
+        {"push.d 0\nconv.d.v\ncall timeline_delete 1", {"a0"}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.call);
+        StartWith({TimeLineNamed("tl", {Logging(0, "unused"), Logging(1, "a1"), Logging(2, "a2")})});
+        UseBytecode(*TimeLine_Get(0), 0,
+                    std::string("call test_log_first_moment 0\npopz.v\n") + row.call +
+                        "\npopz.v\npush.d 1\nconv.d.v\npush.d 2\nconv.d.v\nadd.v.v\npopz.v\npush.d 0\nconv.d.v\nret.v");
+        CInstance* instance = Instance_FindById(100001);
+        instance->SetTimelineIndex(0);
+        instance->SetTimelineSpeed(3.0f);
+        instance->instanceFlags |= INSTANCE_FLAG_TIMELINE_RUNNING;
+        g_TestEvents.log.clear();
+        HandleTimelines();
+        EXPECT_EQ(g_TestEvents.log, row.log);
+        TearDown();
+        SetUp();
+    }
 }
 
 // A name in the game data is never freed, even when the bytes before it look

@@ -63,6 +63,9 @@ struct ScratchBlock {
 };
 
 ScratchBlock* g_Scratch = nullptr;
+// Resets keep what lies below: the floor block's first used bytes and every block older than it.
+ScratchBlock* g_FloorBlock = nullptr;
+int32_t g_FloorUsed = 0;
 
 char* ScratchReserve(int32_t n)
 {
@@ -90,11 +93,36 @@ bool g_ArgScratchHeld = false;
 void Arg_FreeScratch()
 {
     g_ArgScratchHeld = false;
+    if (g_Scratch == g_FloorBlock) {
+        g_Scratch->used = g_FloorUsed;
+        return;
+    }
+    // The newest block is kept for the next texts.
     while (ScratchBlock* older = g_Scratch->previous) {
+        if (older == g_FloorBlock)
+            break;
         g_Scratch->previous = older->previous;
         MemoryManager_Free(older);
     }
     g_Scratch->used = 0;
+    if (g_FloorBlock)
+        g_FloorBlock->used = g_FloorUsed;
+}
+
+ArgScratchFloor Arg_RaiseScratchFloor()
+{
+    const ArgScratchFloor previous{g_FloorBlock, g_FloorUsed};
+    g_FloorBlock = g_Scratch;
+    g_FloorUsed = g_Scratch ? g_Scratch->used : 0;
+    g_ArgScratchHeld = false;
+    return previous;
+}
+
+void Arg_LowerScratchFloor(ArgScratchFloor previous)
+{
+    g_FloorBlock = static_cast<ScratchBlock*>(previous.block);
+    g_FloorUsed = previous.used;
+    g_ArgScratchHeld = g_Scratch && (g_Scratch != g_FloorBlock || g_Scratch->used != g_FloorUsed);
 }
 
 double Arg_GetReal(const RValue* args, int index)
@@ -302,6 +330,21 @@ const char* Arg_GetString(const RValue* args, int index)
     }
     ReportKind(args, index, "expecting a String (VXGS)");
     return g_EmptyText;
+}
+
+ArgSettled::ArgSettled(const RValue* args, int index, ArgAs as) : m_argument(&args[index])
+{
+    RValue_SetUnset(&m_value);
+    if (as == ArgAs::Itself || RValue_Kind(m_argument) != VALUE_OBJECT)
+        return;
+    LightCall_Complete();
+    RValue converted;
+    RValue_SetUndefined(&converted);
+    if (as == ArgAs::Text)
+        RValue_SetStringAdopt(&converted, RValue_ToNewString(m_argument));
+    else
+        JS_ToNumber(&converted, m_argument, as == ArgAs::Int64);
+    m_value = converted;
 }
 
 const RValue* Arg_FirstOrUndefined(int argc, const RValue* args)

@@ -48,14 +48,56 @@ inline RefString* Arg_StringRecord(const RValue* args, int index)
     return RValue_Kind(v) == VALUE_STRING ? v->str : nullptr;
 }
 
-// Set while the scratch area holds a text.
+// Every builtin reads all of its arguments before it looks up a handle (a
+// buffer, a ds structure, a file, a socket): converting a struct argument
+// runs its "valueOf" or "toString", which may free what the handle names.
+// A builtin that hands an argument on unread, to a core that converts it
+// later, settles it first: a struct becomes the number or the text that
+// reading it gives, and reading the settled value runs no script code.
+enum class ArgAs {
+    Number,  // as the numeric getters convert a struct
+    Int64,  // as Arg_GetInt64 does
+    Text,  // as Arg_GetString does
+    Itself,  // kept: it is read in a way that runs no script code
+};
+
+class ArgSettled {
+public:
+    ArgSettled(const RValue* args, int index, ArgAs as);
+    ~ArgSettled() { RValue_Free(&m_value); }
+    ArgSettled(const ArgSettled&) = delete;
+    ArgSettled& operator=(const ArgSettled&) = delete;
+
+    // What to read in place of the argument, at index 0.
+    const RValue* Value() const { return RValue_Kind(&m_value) == VALUE_UNSET ? m_argument : &m_value; }
+
+private:
+    const RValue* m_argument;
+    RValue m_value;
+};
+
+// Set while the scratch area holds a text above its floor.
 extern bool g_ArgScratchHeld;
 void Arg_FreeScratch();
 
-// Forgets every text handed out; the interpreter after each builtin call and
-// the runner once per frame. Most calls hand out none and pay only the test.
+// Forgets every text handed out above the floor; the interpreter after each
+// builtin call and the runner once per frame. Most calls hand out none and
+// pay only the test.
 inline void Arg_ResetScratch()
 {
     if (g_ArgScratchHeld)
         Arg_FreeScratch();
 }
+
+// Where the scratch area stood when script code was entered from native
+// code. Converting an argument may run script code, whose own builtin calls
+// reset the area: they go back no further than the floor, so that the texts
+// the converting builtin was handed stay readable until it returns.
+struct ArgScratchFloor {
+    void* block;
+    int32_t used;
+};
+// Raises the floor to what is handed out now; returns the floor it replaces.
+ArgScratchFloor Arg_RaiseScratchFloor();
+// Puts back a floor that Arg_RaiseScratchFloor returned, once the run above it has reset.
+void Arg_LowerScratchFloor(ArgScratchFloor previous);

@@ -10,15 +10,18 @@
 
 HTTP_REQ_CONTEXT* g_pHttpRequests = nullptr;
 int32_t g_AsyncNextId = 0;
+uint32_t g_AsyncPass = 0;
 
 namespace {
 
 Mutex g_HttpMutex;
 
-// What a posted event carries. The buffer's generation tells it from a new
-// buffer that took its slot after script code deleted it.
+// What a posted event carries. The map's serial and the buffer's generation
+// tell them from a map or buffer that took their slot after script code
+// destroyed them.
 struct PostedEvent {
     int32_t map;
+    uint64_t mapSerial;
     int32_t eventType;
     int32_t buffer;
     uint32_t bufferGeneration;
@@ -60,10 +63,11 @@ void Link(HTTP_REQ_CONTEXT* record, bool append)
 
 HTTP_REQ_CONTEXT* Post(int32_t map, int32_t buffer, int32_t eventType)
 {
+    const uint64_t serial = DsMap_Serial(map);
     // Held until the record is finished: posted from another thread, it is
     // linked by its constructor, where game end could free it half made.
     MutexGuard http(Async_HttpMutex());
-    auto* record = new PostedRecord(PostedEvent{map, eventType, buffer, Buffer_Generation(buffer)});
+    auto* record = new PostedRecord(PostedEvent{map, serial, eventType, buffer, Buffer_Generation(buffer)});
     record->status = ASYNC_STATUS_FINISHED;
     return record;
 }
@@ -90,6 +94,7 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* address, int32_t bufferSize, Asyn
     Link(this, append);
     url = address ? String_Duplicate(address) : nullptr;
     id = g_AsyncNextId++;
+    madeInPass = g_AsyncPass;
 }
 
 HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT()
@@ -145,10 +150,7 @@ int32_t Async_MapEventResult(HTTP_REQ_CONTEXT*, void* userData, int32_t* asyncLo
 void Async_MapEventFinalize(HTTP_REQ_CONTEXT* record)
 {
     const auto* posted = static_cast<const PostedEvent*>(record->userData);
-    {
-        DsMutexGuard ds;
-        DS_DestroyIndex(DS_KIND_MAP, posted->map);
-    }
+    DsMap_DestroyIfSerial(posted->map, posted->mapSerial);
     if (posted->buffer >= 0 && Buffer_GetIfGeneration(posted->buffer, posted->bufferGeneration))
         Buffer_Free(posted->buffer);
     record->userData = nullptr;

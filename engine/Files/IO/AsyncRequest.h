@@ -53,6 +53,8 @@ struct HTTP_REQ_CONTEXT {
     std::atomic<int32_t> httpStatus{200};
     // The ds_map of the response headers; HTTP requests make one, other records have none.
     int32_t headerMap = -1;
+    // The walk that was running when the record was made (g_AsyncPass).
+    uint32_t madeInPass = 0;
     // The worker's own until the record is finished.
     int32_t bufferCapacity = 0;
     std::atomic<int32_t> bytesReceived{0};
@@ -72,6 +74,9 @@ int32_t Async_NextRequestId();
 extern HTTP_REQ_CONTEXT* g_pHttpRequests;
 // The id the next request takes (under "HttpMutex"); never reset.
 extern int32_t g_AsyncNextId;
+// Counts the main thread's walks of the list (under "HttpMutex"): a record
+// made during a walk waits for the next one.
+extern uint32_t g_AsyncPass;
 // "HttpMutex", made on first use.
 Mutex* Async_HttpMutex();
 

@@ -45,6 +45,9 @@ constexpr uint32_t INSTANCE_FLAG_MANAGED = 0x200000;
 constexpr uint32_t INSTANCE_FLAG_DEFERRED_RUNS_DESTROY = 0x400000;
 constexpr uint32_t INSTANCE_FLAG_SEQUENCE_CONTROLLED = 0x800000;
 constexpr uint32_t INSTANCE_FLAG_DRAWN_BY_SEQUENCE = 0x1000000;
+// Its Clean Up event has begun: the event runs once for an instance, also
+// when it destroys or changes the instance again.
+constexpr uint32_t INSTANCE_FLAG_CLEANED_UP = 0x2000000;
 
 constexpr uint32_t INSTANCE_FLAGS_NOT_LIVE = INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED |
     INSTANCE_FLAG_DESTROY_DEFERRED;

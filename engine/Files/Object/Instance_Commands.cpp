@@ -21,6 +21,15 @@ namespace {
 constexpr uint32_t kSequenceFlags = INSTANCE_FLAG_SEQUENCE_CREATED | INSTANCE_FLAG_IN_SEQUENCE |
     INSTANCE_FLAG_SEQUENCE_CONTROLLED;
 
+// Counted once: a destroy may run inside another of the same instance.
+void MarkDeleted(CInstance* instance)
+{
+    if (instance->instanceFlags & INSTANCE_FLAG_DELETED)
+        return;
+    instance->instanceFlags |= INSTANCE_FLAG_DELETED;
+    ++g_DestroyedInstanceCount;
+}
+
 // The steps after the room has placed the instance.
 CInstance* RunCreation(CInstance* instance, VXObjectBase* sequenceInstance, VXObjectBase* variables)
 {
@@ -137,9 +146,8 @@ void Command_DestroyInstance(VXObjectBase* object)
         return;
     instance->instanceFlags |= INSTANCE_FLAG_BEING_DESTROYED;
     PerformOwnEvent(instance, instance, EVENT_DESTROY, 0);
-    PerformOwnEvent(instance, instance, EVENT_CLEAN_UP, 0);
-    instance->instanceFlags |= INSTANCE_FLAG_DELETED;
-    ++g_DestroyedInstanceCount;
+    Instance_CleanUp(instance);
+    MarkDeleted(instance);
     if (instance->instanceFlags & INSTANCE_FLAG_DEACTIVATED)
         g_DeactivatedListDirty = true;
     else
@@ -148,9 +156,16 @@ void Command_DestroyInstance(VXObjectBase* object)
 
 void Instance_DestroyWithoutEvent(CInstance* instance)
 {
+    Instance_CleanUp(instance);
+    MarkDeleted(instance);
+}
+
+void Instance_CleanUp(CInstance* instance)
+{
+    if (instance->instanceFlags & INSTANCE_FLAG_CLEANED_UP)
+        return;
+    instance->instanceFlags |= INSTANCE_FLAG_CLEANED_UP;
     PerformOwnEvent(instance, instance, EVENT_CLEAN_UP, 0);
-    instance->instanceFlags |= INSTANCE_FLAG_DELETED;
-    ++g_DestroyedInstanceCount;
 }
 
 void Command_ChangeInstance(VXObjectBase* object, int32_t objectIndex, bool performEvents)
@@ -168,10 +183,12 @@ void Command_ChangeInstance(VXObjectBase* object, int32_t objectIndex, bool perf
     }
     if (performEvents && !(instance->instanceFlags & INSTANCE_FLAG_BEING_DESTROYED)) {
         PerformOwnEvent(instance, instance, EVENT_DESTROY, 0);
-        PerformOwnEvent(instance, instance, EVENT_CLEAN_UP, 0);
+        Instance_CleanUp(instance);
     }
     instance->ChangeObject(objectIndex);
     if (performEvents) {
+        // Made anew: the new object's Clean Up is still to come.
+        instance->instanceFlags &= ~INSTANCE_FLAG_CLEANED_UP;
         PerformOwnEvent(instance, instance, EVENT_PRE_CREATE, 0);
         PerformOwnEvent(instance, instance, EVENT_CREATE, 0);
     }

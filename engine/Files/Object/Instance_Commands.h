@@ -19,6 +19,8 @@ CInstance* Command_CreateInstanceLayerName(int32_t objectIndex, float x, float y
 void Command_DestroyInstance(VXObjectBase* object);
 // A destroy without the destroy event: the clean-up event, then deleted.
 void Instance_DestroyWithoutEvent(CInstance* instance);
+// The clean-up event, unless it has run for the instance already.
+void Instance_CleanUp(CInstance* instance);
 void Command_ChangeInstance(VXObjectBase* object, int32_t objectIndex, bool performEvents);
 // A copy of self under a new id in the current room, with its pre-create and
 // create events when asked; null without a room or when self is no instance.

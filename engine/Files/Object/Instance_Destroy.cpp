@@ -1,5 +1,7 @@
 #include "Files/Object/Instance_Destroy.h"
 
+#include <vector>
+
 #include "Files/Object/Instance.h"
 #include "Files/Object/InstanceIterator.h"
 #include "Files/Object/Instance_Commands.h"
@@ -43,14 +45,18 @@ void DestroyOne(CInstance* instance, bool executeEvent, bool immediate)
 
 }  // namespace
 
+// The target's instances are found before any event runs: the events may
+// delete objects, change parents and so the lists the iteration walks.
 void Instance_Destroy(VXObjectBase* self, VXObjectBase* other, int32_t target, bool executeEvent, bool immediate)
 {
     InstanceIterator it;
     InstanceIterator_Begin(&it, target, self, other, false);
+    std::vector<CInstance*> found;
     for (VXObjectBase* object = InstanceIterator_Get(&it); object; object = InstanceIterator_Get(&it)) {
-        // The walk moves on first: the events may change the lists.
         InstanceIterator_Next(&it);
         if (CInstance* instance = Instance_FromObject(object))
-            DestroyOne(instance, executeEvent, immediate);
+            found.push_back(instance);
     }
+    for (CInstance* instance : found)
+        DestroyOne(instance, executeEvent, immediate);
 }

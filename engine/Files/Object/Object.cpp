@@ -1,6 +1,36 @@
 #include "Files/Object/Object.h"
 
+#include <vector>
+
 #include "Platform/MemoryManager.h"
+
+namespace {
+
+// The nodes taken out of their lists while walks were under way.
+std::vector<ObjectInstanceNode*> g_HeldNodes;
+
+}  // namespace
+
+int32_t ObjectListWalk::s_walks = 0;
+
+ObjectListWalk::~ObjectListWalk()
+{
+    if (--s_walks > 0)
+        return;
+    for (ObjectInstanceNode* node : g_HeldNodes)
+        MemoryManager_Free(node);
+    g_HeldNodes.clear();
+}
+
+void ObjectListWalk::FreeNode(ObjectInstanceNode* node)
+{
+    if (s_walks == 0) {
+        MemoryManager_Free(node);
+        return;
+    }
+    node->instance = nullptr;
+    g_HeldNodes.push_back(node);
+}
 
 CObject::CObject(int32_t objectIndex) : index(objectIndex)
 {

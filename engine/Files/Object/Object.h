@@ -141,6 +141,23 @@ extern uint32_t g_ObjectSpriteMarker;
 // beside its count holds while the count is the same.
 extern uint64_t g_ObjectInstanceListsChange;
 
+// A walk of instance lists that runs script code (an event pass) holds their
+// nodes: one taken out of its list meanwhile keeps its next link, loses its
+// instance, and is freed when the last such walk ends.
+class ObjectListWalk {
+public:
+    ObjectListWalk() { ++s_walks; }
+    ~ObjectListWalk();
+    ObjectListWalk(const ObjectListWalk&) = delete;
+    ObjectListWalk& operator=(const ObjectListWalk&) = delete;
+
+    // Frees the node, or keeps it for the walks under way.
+    static void FreeNode(ObjectInstanceNode* node);
+
+private:
+    static int32_t s_walks;
+};
+
 bool Object_Exists(int32_t index);
 CObject* Object_Find(int32_t index);
 // "<undefined>" when there is no such object.

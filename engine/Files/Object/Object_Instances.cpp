@@ -59,7 +59,7 @@ void RemoveFirst(ObjectInstanceList* list, CInstance* instance)
             continue;
         *link = node->nextOfInstance;
         Unlink(node);
-        MemoryManager_Free(node);
+        ObjectListWalk::FreeNode(node);
         return;
     }
 }
@@ -80,7 +80,7 @@ void ObjectInstanceList_Free(ObjectInstanceList* list)
     for (ObjectInstanceNode* node = list->head; node;) {
         ObjectInstanceNode* next = node->next;
         ForgetNode(node);
-        MemoryManager_Free(node);
+        ObjectListWalk::FreeNode(node);
         node = next;
     }
     *list = {};
@@ -110,7 +110,7 @@ void Object_RemoveInstanceEverywhere(CInstance* instance)
         ++g_ObjectInstanceListsChange;
         instance->objectNodes = node->nextOfInstance;
         Unlink(node);
-        MemoryManager_Free(node);
+        ObjectListWalk::FreeNode(node);
     }
 }
 

@@ -173,11 +173,13 @@ void IdList_Remove(RoomIdList& list, int32_t id)
 void CRoom::AddSequenceElementId(int32_t elementId)
 {
     IdList_Append(sequenceElementIds, elementId);
+    ++sequenceElementChanges;
 }
 
 void CRoom::RemoveSequenceElementId(int32_t elementId)
 {
     IdList_Remove(sequenceElementIds, elementId);
+    ++sequenceElementChanges;
 }
 
 void CRoom::AddEffectLayer(int32_t layerId)

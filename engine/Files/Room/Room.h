@@ -231,6 +231,8 @@ public:
     ElementMap elementMap;
     InstanceElementMap* instanceMap = nullptr;
     RoomIdList sequenceElementIds{};
+    // Counts the additions to and removals from sequenceElementIds.
+    uint32_t sequenceElementChanges = 0;
     RoomIdList effectLayerIds{};
 
     // The active list in ascending depth (the head is the front-most end),

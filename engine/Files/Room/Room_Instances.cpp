@@ -258,7 +258,7 @@ void CRoom::CleanUpPersistent()
     for (CInstance* instance = activeHead; instance;) {
         CInstance* next = instance->nextInstance;
         if (instance->instanceFlags & INSTANCE_FLAG_PERSISTENT)
-            PerformOwnEvent(instance, instance, EVENT_CLEAN_UP, 0);
+            Instance_CleanUp(instance);
         instance = next;
     }
 }

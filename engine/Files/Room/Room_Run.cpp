@@ -12,6 +12,7 @@
 #include "Files/Object/Event_Context.h"
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Object/Instance.h"
+#include "Files/Object/Instance_Commands.h"
 #include "Files/Object/Instance_Lists.h"
 #include "Files/Object/Object.h"
 #include "Files/Particle/Effect.h"
@@ -255,7 +256,7 @@ void RunCleanUpEvents(CRoom* room)
     for (CInstance* instance = room->activeHead; instance;) {
         CInstance* next = instance->nextInstance;
         if (!(instance->instanceFlags & (INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_PERSISTENT)))
-            PerformOwnEvent(instance, instance, EVENT_CLEAN_UP, 0);
+            Instance_CleanUp(instance);
         instance = next;
     }
 }

@@ -78,6 +78,9 @@ struct GestureEvent {
     int32_t kind;
     int32_t map;
     std::vector<int32_t> instances;
+    // The map's serial: a script may destroy the map during the event and
+    // make another in its slot, which is the script's to keep.
+    uint64_t mapSerial;
 };
 
 class CGesture;

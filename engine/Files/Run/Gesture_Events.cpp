@@ -107,6 +107,7 @@ bool Gesture_HasReceivers(int32_t kind, const std::vector<int32_t>& instances)
 
 void Gesture_PostEvent(GestureEvent event)
 {
+    event.mapSerial = DsMap_Serial(event.map);
     g_Gestures.events.push_back(std::move(event));
 }
 
@@ -140,11 +141,8 @@ void Gesture_FreeEvents()
     if (g_Gestures.events.empty())
         return;
     DsMutex_Lock();
-    // A script may have destroyed a map during its event.
-    for (const GestureEvent& event : g_Gestures.events) {
-        if (DsMap_Get(event.map))
-            DsMap_Destroy(event.map);
-    }
+    for (const GestureEvent& event : g_Gestures.events)
+        DsMap_DestroyIfSerial(event.map, event.mapSerial);
     DsMutex_Unlock();
     g_Gestures.events.clear();
 }

@@ -244,7 +244,7 @@ void CSingleFingerGesture::Post(int32_t eventKind, GesturePoint at, GesturePoint
     const int32_t map = MakeEventMap(at, before, now);
     if (extraKey)
         DsMap_AddKeyDouble(map, extraKey, extra);
-    Gesture_PostEvent({eventKind, map, instances});
+    Gesture_PostEvent({eventKind, map, instances, 0});
 }
 
 void CGestureUnknown::Update(int64_t now)
@@ -424,7 +424,7 @@ void CTwoFingerGesture::Post(int32_t eventKind, const char* centre, const char* 
     const int32_t map = MakeMap(centre);
     DsMap_AddKeyDouble(map, relativeKey, relative);
     DsMap_AddKeyDouble(map, absoluteKey, absolute);
-    Gesture_PostEvent({eventKind, map, instances});
+    Gesture_PostEvent({eventKind, map, instances, 0});
 }
 
 void CTwoFingerGesture::Start(std::initializer_list<int32_t> kinds)

@@ -17,38 +17,37 @@ constexpr int32_t kAsyncLast = 75;
 constexpr int32_t kAsyncNotDispatched = 65;
 constexpr int32_t kAsyncHttp = 62;
 
-// The event code may have destroyed the map itself: its slot is cleared quietly.
-void ReleaseAsyncMap()
+// Runs the event with the map as async_load, then destroys the map unless
+// the event code destroyed it (a map it made since may take its slot).
+void DispatchWithMap(int32_t subtype)
 {
-    if (g_AsyncLoad >= 0)
-        DS_DestroyIndex(DS_KIND_MAP, g_AsyncLoad);
+    const int32_t map = g_AsyncLoad;
+    const uint64_t serial = DsMap_Serial(map);
+    Async_DispatchEvent(subtype);
+    DsMap_DestroyIfSerial(map, serial);
     g_AsyncLoad = -1;
 }
 
 void ReportProgress(HTTP_REQ_CONTEXT* record)
 {
     g_AsyncLoad = -1;
-    if (record->resultCallback) {
-        g_AsyncLoad = DsMap_CreateFromPairs(
-            5, "id", double(record->id), static_cast<const char*>(nullptr), "status", 1.0,
-            static_cast<const char*>(nullptr), "url", 0.0, static_cast<const char*>(record->url), "contentLength",
-            double(record->contentLength), static_cast<const char*>(nullptr), "sizeDownloaded",
-            double(record->bytesReceived), static_cast<const char*>(nullptr));
-        Async_DispatchEvent(kAsyncHttp);
-    }
-    ReleaseAsyncMap();
+    if (!record->resultCallback)
+        return;
+    g_AsyncLoad = DsMap_CreateFromPairs(
+        5, "id", double(record->id), static_cast<const char*>(nullptr), "status", 1.0,
+        static_cast<const char*>(nullptr), "url", 0.0, static_cast<const char*>(record->url), "contentLength",
+        double(record->contentLength), static_cast<const char*>(nullptr), "sizeDownloaded",
+        double(record->bytesReceived), static_cast<const char*>(nullptr));
+    DispatchWithMap(kAsyncHttp);
 }
 
-// The record is already out of the list: the event may post new ones.
+// The record is already out of the list: the event may post new ones. A map
+// the callback stored without an event is destroyed all the same.
 void Finish(HTTP_REQ_CONTEXT* record)
 {
     g_AsyncLoad = -1;
-    if (record->resultCallback) {
-        const int32_t subtype = record->resultCallback(record, record->userData, &g_AsyncLoad);
-        if (subtype >= kAsyncFirst)
-            Async_DispatchEvent(subtype);
-    }
-    ReleaseAsyncMap();
+    const int32_t subtype = record->resultCallback ? record->resultCallback(record, record->userData, &g_AsyncLoad) : 0;
+    DispatchWithMap(subtype);
     if (record->finalizeCallback)
         record->finalizeCallback(record);
     delete record;
@@ -56,14 +55,20 @@ void Finish(HTTP_REQ_CONTEXT* record)
 
 }  // namespace
 
+// Records made during the pass wait for the next one: an event that posts
+// another must not keep the pass going.
 void HandleAsyncEvents()
 {
     HTTP_PollThreads();
     MutexGuard http(Async_HttpMutex());
     DsMutexGuard ds;
-    // One pass: a record that an event adds beyond the walk's place runs in it.
+    const uint32_t pass = ++g_AsyncPass;
     HTTP_REQ_CONTEXT** link = &g_pHttpRequests;
     while (HTTP_REQ_CONTEXT* record = *link) {
+        if (record->madeInPass == pass) {
+            link = &record->next;
+            continue;
+        }
         if (record->active && record->pollCallback)
             record->pollCallback(record);
         if (record->active && record->status == ASYNC_STATUS_FINISHED) {

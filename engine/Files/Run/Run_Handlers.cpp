@@ -15,10 +15,31 @@ namespace {
 // The event context of a running moment: its time line and time.
 constexpr int32_t kTimeLineEventType = 100000;
 
-void RunMomentsForward(CInstance* instance, int32_t index, int32_t from, int32_t to)
+// Moments are found by time, not by position: a moment that clears, adds or
+// replaces moments moves the later ones. The walk ends when the time line
+// at the index is no longer the one it began with.
+void RunMomentsForward(CInstance* instance, int32_t index, const CTimeLine* timeline, double from, double to)
 {
-    for (int32_t m = from; m < to; ++m)
+    for (double at = from; TimeLine_Get(index) == timeline;) {
+        const int32_t m = timeline->FirstMomentFrom(at);
+        if (m >= timeline->GetMomentCount() || timeline->GetMomentTime(m) >= to)
+            return;
+        at = double(timeline->GetMomentTime(m)) + 1.0;
         PerformTimelineMoment(instance, instance, index, m);
+    }
+}
+
+// The moments in (to, from], the mirror of the forward range: stopping at the
+// first moment >= to would skip one moment in every step.
+void RunMomentsBackward(CInstance* instance, int32_t index, const CTimeLine* timeline, double from, double to)
+{
+    for (double at = from; TimeLine_Get(index) == timeline;) {
+        const int32_t m = timeline->LastMomentUpTo(at);
+        if (m < 0 || timeline->GetMomentTime(m) <= to)
+            return;
+        at = double(timeline->GetMomentTime(m)) - 1.0;
+        PerformTimelineMoment(instance, instance, index, m);
+    }
 }
 
 void StepTimeline(CInstance* instance, InstancePathState* state, const CTimeLine* timeline)
@@ -26,18 +47,12 @@ void StepTimeline(CInstance* instance, InstancePathState* state, const CTimeLine
     const int32_t index = state->timelineIndex;
     const float p = state->timelinePosition;
     const float s = state->timelineSpeed;
-    if (s > 0.0f) {
-        RunMomentsForward(instance, index, timeline->FirstMomentFrom(p), timeline->FirstMomentFrom(double(p) + s));
-    } else if (s < 0.0f) {
-        // The moments in (p + s, p], the mirror of the forward range: stopping
-        // at the first moment >= p + s would skip one moment in every step.
-        const int32_t last = timeline->LastMomentUpTo(double(p) + s);
-        for (int32_t m = timeline->LastMomentUpTo(p); m > last; --m)
-            PerformTimelineMoment(instance, instance, index, m);
-    } else {
-        RunMomentsForward(instance, index, timeline->FirstMomentFrom(state->timelinePositionPrevious),
-                          timeline->FirstMomentFrom(p));
-    }
+    if (s > 0.0f)
+        RunMomentsForward(instance, index, timeline, p, double(p) + s);
+    else if (s < 0.0f)
+        RunMomentsBackward(instance, index, timeline, p, double(p) + s);
+    else
+        RunMomentsForward(instance, index, timeline, state->timelinePositionPrevious, p);
     // The moments may have replaced the state or the time line.
     state = instance->pathState;
     if (!state)
@@ -128,5 +143,6 @@ void PerformTimelineMoment(VXObjectBase* self, VXObjectBase* other, int32_t time
         RValue_Free(&result);
         return;
     }
+    const TimeLineMomentHold hold(entry);
     Event_ExecuteCode(reinterpret_cast<const CEvent*>(entry), self, other);
 }

@@ -8,6 +8,7 @@
 #include "Files/Object/Instance_Commands.h"
 #include "Files/Sequence/Sequence.h"
 #include "Files/Sequence/SequenceInstance.h"
+#include "Files/Sequence/SequenceManager.h"
 #include "Files/Sequence/SequenceTracks.h"
 #include "Files/Sequence/TrackPath_Walk.h"
 
@@ -26,13 +27,31 @@ struct InstanceSetup {
     int32_t layerId;
 };
 
+void ReleaseControl(CInstance* driven)
+{
+    driven->instanceFlags &= ~kControlFlags;
+    driven->sequenceInstance = nullptr;
+}
+
+// Still in the manager: an instance's event may destroy the element that
+// holds the owner, and the owner with it.
+bool OwnerAlive(const InstanceSetup& setup)
+{
+    return SequenceManager_GetInstance(setup.owner->index) == setup.owner;
+}
+
 // At (0, 0), at depth 0 or on the layer, already under the owner's control;
-// -1 when it could not be made.
+// -1 when it could not be made. One made by the owner's last set-up runs on
+// its own.
 int32_t CreateDriven(const InstanceSetup& setup, int32_t objectIndex)
 {
     CInstance* made = setup.layerId == -1
         ? Command_CreateInstanceDepth(objectIndex, 0.0f, 0.0f, 0, setup.owner, nullptr)
         : Command_CreateInstanceLayer(objectIndex, 0.0f, 0.0f, setup.layerId, setup.owner, nullptr);
+    if (made && !OwnerAlive(setup)) {
+        ReleaseControl(made);
+        return -1;
+    }
     return made ? made->id : -1;
 }
 
@@ -60,6 +79,8 @@ void Override(const InstanceSetup& setup, CInstanceTrackKey* key, TrackPath path
 void SetUpInstanceKey(CTrackKeyBase* base, void* context)
 {
     const auto& setup = *static_cast<const InstanceSetup*>(context);
+    if (!OwnerAlive(setup))
+        return;
     auto* key = static_cast<CInstanceTrackKey*>(base);
     SequenceInstanceMap& map = setup.owner->instanceTracks;
     if (setup.objectFilter == kFilterEveryKey || setup.objectFilter == key->objectIndex) {
@@ -88,12 +109,6 @@ std::vector<int32_t> DrivenIds(const CSequenceInstance* instance)
             ids.push_back(entry.value.instanceId);
     }
     return ids;
-}
-
-void ReleaseControl(CInstance* driven)
-{
-    driven->instanceFlags &= ~kControlFlags;
-    driven->sequenceInstance = nullptr;
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 // What the queued event keyframes do: each message goes to the game in a
 // map of its own, then each moment calls its method.
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Object/Event_Eligible.h"
 #include "Files/Room/Room.h"
@@ -12,32 +16,26 @@
 
 namespace {
 
-// A handler may have destroyed the map itself: its slot is cleared quietly.
-void DestroyEventMap(int32_t map)
-{
-    if (map < 0)
-        return;
-    DsMutexGuard lock;
-    DS_DestroyIndex(DS_KIND_MAP, map);
-}
-
 // A missing message is the number 0. The sequences hear it first; then the
-// instances live and made before the walk began.
+// instances live and made before the walk began. A handler may destroy the
+// map and make another in its slot: only the event's own is destroyed.
 void BroadcastOne(const char* eventType, int32_t elementId, const char* message)
 {
     const int32_t map = DsMap_CreateFromPairs(3, "event_type", 0.0, eventType, "element_id", double(elementId),
                                               static_cast<const char*>(nullptr), "message", 0.0, message);
+    const uint64_t serial = DsMap_Serial(map);
     g_EventData = map;
     SequenceManager_CallRoomEvent(Room_Current, SEQUENCE_EVENT_TYPE_OTHER, SEQUENCE_EVENT_BROADCAST_MESSAGE);
     Event_ForEachEligible(Event_TakeStamp(), EVENT_OTHER, SEQUENCE_EVENT_BROADCAST_MESSAGE, [](CInstance* instance) {
         PerformOwnEvent(instance, instance, EVENT_OTHER, SEQUENCE_EVENT_BROADCAST_MESSAGE);
     });
-    DestroyEventMap(map);
+    DsMap_DestroyIfSerial(map, serial);
     g_EventData = -1;
 }
 
 // The count is read again after each record; a keyframe without a key has
-// no messages.
+// no messages. A record's messages are copied before the first goes out:
+// a handler may free the sequence that holds them.
 void Broadcast(const SequenceMessageQueue& queue, const char* eventType)
 {
     for (int32_t i = 0; i < queue.count; ++i) {
@@ -45,8 +43,11 @@ void Broadcast(const SequenceMessageQueue& queue, const char* eventType)
         const CMessageEventKey* key = record.keyframe ? record.keyframe->GetFirstKeyData() : nullptr;
         if (!key)
             continue;
+        std::vector<std::optional<std::string>> messages;
         for (int32_t m = 0; m < key->messageCount; ++m)
-            BroadcastOne(eventType, record.payload, key->messages[m]);
+            messages.push_back(key->messages[m] ? std::optional<std::string>(key->messages[m]) : std::nullopt);
+        for (const std::optional<std::string>& message : messages)
+            BroadcastOne(eventType, record.payload, message ? message->c_str() : nullptr);
     }
 }
 

@@ -1,5 +1,10 @@
 #include "Files/Sequence/Sequence_Update.h"
 
+#include <unordered_set>
+#include <vector>
+
+#include "Files/Code/GC/GC.h"
+
 #include "Files/Graphics/Matrix.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Room/Room.h"
@@ -34,9 +39,17 @@ Matrix ElementTransform(const CSequence* sequence, const CLayerSequenceElement* 
     return transform;
 }
 
+// The instances the instance tracks make run their events, which may destroy
+// the element and with it the sequence instance, or the sequence: both stay
+// in memory until the set-up returns.
 void SetUpFirstUse(CSequenceInstance* instance, const CLayer* layer)
 {
     if (CSequence* sequence = SequenceManager_GetSequence(instance->sequenceIndex)) {
+        RValue held[2] = {{}, {}};
+        held[0].obj = instance;
+        held[1].obj = sequence;
+        held[0].kind = held[1].kind = VALUE_OBJECT;
+        const GCHeldValues keep(held, 2);
         SequenceStackScope pushed(sequence);
         SequenceInstance_SetupInstanceTracks(instance, sequence, -1, -1, layer->id);
         SequenceInstance_SetupAudioTracks(instance, sequence);
@@ -54,16 +67,32 @@ void StopFinished(CSequenceInstance* instance)
     }
 }
 
-void UpdateElement(SequenceManager* manager, CLayerSequenceElement* element, CLayer* layer, double framesPerSecond)
+CLayerSequenceElement* FindSequenceElement(CRoom* room, int32_t id, CLayer** layer)
 {
-    CSequenceInstance* instance = manager->instances.Get(element->instanceId);
+    CLayerElement* element = Layer_FindElement(room, id, layer);
+    return element && *layer && element->kind == LAYER_ELEMENT_SEQUENCE ? static_cast<CLayerSequenceElement*>(element)
+                                                                        : nullptr;
+}
+
+// The element's first use runs the Create events of the instances its
+// instance tracks make: it is found again by its id after them, as the code
+// may have destroyed it, and a new element may stand in its memory.
+void UpdateElement(SequenceManager* manager, CRoom* room, int32_t elementId, double framesPerSecond)
+{
+    CLayer* layer = nullptr;
+    CLayerSequenceElement* element = FindSequenceElement(room, elementId, &layer);
+    CSequenceInstance* instance = element ? manager->instances.Get(element->instanceId) : nullptr;
     if (!instance)
         return;
     if (element->changed == 0 && (instance->finished || (instance->paused && instance->initialised)))
         return;
     instance->wrapped = false;
-    if (!instance->initialised)
+    if (!instance->initialised) {
         SetUpFirstUse(instance, layer);
+        element = FindSequenceElement(room, elementId, &layer);
+        if (!element || manager->instances.Get(element->instanceId) != instance)
+            return;
+    }
     CSequence* sequence = manager->sequences.Get(instance->sequenceIndex);
     if (!sequence)
         return;
@@ -98,17 +127,28 @@ float Sequence_HeadStep(const CSequence* sequence, double framesPerSecond)
     return float(double(sequence->playbackSpeed) / framesPerSecond);
 }
 
+// Each element once a pass. A first use may destroy elements, whose slots
+// the list fills with its last ids, and make new ones: after a change the
+// walk starts over, passing the elements it has updated.
 void Sequence_UpdateAll(SequenceManager* manager, CRoom* room)
 {
     if (!manager || !room)
         return;
     Sequence_ClearEventQueues();
     const double framesPerSecond = GameSpeed_GetFPS();
+    std::vector<int32_t> updated;
+    std::unordered_set<int32_t> passed;
     for (int32_t i = 0; i < room->sequenceElementIds.count; ++i) {
-        CLayer* layer = nullptr;
-        CLayerElement* element = Layer_FindElement(room, room->sequenceElementIds.ids[i], &layer);
-        if (element && layer && element->kind == LAYER_ELEMENT_SEQUENCE)
-            UpdateElement(manager, static_cast<CLayerSequenceElement*>(element), layer, framesPerSecond);
+        const int32_t id = room->sequenceElementIds.ids[i];
+        if (!passed.empty() && passed.contains(id))
+            continue;
+        updated.push_back(id);
+        const uint32_t changes = room->sequenceElementChanges;
+        UpdateElement(manager, room, id, framesPerSecond);
+        if (room->sequenceElementChanges == changes)
+            continue;
+        passed.insert(updated.begin(), updated.end());
+        i = -1;
     }
     Sequence_BroadcastMessages();
     Sequence_RunMomentEvents();

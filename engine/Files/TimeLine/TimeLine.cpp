@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "Files/Code/Code.h"
 #include "Files/Object/Event_Context.h"
@@ -17,16 +18,63 @@ namespace {
 // A moment's event belongs to no object.
 constexpr int32_t kNoOwner = -1;
 
-void ReleaseEntry(TimeLineMoment entry)
+// The events of running moments, with their holds, and whether they were
+// released meanwhile.
+struct RunningMoment {
+    TimeLineMoment entry;
+    int32_t holds;
+    bool released;
+};
+std::vector<RunningMoment> g_Running;
+
+RunningMoment* FindRunning(TimeLineMoment entry)
 {
-    if (entry == 0 || TimeLineMoment_IsScript(entry))
-        return;
+    for (RunningMoment& running : g_Running) {
+        if (running.entry == entry)
+            return &running;
+    }
+    return nullptr;
+}
+
+void DeleteEvent(TimeLineMoment entry)
+{
     auto* event = reinterpret_cast<CEvent*>(entry);
     delete event->code;
     delete event;
 }
 
+void ReleaseEntry(TimeLineMoment entry)
+{
+    if (entry == 0 || TimeLineMoment_IsScript(entry))
+        return;
+    if (RunningMoment* running = FindRunning(entry)) {
+        running->released = true;
+        return;
+    }
+    DeleteEvent(entry);
+}
+
 }  // namespace
+
+TimeLineMomentHold::TimeLineMomentHold(TimeLineMoment entry) : m_entry(entry)
+{
+    if (RunningMoment* running = FindRunning(entry))
+        ++running->holds;
+    else
+        g_Running.push_back({entry, 1, false});
+}
+
+TimeLineMomentHold::~TimeLineMomentHold()
+{
+    RunningMoment* running = FindRunning(m_entry);
+    if (--running->holds > 0)
+        return;
+    const bool released = running->released;
+    *running = g_Running.back();
+    g_Running.pop_back();
+    if (released)
+        DeleteEvent(m_entry);
+}
 
 CTimeLine::CTimeLine() : self(this) { }
 

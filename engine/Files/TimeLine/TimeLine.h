@@ -69,6 +69,19 @@ private:
     bool Resize(int32_t length);
 };
 
+// Keeps a moment's event while its code runs: a clear, a replacement or the
+// delete of its time line meanwhile frees the event when the hold ends.
+class TimeLineMomentHold {
+public:
+    explicit TimeLineMomentHold(TimeLineMoment entry);
+    ~TimeLineMomentHold();
+    TimeLineMomentHold(const TimeLineMomentHold&) = delete;
+    TimeLineMomentHold& operator=(const TimeLineMomentHold&) = delete;
+
+private:
+    TimeLineMoment m_entry;
+};
+
 // The table by index; null for an index outside it or an empty slot.
 CTimeLine* TimeLine_Get(int32_t index);
 bool TimeLine_Exists(int32_t index);

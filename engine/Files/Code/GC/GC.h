@@ -251,6 +251,20 @@ inline void GCRoot_PopOne()
 void GCRoot_Pop(int count);
 VXObjectBase* GCRoot_Top();
 
+// Values native code keeps while it runs script code (a walk's snapshot of
+// the keys it has yet to visit): every collection until the scope ends marks
+// them as it marks the running frames' locals.
+class GCHeldValues {
+public:
+    GCHeldValues(const RValue* values, int32_t count);
+    ~GCHeldValues();
+    GCHeldValues(const GCHeldValues&) = delete;
+    GCHeldValues& operator=(const GCHeldValues&) = delete;
+
+    const RValue* values;
+    int32_t count;
+};
+
 // Keeps a root-stack entry for the lifetime of a scope.
 class GCRootScope {
 public:

@@ -14,6 +14,7 @@ namespace {
 VXObjectBase* g_EngineRoots[GC_ENGINE_ROOT_COUNT];
 bool (*g_IsRoomCurrent)() = nullptr;
 void (*g_ScriptRoots)() = nullptr;
+PtrList<GCHeldValues> g_Held;
 
 // Sizes the bitmap to the table. A new cycle clears all of it; a running one
 // keeps its bits and clears only the words the table has grown by.
@@ -85,6 +86,11 @@ void QueueEngineRoots(GCGeneration* record)
     record->roots.count = 0;
     if (g_ScriptRoots)
         g_ScriptRoots();
+    for (uint32_t h = 0; h < g_Held.count; ++h) {
+        const GCHeldValues* held = g_Held.elements[h];
+        for (int32_t i = 0; i < held->count; ++i)
+            GC_MarkRootValue(&held->values[i]);
+    }
     if (g_IsRoomCurrent && !g_IsRoomCurrent())
         return;
     for (VXObjectBase* instance : g_EngineRoots) {
@@ -187,6 +193,22 @@ bool CollectStep(int32_t generation, bool restart)
 }
 
 }  // namespace
+
+// Without room for the entry the values go unheld.
+GCHeldValues::GCHeldValues(const RValue* held, int32_t heldCount)
+    : values(held), count(PtrList_Append(&g_Held, this) ? heldCount : 0)
+{ }
+
+GCHeldValues::~GCHeldValues()
+{
+    for (uint32_t h = g_Held.count; h-- > 0;) {
+        if (g_Held.elements[h] != this)
+            continue;
+        memmove(&g_Held.elements[h], &g_Held.elements[h + 1], sizeof(*g_Held.elements) * (g_Held.count - h - 1));
+        --g_Held.count;
+        return;
+    }
+}
 
 void GC_SetScriptRoots(void (*marker)())
 {

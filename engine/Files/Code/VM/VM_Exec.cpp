@@ -368,6 +368,8 @@ struct RunScope {
     RValue* callerArguments;
     int32_t callerCount;
     int uncaught = std::uncaught_exceptions();
+    // The texts of a builtin whose argument conversion runs this code outlive the run.
+    ArgScratchFloor scratchFloor = Arg_RaiseScratchFloor();
 
     ~RunScope()
     {
@@ -390,6 +392,7 @@ struct RunScope {
         g_pArgumentsRun = savedArgumentsRun;
         g_pCurrentSelf = savedSelf;
         Arg_ResetScratch();
+        Arg_LowerScratchFloor(scratchFloor);
         if (!state->frame->localsGiven)
             VM_FreeLocals(state->frame->locals);
         VM_FreeLocalSlots(state);

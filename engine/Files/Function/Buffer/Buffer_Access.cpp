@@ -48,23 +48,19 @@ void F_BufferDelete(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 
 void F_BufferWrite(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    IBuffer* buffer = Buffer_Get(Arg_GetInt32(args, 0));
+    const int32_t handle = Arg_GetInt32(args, 0);
     const int32_t type = Arg_GetInt32(args, 1);
-    if (!buffer) {
-        Result_SetReal(result, -1);
-        Error_Print("Illegal Buffer Index %d", Arg_GetInt32(args, 0));
-        return;
-    }
-    Result_SetReal(result, buffer->Write(type, &args[2]));
+    const ArgSettled value(args, 2, Buffer_ValueAs(type));
+    IBuffer* buffer = Buffer_Lookup(handle);
+    Result_SetReal(result, buffer ? buffer->Write(type, value.Value()) : -1);
 }
 
 void F_BufferRead(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    IBuffer* buffer = Buffer_Arg(args, 0);
-    if (!buffer)
-        return;
+    const int32_t handle = Arg_GetInt32(args, 0);
     const int32_t type = Arg_GetInt32(args, 1);
-    if (buffer->Read(type, &result) == 0)
+    IBuffer* buffer = Buffer_Lookup(handle);
+    if (!buffer || buffer->Read(type, &result) == 0)
         return;
     const bool outside = RValue_Kind(&result) == VALUE_REAL && result.real == BUFFER_OUTSIDE;
     Result_SetReal(result, 0);
@@ -74,22 +70,32 @@ void F_BufferRead(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* arg
 
 void F_BufferPoke(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (IBuffer* buffer = Buffer_Arg(args, 0))
-        buffer->Poke(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), &args[3]);
+    const int32_t handle = Arg_GetInt32(args, 0);
+    const int32_t offset = Arg_GetInt32(args, 1);
+    const int32_t type = Arg_GetInt32(args, 2);
+    const ArgSettled value(args, 3, Buffer_ValueAs(type));
+    if (IBuffer* buffer = Buffer_Lookup(handle))
+        buffer->Poke(offset, type, value.Value());
 }
 
 void F_BufferPeek(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
+    const int32_t handle = Arg_GetInt32(args, 0);
+    const int32_t offset = Arg_GetInt32(args, 1);
+    const int32_t type = Arg_GetInt32(args, 2);
     Result_SetUndefined(result);
-    if (IBuffer* buffer = Buffer_Arg(args, 0))
-        buffer->Peek(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), &result);
+    if (IBuffer* buffer = Buffer_Lookup(handle))
+        buffer->Peek(offset, type, &result);
 }
 
 void F_BufferSeek(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
+    const int32_t handle = Arg_GetInt32(args, 0);
+    const int32_t base = Arg_GetInt32(args, 1);
+    const int32_t offset = Arg_GetInt32(args, 2);
     Result_SetReal(result, -1);
-    if (IBuffer* buffer = Buffer_Arg(args, 0))
-        Result_SetReal(result, buffer->Seek(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2)));
+    if (IBuffer* buffer = Buffer_Lookup(handle))
+        Result_SetReal(result, buffer->Seek(base, offset));
 }
 
 void F_BufferTell(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)

@@ -2,15 +2,37 @@
 #pragma once
 
 #include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Code/Arguments.h"
 #include "Platform/ErrorPrint.h"
 
-// The buffer, or null after "Illegal Buffer Index %d".
-inline IBuffer* Buffer_Arg(const RValue* args, int index)
+// The buffer of a handle, or null after "Illegal Buffer Index %d". A row
+// reads its other arguments first (Arguments.h).
+inline IBuffer* Buffer_Lookup(int32_t handle)
 {
-    const int32_t handle = Arg_GetInt32(args, index);
     IBuffer* buffer = Buffer_Get(handle);
     if (!buffer)
         Error_Print("Illegal Buffer Index %d", handle);
     return buffer;
+}
+
+// For a row whose only argument is the buffer.
+inline IBuffer* Buffer_Arg(const RValue* args, int index)
+{
+    return Buffer_Lookup(Arg_GetInt32(args, index));
+}
+
+// How a value to be written as that data type is settled before its buffer
+// is looked up: as the write will read it.
+inline ArgAs Buffer_ValueAs(int32_t dataType)
+{
+    switch (dataType) {
+    case BUFFER_STRING:
+    case BUFFER_TEXT:
+        return ArgAs::Text;
+    case BUFFER_BOOL:
+        return ArgAs::Itself;
+    default:
+        return dataType >= BUFFER_U8 && dataType <= BUFFER_TEXT ? ArgAs::Number : ArgAs::Itself;
+    }
 }

@@ -10,28 +10,26 @@ namespace {
 
 void F_BufferSaveAsync(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, -1);
-    if (!BufferAsync_MaySave())
-        return;
-    IBuffer* buffer = Buffer_Arg(args, 0);
-    if (!buffer)
-        return;
-    const int32_t offset = Arg_GetInt32(args, 2);
-    const int32_t size = Arg_GetInt32(args, 3);
-    const char* fileName = Arg_GetString(args, 1);
-    Result_SetReal(result, BufferAsync_Save(buffer, fileName, offset, size));
-}
-
-void F_BufferLoadAsync(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
-{
-    Result_SetReal(result, -1);
-    if (!BufferAsync_MayLoad() || !Buffer_Arg(args, 0))
-        return;
     const int32_t handle = Arg_GetInt32(args, 0);
     const char* fileName = Arg_GetString(args, 1);
     const int32_t offset = Arg_GetInt32(args, 2);
     const int32_t size = Arg_GetInt32(args, 3);
-    Result_SetReal(result, BufferAsync_Load(handle, fileName, offset, size));
+    Result_SetReal(result, -1);
+    if (!BufferAsync_MaySave())
+        return;
+    if (IBuffer* buffer = Buffer_Lookup(handle))
+        Result_SetReal(result, BufferAsync_Save(buffer, fileName, offset, size));
+}
+
+void F_BufferLoadAsync(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    const int32_t handle = Arg_GetInt32(args, 0);
+    const char* fileName = Arg_GetString(args, 1);
+    const int32_t offset = Arg_GetInt32(args, 2);
+    const int32_t size = Arg_GetInt32(args, 3);
+    Result_SetReal(result, -1);
+    if (BufferAsync_MayLoad() && Buffer_Lookup(handle))
+        Result_SetReal(result, BufferAsync_Load(handle, fileName, offset, size));
 }
 
 void F_BufferAsyncGroupBegin(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)

@@ -11,13 +11,16 @@ namespace {
 void F_BufferCompress(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     Result_SetReal(result, -1);
-    IBuffer* buffer = Buffer_Get(Arg_GetInt32(args, 0));
+    const int32_t handle = Arg_GetInt32(args, 0);
+    const int32_t offset = Arg_GetInt32(args, 1);
+    const int32_t size = Arg_GetInt32(args, 2);
+    IBuffer* buffer = Buffer_Get(handle);
     if (!buffer) {
         Error_Print("Error in buffer_compress(): Illegal Buffer Index");
         return;
     }
     int32_t compressedSize = 0;
-    uint8_t* block = buffer->Compress(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), &compressedSize);
+    uint8_t* block = buffer->Compress(offset, size, &compressedSize);
     Result_SetReal(result, Buffer_CreateLike(buffer, block, compressedSize));
 }
 

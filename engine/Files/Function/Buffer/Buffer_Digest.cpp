@@ -10,26 +10,38 @@ namespace {
 
 void F_BufferMD5(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (IBuffer* buffer = Buffer_Arg(args, 0))
-        buffer->MD5(&result, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2));
+    const int32_t handle = Arg_GetInt32(args, 0);
+    const int32_t offset = Arg_GetInt32(args, 1);
+    const int32_t size = Arg_GetInt32(args, 2);
+    if (IBuffer* buffer = Buffer_Lookup(handle))
+        buffer->MD5(&result, offset, size);
 }
 
 void F_BufferSHA1(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (IBuffer* buffer = Buffer_Arg(args, 0))
-        buffer->SHA1(&result, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2));
+    const int32_t handle = Arg_GetInt32(args, 0);
+    const int32_t offset = Arg_GetInt32(args, 1);
+    const int32_t size = Arg_GetInt32(args, 2);
+    if (IBuffer* buffer = Buffer_Lookup(handle))
+        buffer->SHA1(&result, offset, size);
 }
 
 void F_BufferCRC32(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (IBuffer* buffer = Buffer_Arg(args, 0))
-        buffer->CRC32(&result, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2));
+    const int32_t handle = Arg_GetInt32(args, 0);
+    const int32_t offset = Arg_GetInt32(args, 1);
+    const int32_t size = Arg_GetInt32(args, 2);
+    if (IBuffer* buffer = Buffer_Lookup(handle))
+        buffer->CRC32(&result, offset, size);
 }
 
 void F_BufferBase64Encode(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (IBuffer* buffer = Buffer_Arg(args, 0))
-        buffer->Base64Encode(&result, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2));
+    const int32_t handle = Arg_GetInt32(args, 0);
+    const int32_t offset = Arg_GetInt32(args, 1);
+    const int32_t size = Arg_GetInt32(args, 2);
+    if (IBuffer* buffer = Buffer_Lookup(handle))
+        buffer->Base64Encode(&result, offset, size);
 }
 
 void F_BufferBase64Decode(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -39,8 +51,11 @@ void F_BufferBase64Decode(RValue& result, VXObjectBase*, VXObjectBase*, int, RVa
 
 void F_BufferBase64DecodeExt(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (IBuffer* buffer = Buffer_Arg(args, 0))
-        buffer->Base64Decode(Arg_GetString(args, 1), Arg_GetInt32(args, 2), -1);
+    const int32_t handle = Arg_GetInt32(args, 0);
+    const char* text = Arg_GetString(args, 1);
+    const int32_t offset = Arg_GetInt32(args, 2);
+    if (IBuffer* buffer = Buffer_Lookup(handle))
+        buffer->Base64Decode(text, offset, -1);
 }
 
 const BuiltinRow kBufferDigestRows[] = {

@@ -21,16 +21,20 @@ bool BufferFile_Save(IBuffer* buffer, const char* name, int32_t offset, int32_t 
 // 0, or -1 when the file could not be written.
 void F_BufferSave(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    IBuffer* buffer = Buffer_Arg(args, 0);
-    if (!buffer)
-        return;
-    Result_SetReal(result, BufferFile_Save(buffer, Arg_GetString(args, 1), 0, -1) ? 0 : -1);
+    const int32_t handle = Arg_GetInt32(args, 0);
+    const char* name = Arg_GetString(args, 1);
+    if (IBuffer* buffer = Buffer_Lookup(handle))
+        Result_SetReal(result, BufferFile_Save(buffer, name, 0, -1) ? 0 : -1);
 }
 
 void F_BufferSaveExt(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (IBuffer* buffer = Buffer_Arg(args, 0))
-        BufferFile_Save(buffer, Arg_GetString(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3));
+    const int32_t handle = Arg_GetInt32(args, 0);
+    const char* name = Arg_GetString(args, 1);
+    const int32_t offset = Arg_GetInt32(args, 2);
+    const int32_t size = Arg_GetInt32(args, 3);
+    if (IBuffer* buffer = Buffer_Lookup(handle))
+        BufferFile_Save(buffer, name, offset, size);
 }
 
 void F_BufferLoad(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -40,14 +44,22 @@ void F_BufferLoad(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* arg
 
 void F_BufferLoadExt(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (IBuffer* buffer = Buffer_Arg(args, 0))
-        buffer->Load(Arg_GetString(args, 1), 0, -1, Arg_GetInt32(args, 2));
+    const int32_t handle = Arg_GetInt32(args, 0);
+    const char* name = Arg_GetString(args, 1);
+    const int32_t offset = Arg_GetInt32(args, 2);
+    if (IBuffer* buffer = Buffer_Lookup(handle))
+        buffer->Load(name, 0, -1, offset);
 }
 
 void F_BufferLoadPartial(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (IBuffer* buffer = Buffer_Arg(args, 0))
-        buffer->Load(Arg_GetString(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3), Arg_GetInt32(args, 4));
+    const int32_t handle = Arg_GetInt32(args, 0);
+    const char* name = Arg_GetString(args, 1);
+    const int32_t sourceOffset = Arg_GetInt32(args, 2);
+    const int32_t size = Arg_GetInt32(args, 3);
+    const int32_t offset = Arg_GetInt32(args, 4);
+    if (IBuffer* buffer = Buffer_Lookup(handle))
+        buffer->Load(name, sourceOffset, size, offset);
 }
 
 const BuiltinRow kBufferFileRows[] = {

@@ -35,7 +35,10 @@ IBuffer* BufferQuietArg(const RValue* value)
 void F_BufferCopy(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t sourceHandle = Arg_GetInt32(args, 0);
+    const int32_t sourceOffset = Arg_GetInt32(args, 1);
+    const int32_t size = Arg_GetInt32(args, 2);
     const int32_t destinationHandle = Arg_GetInt32(args, 3);
+    const int32_t destinationOffset = Arg_GetInt32(args, 4);
     IBuffer* source = Buffer_Get(sourceHandle);
     IBuffer* destination = Buffer_Get(destinationHandle);
     if (!source) {
@@ -50,7 +53,7 @@ void F_BufferCopy(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* arg
         Error_Print("Source and Destination buffers can't be the same");
         return;
     }
-    source->CopyTo(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), destination, Arg_GetInt32(args, 4));
+    source->CopyTo(sourceOffset, size, destination, destinationOffset);
     Result_SetReal(result, 0);
 }
 
@@ -87,13 +90,20 @@ void F_BufferGetAddress(RValue& result, VXObjectBase*, VXObjectBase*, int, RValu
 
 void F_BufferFill(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (IBuffer* buffer = Buffer_Arg(args, 0))
-        buffer->Fill(Arg_GetInt32(args, 1), Arg_GetInt32(args, 4), Arg_GetInt32(args, 2), &args[3], -1, true);
+    const int32_t handle = Arg_GetInt32(args, 0);
+    const int32_t offset = Arg_GetInt32(args, 1);
+    const int32_t type = Arg_GetInt32(args, 2);
+    const ArgSettled value(args, 3, Buffer_ValueAs(type));
+    const int32_t size = Arg_GetInt32(args, 4);
+    if (IBuffer* buffer = Buffer_Lookup(handle))
+        buffer->Fill(offset, size, type, value.Value(), -1, true);
 }
 
 void F_BufferResize(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    IBuffer* buffer = Buffer_Arg(args, 0);
+    const int32_t handle = Arg_GetInt32(args, 0);
+    const int64_t size = Arg_GetSize(args, 1);
+    IBuffer* buffer = Buffer_Lookup(handle);
     if (!buffer)
         return;
     // A buffer sound's AL buffer plays straight from the buffer's bytes.
@@ -102,7 +112,6 @@ void F_BufferResize(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
         return;
     }
     // Refused sizes leave the buffer as it was.
-    const int64_t size = Arg_GetSize(args, 1);
     if (size < 0) {
         Error_Print("buffer_resize: Illegal size %lld", static_cast<long long>(size));
         return;
@@ -117,10 +126,11 @@ void F_BufferResize(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 
 void F_BufferSetUsedSize(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    IBuffer* buffer = Buffer_Arg(args, 0);
+    const int32_t handle = Arg_GetInt32(args, 0);
+    const int32_t size = Arg_GetInt32(args, 1);
+    IBuffer* buffer = Buffer_Lookup(handle);
     if (!buffer)
         return;
-    const int32_t size = Arg_GetInt32(args, 1);
     if (size < 0) {
         Error_Print("Illegal size passed to buffer_set_used_size %d", size);
         return;

@@ -9,33 +9,35 @@
 
 namespace {
 
-// The surface argument, or false after "surface does not exist %d".
-bool BufferSurfaceArg(const RValue* args, int index, int32_t* surface)
+// The surface, or false after "surface does not exist %d".
+bool BufferSurfaceExists(int32_t surface)
 {
-    *surface = Arg_GetInt32(args, index);
-    if (g_BufferSurfaceServices.exists(*surface))
+    if (g_BufferSurfaceServices.exists(surface))
         return true;
-    Error_Print("surface does not exist %d", *surface);
+    Error_Print("surface does not exist %d", surface);
     return false;
 }
 
 void F_BufferGetSurface(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    IBuffer* buffer = Buffer_Arg(args, 0);
-    int32_t surface;
-    if (!buffer || !BufferSurfaceArg(args, 1, &surface))
+    const int32_t handle = Arg_GetInt32(args, 0);
+    const int32_t surface = Arg_GetInt32(args, 1);
+    const int32_t offset = Arg_GetInt32(args, 2);
+    IBuffer* buffer = Buffer_Lookup(handle);
+    if (!buffer || !BufferSurfaceExists(surface))
         return;
-    buffer->Seek(BUFFER_SEEK_START, Arg_GetInt32(args, 2));
+    buffer->Seek(BUFFER_SEEK_START, offset);
     buffer->GetSurface(surface);
 }
 
 void F_BufferSetSurface(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    IBuffer* buffer = Buffer_Arg(args, 0);
-    int32_t surface;
-    if (!buffer || !BufferSurfaceArg(args, 1, &surface))
-        return;
-    buffer->SetSurface(surface, Arg_GetInt32(args, 2));
+    const int32_t handle = Arg_GetInt32(args, 0);
+    const int32_t surface = Arg_GetInt32(args, 1);
+    const int32_t offset = Arg_GetInt32(args, 2);
+    IBuffer* buffer = Buffer_Lookup(handle);
+    if (buffer && BufferSurfaceExists(surface))
+        buffer->SetSurface(surface, offset);
 }
 
 const BuiltinRow kBufferSurfaceRows[] = {

@@ -9,11 +9,19 @@
 #include "Files/Support/DS/Support_DS.h"
 #include "Platform/ErrorPrint.h"
 
-// The structure an argument names, or null after "Data structure with index does not exist.".
+// The structure of an index, or null after "Data structure with index does
+// not exist.". A row reads its other arguments first (Arguments.h).
+template <typename T>
+T* DS_Structure(int32_t index, int32_t kind)
+{
+    return static_cast<T*>(DsTable_GetOrReport(&g_DsTables[kind], index));
+}
+
+// For a row whose only argument read is the structure.
 template <typename T>
 T* DS_ArgStructure(const RValue* args, int index, int32_t kind)
 {
-    return static_cast<T*>(DsTable_GetOrReport(&g_DsTables[kind], Arg_GetInt32(args, index)));
+    return DS_Structure<T>(Arg_GetInt32(args, index), kind);
 }
 
 // The index of a new structure as the result; -1 is reported and leaves the result alone.

@@ -15,31 +15,65 @@ CDS_Grid* DsGridArg(const RValue* args, int index = 0)
     return DS_ArgStructure<CDS_Grid>(args, index, DS_KIND_GRID);
 }
 
-// The cell (x, y) of arguments 1 and 2, or null after the bounds message.
-RValue* DsGridCellArg(CDS_Grid* grid, const RValue* args)
+CDS_Grid* DsGrid(int32_t index)
 {
-    const int32_t x = Arg_GetInt32(args, 1);
-    const int32_t y = Arg_GetInt32(args, 2);
-    if (grid->InBounds(x, y))
-        return grid->Cell(x, y);
-    g_pDebugConsole->Output("Grid %d, index out of bounds writing [%d,%d] - size is [%d,%d]\n", Arg_GetInt32(args, 0),
-                            x, y, grid->width, grid->height);
+    return DS_Structure<CDS_Grid>(index, DS_KIND_GRID);
+}
+
+// The grid index and the cell (x, y) of arguments 0 to 2.
+struct DsGridCellArgs {
+    int32_t grid;
+    int32_t x;
+    int32_t y;
+};
+
+DsGridCellArgs DsGridReadCell(const RValue* args)
+{
+    return {Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2)};
+}
+
+// The cell, or null after the bounds message.
+RValue* DsGridCell(CDS_Grid* grid, const DsGridCellArgs& at)
+{
+    if (grid->InBounds(at.x, at.y))
+        return grid->Cell(at.x, at.y);
+    g_pDebugConsole->Output("Grid %d, index out of bounds writing [%d,%d] - size is [%d,%d]\n", at.grid, at.x, at.y,
+                            grid->width, grid->height);
     return nullptr;
 }
 
-DsGridArea DsGridRegionArg(const CDS_Grid* grid, const RValue* args)
+// A region's corners (arguments 1 to 4) or a disk's centre and radius (1 to 3).
+struct DsGridAreaArgs {
+    bool disk;
+    int32_t x1, y1, x2, y2;
+    double xm, ym, r;
+};
+
+DsGridAreaArgs DsGridReadArea(const RValue* args, bool disk)
 {
-    return grid->Region(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3), Arg_GetInt32(args, 4));
+    DsGridAreaArgs area{disk, 0, 0, 0, 0, 0.0, 0.0, 0.0};
+    if (disk) {
+        area.xm = Arg_GetReal(args, 1);
+        area.ym = Arg_GetReal(args, 2);
+        area.r = Arg_GetReal(args, 3);
+    } else {
+        area.x1 = Arg_GetInt32(args, 1);
+        area.y1 = Arg_GetInt32(args, 2);
+        area.x2 = Arg_GetInt32(args, 3);
+        area.y2 = Arg_GetInt32(args, 4);
+    }
+    return area;
 }
 
-DsGridArea DsGridDiskArg(const CDS_Grid* grid, const RValue* args)
+DsGridArea DsGridAreaOf(const CDS_Grid* grid, const DsGridAreaArgs& area)
 {
-    return grid->Disk(Arg_GetReal(args, 1), Arg_GetReal(args, 2), Arg_GetReal(args, 3));
+    return area.disk ? grid->Disk(area.xm, area.ym, area.r) : grid->Region(area.x1, area.y1, area.x2, area.y2);
 }
 
-DsGridArea DsGridAreaArg(const CDS_Grid* grid, const RValue* args, bool disk)
+// A multiply reads the value as a number: a struct is converted before the grid is looked up.
+ArgAs DsGridValueAs(DsCellAction action)
 {
-    return disk ? DsGridDiskArg(grid, args) : DsGridRegionArg(grid, args);
+    return action == DS_CELL_MULTIPLY ? ArgAs::Number : ArgAs::Itself;
 }
 
 void F_GridCreate(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -60,18 +94,21 @@ void F_GridDestroy(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 
 void F_GridCopy(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    CDS_Grid* destination = DsGridArg(args, 0);
+    const int32_t destinationIndex = Arg_GetInt32(args, 0);
+    const int32_t sourceIndex = Arg_GetInt32(args, 1);
+    CDS_Grid* destination = DsGrid(destinationIndex);
     if (!destination)
         return;
-    if (CDS_Grid* source = DsGridArg(args, 1))
+    if (CDS_Grid* source = DsGrid(sourceIndex))
         destination->CopyFrom(source);
 }
 
 void F_GridResize(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    CDS_Grid* grid = DsGridArg(args);
+    const int32_t index = Arg_GetInt32(args, 0);
     const int64_t width = Arg_GetInt64(args, 1);
     const int64_t height = Arg_GetInt64(args, 2);
+    CDS_Grid* grid = DsGrid(index);
     if (grid && DsGrid_SizeAllowed("ds_grid_resize", width, height))
         grid->Resize(int32_t(width), int32_t(height));
 }
@@ -98,9 +135,11 @@ void F_GridClear(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 
 void DsGridCellAction(RValue* args, DsCellAction action)
 {
-    CDS_Grid* grid = DsGridArg(args);
-    if (RValue* cell = grid ? DsGridCellArg(grid, args) : nullptr)
-        grid->Action(cell, &args[3], action);
+    const DsGridCellArgs at = DsGridReadCell(args);
+    const ArgSettled value(args, 3, DsGridValueAs(action));
+    CDS_Grid* grid = DsGrid(at.grid);
+    if (RValue* cell = grid ? DsGridCell(grid, at) : nullptr)
+        grid->Action(cell, value.Value(), action);
 }
 
 void F_GridSet(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -111,17 +150,17 @@ void F_GridSet(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 // Without messages: a missing grid or a cell outside it is left alone.
 void F_GridSetFast(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    auto* grid = static_cast<CDS_Grid*>(DsTable_Get(&g_DsTables[DS_KIND_GRID], Arg_GetInt32(args, 0)));
-    const int32_t x = Arg_GetInt32(args, 1);
-    const int32_t y = Arg_GetInt32(args, 2);
-    if (grid && grid->InBounds(x, y))
-        grid->Store(grid->Cell(x, y), &args[3]);
+    const DsGridCellArgs at = DsGridReadCell(args);
+    auto* grid = static_cast<CDS_Grid*>(DsTable_Get(&g_DsTables[DS_KIND_GRID], at.grid));
+    if (grid && grid->InBounds(at.x, at.y))
+        grid->Store(grid->Cell(at.x, at.y), &args[3]);
 }
 
 void F_GridSetPre(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    CDS_Grid* grid = DsGridArg(args);
-    RValue* cell = grid ? DsGridCellArg(grid, args) : nullptr;
+    const DsGridCellArgs at = DsGridReadCell(args);
+    CDS_Grid* grid = DsGrid(at.grid);
+    RValue* cell = grid ? DsGridCell(grid, at) : nullptr;
     if (!cell)
         return;
     grid->Store(cell, &args[3]);
@@ -130,8 +169,9 @@ void F_GridSetPre(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* arg
 
 void F_GridSetPost(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    CDS_Grid* grid = DsGridArg(args);
-    RValue* cell = grid ? DsGridCellArg(grid, args) : nullptr;
+    const DsGridCellArgs at = DsGridReadCell(args);
+    CDS_Grid* grid = DsGrid(at.grid);
+    RValue* cell = grid ? DsGridCell(grid, at) : nullptr;
     if (!cell)
         return;
     DS_CopyOut(&result, cell);
@@ -150,24 +190,27 @@ void F_GridMultiply(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 
 void F_GridGet(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    CDS_Grid* grid = DsGridArg(args);
-    if (const RValue* cell = grid ? DsGridCellArg(grid, args) : nullptr)
+    const DsGridCellArgs at = DsGridReadCell(args);
+    CDS_Grid* grid = DsGrid(at.grid);
+    if (const RValue* cell = grid ? DsGridCell(grid, at) : nullptr)
         DS_CopyOut(&result, cell);
 }
 
 void F_GridGetFast(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    auto* grid = static_cast<CDS_Grid*>(DsTable_Get(&g_DsTables[DS_KIND_GRID], Arg_GetInt32(args, 0)));
-    const int32_t x = Arg_GetInt32(args, 1);
-    const int32_t y = Arg_GetInt32(args, 2);
-    if (grid && grid->InBounds(x, y))
-        DS_CopyOut(&result, grid->Cell(x, y));
+    const DsGridCellArgs at = DsGridReadCell(args);
+    auto* grid = static_cast<CDS_Grid*>(DsTable_Get(&g_DsTables[DS_KIND_GRID], at.grid));
+    if (grid && grid->InBounds(at.x, at.y))
+        DS_CopyOut(&result, grid->Cell(at.x, at.y));
 }
 
 void DsGridAreaAction(RValue* args, bool disk, DsCellAction action)
 {
-    if (CDS_Grid* grid = DsGridArg(args))
-        grid->ActionArea(DsGridAreaArg(grid, args, disk), &args[disk ? 4 : 5], action);
+    const int32_t index = Arg_GetInt32(args, 0);
+    const DsGridAreaArgs area = DsGridReadArea(args, disk);
+    const ArgSettled value(args, disk ? 4 : 5, DsGridValueAs(action));
+    if (CDS_Grid* grid = DsGrid(index))
+        grid->ActionArea(DsGridAreaOf(grid, area), value.Value(), action);
 }
 
 void F_GridSetRegion(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -202,14 +245,16 @@ void F_GridMultiplyDisk(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args
 
 void DsGridRegionAction(RValue* args, DsCellAction action)
 {
-    CDS_Grid* grid = DsGridArg(args, 0);
+    int32_t read[8];
+    for (int i = 0; i < 8; ++i)
+        read[i] = Arg_GetInt32(args, i);
+    CDS_Grid* grid = DsGrid(read[0]);
     if (!grid)
         return;
-    CDS_Grid* source = DsGridArg(args, 1);
+    CDS_Grid* source = DsGrid(read[1]);
     if (!source)
         return;
-    grid->ApplyGridRegion(source, Arg_GetInt32(args, 2), Arg_GetInt32(args, 3), Arg_GetInt32(args, 4),
-                          Arg_GetInt32(args, 5), Arg_GetInt32(args, 6), Arg_GetInt32(args, 7), action);
+    grid->ApplyGridRegion(source, read[2], read[3], read[4], read[5], read[6], read[7], action);
 }
 
 void F_GridSetGridRegion(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -230,11 +275,13 @@ void F_GridMultiplyGridRegion(RValue&, VXObjectBase*, VXObjectBase*, int, RValue
 // Mixing strings and numbers is warned about.
 void DsGridExtreme(RValue& result, RValue* args, bool disk, bool highest, const char* name)
 {
-    CDS_Grid* grid = DsGridArg(args);
+    const int32_t index = Arg_GetInt32(args, 0);
+    const DsGridAreaArgs area = DsGridReadArea(args, disk);
+    CDS_Grid* grid = DsGrid(index);
     if (!grid)
         return;
     bool mixed = false;
-    if (const RValue* best = grid->Extreme(DsGridAreaArg(grid, args, disk), highest, &mixed))
+    if (const RValue* best = grid->Extreme(DsGridAreaOf(grid, area), highest, &mixed))
         DS_CopyOut(&result, best);
     if (mixed)
         g_pDebugConsole->Output("Warning:: %s called on grid with mix of strings and numerical values\n", name);
@@ -263,11 +310,13 @@ void F_GridGetDiskMin(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*
 // Sum and mean of the cells holding a real; the region sum reads every cell as a number.
 void DsGridTotal(RValue& result, RValue* args, bool disk, bool mean)
 {
-    CDS_Grid* grid = DsGridArg(args);
+    const int32_t index = Arg_GetInt32(args, 0);
+    const DsGridAreaArgs area = DsGridReadArea(args, disk);
+    CDS_Grid* grid = DsGrid(index);
     if (!grid)
         return;
     int64_t counted = 0;
-    const double sum = grid->Sum(DsGridAreaArg(grid, args, disk), !disk && !mean, &counted);
+    const double sum = grid->Sum(DsGridAreaOf(grid, area), !disk && !mean, &counted);
     Result_SetReal(result, mean ? (counted ? sum / double(counted) : 0.0) : sum);
 }
 
@@ -295,12 +344,14 @@ enum class DsGridAnswer { Exists, X, Y };
 
 void DsGridSearch(RValue& result, RValue* args, bool disk, DsGridAnswer answer)
 {
-    CDS_Grid* grid = DsGridArg(args);
+    const int32_t index = Arg_GetInt32(args, 0);
+    const DsGridAreaArgs area = DsGridReadArea(args, disk);
+    CDS_Grid* grid = DsGrid(index);
     if (!grid)
         return;
     int32_t x = -1;
     int32_t y = -1;
-    const bool found = grid->Find(DsGridAreaArg(grid, args, disk), &args[disk ? 4 : 5], &x, &y);
+    const bool found = grid->Find(DsGridAreaOf(grid, area), &args[disk ? 4 : 5], &x, &y);
     switch (answer) {
     case DsGridAnswer::Exists:
         Result_SetReal(result, found ? 1.0 : 0.0);
@@ -358,14 +409,19 @@ void F_GridWrite(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args
 
 void F_GridRead(RValue&, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
-    if (CDS_Grid* grid = DsGridArg(args))
-        grid->Read(DS_ArgText(args, argc, 1), DS_ArgLegacy(args, argc));
+    const int32_t index = Arg_GetInt32(args, 0);
+    const bool legacy = DS_ArgLegacy(args, argc);
+    if (CDS_Grid* grid = DsGrid(index))
+        grid->Read(DS_ArgText(args, argc, 1), legacy);
 }
 
 void F_GridSort(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (CDS_Grid* grid = DsGridArg(args))
-        grid->SortRows(Arg_GetInt32(args, 1), Arg_GetBool(args, 2));
+    const int32_t index = Arg_GetInt32(args, 0);
+    const int32_t column = Arg_GetInt32(args, 1);
+    const bool ascending = Arg_GetBool(args, 2);
+    if (CDS_Grid* grid = DsGrid(index))
+        grid->SortRows(column, ascending);
 }
 
 }  // namespace

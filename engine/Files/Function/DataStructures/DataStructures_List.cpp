@@ -12,6 +12,11 @@ CDS_List* DsListArg(const RValue* args, int index = 0)
     return DS_ArgStructure<CDS_List>(args, index, DS_KIND_LIST);
 }
 
+CDS_List* DsList(int32_t index)
+{
+    return DS_Structure<CDS_List>(index, DS_KIND_LIST);
+}
+
 void F_ListCreate(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
     DS_ResultNew(result, DsList_Create());
@@ -31,10 +36,12 @@ void F_ListClear(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 
 void F_ListCopy(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    CDS_List* destination = DsListArg(args, 0);
+    const int32_t destinationIndex = Arg_GetInt32(args, 0);
+    const int32_t sourceIndex = Arg_GetInt32(args, 1);
+    CDS_List* destination = DsList(destinationIndex);
     if (!destination)
         return;
-    if (CDS_List* source = DsListArg(args, 1))
+    if (CDS_List* source = DsList(sourceIndex))
         destination->Copy(source);
 }
 
@@ -66,20 +73,26 @@ void F_ListAdd(RValue&, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 
 void F_ListInsert(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (CDS_List* list = DsListArg(args))
-        list->Insert(Arg_GetInt32(args, 1), &args[2]);
+    const int32_t index = Arg_GetInt32(args, 0);
+    const int32_t position = Arg_GetInt32(args, 1);
+    if (CDS_List* list = DsList(index))
+        list->Insert(position, &args[2]);
 }
 
 void F_ListReplace(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (CDS_List* list = DsListArg(args))
-        list->Replace(Arg_GetInt32(args, 1), &args[2]);
+    const int32_t index = Arg_GetInt32(args, 0);
+    const int32_t position = Arg_GetInt32(args, 1);
+    if (CDS_List* list = DsList(index))
+        list->Replace(position, &args[2]);
 }
 
 void F_ListDelete(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (CDS_List* list = DsListArg(args))
-        list->Delete(Arg_GetInt32(args, 1));
+    const int32_t index = Arg_GetInt32(args, 0);
+    const int32_t position = Arg_GetInt32(args, 1);
+    if (CDS_List* list = DsList(index))
+        list->Delete(position);
 }
 
 void F_ListFindIndex(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -91,8 +104,10 @@ void F_ListFindIndex(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* 
 // The item at the position argument; null outside the list (or for a missing list).
 RValue* DsListItemArg(RValue* args)
 {
-    CDS_List* list = DsListArg(args);
-    return list ? list->Get(Arg_GetInt32(args, 1)) : nullptr;
+    const int32_t index = Arg_GetInt32(args, 0);
+    const int32_t position = Arg_GetInt32(args, 1);
+    CDS_List* list = DsList(index);
+    return list ? list->Get(position) : nullptr;
 }
 
 void F_ListFindValue(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -115,10 +130,12 @@ void F_ListIsList(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* arg
 
 void DsListMarkItem(RValue& result, RValue* args, uint32_t mark)
 {
-    CDS_List* list = DsListArg(args);
+    const int32_t index = Arg_GetInt32(args, 0);
+    const int32_t position = Arg_GetInt32(args, 1);
+    CDS_List* list = DsList(index);
     if (!list)
         return;
-    RValue* item = list->Get(Arg_GetInt32(args, 1));
+    RValue* item = list->Get(position);
     if (!item) {
         Result_SetReal(result, -1.0);
         return;
@@ -157,19 +174,21 @@ void F_ListWrite(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args
 
 void F_ListRead(RValue&, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
-    CDS_List* list = DsListArg(args);
+    const int32_t index = Arg_GetInt32(args, 0);
     const char* text = DS_ArgText(args, argc, 1);
+    const bool legacy = DS_ArgLegacy(args, argc);
+    CDS_List* list = DsList(index);
     if (list && text)
-        list->Read(text, DS_ArgLegacy(args, argc));
+        list->Read(text, legacy);
 }
 
 void F_ListSet(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t index = Arg_GetInt32(args, 0);
-    auto* list = static_cast<CDS_List*>(DsTable_GetOrReport(&g_DsTables[DS_KIND_LIST], index));
+    const int32_t position = Arg_GetInt32(args, 1);
+    CDS_List* list = DsList(index);
     if (!list)
         return;
-    const int32_t position = Arg_GetInt32(args, 1);
     if (position < 0) {
         g_pOutputConsole->Output("LIST %d index is negative (%d)\n", index, position);
         return;
@@ -179,16 +198,20 @@ void F_ListSet(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 
 void F_ListSetPost(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (CDS_List* list = DsListArg(args))
-        list->Set(Arg_GetInt32(args, 1), &args[2], &result);
+    const int32_t index = Arg_GetInt32(args, 0);
+    const int32_t position = Arg_GetInt32(args, 1);
+    if (CDS_List* list = DsList(index))
+        list->Set(position, &args[2], &result);
 }
 
 void F_ListSetPre(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    CDS_List* list = DsListArg(args);
+    const int32_t index = Arg_GetInt32(args, 0);
+    const int32_t position = Arg_GetInt32(args, 1);
+    CDS_List* list = DsList(index);
     if (!list)
         return;
-    list->Set(Arg_GetInt32(args, 1), &args[2], nullptr);
+    list->Set(position, &args[2], nullptr);
     DS_CopyOut(&result, &args[2]);
 }
 

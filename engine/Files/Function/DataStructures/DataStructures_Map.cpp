@@ -18,6 +18,11 @@ CDS_Map* DsMapArg(const RValue* args, int index = 0)
     return DS_ArgStructure<CDS_Map>(args, index, DS_KIND_MAP);
 }
 
+CDS_Map* DsMap(int32_t index)
+{
+    return DS_Structure<CDS_Map>(index, DS_KIND_MAP);
+}
+
 void F_MapCreate(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
     DsMutexGuard guard;
@@ -41,11 +46,13 @@ void F_MapClear(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 
 void F_MapCopy(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
+    const int32_t destinationIndex = Arg_GetInt32(args, 0);
+    const int32_t sourceIndex = Arg_GetInt32(args, 1);
     DsMutexGuard guard;
-    CDS_Map* destination = DsMapArg(args, 0);
+    CDS_Map* destination = DsMap(destinationIndex);
     if (!destination)
         return;
-    if (CDS_Map* source = DsMapArg(args, 1))
+    if (CDS_Map* source = DsMap(sourceIndex))
         destination->Copy(source);
 }
 
@@ -138,11 +145,13 @@ void DsMapReplaceNested(CDS_Map* map, RValue* args, uint32_t mark)
 
 void F_MapReplaceList(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
+    const int32_t index = Arg_GetInt32(args, 0);
+    const int32_t nested = Arg_GetInt32(args, 2);
     DsMutexGuard guard;
-    CDS_Map* map = DsMapArg(args);
+    CDS_Map* map = DsMap(index);
     if (!map)
         return;
-    if (!DS_List(Arg_GetInt32(args, 2))) {
+    if (!DS_List(nested)) {
         Error_Print("Invalid list index for value");
         return;
     }
@@ -151,12 +160,13 @@ void F_MapReplaceList(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 
 void F_MapReplaceMap(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
+    const int32_t index = Arg_GetInt32(args, 0);
+    const int32_t nested = Arg_GetInt32(args, 2);
     DsMutexGuard guard;
-    CDS_Map* map = DsMapArg(args);
+    CDS_Map* map = DsMap(index);
     if (!map)
         return;
-    const int32_t nested = Arg_GetInt32(args, 2);
-    if (nested == Arg_GetInt32(args, 0)) {
+    if (nested == index) {
         Error_Print("Unable to use same map for replace");
         return;
     }

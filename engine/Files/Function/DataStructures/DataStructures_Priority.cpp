@@ -29,10 +29,12 @@ void F_PriorityClear(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 
 void F_PriorityCopy(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    CDS_Priority* destination = DsPriorityArg(args, 0);
+    const int32_t destinationIndex = Arg_GetInt32(args, 0);
+    const int32_t sourceIndex = Arg_GetInt32(args, 1);
+    auto* destination = DS_Structure<CDS_Priority>(destinationIndex, DS_KIND_PRIORITY);
     if (!destination)
         return;
-    if (CDS_Priority* source = DsPriorityArg(args, 1))
+    if (auto* source = DS_Structure<CDS_Priority>(sourceIndex, DS_KIND_PRIORITY))
         destination->Copy(source);
 }
 

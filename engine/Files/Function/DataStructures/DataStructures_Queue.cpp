@@ -30,10 +30,12 @@ void F_QueueClear(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 
 void F_QueueCopy(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    CDS_Queue* destination = DsQueueArg(args, 0);
+    const int32_t destinationIndex = Arg_GetInt32(args, 0);
+    const int32_t sourceIndex = Arg_GetInt32(args, 1);
+    auto* destination = DS_Structure<CDS_Queue>(destinationIndex, DS_KIND_QUEUE);
     if (!destination)
         return;
-    if (CDS_Queue* source = DsQueueArg(args, 1))
+    if (auto* source = DS_Structure<CDS_Queue>(sourceIndex, DS_KIND_QUEUE))
         destination->Copy(source);
 }
 
@@ -86,8 +88,10 @@ void F_QueueWrite(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* arg
 
 void F_QueueRead(RValue&, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
-    if (CDS_Queue* queue = DsQueueArg(args))
-        queue->Read(DS_ArgText(args, argc, 1), DS_ArgLegacy(args, argc));
+    const int32_t index = Arg_GetInt32(args, 0);
+    const bool legacy = DS_ArgLegacy(args, argc);
+    if (auto* queue = DS_Structure<CDS_Queue>(index, DS_KIND_QUEUE))
+        queue->Read(DS_ArgText(args, argc, 1), legacy);
 }
 
 const BuiltinRow kDataStructuresQueueRows[] = {

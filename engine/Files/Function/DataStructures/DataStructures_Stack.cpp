@@ -29,10 +29,12 @@ void F_StackClear(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 
 void F_StackCopy(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    CDS_Stack* destination = DsStackArg(args, 0);
+    const int32_t destinationIndex = Arg_GetInt32(args, 0);
+    const int32_t sourceIndex = Arg_GetInt32(args, 1);
+    auto* destination = DS_Structure<CDS_Stack>(destinationIndex, DS_KIND_STACK);
     if (!destination)
         return;
-    if (CDS_Stack* source = DsStackArg(args, 1))
+    if (auto* source = DS_Structure<CDS_Stack>(sourceIndex, DS_KIND_STACK))
         destination->Copy(source);
 }
 
@@ -82,8 +84,10 @@ void F_StackWrite(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* arg
 
 void F_StackRead(RValue&, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
-    if (CDS_Stack* stack = DsStackArg(args))
-        stack->Read(DS_ArgText(args, argc, 1), DS_ArgLegacy(args, argc));
+    const int32_t index = Arg_GetInt32(args, 0);
+    const bool legacy = DS_ArgLegacy(args, argc);
+    if (auto* stack = DS_Structure<CDS_Stack>(index, DS_KIND_STACK))
+        stack->Read(DS_ArgText(args, argc, 1), legacy);
 }
 
 const BuiltinRow kDataStructuresStackRows[] = {

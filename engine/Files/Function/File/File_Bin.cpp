@@ -52,8 +52,11 @@ void F_FileBinSize(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* ar
 
 void F_FileBinSeek(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (FileStream* stream = FileBinStreamArg(args))
-        FileStream_Seek(stream, Arg_GetInt32(args, 1), 0);
+    const int32_t file = Arg_GetInt32(args, 0);
+    const int32_t position = Arg_GetInt32(args, 1);
+    const BinFileSlot* slot = FileBin_OpenSlot(file, "File is not opened.");
+    if (slot && slot->stream)
+        FileStream_Seek(slot->stream, position, 0);
 }
 
 void F_FileBinReadByte(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -73,10 +76,11 @@ void F_FileBinReadByte(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue
 
 void F_FileBinWriteByte(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    BinFileSlot* slot = FileBinSlotArg(args, "File is not opened.");
+    const int32_t file = Arg_GetInt32(args, 0);
+    const uint8_t byte = uint8_t(Arg_GetInt32(args, 1));
+    BinFileSlot* slot = FileBin_OpenSlot(file, "File is not opened.");
     if (!slot || (slot->mode != BIN_WRITE && slot->mode != BIN_READ_WRITE))
         return;
-    const uint8_t byte = uint8_t(Arg_GetInt32(args, 1));
     FileStream_Write(&byte, 1, 1, slot->stream);
 }
 

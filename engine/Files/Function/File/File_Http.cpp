@@ -2,6 +2,7 @@
 // general requests with their own method, headers and body; each answers
 // with a request id and reports through the asynchronous HTTP event.
 #include <cstring>
+#include <vector>
 
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/Buffer_Standard.h"
@@ -67,6 +68,7 @@ struct HttpRequestBody {
     int32_t bufferHandle = -1;
 };
 
+// The buffer is looked up by the caller, once the headers' texts are made.
 HttpRequestBody BodyOf(const RValue* args)
 {
     HttpRequestBody body;
@@ -76,7 +78,6 @@ HttpRequestBody BodyOf(const RValue* args)
         return body;
     }
     body.bufferHandle = Arg_GetInt32(args, 3);
-    body.buffer = Buffer_Get(body.bufferHandle);
     return body;
 }
 
@@ -85,11 +86,13 @@ void F_HttpRequest(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* ar
     const char* url = Arg_GetString(args, 0);
     const char* method = Arg_GetString(args, 1);
     const int32_t headerMap = Arg_GetInt32(args, 2);
-    const HttpRequestBody body = BodyOf(args);
+    HttpRequestBody body = BodyOf(args);
+    const std::vector<HttpHeader> headerList = HTTP_ReadHeaders(headerMap);
+    body.buffer = body.text ? nullptr : Buffer_Get(body.bufferHandle);
     Result_SetReal(result, -1.0);
     int32_t contentLength = body.buffer && body.buffer->usedSize != 0 ? body.buffer->usedSize : -1;
     bool hasCookie = false;
-    ScopedText headers(HTTP_BuildHeaders(headerMap, &contentLength, &hasCookie));
+    ScopedText headers(HTTP_BuildHeaders(headerList, &contentLength, &hasCookie));
     if (!HttpUrlAccepted(url))
         return;
     Result_SetReal(result, Async_NextRequestId());

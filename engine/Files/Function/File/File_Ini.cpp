@@ -10,6 +10,7 @@
 #include "Files/Support/Ini/IniFile.h"
 #include "Files/Support/Ini/IniFile_Open.h"
 #include "Platform/ErrorPrint.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 
@@ -60,62 +61,79 @@ void F_IniClose(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 
 void F_IniReadString(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    IniFile* ini = IniOpenForRead();
-    if (!ini)
-        return;
-    const IniKey* key = ini->FindKey(Arg_GetString(args, 0), Arg_GetString(args, 1));
+    const char* section = Arg_GetString(args, 0);
+    const char* name = Arg_GetString(args, 1);
+    char* fallback = RValue_ToNewString(&args[2]);
+    const IniFile* ini = IniOpenForRead();
+    const IniKey* key = ini ? ini->FindKey(section, name) : nullptr;
     if (key) {
+        MemoryManager_Free(fallback);
         Result_SetString(result, key->value);
         return;
     }
-    Result_SetText(result, RValue_ToNewString(&args[2]));
+    if (ini)
+        Result_SetText(result, fallback);
+    else
+        MemoryManager_Free(fallback);
 }
 
 void F_IniReadReal(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    IniFile* ini = IniOpenForRead();
-    const IniKey* key = ini ? ini->FindKey(Arg_GetString(args, 0), Arg_GetString(args, 1)) : nullptr;
-    Result_SetReal(result, key ? strtod(key->value, nullptr) : Arg_GetReal(args, 2));
+    const char* section = Arg_GetString(args, 0);
+    const char* name = Arg_GetString(args, 1);
+    const double fallback = Arg_GetReal(args, 2);
+    const IniFile* ini = IniOpenForRead();
+    const IniKey* key = ini ? ini->FindKey(section, name) : nullptr;
+    Result_SetReal(result, key ? strtod(key->value, nullptr) : fallback);
 }
 
 void F_IniWriteString(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
+    const char* section = Arg_GetString(args, 0);
+    const char* name = Arg_GetString(args, 1);
+    const char* value = Arg_GetString(args, 2);
     if (IniFile* ini = IniOpenForWrite())
-        ini->WriteString(Arg_GetString(args, 0), Arg_GetString(args, 1), Arg_GetString(args, 2));
+        ini->WriteString(section, name, value);
 }
 
 void F_IniWriteReal(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    IniFile* ini = IniOpenForWrite();
-    if (!ini)
-        return;
+    const char* section = Arg_GetString(args, 0);
+    const char* name = Arg_GetString(args, 1);
     char number[256];
     snprintf(number, sizeof(number), "%f", Arg_GetReal(args, 2));
-    ini->WriteString(Arg_GetString(args, 0), Arg_GetString(args, 1), number);
+    if (IniFile* ini = IniOpenForWrite())
+        ini->WriteString(section, name, number);
 }
 
 void F_IniKeyExists(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (IniFile* ini = IniOpenForRead())
-        Result_SetReal(result, ini->FindKey(Arg_GetString(args, 0), Arg_GetString(args, 1)) ? 1.0 : 0.0);
+    const char* section = Arg_GetString(args, 0);
+    const char* name = Arg_GetString(args, 1);
+    if (const IniFile* ini = IniOpenForRead())
+        Result_SetReal(result, ini->FindKey(section, name) ? 1.0 : 0.0);
 }
 
 void F_IniSectionExists(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (IniFile* ini = IniOpenForRead())
-        Result_SetReal(result, ini->FindSection(Arg_GetString(args, 0)) ? 1.0 : 0.0);
+    const char* section = Arg_GetString(args, 0);
+    if (const IniFile* ini = IniOpenForRead())
+        Result_SetReal(result, ini->FindSection(section) ? 1.0 : 0.0);
 }
 
 void F_IniKeyDelete(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
+    const char* section = Arg_GetString(args, 0);
+    const char* name = Arg_GetString(args, 1);
     if (IniFile* ini = IniOpenForChange())
-        ini->DeleteKey(Arg_GetString(args, 0), Arg_GetString(args, 1));
+        ini->DeleteKey(section, name);
 }
 
 void F_IniSectionDelete(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
+    const char* section = Arg_GetString(args, 0);
     if (IniFile* ini = IniOpenForChange())
-        ini->DeleteSection(Arg_GetString(args, 0));
+        ini->DeleteSection(section);
 }
 
 const BuiltinRow kFileIniRows[] = {

@@ -83,17 +83,21 @@ void F_FileTextEoln(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* a
 
 void F_FileTextWriteString(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (FileStream* stream = FileTextWritingArg(args))
-        FileStream_WriteText(stream, Arg_GetString(args, 1));
+    const int32_t file = Arg_GetInt32(args, 0);
+    const char* text = Arg_GetString(args, 1);
+    if (FileStream* stream = FileText_WritingStream(file))
+        FileStream_WriteText(stream, text);
 }
 
 void F_FileTextWriteReal(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    FileStream* stream = FileTextWritingArg(args);
+    const int32_t file = Arg_GetInt32(args, 0);
+    const double number = Arg_GetReal(args, 1);
+    FileStream* stream = FileText_WritingStream(file);
     if (!stream)
         return;
     char text[64];
-    snprintf(text, sizeof(text), "%g ", Arg_GetReal(args, 1));
+    snprintf(text, sizeof(text), "%g ", number);
     FileStream_WriteText(stream, text);
 }
 

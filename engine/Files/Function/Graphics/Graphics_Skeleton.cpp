@@ -194,11 +194,11 @@ void F_SkeletonAnimationIsFinished(RValue& result, VXObjectBase* self, VXObjectB
 
 void F_SkeletonAnimationGetEventFrames(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
+    const char* animation = Arg_GetString(args, 0);
+    const char* event = Arg_GetString(args, 1);
     const SkeletonInstance* state = SkeletonStateOf(self);
     int32_t count = 0;
-    float* frames = state
-        ? SkeletonInstance_GetEventFrames(state, Arg_GetString(args, 0), Arg_GetString(args, 1), &count)
-        : nullptr;
+    float* frames = state ? SkeletonInstance_GetEventFrames(state, animation, event, &count) : nullptr;
     if (frames && count > 0)
         Array_CreateFromReals(result, frames, count);
     else
@@ -229,6 +229,7 @@ void F_SkeletonSkinGet(RValue& result, VXObjectBase* self, VXObjectBase*, int, R
 
 void F_SkeletonSkinCreate(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
+    const char* skinName = Arg_GetString(args, 0);
     const SkeletonInstance* state = SkeletonStateOf(self);
     if (!state)
         return;
@@ -247,7 +248,7 @@ void F_SkeletonSkinCreate(RValue& result, VXObjectBase* self, VXObjectBase*, int
         }
         skins.push_back(RValue_Text(name));
     }
-    CSkeletonSkin* skin = SkeletonSkin_Create(state, Arg_GetString(args, 0), skins.data(), int32_t(skins.size()));
+    CSkeletonSkin* skin = SkeletonSkin_Create(state, skinName, skins.data(), int32_t(skins.size()));
     if (skin)
         Result_SetObject(result, skin);
 }

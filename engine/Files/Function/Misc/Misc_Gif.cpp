@@ -33,12 +33,14 @@ void F_GifAddSurface(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RVa
 
 void F_GifSave(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    const int32_t buffer = Gif_Finish(Arg_GetInt32(args, 0));
+    const int32_t gif = Arg_GetInt32(args, 0);
+    const char* name = Arg_GetString(args, 1);
+    const int32_t buffer = Gif_Finish(gif);
     if (buffer < 0) {
         Result_SetReal(result, -1);
         return;
     }
-    const bool saved = Buffer_Get(buffer)->Save(Arg_GetString(args, 1), 0, -1);
+    const bool saved = Buffer_Get(buffer)->Save(name, 0, -1);
     Buffer_Free(buffer);
     Result_SetReal(result, saved ? 0 : -1);
 }

@@ -20,9 +20,9 @@ vxSocket* SocketOfSlot(int32_t id)
 }
 
 // The socket a connect builtin names, after "Illegal socket index" for any other id.
-vxSocket* ConnectTarget(const RValue* args)
+vxSocket* ConnectTarget(int32_t id)
 {
-    vxSocket* socket = SocketOfSlot(Arg_GetInt32(args, 0));
+    vxSocket* socket = SocketOfSlot(id);
     if (!socket)
         Error_Print("Illegal socket index");
     return socket;
@@ -35,22 +35,26 @@ void F_NetworkConnect(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RV
         Error_Print("Illegal argument count");
         return;
     }
+    const int32_t id = Arg_GetInt32(args, 0);
+    const char* address = Arg_GetString(args, 1);
+    const int32_t port = Arg_GetInt32(args, 2);
     SocketMutexGuard lock;
     NetworkArgs_StartWinsock();
-    if (vxSocket* socket = ConnectTarget(args))
-        Result_SetReal(result, socket->Connect(Arg_GetString(args, 1), Arg_GetInt32(args, 2), true));
+    if (vxSocket* socket = ConnectTarget(id))
+        Result_SetReal(result, socket->Connect(address, port, true));
 }
 
 void F_NetworkConnectRaw(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
+    const int32_t id = Arg_GetInt32(args, 0);
+    const char* address = Arg_GetString(args, 1);
+    const int32_t port = Arg_GetInt32(args, 2);
     Result_SetReal(result, -1.0);
     SocketMutexGuard lock;
     NetworkArgs_StartWinsock();
-    vxSocket* socket = ConnectTarget(args);
+    vxSocket* socket = ConnectTarget(id);
     if (!socket)
         return;
-    const char* address = Arg_GetString(args, 1);
-    const int32_t port = Arg_GetInt32(args, 2);
     if (Socket_IsWebSocketKind(socket->kind))
         Result_SetReal(result, socket->Connect(address, port, false));
     else
@@ -59,15 +63,18 @@ void F_NetworkConnectRaw(RValue& result, VXObjectBase*, VXObjectBase*, int, RVal
 
 void ConnectAsync(RValue& result, RValue* args, bool framed)
 {
+    const int32_t id = Arg_GetInt32(args, 0);
+    const char* address = Arg_GetString(args, 1);
+    const int32_t port = Arg_GetInt32(args, 2);
     Result_SetReal(result, -1.0);
     SocketMutexGuard lock;
     NetworkArgs_StartWinsock();
-    vxSocket* socket = ConnectTarget(args);
+    vxSocket* socket = ConnectTarget(id);
     if (!socket)
         return;
     const bool before = g_network_async_connect;
     g_network_async_connect = true;
-    const int32_t started = socket->Connect(Arg_GetString(args, 1), Arg_GetInt32(args, 2), framed);
+    const int32_t started = socket->Connect(address, port, framed);
     g_network_async_connect = before;
     if (started >= 0)
         Result_SetReal(result, socket->id);

@@ -27,11 +27,13 @@ const uint8_t* SendBytes(int32_t buffer, int32_t* size)
 
 void F_NetworkSendPacket(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
+    const int32_t handle = Arg_GetInt32(args, 0);
+    const int32_t buffer = Arg_GetInt32(args, 1);
+    int32_t size = Arg_GetInt32(args, 2);
     Result_SetReal(result, -1.0);
     SocketMutexGuard lock;
-    vxSocket* socket = Socket_Get(Arg_GetInt32(args, 0));
-    int32_t size = Arg_GetInt32(args, 2);
-    const uint8_t* bytes = SendBytes(Arg_GetInt32(args, 1), &size);
+    vxSocket* socket = Socket_Get(handle);
+    const uint8_t* bytes = SendBytes(buffer, &size);
     if (!socket || !bytes)
         return;
     if (Socket_IsWebSocketKind(socket->kind))
@@ -45,14 +47,16 @@ constexpr int32_t kSendText = 2;
 
 void F_NetworkSendRaw(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
+    const int32_t handle = Arg_GetInt32(args, 0);
+    const int32_t buffer = Arg_GetInt32(args, 1);
+    int32_t size = Arg_GetInt32(args, 2);
+    const int32_t options = argc > 3 ? Arg_GetInt32(args, 3) : 0;
     Result_SetReal(result, -1.0);
     SocketMutexGuard lock;
-    vxSocket* socket = Socket_Get(Arg_GetInt32(args, 0));
-    int32_t size = Arg_GetInt32(args, 2);
-    const uint8_t* bytes = SendBytes(Arg_GetInt32(args, 1), &size);
+    vxSocket* socket = Socket_Get(handle);
+    const uint8_t* bytes = SendBytes(buffer, &size);
     if (!socket || !bytes)
         return;
-    const int32_t options = argc > 3 ? Arg_GetInt32(args, 3) : 0;
     if ((options & (kSendBinary | kSendText)) == (kSendBinary | kSendText))
         Error_Print("network_send_raw() - Invalid combined use of network_send_binary and network_send_text");
     else if (options > 3)
@@ -70,29 +74,32 @@ void F_NetworkSendRaw(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RV
 
 void F_NetworkSendBroadcast(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
+    const int32_t handle = Arg_GetInt32(args, 0);
+    const int32_t port = Arg_GetInt32(args, 1);
+    const int32_t buffer = Arg_GetInt32(args, 2);
+    int32_t size = Arg_GetInt32(args, 3);
     Result_SetReal(result, -1.0);
     SocketMutexGuard lock;
-    vxSocket* socket = Socket_Get(Arg_GetInt32(args, 0));
-    int32_t size = Arg_GetInt32(args, 3);
-    const uint8_t* bytes = SendBytes(Arg_GetInt32(args, 2), &size);
-    if (!Buffer_Get(Arg_GetInt32(args, 2)))
+    vxSocket* socket = Socket_Get(handle);
+    const uint8_t* bytes = SendBytes(buffer, &size);
+    if (!Buffer_Get(buffer))
         Error_Print("Illegal Buffer ID");
     if (!socket || !bytes)
         return;
-    const int32_t sent = socket->SendBroadcast(Arg_GetInt32(args, 1), bytes, size);
+    const int32_t sent = socket->SendBroadcast(port, bytes, size);
     Result_SetReal(result, sent < 0 ? sent : size);
 }
 
 void SendUdp(RValue& result, RValue* args, bool framed)
 {
-    Result_SetReal(result, -1.0);
+    const int32_t handle = Arg_GetInt32(args, 0);
+    const char* address = Arg_GetString(args, 1);
+    const int32_t port = Arg_GetInt32(args, 2);
+    const int32_t buffer = Arg_GetInt32(args, 3);
     int32_t size = Arg_GetInt32(args, 4);
-    const uint8_t* bytes = SendBytes(Arg_GetInt32(args, 3), &size);
-    if (!bytes)
-        return;
-    Result_SetReal(
-        result,
-        Network_SendUDP(Arg_GetInt32(args, 0), Arg_GetString(args, 1), Arg_GetInt32(args, 2), bytes, size, framed));
+    Result_SetReal(result, -1.0);
+    if (const uint8_t* bytes = SendBytes(buffer, &size))
+        Result_SetReal(result, Network_SendUDP(handle, address, port, bytes, size, framed));
 }
 
 void F_NetworkSendUdp(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)

@@ -14,10 +14,13 @@ namespace {
 
 void F_NetworkSetTimeout(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
+    const int32_t id = Arg_GetInt32(args, 0);
+    const int32_t receiveTimeout = Arg_GetInt32(args, 1);
+    const int32_t sendTimeout = Arg_GetInt32(args, 2);
     Result_SetReal(result, 0.0);
     SocketMutexGuard lock;
-    if (vxSocket* socket = Socket_Get(Arg_GetInt32(args, 0)))
-        Result_SetReal(result, socket->SetTimeouts(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2)));
+    if (vxSocket* socket = Socket_Get(id))
+        Result_SetReal(result, socket->SetTimeouts(receiveTimeout, sendTimeout));
 }
 
 // The socket of options 2 to 5; a server slot prints its message and gives none.
@@ -52,8 +55,9 @@ void F_NetworkSetConfig(RValue& result, VXObjectBase*, VXObjectBase*, int argc, 
         g_network_async_connect = Arg_GetBool(args, 1);
         return;
     }
-    SocketMutexGuard lock;
     const int32_t id = Arg_GetInt32(args, 1);
+    const char* protocol = option == 5 && argc > 2 ? Arg_GetString(args, 2) : nullptr;
+    SocketMutexGuard lock;
     if (option == 2 || option == 3) {
         const char* message = option == 2 ? "unable to enable reliable UDP on a server it must be a socket"
                                           : "unable to disable reliable UDP on a server it must be a socket";
@@ -64,8 +68,7 @@ void F_NetworkSetConfig(RValue& result, VXObjectBase*, VXObjectBase*, int argc, 
             Result_SetReal(result, socket->SetLinger());
     } else if (vxSocket* socket = ConfigTarget(id, "unable to set WS Protocol on a server it must be a socket")) {
         MemoryManager_Free(socket->subProtocol);
-        const char* text = argc > 2 ? Arg_GetString(args, 2) : nullptr;
-        socket->subProtocol = text ? String_Duplicate(text) : nullptr;
+        socket->subProtocol = protocol ? String_Duplicate(protocol) : nullptr;
     }
 }
 

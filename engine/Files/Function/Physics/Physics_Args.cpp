@@ -116,9 +116,9 @@ CInstance* PhysicsArg_JointInstance(const RValue* args, int index, VXObjectBase*
     return instance;
 }
 
-IBuffer* PhysicsArg_Buffer(const RValue* args, int index)
+IBuffer* PhysicsArg_Buffer(int32_t handle)
 {
-    IBuffer* buffer = Buffer_Get(Arg_GetInt32(args, index));
+    IBuffer* buffer = Buffer_Get(handle);
     if (!buffer)
         Error_Print("Illegal Buffer Index");
     return buffer;

@@ -62,8 +62,8 @@ inline float PhysicsArg_Radians(const RValue* args, int index)
     return Arg_GetFloat(args, index) * PHYSICS_DEGREES_TO_RADIANS;
 }
 
-// The buffer an argument names, or null after "Illegal Buffer Index".
-IBuffer* PhysicsArg_Buffer(const RValue* args, int index);
+// The buffer of a handle, or null after "Illegal Buffer Index".
+IBuffer* PhysicsArg_Buffer(int32_t handle);
 
 // Calls visit for each live instance the target names, until it answers false.
 template <typename Visit>

@@ -69,11 +69,14 @@ void F_PhysicsParticleGroupCount(RValue& result, VXObjectBase*, VXObjectBase*, i
 void F_PhysicsParticleGroupGetData(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     Result_SetReal(result, -1.0);
+    const int32_t group = Arg_GetInt32(args, 0);
+    const int32_t handle = Arg_GetInt32(args, 1);
+    const uint32_t flags = Arg_GetUInt32(args, 2);
     CPhysicsWorld* world = PhysicsArg_ParticleWorld("physics_particle_group_get_data");
     if (!world)
         return;
-    if (IBuffer* buffer = PhysicsArg_Buffer(args, 1))
-        world->WriteGroupParticleData(Arg_GetInt32(args, 0), buffer, Arg_GetUInt32(args, 2));
+    if (IBuffer* buffer = PhysicsArg_Buffer(handle))
+        world->WriteGroupParticleData(group, buffer, flags);
 }
 
 using PhysicsGroupQuery = float (CPhysicsWorld::*)(int32_t) const;

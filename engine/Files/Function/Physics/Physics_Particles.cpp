@@ -93,21 +93,26 @@ void F_PhysicsParticleCount(RValue& result, VXObjectBase*, VXObjectBase*, int, R
 void F_PhysicsParticleGetData(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     Result_SetReal(result, -1.0);
+    const int32_t handle = Arg_GetInt32(args, 0);
+    const uint32_t flags = Arg_GetUInt32(args, 1);
     CPhysicsWorld* world = PhysicsArg_ParticleWorld("physics_particle_data");
     if (!world)
         return;
-    if (IBuffer* buffer = PhysicsArg_Buffer(args, 0))
-        world->WriteAllParticleData(buffer, Arg_GetUInt32(args, 1));
+    if (IBuffer* buffer = PhysicsArg_Buffer(handle))
+        world->WriteAllParticleData(buffer, flags);
 }
 
 void F_PhysicsParticleGetDataParticle(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     Result_SetReal(result, -1.0);
+    const int32_t particle = Arg_GetInt32(args, 0);
+    const int32_t handle = Arg_GetInt32(args, 1);
+    const uint32_t flags = Arg_GetUInt32(args, 2);
     CPhysicsWorld* world = PhysicsArg_ParticleWorld("physics_particle_get_data_particle");
     if (!world)
         return;
-    if (IBuffer* buffer = PhysicsArg_Buffer(args, 1))
-        world->WriteOneParticleData(Arg_GetInt32(args, 0), buffer, Arg_GetUInt32(args, 2));
+    if (IBuffer* buffer = PhysicsArg_Buffer(handle))
+        world->WriteOneParticleData(particle, buffer, flags);
 }
 
 const BuiltinRow kPhysicsParticleRows[] = {

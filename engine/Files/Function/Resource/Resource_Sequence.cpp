@@ -143,38 +143,37 @@ void F_SequenceLength(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RV
 {
     if (!ResourceArgs_Begin(result, -1.0, argc, 2, "sequence_length() - wrong number of arguments"))
         return;
-    if (CSequence* sequence = Sequence_FromArgument(args, 0)) {
-        const int32_t length = Arg_GetInt32(args, 1);
+    const int32_t length = Arg_GetInt32(args, 1);
+    if (CSequence* sequence = Sequence_FromArgument(args, 0))
         sequence->length = length < 1 ? 0.0f : float(length);
-    }
 }
 
 void F_SequenceFps(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
     if (!ResourceArgs_Begin(result, -1.0, argc, 2, "sequence_fps() - wrong number of arguments"))
         return;
-    if (CSequence* sequence = Sequence_FromArgument(args, 0)) {
-        const float speed = Arg_GetFloat(args, 1);
+    const float speed = Arg_GetFloat(args, 1);
+    if (CSequence* sequence = Sequence_FromArgument(args, 0))
         sequence->playbackSpeed = speed > 0.0f ? speed : 0.0f;
-    }
 }
 
 void F_SequenceLoopmode(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
     if (!ResourceArgs_Begin(result, -1.0, argc, 2, "sequence_loopmode() - wrong number of arguments"))
         return;
+    const int32_t loopmode = Arg_GetInt32(args, 1);
     if (CSequence* sequence = Sequence_FromArgument(args, 0))
-        sequence->loopmode = Arg_GetInt32(args, 1);
+        sequence->loopmode = loopmode;
 }
 
 void F_SequenceName(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
     if (!ResourceArgs_Begin(result, -1.0, argc, 2, "sequence_name() - wrong number of arguments"))
         return;
+    const char* name = Arg_GetString(args, 1);
     CSequence* sequence = Sequence_FromArgument(args, 0);
     if (!sequence)
         return;
-    const char* name = Arg_GetString(args, 1);
     MemoryManager_Free(sequence->name);
     sequence->name = name ? String_Duplicate(name) : nullptr;
 }

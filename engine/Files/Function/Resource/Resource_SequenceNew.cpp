@@ -62,6 +62,8 @@ void F_SequenceInstanceOverrideObject(RValue& result, VXObjectBase*, VXObjectBas
 {
     if (!ResourceArgs_Begin(result, -1.0, argc, 3, "sequence_instance_override_object() - wrong number of arguments"))
         return;
+    const int32_t object = Arg_GetInt32(args, 1);
+    const int32_t replacement = Arg_GetInt32(args, 2);
     auto* instance = static_cast<CSequenceInstance*>(ObjectArgOfKind(args, 0, OBJECT_KIND_SEQUENCE_INSTANCE));
     if (!instance) {
         Error_Print("sequence_instance_override_object() - specified sequence instance is not valid");
@@ -70,8 +72,6 @@ void F_SequenceInstanceOverrideObject(RValue& result, VXObjectBase*, VXObjectBas
     CSequence* sequence = SequenceManager_GetSequence(instance->sequenceIndex);
     if (!sequence)
         return;
-    const int32_t object = Arg_GetInt32(args, 1);
-    const int32_t replacement = Arg_GetInt32(args, 2);
     SequenceStackScope pushed(sequence);
     SequenceInstance_SetupInstanceTracks(instance, sequence, object, replacement, -1);
 }

@@ -114,8 +114,9 @@ void F_SpriteReplace(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* 
 
 void F_SpriteSaveStrip(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    const CSprite* sprite = SpriteArg(args);
+    const int32_t index = I(args, 0);
     const char* fileName = Arg_GetString(args, 1);
+    const CSprite* sprite = Sprite_Get(index);
     if (!sprite || !fileName)
         return;
     if (sprite->type != SPRITE_TYPE_BITMAP) {
@@ -173,19 +174,22 @@ void F_SpriteMerge(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 
 void F_SpriteSave(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    const CSprite* sprite = SpriteArg(args);
+    const int32_t index = I(args, 0);
+    const int32_t frame = I(args, 1);
+    const char* fileName = Arg_GetString(args, 2);
+    const CSprite* sprite = Sprite_Get(index);
     if (!sprite)
         return;
     if (sprite->type != SPRITE_TYPE_BITMAP) {
         Error_Print("sprite_save: not supported for vector sprites");
         return;
     }
-    const CBitmap32* bitmap = Sprite_GetOwnFrameBitmap(*sprite, I(args, 1));
+    const CBitmap32* bitmap = Sprite_GetOwnFrameBitmap(*sprite, frame);
     if (!bitmap) {
         g_pDebugConsole->Output("sprite_save() failed - no bitmap data available\n");
         return;
     }
-    Sprite_SaveBitmap(*bitmap, Arg_GetString(args, 2));
+    Sprite_SaveBitmap(*bitmap, fileName);
 }
 
 }  // namespace

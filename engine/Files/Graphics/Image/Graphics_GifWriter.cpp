@@ -23,6 +23,8 @@ constexpr GifByteType kLoopForever[3] = {1, 0, 0};
 struct GifRecord {
     GifFileType* gif;
     int32_t buffer;
+    // The game may delete the buffer, and make another in its slot.
+    uint32_t bufferGeneration;
     bool writeFailed;
     // Kept from frame to frame: its memory is made once per GIF.
     NeuQuantMap map;
@@ -52,7 +54,7 @@ int32_t TakeSlot(GifRecord* record)
 int Gif_WriteToBuffer(GifFileType* gif, const GifByteType* bytes, int length)
 {
     auto* record = static_cast<GifRecord*>(gif->UserData);
-    IBuffer* buffer = Buffer_Get(record->buffer);
+    IBuffer* buffer = Buffer_GetIfGeneration(record->buffer, record->bufferGeneration);
     const int written = buffer ? buffer->WriteBytes(bytes, 1, length) : 0;
     record->writeFailed |= written != length;
     return written;
@@ -181,7 +183,8 @@ int32_t Gif_Open(int32_t width, int32_t height, uint32_t background)
 {
     if (width < 1 || height < 1 || width > GIF_MAX_SIZE || height > GIF_MAX_SIZE)
         return -1;
-    auto* record = new GifRecord{nullptr, Buffer_Create(kBufferStart, BUFFER_GROW, 1), false, {}};
+    const int32_t buffer = Buffer_Create(kBufferStart, BUFFER_GROW, 1);
+    auto* record = new GifRecord{nullptr, buffer, Buffer_Generation(buffer), false, {}};
     int error = 0;
     record->gif = record->buffer >= 0 ? EGifOpen(record, Gif_WriteToBuffer, &error) : nullptr;
     if (!record->gif) {
@@ -234,6 +237,7 @@ int32_t Gif_Finish(int32_t handle)
     if (!record)
         return -1;
     const int32_t buffer = record->buffer;
+    const uint32_t generation = record->bufferGeneration;
     SavedImage* frames = record->gif->SavedImages;
     const int frameCount = record->gif->ImageCount;
     ColorMapObject* screenMap = record->gif->SColorMap;
@@ -249,6 +253,7 @@ int32_t Gif_Finish(int32_t handle)
     Close(handle);
     if (complete)
         return buffer;
-    Buffer_Free(buffer);
+    if (Buffer_GetIfGeneration(buffer, generation))
+        Buffer_Free(buffer);
     return -1;
 }

@@ -1,6 +1,7 @@
 #include "Files/Support/DS/Support_DSMap.h"
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdarg>
@@ -176,7 +177,13 @@ DsMapKey::DsMapKey(const char* text)
     hash = DsMap_KeyHash(&value);
 }
 
-CDS_Map::CDS_Map(int32_t bucketCount)
+namespace {
+
+std::atomic<uint64_t> g_NextMapSerial{1};
+
+}  // namespace
+
+CDS_Map::CDS_Map(int32_t bucketCount) : serial(g_NextMapSerial.fetch_add(1, std::memory_order_relaxed))
 {
     if (bucketCount < 1)
         bucketCount = DS_MAP_DEFAULT_BUCKETS;
@@ -357,7 +364,7 @@ void CDS_Map::IndexFit(bool crowded)
         return;
     index = grown;
     indexMask = uint32_t(indexSlots - 1);
-    indexShift = uint32_t(shift);
+    indexShift = uint8_t(shift);
     Reindex(!hashed);
 }
 
@@ -447,7 +454,7 @@ DsMapNode* CDS_Map::NewNode(uint32_t hash)
     DsMapNode* node;
     if (freeSlots) {
         node = &slots[std::countr_zero(freeSlots)];
-        freeSlots &= freeSlots - 1;
+        freeSlots = uint8_t(freeSlots & (freeSlots - 1));
     } else {
         node = static_cast<DsMapNode*>(LX_ALLOC(sizeof(DsMapNode), false));
         if (!node)
@@ -476,7 +483,7 @@ void CDS_Map::FreeNode(DsMapNode* node)
     RValue_Free(&node->value);
     const uintptr_t offset = uintptr_t(node) - uintptr_t(slots);
     if (offset < sizeof slots) {
-        freeSlots |= 1u << (offset / sizeof(DsMapNode));
+        freeSlots = uint8_t(freeSlots | 1u << (offset / sizeof(DsMapNode)));
         return;
     }
     MemoryManager_Free(node);
@@ -823,6 +830,21 @@ void DsMap_Destroy(int32_t index)
     DsMutexGuard guard;
     if (!DS_DestroyIndex(DS_KIND_MAP, index))
         DS_ReportMissing();
+}
+
+uint64_t DsMap_Serial(int32_t index)
+{
+    DsMutexGuard guard;
+    const CDS_Map* map = DS_Map(index);
+    return map ? map->serial : 0;
+}
+
+void DsMap_DestroyIfSerial(int32_t index, uint64_t serial)
+{
+    DsMutexGuard guard;
+    const CDS_Map* map = DS_Map(index);
+    if (map && map->serial == serial)
+        DS_DestroyIndex(DS_KIND_MAP, index);
 }
 
 bool DsMap_AddString(int32_t index, const char* key, const char* value)

@@ -132,6 +132,9 @@ public:
     // so that the map stays within the allocator's 512-byte cells.
     static constexpr int32_t kOwnEntries = 7;
 
+    // Differs from that of every other map made in the run: the engine tells
+    // an event's map from a map made since in its slot.
+    const uint64_t serial;
     DsMapBucket* buckets = nullptr;  // null while the entries fit the small list
     int32_t mask;  // the bucket count less one
     int32_t count = 0;
@@ -207,15 +210,15 @@ private:
 
     DsMapNode** index = nullptr;
     uint32_t indexMask = 0;
-    uint32_t indexShift = 32;
-
-    DsMapBucket small{};
-    // Room for entries in the map's own block; a set bit marks a free one.
-    DsMapNode slots[kOwnEntries];
-    uint32_t freeSlots = (1u << kOwnEntries) - 1;
-    // Last, where the block has room for them.
+    // Bytes beside the index mask, where the block has room for them.
+    uint8_t indexShift = 32;
+    // A set bit marks a free one of the entries in the map's own block.
+    uint8_t freeSlots = (1u << kOwnEntries) - 1;
     bool seeded = false;
     bool repeats = false;  // entries of one key were appended
+
+    DsMapBucket small{};
+    DsMapNode slots[kOwnEntries];
 };
 
 // Services for other subsystems; indices are map-table indices.
@@ -231,6 +234,12 @@ CDS_Map* DsMap_Get(int32_t index);
 bool DsMap_ReadReal(const CDS_Map* map, const char* key, float* out);
 // The ds_map_destroy body.
 void DsMap_Destroy(int32_t index);
+// The serial of the map at the index; 0 when there is none.
+uint64_t DsMap_Serial(int32_t index);
+// Destroys the map at the index when it is the one with that serial: an
+// event's map that the event code destroyed, and a map it made since in the
+// same slot, are left alone.
+void DsMap_DestroyIfSerial(int32_t index, uint64_t serial);
 // Under the DsMutex; the index must name a live map.
 bool DsMap_AddString(int32_t index, const char* key, const char* value);
 bool DsMap_AddDouble(int32_t index, const char* key, double value);

@@ -4,6 +4,7 @@
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Support/DS/Support_DS.h"
 #include "Files/Support/DS/Support_DSGrid.h"
+#include "Files/Support/DS/Support_DSHold.h"
 #include "Files/Support/DS/Support_DSList.h"
 #include "Files/Support/DS/Support_DSMap.h"
 #include "Files/Support/DS/Support_DSPriority.h"
@@ -200,6 +201,8 @@ int32_t DS_PriorityUsage(int32_t* lastIndex, int32_t* count)
 
 void DS_DeleteStructure(int32_t kind, void* structure)
 {
+    if (DsHold_TakeDestroy(kind, structure))
+        return;
     switch (kind) {
     case DS_KIND_MAP:
         delete static_cast<CDS_Map*>(structure);

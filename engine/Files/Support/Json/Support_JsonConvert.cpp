@@ -3,12 +3,17 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/Result.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Code/Variable/Variable_Names.h"
 #include "Files/Support/DS/Support_DS.h"
+#include "Files/Support/DS/Support_DSHold.h"
 #include "Files/Support/DS/Support_DSList.h"
 #include "Files/Support/DS/Support_DSMap.h"
 #include "Files/Support/Json/Support_Json.h"
@@ -52,6 +57,35 @@ private:
     const void* m_object;
     int m_position;
     Conversion* m_conversion;
+};
+
+// A container being filled: released when a script exception leaves the
+// conversion, handed on otherwise.
+class JsonBeingFilled {
+public:
+    explicit JsonBeingFilled(json_value* json) : m_json(json) { }
+    ~JsonBeingFilled()
+    {
+        if (m_json)
+            json_value_put(m_json);
+    }
+    JsonBeingFilled(const JsonBeingFilled&) = delete;
+    JsonBeingFilled& operator=(const JsonBeingFilled&) = delete;
+
+    json_value* Get() const { return m_json; }
+    json_value* Release() { return std::exchange(m_json, nullptr); }
+
+private:
+    json_value* m_json;
+};
+
+// Key texts made while a map is converted keep the visited list of the
+// conversion alive between them.
+struct JsonKeyTextDepth {
+    JsonKeyTextDepth() { ++g_RValueToStringDepth; }
+    ~JsonKeyTextDepth() { --g_RValueToStringDepth; }
+    JsonKeyTextDepth(const JsonKeyTextDepth&) = delete;
+    JsonKeyTextDepth& operator=(const JsonKeyTextDepth&) = delete;
 };
 
 // False, marking the conversion, when one more container would pass the limit.
@@ -100,18 +134,28 @@ json_value* FromArray(RefDynamicArrayOfRValue* array, Conversion* conversion)
     return json;
 }
 
+// A map key's conversion runs its "toString", which may change any list or
+// map on the path: the walk holds the list and reads its count again after
+// each item.
 json_value* FromDsList(int32_t index, Conversion* conversion)
 {
-    const CDS_List* list = DS_List(index);
+    const DsHold hold(DS_KIND_LIST, index);
+    const auto* list = static_cast<const CDS_List*>(hold.Get());
     if (!list || StructVisit_Contains(list) || !MayNest(conversion))
         return nullptr;
     JsonConvertVisitScope visit(list, conversion);
-    json_value* json = json_value_new_array();
-    if (!json)
+    JsonBeingFilled json(json_value_new_array());
+    if (!json.Get())
         return nullptr;
-    for (int32_t i = 0; i < list->count && !conversion->tooDeep; ++i)
-        json_value_array_add(json, FromValue(&list->items[i], conversion));
-    return json;
+    for (int32_t i = 0; !conversion->tooDeep; ++i) {
+        list = static_cast<const CDS_List*>(hold.Get());
+        if (!list || i >= list->count)
+            break;
+        const RValue item = list->items[i];
+        const GCHeldValues held(&item, 1);
+        json_value_array_add(json.Get(), FromValue(&item, conversion));
+    }
+    return json.Release();
 }
 
 // A JSON object of the struct's set members that are not methods.
@@ -136,38 +180,59 @@ json_value* FromStruct(VXObjectBase* object, Conversion* conversion)
     return json;
 }
 
-json_value* FromDsMap(const CDS_Map* map, Conversion* conversion)
+// A new text of a key; a struct's runs its "toString".
+char* KeyText(const RValue* key)
+{
+    if (RValue_Kind(key) == VALUE_STRING) {
+        const char* text = RValue_Text(key);
+        return String_Duplicate(text ? text : "");
+    }
+    return RValue_ToNewString(key);
+}
+
+// A key's "toString" may delete entries, add them or destroy the map (or a
+// structure holding it): the walk goes through the keys the map had when it
+// began, skips those deleted meanwhile, takes each value after its key's
+// text, and ends when the map is destroyed.
+json_value* FromDsMap(int32_t index, Conversion* conversion)
 {
     DsMutexGuard guard;
-    if (!MayNest(conversion))
+    const DsHold hold(DS_KIND_MAP, index);
+    const auto* map = static_cast<const CDS_Map*>(hold.Get());
+    if (!map || StructVisit_Contains(map) || !MayNest(conversion))
         return nullptr;
-    json_value* json = json_value_new_object();
-    if (!json)
+    JsonBeingFilled json(json_value_new_object());
+    if (!json.Get())
         return nullptr;
     JsonConvertVisitScope visit(map, conversion);
-    // Keys turned into text keep the visited list alive between them.
-    ++g_RValueToStringDepth;
-    map->ForEach([json, conversion](const DsMapNode* node) {
+    const DsMapKeys keys(map);
+    const JsonKeyTextDepth depth;
+    for (const RValue& key : keys.Keys()) {
         if (conversion->tooDeep)
-            return;
-        const char* text = RValue_Text(&node->key);
-        char* converted = nullptr;
-        if (RValue_Kind(&node->key) != VALUE_STRING)
-            text = converted = RValue_ToNewString(&node->key);
-        json_value_object_add(json, text ? text : "", FromValue(&node->value, conversion));
-        MemoryManager_Free(converted);
-    });
-    --g_RValueToStringDepth;
-    return json;
+            break;
+        map = static_cast<const CDS_Map*>(hold.Get());
+        if (!map)
+            break;
+        if (!map->Find(&key))
+            continue;
+        ScopedText text(KeyText(&key));
+        map = static_cast<const CDS_Map*>(hold.Get());
+        if (!map)
+            break;
+        const DsMapNode* node = map->Find(&key);
+        if (!node)
+            continue;
+        const RValue value = node->value;
+        const GCHeldValues heldValue(&value, 1);
+        json_value_object_add(json.Get(), text.text ? text.text : "", FromValue(&value, conversion));
+    }
+    return json.Release();
 }
 
 json_value* FromValue(const RValue* value, Conversion* conversion)
 {
-    if (value->kind & DS_MARK_MAP) {
-        DsMutexGuard guard;
-        const CDS_Map* map = DS_Map(DS_IndexOf(value));
-        return map && !StructVisit_Contains(map) ? FromDsMap(map, conversion) : nullptr;
-    }
+    if (value->kind & DS_MARK_MAP)
+        return FromDsMap(DS_IndexOf(value), conversion);
     if (value->kind & DS_MARK_LIST) {
         DsMutexGuard guard;
         return FromDsList(DS_IndexOf(value), conversion);
@@ -302,10 +367,10 @@ json_value* Json_FromRValue(const RValue* value, bool* tooDeep)
     return Finished(FromValue(value, &conversion), conversion, tooDeep);
 }
 
-json_value* Json_FromDsMap(const CDS_Map* map, bool* tooDeep)
+json_value* Json_FromDsMap(int32_t index, bool* tooDeep)
 {
     Conversion conversion{};
-    return Finished(FromDsMap(map, &conversion), conversion, tooDeep);
+    return Finished(FromDsMap(index, &conversion), conversion, tooDeep);
 }
 
 void Json_ReportTooDeep(const char* function)
@@ -316,11 +381,10 @@ void Json_ReportTooDeep(const char* function)
 bool DsMap_ToJsonText(int32_t index, char** text)
 {
     DsMutexGuard guard;
-    const CDS_Map* map = DS_Map(index);
-    if (!map)
+    if (!DS_Map(index))
         return true;
     bool tooDeep = false;
-    json_value* json = Json_FromDsMap(map, &tooDeep);
+    json_value* json = Json_FromDsMap(index, &tooDeep);
     if (tooDeep)
         return false;
     const char* written = json_value_to_text(json);

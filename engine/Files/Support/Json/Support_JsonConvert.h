@@ -17,9 +17,9 @@ class CDS_List;
 // deeper than the reader takes back stop the conversion: then *tooDeep is
 // set and the result is missing.
 json_value* Json_FromRValue(const RValue* value, bool* tooDeep);
-// A new JSON object of the map's entries, in the order the map yields them;
-// the same depth rule.
-json_value* Json_FromDsMap(const CDS_Map* map, bool* tooDeep);
+// A new JSON object of the entries of the map at the index, in the order the
+// map yields them; the same depth rule.
+json_value* Json_FromDsMap(int32_t index, bool* tooDeep);
 // The script error of a conversion that went too deep, naming the builtin.
 void Json_ReportTooDeep(const char* function);
 

@@ -15,6 +15,7 @@
 #include "Platform/Bucket.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Support_Various.h"
+#include "host/system/Memory.h"
 
 bool g_MainLoopRunning = false;
 
@@ -94,20 +95,6 @@ void CallDispose(VXObjectBase* object)
     RValue_Free(&method);
 }
 
-// Recycled objects come without a slot array: Free released it.
-VXObjectBase* TakeRecycled(int32_t kind, int32_t slotCount)
-{
-    VXObjectBase* object = g_FreeLists[kind];
-    if (!object)
-        return nullptr;
-    g_FreeLists[kind] = object->next;
-    if (g_FreeLists[kind])
-        g_FreeLists[kind]->prev = nullptr;
-    if (object->slotCapacity < slotCount)
-        object->slotCapacity = slotCount;
-    return object;
-}
-
 // A struct made without a slot array, with its member map in the same
 // block: one allocation, and a member read finds the map beside the header.
 class VXStructObject final : public VXObjectBase {
@@ -140,6 +127,42 @@ void* VXStructObject::operator new(size_t size)
 void VXStructObject::operator delete(void* block)
 {
     g_StructBlocks.Free(block);
+}
+
+// A pooled object is freed memory to the address checker until it leaves
+// the pool, all but its free-list links and its class word, which the
+// undefined-behaviour checker reads on every access to a link.
+void MarkPooled(VXObjectBase* object)
+{
+    const size_t size = object->membersInline ? sizeof(VXStructObject) : sizeof(VXObjectBase);
+    const auto* classWord = reinterpret_cast<const char*>(object);
+    const auto* fields = classWord + sizeof(void*);
+    const auto* links = reinterpret_cast<const char*>(&object->next);
+    const auto* linksEnd = reinterpret_cast<const char*>(&object->prev + 1);
+    host::Memory_MarkFreed(fields, size_t(links - fields));
+    host::Memory_MarkFreed(linksEnd, size - size_t(linksEnd - classWord));
+}
+
+void MarkLeftPool(VXObjectBase* object)
+{
+    host::Memory_MarkUsable(object, sizeof(VXObjectBase));
+    if (object->membersInline)
+        host::Memory_MarkUsable(object, sizeof(VXStructObject));
+}
+
+// Recycled objects come without a slot array: Free released it.
+VXObjectBase* TakeRecycled(int32_t kind, int32_t slotCount)
+{
+    VXObjectBase* object = g_FreeLists[kind];
+    if (!object)
+        return nullptr;
+    g_FreeLists[kind] = object->next;
+    if (g_FreeLists[kind])
+        g_FreeLists[kind]->prev = nullptr;
+    MarkLeftPool(object);
+    if (object->slotCapacity < slotCount)
+        object->slotCapacity = slotCount;
+    return object;
 }
 
 // One count for every thread that makes objects.
@@ -624,6 +647,11 @@ void VXObjectBase_SpliceFreeList(int32_t kind, VXObjectBase* head, VXObjectBase*
 {
     if (kind < 0 || kind >= OBJECT_KIND_COUNT || !head)
         return;
+    if constexpr (host::kMemoryMarksFreed) {
+        for (VXObjectBase* object = head; object != tail; object = object->next)
+            MarkPooled(object);
+        MarkPooled(tail);
+    }
     VXObjectBase*& first = g_FreeLists[kind];
     tail->next = first;
     if (first)
@@ -637,6 +665,7 @@ void VXObjectBase_FreeAllPooled()
     for (VXObjectBase*& head : g_FreeLists) {
         while (VXObjectBase* object = head) {
             head = object->next;
+            MarkLeftPool(object);
             delete object;
         }
     }
@@ -650,6 +679,7 @@ void VXObjectBase_FreePooledUntil(int64_t deadline)
             head = object->next;
             if (head)
                 head->prev = nullptr;
+            MarkLeftPool(object);
             delete object;
             if (++deleted % kObjectsPerClockCheck == 0 && Timing_Microseconds() > deadline)
                 return;

@@ -81,18 +81,21 @@ void SetBit(uint32_t* bitmap, int32_t bitmapSize, int32_t index)
         bitmap[index >> 5] |= 1u << (index & 31);
 }
 
-// "dispose", found through the hooks along the chain, called when it is a method.
-void CallDispose(VXObjectBase* object)
+// "dispose", found through the hooks along the chain, called when it is a
+// method; true when it was.
+bool CallDispose(VXObjectBase* object)
 {
     RValue method;
     JS_GetProperty(object, &method, "dispose");
-    if (RValue_Kind(&method) == VALUE_OBJECT && method.obj && method.obj->IsMethod()) {
+    const bool callable = RValue_Kind(&method) == VALUE_OBJECT && method.obj && method.obj->IsMethod();
+    if (callable) {
         RValue result;
         RValue_SetUndefined(&result);
         Method_CallIfMethod(object, &result, &method, 0, nullptr);
         RValue_Free(&result);
     }
     RValue_Free(&method);
+    return callable;
 }
 
 // A struct made without a slot array, with its member map in the same
@@ -129,18 +132,24 @@ void VXStructObject::operator delete(void* block)
     g_StructBlocks.Free(block);
 }
 
+// Marks the bytes from one field up to the next as freed.
+void MarkFreedBetween(const void* from, const void* to)
+{
+    host::Memory_MarkFreed(from, size_t(static_cast<const char*>(to) - static_cast<const char*>(from)));
+}
+
 // A pooled object is freed memory to the address checker until it leaves
-// the pool, all but its free-list links and its class word, which the
-// undefined-behaviour checker reads on every access to a link.
+// the pool, all but its class word, which the undefined-behaviour checker
+// reads on every access to a link, its free-list links, and its member map
+// kept for its next life, which the leak checker must find. The fields lie
+// in that order in the header.
 void MarkPooled(VXObjectBase* object)
 {
-    const size_t size = object->membersInline ? sizeof(VXStructObject) : sizeof(VXObjectBase);
-    const auto* classWord = reinterpret_cast<const char*>(object);
-    const auto* fields = classWord + sizeof(void*);
-    const auto* links = reinterpret_cast<const char*>(&object->next);
-    const auto* linksEnd = reinterpret_cast<const char*>(&object->prev + 1);
-    host::Memory_MarkFreed(fields, size_t(links - fields));
-    host::Memory_MarkFreed(linksEnd, size - size_t(linksEnd - classWord));
+    const auto* start = reinterpret_cast<const char*>(object);
+    const char* end = start + (object->membersInline ? sizeof(VXStructObject) : sizeof(VXObjectBase));
+    MarkFreedBetween(start + sizeof(void*), &object->members);
+    MarkFreedBetween(&object->members + 1, &object->next);
+    MarkFreedBetween(&object->prev + 1, end);
 }
 
 void MarkLeftPool(VXObjectBase* object)
@@ -637,10 +646,9 @@ void VXObjectBase_ReleaseDisposed(VXObjectBase* object, bool recycle)
     ReleaseObject(object, recycle, false);
 }
 
-void VXObjectBase_CallDispose(VXObjectBase* object)
+bool VXObjectBase_CallDispose(VXObjectBase* object)
 {
-    if (object->objectKind == OBJECT_KIND_STRUCT && !object->slots)
-        CallDispose(object);
+    return object->objectKind == OBJECT_KIND_STRUCT && !object->slots && CallDispose(object);
 }
 
 void VXObjectBase_SpliceFreeList(int32_t kind, VXObjectBase* head, VXObjectBase* tail)

@@ -8,11 +8,17 @@
 // sent after a millisecond, as a server across a network answers. Goals:
 // serial at least half the direct rate; all at once at least twice our
 // serial rate.
+// Then a frame's walk of the request list while 10^3, 10^4 and 10^5 requests
+// wait behind eight transfers to a server that never answers, with the
+// heap each waiting request takes. Goals: the walk at 10^5 within twice its
+// time at 10^3; under 4 KiB a waiting request.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <malloc.h>
 #include <sched.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -107,6 +113,36 @@ void BM_HttpGetAllAtOnce(benchmark::State& state, const char* path)
     state.SetItemsProcessed(int64_t(state.iterations()) * kRequests);
 }
 
+// The bytes the C heap has handed out, mapped blocks included.
+int64_t HeapInUse()
+{
+    const struct mallinfo2 heap = mallinfo2();
+    return int64_t(heap.uordblks + heap.hblkhd);
+}
+
+void BM_FrameWithRequestsWaiting(benchmark::State& state)
+{
+    Prepare();
+    int32_t function = -1;
+    Function_Find("http_get", &function);
+    std::atomic<bool> done{false};
+    nettest::LoopbackServer silent([&done](const nettest::RequestSeen&, nettest::Reply& reply) {
+        while (!done && !reply.Stopping())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+    const std::string url = silent.Url("/never");
+    const int64_t waiting = state.range(0);
+    const int64_t before = HeapInUse();
+    for (int64_t i = 0; i < waiting; ++i)
+        HttpGet(function, url);
+    const int64_t taken = HeapInUse() - before;
+    for (auto _ : state)
+        HandleAsyncEvents();
+    Async_FreeAll();
+    done = true;
+    state.counters["bytes_per_waiting"] = double(taken) / double(waiting);
+}
+
 size_t Collect(char* data, size_t size, size_t count, void* user)
 {
     static_cast<std::string*>(user)->append(data, size * count);
@@ -171,6 +207,12 @@ BENCHMARK_CAPTURE(BM_HttpGetSerial, answered_at_once, kAtOncePath)->Unit(benchma
 BENCHMARK_CAPTURE(BM_HttpGetAllAtOnce, answered_at_once, kAtOncePath)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_HttpGetSerial, answered_after_1ms, kLaterPath)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_HttpGetAllAtOnce, answered_after_1ms, kLaterPath)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameWithRequestsWaiting)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(1000)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

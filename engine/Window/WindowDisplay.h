@@ -10,7 +10,8 @@ struct WindowDisplay {
     // The client size a reset applies; -1 x -1 for none.
     int32_t requestedWidth = -1;
     int32_t requestedHeight = -1;
-    // Set when the user resized the window.
+    // Set when the requested size is the one the window reported (the
+    // user resized it), clear when the game asked for it.
     bool resized = false;
     // The fullscreen state asked for (Window_SetFullscreen).
     bool fullscreen = false;

@@ -15,11 +15,16 @@ using namespace host;
 
 namespace {
 
-void StartDisplayReset(int32_t width, int32_t height)
+void TakeWindowSize(int32_t width, int32_t height)
 {
     g_WindowDisplay.resized = true;
     g_WindowDisplay.requestedWidth = width;
     g_WindowDisplay.requestedHeight = height;
+}
+
+void StartDisplayReset(int32_t width, int32_t height)
+{
+    TakeWindowSize(width, height);
     g_WindowDisplay.resetCountdown = WINDOW_RESET_FRAMES;
 }
 
@@ -32,13 +37,21 @@ void OnSize(uintptr_t kind, intptr_t lParam)
     g_WindowDisplay.fullscreenAtLastSize = fullscreen;
     if (fullscreen || (kind != SIZE_RESTORED && kind != SIZE_MAXIMIZED) || g_WindowDisplay.inTransition)
         return;
-    if (fullscreenChanged || g_WindowDisplay.resetCountdown > 0)
+    if (fullscreenChanged)
         return;
     int32_t width = LoWord(uintptr_t(lParam));
     int32_t height = HiWord(uintptr_t(lParam));
     if (width == 0 || height == 0)
         width = height = -1;
-    StartDisplayReset(width, height);
+    if (g_WindowDisplay.resetCountdown == 0) {
+        StartDisplayReset(width, height);
+        return;
+    }
+    // Without a sizing loop of its own (a window manager's drag comes as
+    // sizes one after the other) the counting reset takes the latest size
+    // the user gave; a window still fullscreen reports none of theirs.
+    if (!Window_SharedFlags.fullscreen)
+        TakeWindowSize(width, height);
 }
 
 void OnExitSizeMove(Window* window)

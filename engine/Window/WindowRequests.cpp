@@ -63,6 +63,8 @@ void Window_SetSize(int32_t width, int32_t height)
     const bool known = ReadClientSize(&clientWidth, &clientHeight);
     g_WindowDisplay.requestedWidth = width;
     g_WindowDisplay.requestedHeight = height;
+    // The game's size, which the window is given.
+    g_WindowDisplay.resized = false;
     if ((known && width == clientWidth && height == clientHeight) || Fullscreen())
         return;
     int32_t& countdown = g_WindowDisplay.resetCountdown;

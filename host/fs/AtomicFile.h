@@ -19,11 +19,19 @@ bool AtomicFile_Commit(FILE* file, const char* temporary, const char* target, bo
 // Closes and removes the new file.
 void AtomicFile_Discard(FILE* file, const char* temporary);
 
-// The same below a folder (host/fs/Beneath.h): the target and the temporary
-// path are taken below it, and a link at the target that leads out of it
-// refuses the write.
-FILE* AtomicFile_BeginBeneath(const char* folder, const char* target, std::string* temporary);
-bool AtomicFile_CommitBeneath(FILE* file, const char* folder, const char* temporary, const char* target, bool written);
-void AtomicFile_DiscardBeneath(FILE* file, const char* folder, const char* temporary);
+// The same below a folder (host/fs/Beneath.h): the target is taken below
+// it, and a link at the target that leads out of it refuses the write. The
+// target's folder stays open until the commit or the discard, which so need
+// no descriptor of their own: a process that has none free by then still
+// puts the new file in place, or removes it.
+struct AtomicFileBeneath {
+    FILE* file = nullptr;
+    int folder = -1;
+    std::string temporary;  // the new file's name in the folder
+    std::string target;  // the target's name in the folder
+};
+bool AtomicFile_BeginBeneath(const char* folder, const char* target, AtomicFileBeneath* out);
+bool AtomicFile_CommitBeneath(AtomicFileBeneath* file, bool written);
+void AtomicFile_DiscardBeneath(AtomicFileBeneath* file);
 
 }  // namespace host

@@ -29,6 +29,9 @@ public:
     // Ends the sending half after what was written, a TLS stream's
     // close_notify first: false while that alert finds no room (call again).
     virtual bool ShutdownSend() = 0;
+    // Makes the close reset the connection: a peer still owed bytes reads
+    // an error where a plain close would show it a clean end.
+    virtual void Abort() = 0;
     // Bytes written that the system still holds, unsent or not yet
     // acknowledged by the peer (SocketUnsentBytes); -1 when that cannot be told.
     virtual int64_t Unsent() = 0;

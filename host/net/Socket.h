@@ -27,6 +27,7 @@ constexpr int kSocketErrorNoDestination = 10039;
 constexpr int kSocketErrorWrongProtocol = 10041;
 constexpr int kSocketErrorNoProtocol = 10043;
 constexpr int kSocketErrorNotSupported = 10045;
+constexpr int kSocketErrorIsConnected = 10056;
 constexpr int kSocketErrorTimedOut = 10060;
 constexpr int kSocketErrorRefused = 10061;
 constexpr int kSocketErrorNoService = 10108;
@@ -70,7 +71,8 @@ constexpr int kSocketBacklogLongest = 0x7fffffff;
 int SocketListen(SocketHandle socket, int backlog);
 // As Winsock's accept, the new socket takes the listening socket's non-blocking mode.
 SocketHandle SocketAccept(SocketHandle socket, SocketAddressV4* peer);
-// 0 connected; -1 with kSocketErrorWouldBlock when a non-blocking connect is under way.
+// 0 connected; -1 with kSocketErrorWouldBlock when a non-blocking connect is
+// under way, with kSocketErrorIsConnected when the socket is connected already.
 int SocketConnect(SocketHandle socket, const SocketAddressV4& address);
 // Waits until the socket can be read or written, at most the milliseconds
 // given (0 does not wait): 1 ready, 0 not yet, -1 the wait failed.
@@ -82,6 +84,9 @@ int SocketPollReadable(SocketHandle socket);
 int SocketPendingError(SocketHandle socket);
 // Bytes waiting to be read; -1 when that cannot be told.
 int SocketBytesAvailable(SocketHandle socket);
+// True once the peer ended its stream or the connection failed: nothing
+// more will arrive than what waits to be read.
+bool SocketPeerEnded(SocketHandle socket);
 int SocketPeerName(SocketHandle socket, SocketAddressV4* peer);
 // The address the socket is bound to, its port chosen by the system when 0 was asked.
 int SocketLocalName(SocketHandle socket, SocketAddressV4* local);

@@ -224,6 +224,13 @@ MinMaxInfo Window::QueryTrackingLimits()
 
 void Window::ClientLimits(int32_t* minWidth, int32_t* minHeight, int32_t* maxWidth, int32_t* maxHeight)
 {
+    // As on Windows, only a window with a sizing frame or a caption keeps to
+    // the limits: a fullscreen or borderless window is sized as it is asked.
+    if (!(Style() & (WS_THICKFRAME | WS_CAPTION))) {
+        *minWidth = *minHeight = 1;
+        *maxWidth = *maxHeight = kNoLimit;
+        return;
+    }
     const MinMaxInfo info = QueryTrackingLimits();
     int32_t clientWidth = 0;
     int32_t clientHeight = 0;

@@ -464,6 +464,44 @@ TEST_F(InstanceCollision, NineSliceChangesReshapeTheBoxesOfInstancesShowingTheSp
     EXPECT_EQ(left(box), 40) << "detached";
 }
 
+// Only enabled settings shape a box: attaching the settings a sprite already
+// holds, as a game does from every instance's event, or settings that are
+// not enabled where none were, keeps the boxes computed; enabling settings
+// that two sprites hold reshapes the instances of both.
+TEST_F(InstanceCollision, NineSliceSettingsReshapeOnlyTheBoxesTheyChange)
+{
+    StartColliding({Placed(0, 100001, 0, 0), Placed(1, 100002, 300, 300), Placed(0, 100003, 600, 0)});
+    const int32_t first = AddBlock(48, 48);
+    const int32_t second = AddBlock(48, 48);
+    const int32_t plain = AddBlock(48, 48);
+    CInstance* instances[] = {WithSprite(100001, first), WithSprite(100002, second), WithSprite(100003, plain)};
+    const auto computed = [&instances] {
+        for (CInstance* instance : instances)
+            Compute_BoundingBox(instance, true);
+    };
+    const auto stale = [&instances] {
+        std::vector<bool> marks;
+        for (CInstance* instance : instances)
+            marks.push_back((instance->instanceFlags & INSTANCE_FLAG_BBOX_DIRTY) != 0);
+        return marks;
+    };
+    const Val slices = Call("sprite_nineslice_create");
+    computed();
+    Call("sprite_set_nineslice", {Real(first), slices});
+    Call("sprite_set_nineslice", {Real(second), slices});
+    EXPECT_EQ(stale(), (std::vector<bool>{false, false, false})) << "not enabled";
+    const RValue on = Real(1).v;
+    RValue_StoreElement(slices.v.obj->GetMemberForWrite(Variable_FindOrAllocSlot(nullptr, "enabled")), &on,
+                        slices.v.obj, ARRAY_INDEX_NO_INDEX);
+    EXPECT_EQ(stale(), (std::vector<bool>{true, true, false})) << "enabled where two sprites hold them";
+    computed();
+    for (int32_t again = 0; again < 3; ++again)
+        Call("sprite_set_nineslice", {Real(first), slices});
+    EXPECT_EQ(stale(), (std::vector<bool>{false, false, false})) << "the same settings again";
+    Call("sprite_set_nineslice", {Real(second), Real(-1)});
+    EXPECT_EQ(stale(), (std::vector<bool>{false, true, false})) << "detached";
+}
+
 TEST_F(InstanceCollision, ASolidInstanceEndsThePassAtItsPreviousPlace)
 {
     StartColliding({Placed(0, 100001, 0, 0), Placed(1, 100002, 40, 0)});

@@ -1,7 +1,8 @@
 // The file builtins while the process has no descriptor free, as a game
 // gets there when its requests or lingering sockets hold them all for a
-// while: files that are there are found, and an open that cannot read what
-// is there fails rather than replace it.
+// while: files that are there are found, an open that cannot read what is
+// there fails rather than replace it, and a save that cannot be made leaves
+// the old file alone and nothing beside it.
 #include "tests/support/DescriptorShortage.h"
 #include "tests/support/FilesTestSupport.h"
 
@@ -9,6 +10,49 @@ namespace {
 
 using namespace filestest;
 using NoDescriptorFree = FileTest;
+
+// The names in a folder, sorted.
+std::vector<std::string> Names(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Each count of descriptors left is a moment at which the save runs out:
+// before its new file, between it and putting it in place, or none at all.
+// The first save has some to spare, as the sanitizers' first check of a
+// call needs them.
+TEST_F(NoDescriptorFree, ASaveThatRunsOutLeavesTheOldFileAndNothingBesideIt)
+{
+    const char* const names[] = {"log.txt", "deep/a/b/c.txt"};
+    for (size_t spare = 7; spare-- > 0;) {
+        SCOPED_TRACE(spare);
+        std::vector<Val> files;
+        for (const char* name : names) {
+            WriteFile(SavePath(name), "old");
+            files.push_back(Call("file_text_open_write", {name}));
+            Call("file_text_write_string", {files.back(), "new"});
+        }
+        {
+            fdtest::DescriptorShortage shortage;
+            ASSERT_TRUE(shortage.TakeAll(spare));
+            for (const Val& file : files)
+                Call("file_text_close", {file});
+        }
+        const std::string reports = console.Text();
+        for (const char* name : names) {
+            const std::string text = ReadFile(SavePath(name));
+            const bool reported = reports.find("Failed to save file: " + SavePath(name) + "\n") != std::string::npos;
+            EXPECT_TRUE(text == (reported ? "old" : "new")) << name << " holds " << text;
+        }
+        EXPECT_EQ(Names(save), (std::vector<std::string>{"deep", "log.txt"}));
+        EXPECT_EQ(Names(save / "deep/a/b"), std::vector<std::string>{"c.txt"});
+        console.Clear();
+    }
+}
 
 TEST_F(NoDescriptorFree, OpensThatMustReadFailAndLeaveTheFilesAsTheyWere)
 {

@@ -212,38 +212,35 @@ TEST_F(Beneath, RenamesStayInsideAndNeverReplace)
 
 TEST_F(Beneath, AWholeFileWriteBelowTheFolderReplacesTheTargetOrRefuses)
 {
-    std::string temporary;
-    FILE* file = host::AtomicFile_BeginBeneath(box.c_str(), "sub.lnk/new.txt", &temporary);
-    ASSERT_NE(file, nullptr);
-    EXPECT_EQ(fs::path(temporary).parent_path(), fs::path("sub.lnk")) << "beside the target, below the folder";
-    fputs("new", file);
-    ASSERT_TRUE(host::AtomicFile_CommitBeneath(file, box.c_str(), temporary.c_str(), "sub.lnk/new.txt", true));
+    host::AtomicFileBeneath file;
+    ASSERT_TRUE(host::AtomicFile_BeginBeneath(box.c_str(), "sub.lnk/new.txt", &file));
+    EXPECT_EQ(Names(Path("box/sub")), (std::vector<std::string>{file.temporary, "deep.txt", "up.lnk"}))
+        << "beside the target, below the folder";
+    fputs("new", file.file);
+    ASSERT_TRUE(host::AtomicFile_CommitBeneath(&file, true));
     EXPECT_EQ(Read(Path("box/sub/new.txt")), "new");
 
     // A link inside is replaced by the new file, as a plain path's would be.
-    file = host::AtomicFile_BeginBeneath(box.c_str(), "relative.lnk", &temporary);
-    ASSERT_NE(file, nullptr);
-    fputs("replaced", file);
-    ASSERT_TRUE(host::AtomicFile_CommitBeneath(file, box.c_str(), temporary.c_str(), "relative.lnk", true));
+    ASSERT_TRUE(host::AtomicFile_BeginBeneath(box.c_str(), "relative.lnk", &file));
+    fputs("replaced", file.file);
+    ASSERT_TRUE(host::AtomicFile_CommitBeneath(&file, true));
     EXPECT_FALSE(fs::is_symlink(Path("box/relative.lnk")));
     EXPECT_EQ(Read(Path("box/relative.lnk")), "replaced");
     EXPECT_EQ(Read(Path("box/real.txt")), "real");
 
-    file = host::AtomicFile_BeginBeneath(box.c_str(), "sub/new.txt", &temporary);
-    ASSERT_NE(file, nullptr);
-    fputs("not kept", file);
-    EXPECT_FALSE(host::AtomicFile_CommitBeneath(file, box.c_str(), temporary.c_str(), "sub/new.txt", false));
-    file = host::AtomicFile_BeginBeneath(box.c_str(), "sub/new.txt", &temporary);
-    ASSERT_NE(file, nullptr);
-    host::AtomicFile_DiscardBeneath(file, box.c_str(), temporary.c_str());
+    ASSERT_TRUE(host::AtomicFile_BeginBeneath(box.c_str(), "sub/new.txt", &file));
+    fputs("not kept", file.file);
+    EXPECT_FALSE(host::AtomicFile_CommitBeneath(&file, false));
+    ASSERT_TRUE(host::AtomicFile_BeginBeneath(box.c_str(), "sub/new.txt", &file));
+    host::AtomicFile_DiscardBeneath(&file);
     EXPECT_EQ(Read(Path("box/sub/new.txt")), "new");
     EXPECT_EQ(Names(Path("box/sub")), (std::vector<std::string>{"deep.txt", "new.txt", "up.lnk"}))
         << "no temporary file is left";
 
     for (const char* path : kLeadingOut)
-        EXPECT_EQ(host::AtomicFile_BeginBeneath(box.c_str(), path, &temporary), nullptr) << path;
-    EXPECT_EQ(host::AtomicFile_BeginBeneath(box.c_str(), "folder.lnk/new.txt", &temporary), nullptr);
-    EXPECT_EQ(host::AtomicFile_BeginBeneath(box.c_str(), "", &temporary), nullptr);
+        EXPECT_FALSE(host::AtomicFile_BeginBeneath(box.c_str(), path, &file)) << path;
+    EXPECT_FALSE(host::AtomicFile_BeginBeneath(box.c_str(), "folder.lnk/new.txt", &file));
+    EXPECT_FALSE(host::AtomicFile_BeginBeneath(box.c_str(), "", &file));
     EXPECT_TRUE(fs::is_symlink(Path("box/out.lnk")));
     ExpectOutsideUntouched();
 }
@@ -251,10 +248,9 @@ TEST_F(Beneath, AWholeFileWriteBelowTheFolderReplacesTheTargetOrRefuses)
 TEST_F(Beneath, AReplacedFileBelowTheFolderKeepsItsPermissions)
 {
     fs::permissions(Path("box/real.txt"), fs::perms::owner_read | fs::perms::owner_write);
-    std::string temporary;
-    FILE* file = host::AtomicFile_BeginBeneath(box.c_str(), "real.txt", &temporary);
-    ASSERT_NE(file, nullptr);
-    ASSERT_TRUE(host::AtomicFile_CommitBeneath(file, box.c_str(), temporary.c_str(), "real.txt", true));
+    host::AtomicFileBeneath file;
+    ASSERT_TRUE(host::AtomicFile_BeginBeneath(box.c_str(), "real.txt", &file));
+    ASSERT_TRUE(host::AtomicFile_CommitBeneath(&file, true));
     EXPECT_EQ(fs::status(Path("box/real.txt")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 

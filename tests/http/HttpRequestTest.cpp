@@ -17,15 +17,6 @@ using nettest::Reply;
 using nettest::RequestSeen;
 using nettest::Response;
 
-// The records of requests waiting for a transfer, in list order.
-int WaitingRecords()
-{
-    int waiting = 0;
-    for (const HTTP_REQ_CONTEXT* record = g_pHttpRequests; record; record = record->next)
-        waiting += record->status == ASYNC_STATUS_WAITING_GET ? 1 : 0;
-    return waiting;
-}
-
 TEST_F(HttpTest, EightTransfersRunAtOnceAndWaitingRequestsStartInTheirOrderAsTransfersEnd)
 {
     nettest::LoopbackServer server([this](const RequestSeen& request, Reply& reply) {
@@ -40,13 +31,13 @@ TEST_F(HttpTest, EightTransfersRunAtOnceAndWaitingRequestsStartInTheirOrderAsTra
     PumpFor(std::chrono::milliseconds(100));
     EXPECT_EQ(server.Requests().size(), size_t(HTTP_MAX_TRANSFERS));
     EXPECT_EQ(server.ConnectionCount(), HTTP_MAX_TRANSFERS);
-    EXPECT_EQ(WaitingRecords(), 2);
+    EXPECT_EQ(HTTP_WaitingCount(), 2);
 
     gates.Open("/r5");
     EXPECT_EQ(FinalEvent(ids[5]).map.at("result"), "/r5");
     ASSERT_TRUE(PumpUntil([&] { return server.Requests().size() == 9; }));
     EXPECT_EQ(server.Requests().back().target, "/r8") << "the oldest waiting request starts first";
-    EXPECT_EQ(WaitingRecords(), 1);
+    EXPECT_EQ(HTTP_WaitingCount(), 1);
     gates.OpenAll();
     for (int i = 0; i < 10; ++i) {
         const HttpEvent event = FinalEvent(ids[size_t(i)]);
@@ -75,6 +66,73 @@ TEST_F(HttpTest, RequestsToAServerThatNeverAnswersLeaveDescriptorsForTheGame)
     EXPECT_EQ(ReadFile(save / "progress.txt"), "saved");
     EXPECT_EQ(consoles.error.Text(), "");
     Async_FreeAll();
+}
+
+TEST_F(HttpTest, ARequestMadeInAnEventWhileEightRunWaitsItsTurn)
+{
+    nettest::LoopbackServer server([this](const RequestSeen& request, Reply& reply) {
+        gates.Wait(request.target, reply);
+        reply.Send(Response(200, request.target));
+    });
+    std::vector<double> ids;
+    for (int i = 0; i < 10; ++i)
+        ids.push_back(Number(Call("http_get", {Str(server.Url("/r" + std::to_string(i)).c_str())})));
+    double inner = -1;
+    onEvent = [&](const HttpEvent& event) {
+        if (event.Final() && event.Id() == int(ids[0]))
+            inner = Number(Call("http_get", {Str(server.Url("/inner").c_str())}));
+    };
+    const auto seen = [&server](const char* target) {
+        const std::vector<RequestSeen> requests = server.Requests();
+        return std::any_of(requests.begin(), requests.end(),
+                           [target](const RequestSeen& request) { return request.target == target; });
+    };
+    gates.Open("/r0");
+    ASSERT_TRUE(PumpUntil([&] { return inner >= 0; }));
+    EXPECT_EQ(HTTP_WaitingCount(), 2) << "/r9 and the request made in the event";
+    gates.Open("/r1");
+    ASSERT_TRUE(PumpUntil([&] { return seen("/r9"); }));
+    EXPECT_FALSE(seen("/inner")) << "it waits behind the request made before it";
+    EXPECT_EQ(HTTP_WaitingCount(), 1);
+    gates.Open("/r2");
+    gates.Open("/inner");
+    EXPECT_EQ(FinalEvent(inner).map.at("result"), "/inner");
+    gates.OpenAll();
+    for (double id : ids)
+        EXPECT_EQ(FinalEvent(id).map.at("status"), "0");
+    EXPECT_EQ(g_pHttpRequests, nullptr);
+}
+
+TEST_F(HttpTest, RequestsWaitingAtTheGameEndGoWithoutAnEventAndLetGoOfWhatTheyHold)
+{
+    nettest::LoopbackServer server([this](const RequestSeen& request, Reply& reply) {
+        if (request.target == "/held")
+            gates.Wait("never", reply);
+        reply.Send(Response(200, request.target));
+    });
+    std::vector<double> ids;
+    for (int i = 0; i < HTTP_MAX_TRANSFERS; ++i)
+        ids.push_back(Number(Call("http_get", {Str(server.Url("/held").c_str())})));
+    const double buffer = buffertest::NewBuffer(1, BUFFER_GROW);
+    const double map = Number(Call("ds_map_create"));
+    ids.push_back(
+        Number(Call("http_request", {Str(server.Url("/into").c_str()), Str("GET"), Real(map), Real(buffer)})));
+    ids.push_back(Number(Call("http_get_file", {Str(server.Url("/file").c_str()), Str("waited.txt")})));
+    ids.push_back(Number(Call("http_post_string", {Str(server.Url("/form").c_str()), Str("a=1")})));
+    ASSERT_EQ(HTTP_WaitingCount(), 3);
+    EXPECT_EQ(Buffer_Get(int32_t(buffer))->refCount, 1);
+    Async_FreeAll();
+    EXPECT_EQ(HTTP_WaitingCount(), 0);
+    EXPECT_EQ(g_pHttpRequests, nullptr);
+    EXPECT_EQ(Buffer_Get(int32_t(buffer))->refCount, 0) << "the request that waited let go of its buffer";
+
+    // The next game's requests run at once.
+    const HttpEvent next = FinalEvent(Number(Call("http_get", {Str(server.Url("/next").c_str())})));
+    ASSERT_FALSE(next.map.empty());
+    EXPECT_EQ(next.map.at("result"), "/next");
+    for (const HttpEvent& event : events)
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), event.Id()), 0) << "an event of the last game";
+    EXPECT_FALSE(fs::exists(save / "waited.txt"));
 }
 
 // A suite of its own, so that its process has made no serving thread yet.

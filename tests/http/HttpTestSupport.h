@@ -1,5 +1,6 @@
 // Shared fixture of the HTTP tests: the file, ds and buffer families
-// registered, a game whose instance records every HTTP event's map, a save
+// registered, a game whose instance records every HTTP event's map (and
+// runs the test's code in it), a save
 // area in a temporary folder, the request list pumped as frames do until
 // what a test waits for has happened, and servers that wait or trickle.
 #pragma once
@@ -7,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -98,6 +100,8 @@ protected:
                                                       if (headers != event.map.end())
                                                           event.headers = MapText(std::stoi(headers->second));
                                                       events.push_back(event);
+                                                      if (onEvent)
+                                                          onEvent(event);
                                                   })});
         Start({listener}, {RoomWith({Placed(0, 100001)})});
         GetSavePrePend_Reset();
@@ -159,6 +163,8 @@ protected:
     }
 
     std::vector<HttpEvent> events;
+    // Game code run in each HTTP event, after it is recorded.
+    std::function<void(const HttpEvent&)> onEvent;
     Gates gates;
     std::atomic<bool> trickleEnd{false};
 };

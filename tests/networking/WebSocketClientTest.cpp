@@ -230,6 +230,7 @@ class ScriptedStream final : public host::ClientStream {
 public:
     explicit ScriptedStream(ScriptedWire* wire) : m_wire(wire) { }
     host::StreamState Advance(std::string*) override { return host::StreamState::Open; }
+    void Abort() override { }
     int Read(void* bytes, size_t size) override
     {
         const size_t count = std::min({size, m_wire->chunk, m_wire->incoming.size() - m_wire->readAt});

@@ -1,7 +1,10 @@
 // Saved games on writer-made games of two rooms: loads queued for the next
 // frame, the whole running state back after a save and load, and streams
 // that are refused, changed or cut.
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -1193,6 +1196,36 @@ TEST_F(GameSaveTest, ASaveLargerThanAnySaveLeavesTheOldFileAndSaysSo)
     Call("game_save", {Str("slot.sav")});
     EXPECT_EQ(FileBytes("slot.sav"), stream);
     EXPECT_EQ(consoles.error.Text(), "");
+}
+
+// A save the file system cannot take whole (a file-size limit that cuts
+// the write, a folder where the file goes) leaves what was there and says so.
+TEST_F(GameSaveTest, ASaveTheFileSystemCannotTakeLeavesWhatWasThereAndSaysSo)
+{
+    StartGame();
+    Call("game_save", {Str("slot.sav")});
+    const std::vector<uint8_t> old = FileBytes("slot.sav");
+    const fs::path folder = SaveFilePath("slot.sav").parent_path() / "folder.sav";
+    fs::create_directory(folder);
+    g_GameState.score = 77;
+
+    struct rlimit unlimited;
+    getrlimit(RLIMIT_FSIZE, &unlimited);
+    const auto previous = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = unlimited;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    consoles.error.Clear();
+    Call("game_save", {Str("slot.sav")});
+    setrlimit(RLIMIT_FSIZE, &unlimited);
+    signal(SIGXFSZ, previous);
+    EXPECT_EQ(FileBytes("slot.sav"), old);
+    EXPECT_EQ(consoles.error.Text(), "ERROR!!! :: Failed to save file: " + SaveFilePath("slot.sav").string() + "\n");
+
+    consoles.error.Clear();
+    Call("game_save", {Str("folder.sav")});
+    EXPECT_TRUE(fs::is_empty(folder));
+    EXPECT_EQ(consoles.error.Text(), "ERROR!!! :: Failed to save file: " + folder.string() + "\n");
 }
 
 // game_save_buffer where the stream does not fit from the buffer's position

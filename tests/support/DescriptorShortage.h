@@ -42,13 +42,18 @@ public:
         return count;
     }
 
-    // Takes every descriptor left below the limit; false when the limit
-    // could not be lowered.
-    bool TakeAll()
+    // Takes every descriptor left below the limit but the spare ones; false
+    // when the limit could not be lowered.
+    bool TakeAll(size_t spare = 0)
     {
         for (int fd = open("/dev/null", O_RDONLY | O_CLOEXEC); fd >= 0; fd = open("/dev/null", O_RDONLY | O_CLOEXEC))
             m_taken.push_back(fd);
-        return m_lowered && !m_taken.empty();
+        const bool taken = m_lowered && m_taken.size() > spare;
+        for (; spare > 0 && !m_taken.empty(); --spare) {
+            close(m_taken.back());
+            m_taken.pop_back();
+        }
+        return taken;
     }
     void GiveBack()
     {

@@ -219,4 +219,47 @@ TEST_F(FullscreenXvfbTest, AFullscreenStartStaysFullscreenAndLeavesToItsWindowed
     EXPECT_EQ(resets, 1);
 }
 
+// The user drags the frame, a window manager sending one size after
+// another while the frames run: the window follows the drag and ends at
+// the last size the user gave, and so does the display.
+TEST_F(FullscreenXvfbTest, ADragOfTheFrameEndsAtTheSizeTheUserGave)
+{
+    if (!StartDisplay())
+        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs xvfb)";
+    ASSERT_NE(OpenGame(kShowCursor | kSizeable, 320, 240), nullptr);
+    ASSERT_TRUE(FramesUntil({false, true, 320, 240})) << XWindowState_Describe(state);
+    for (int32_t step = 1; step <= 20; ++step) {
+        ASSERT_TRUE(XWindowState_Configure(Window_Handle(), 100, 100, 320 + 15 * step, 240 + 10 * step));
+        Frame();
+    }
+    const Expected dragged{false, true, 620, 440};
+    EXPECT_TRUE(FramesUntil(dragged)) << XWindowState_Describe(state);
+    EXPECT_TRUE(StaysFor(30, dragged)) << XWindowState_Describe(state);
+    int32_t width = 0;
+    int32_t height = 0;
+    Graphics_GetScreenSize(&width, &height);
+    EXPECT_EQ(width, 620);
+    EXPECT_EQ(height, 440);
+}
+
+// The size limits a game set hold its framed window, not the fullscreen
+// one: it covers the display and gets the limits back on the way out.
+TEST_F(FullscreenXvfbTest, SizeLimitsHoldTheFramedWindowNotTheFullscreenOne)
+{
+    if (!StartDisplay())
+        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs xvfb)";
+    ASSERT_NE(OpenGame(kShowCursor | kSizeable, 320, 240), nullptr);
+    const Expected windowed{false, true, 320, 240};
+    ASSERT_TRUE(FramesUntil(windowed)) << XWindowState_Describe(state);
+    g_Window.maxWidth = 500;
+    g_Window.maxHeight = 400;
+    Window_SetFullscreen(true);
+    EXPECT_TRUE(FramesUntil(kCovering)) << XWindowState_Describe(state);
+    Window_SetFullscreen(false);
+    EXPECT_TRUE(FramesUntil(windowed)) << XWindowState_Describe(state);
+    EXPECT_EQ(state.maxWidth, 500);
+    EXPECT_EQ(state.maxHeight, 400);
+    g_Window.maxWidth = g_Window.maxHeight = 0;
+}
+
 }  // namespace

@@ -147,14 +147,25 @@ TEST_F(WindowTest, DraggingTheFrameStartsOneResetWhenTheDragEnds)
     EXPECT_FALSE(g_Window.inSizing);
 }
 
-TEST_F(WindowTest, SizeMessagesStartAResetOnlyWhenNoneIsCounting)
+// A size that comes while a reset counts down is the one the reset takes,
+// unless the window is still fullscreen: sizes that follow one another are
+// a window manager's drag.
+TEST_F(WindowTest, SizeMessagesStartAResetOnlyWhenNoneIsCountingAndTheLatestIsTaken)
 {
     host::OffscreenWindow* window = OpenWindow(640, 480);
     window->Resize(800, 600);
+    ProcessMessages();
+    g_WindowDisplay.resetCountdown = 4;
     window->Resize(900, 700);
     ProcessMessages();
-    EXPECT_EQ(g_WindowDisplay.resetCountdown, WINDOW_RESET_FRAMES);
-    EXPECT_EQ(g_WindowDisplay.requestedWidth, 800);
+    EXPECT_EQ(g_WindowDisplay.resetCountdown, 4);
+    EXPECT_EQ(g_WindowDisplay.requestedWidth, 900);
+    EXPECT_EQ(g_WindowDisplay.requestedHeight, 700);
+    Window_SharedFlags.fullscreen = 1;
+    window->Resize(1000, 750);
+    ProcessMessages();
+    EXPECT_EQ(g_WindowDisplay.requestedWidth, 900);
+    Window_SharedFlags.fullscreen = 0;
 
     g_WindowDisplay.resetCountdown = 0;
     Post(host::WM_SIZE, host::SIZE_MAXIMIZED, host::MakeLParam(0, 700));

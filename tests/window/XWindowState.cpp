@@ -32,18 +32,45 @@ long MotifDecorations(Display* display, ::Window window)
     return decorations;
 }
 
-bool FixedSize(Display* display, ::Window window)
+void ReadSizeHints(Display* display, ::Window window, XWindowState* state)
 {
     XSizeHints* hints = XAllocSizeHints();
     long supplied = 0;
     const bool read = XGetWMNormalHints(display, window, hints, &supplied) != 0;
-    const bool fixed = read && (hints->flags & PMinSize) && (hints->flags & PMaxSize) &&
-        hints->min_width == hints->max_width && hints->min_height == hints->max_height;
+    const bool limited = read && (hints->flags & PMaxSize);
+    state->fixedSize = limited && (hints->flags & PMinSize) && hints->min_width == hints->max_width &&
+        hints->min_height == hints->max_height;
+    state->maxWidth = limited ? hints->max_width : 0;
+    state->maxHeight = limited ? hints->max_height : 0;
     XFree(hints);
-    return fixed;
+}
+
+// The X window of an SDL2 window on X11; 0 for any other.
+::Window XWindowOf(host::Window* window)
+{
+    auto* sdl = dynamic_cast<host::SdlWindow*>(window);
+    if (!sdl)
+        return 0;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(sdl->Handle(), &info) || info.subsystem != SDL_SYSWM_X11)
+        return 0;
+    return info.info.x11.window;
 }
 
 }  // namespace
+
+bool XWindowState_Configure(host::Window* window, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    const ::Window xwindow = XWindowOf(window);
+    Display* display = xwindow ? XOpenDisplay(nullptr) : nullptr;
+    if (!display)
+        return false;
+    XMoveResizeWindow(display, xwindow, x, y, unsigned(width), unsigned(height));
+    XSync(display, False);
+    XCloseDisplay(display);
+    return true;
+}
 
 bool XWindowState_PrepareDisplay(const std::string& name)
 {
@@ -73,7 +100,7 @@ bool XWindowState_Read(host::Window* window, XWindowState* state)
     const ::Window xwindow = info.info.x11.window;
     XSync(display, False);
     state->decorations = MotifDecorations(display, xwindow);
-    state->fixedSize = FixedSize(display, xwindow);
+    ReadSizeHints(display, xwindow, state);
     XWindowAttributes attributes;
     ::Window child = 0;
     if (!XGetWindowAttributes(display, xwindow, &attributes) ||
@@ -89,5 +116,6 @@ std::string XWindowState_Describe(const XWindowState& s)
     return std::string(s.fullscreen ? "fullscreen " : "") + (s.borderless ? "borderless " : "") +
         (s.resizable ? "resizable " : "") + "decorations " + std::to_string(s.decorations) +
         (s.fixedSize ? " fixed " : " ") + std::to_string(s.width) + "x" + std::to_string(s.height) + " at " +
-        std::to_string(s.x) + "," + std::to_string(s.y);
+        std::to_string(s.x) + "," + std::to_string(s.y) + " at most " + std::to_string(s.maxWidth) + "x" +
+        std::to_string(s.maxHeight);
 }

@@ -17,8 +17,11 @@ struct XWindowState {
     bool resizable = false;
     // _MOTIF_WM_HINTS: the decorations word, -1 when the window has none.
     long decorations = -1;
-    // WM_NORMAL_HINTS with a minimum size equal to its maximum.
+    // WM_NORMAL_HINTS with a minimum size equal to its maximum, and its
+    // maximum size (0 without one).
     bool fixedSize = false;
+    int32_t maxWidth = 0;
+    int32_t maxHeight = 0;
     // The window on the root, as the X server has it.
     int32_t x = 0;
     int32_t y = 0;
@@ -32,3 +35,6 @@ bool XWindowState_PrepareDisplay(const std::string& display);
 // False when the window is not an SDL2 window on X11.
 bool XWindowState_Read(host::Window* window, XWindowState* state);
 std::string XWindowState_Describe(const XWindowState& state);
+// Moves and sizes the window from a connection of its own, as a window
+// manager does while the user drags the frame.
+bool XWindowState_Configure(host::Window* window, int32_t x, int32_t y, int32_t width, int32_t height);

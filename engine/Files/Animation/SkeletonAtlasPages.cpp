@@ -72,6 +72,8 @@ int32_t TextureFromQueued(const SkeletonQueuedPage& queued)
     if (GameData_Contains(queued.bytes, queued.size))
         return GR_Texture_CreateFromImage(queued.bytes, queued.size);
     auto* copy = static_cast<uint8_t*>(LX_ALLOC(queued.size, false));
+    if (!copy)
+        return -1;
     memcpy(copy, queued.bytes, queued.size);
     const int32_t texture = GR_Texture_CreateFromImage(copy, queued.size);
     if (texture < 0)

@@ -32,6 +32,7 @@ void TakeWindowRequest()
     if (g_WindowDisplay.requestedWidth > 0 && g_WindowDisplay.requestedHeight > 0) {
         g_Display.pendingWidth = g_WindowDisplay.requestedWidth;
         g_Display.pendingHeight = g_WindowDisplay.requestedHeight;
+        g_Display.pendingFromWindow = g_WindowDisplay.resized;
         g_WindowDisplay.requestedWidth = -1;
         g_WindowDisplay.requestedHeight = -1;
     }
@@ -164,11 +165,15 @@ void Graphics_ApplyWindowSize()
     host::Window* window = g_D3D.window;
     if (g_D3D.fullscreenRequested || g_D3D.fullscreenActive || !HasPending() || !window)
         return;
-    int32_t x = 0;
-    int32_t y = 0;
-    window->GetClientPosition(&x, &y);
-    // The client area stays in place: moved by the frame at each resize, the window would creep.
-    host::Window_SetClientRect(window, x, y, g_Display.pendingWidth, g_Display.pendingHeight);
+    // A size the window reported is its own already: set again while the
+    // user goes on dragging the frame, it would pull the frame back.
+    if (!g_Display.pendingFromWindow) {
+        int32_t x = 0;
+        int32_t y = 0;
+        window->GetClientPosition(&x, &y);
+        // The client area stays in place: moved by the frame at each resize, the window would creep.
+        host::Window_SetClientRect(window, x, y, g_Display.pendingWidth, g_Display.pendingHeight);
+    }
     Graphics_SetDisplaySize(g_Display.pendingWidth, g_Display.pendingHeight);
 }
 

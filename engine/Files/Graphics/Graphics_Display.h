@@ -26,6 +26,8 @@ struct GR_DisplaySizes {
     int32_t savedHeight = -1;
     int32_t pendingWidth = -1;
     int32_t pendingHeight = -1;
+    // Set when the pending size is the one the window itself reported.
+    bool pendingFromWindow = false;
     int32_t rememberedWidth = 0;
     int32_t rememberedHeight = 0;
     bool sizeUnchanged = false;

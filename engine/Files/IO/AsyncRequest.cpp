@@ -85,7 +85,7 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* address, int32_t bufferSize, Asyn
         // Left unfilled: only received bytes are ever read, and untouched pages
         // of a large block cost nothing.
         resultBuffer = static_cast<uint8_t*>(LX_ALLOC(uint64_t(bufferSize), false));
-        bufferCapacity = bufferSize;
+        bufferCapacity = resultBuffer ? bufferSize : 0;
     }
     Link(this, append);
     url = address ? String_Duplicate(address) : nullptr;
@@ -111,6 +111,12 @@ void Async_Unlink(HTTP_REQ_CONTEXT** link)
     record->next = nullptr;
     if (g_AsyncTail == record)
         g_AsyncTail = nullptr;
+}
+
+void Async_LinkAtHead(HTTP_REQ_CONTEXT* record)
+{
+    MutexGuard http(Async_HttpMutex());
+    Link(record, false);
 }
 
 int32_t Async_NextRequestId()

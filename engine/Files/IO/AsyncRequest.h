@@ -29,7 +29,7 @@ constexpr int32_t ASYNC_STATUS_WAITING_REQUEST = 10;
 
 struct HTTP_REQ_CONTEXT {
     // Under "HttpMutex": a result buffer of bufferSize bytes, not filled
-    // (none for 0) and the next id; linked at the tail with append (and a
+    // (none for 0, or when there is no room) and the next id; linked at the tail with append (and a
     // list that is not empty), else at the head.
     HTTP_REQ_CONTEXT(const char* address, int32_t bufferSize, AsyncResultCallback result, AsyncRecordCallback finalize,
                      void* user, bool append);
@@ -62,6 +62,8 @@ struct HTTP_REQ_CONTEXT {
 // Takes the record that *link points to out of the list (link is the head
 // or the next field of the record before it); the record stays alive.
 void Async_Unlink(HTTP_REQ_CONTEXT** link);
+// Puts a record taken out of the list back in, at the head.
+void Async_LinkAtHead(HTTP_REQ_CONTEXT* record);
 
 // The id the next record takes; the counter itself moves only when a record is made.
 int32_t Async_NextRequestId();

@@ -311,7 +311,10 @@ bool Game_Save(const char* fileName)
                                 static_cast<long long>(sink.Needed()), g_GameSaveMaxSize);
         return false;
     }
-    return LoadSave_WriteFile(fileName, stream.data, stream.cursor);
+    if (LoadSave_WriteFile(fileName, stream.data, stream.cursor))
+        return true;
+    LoadSave_ReportFailedSaveOf(fileName);
+    return false;
 }
 
 void Game_Load(const char* fileName)

@@ -20,7 +20,8 @@ constexpr int32_t GAME_SAVE_MAX_FILE = BUFFER_MAX_SIZE;
 // The most bytes a save writes: the largest buffer.
 extern int32_t g_GameSaveMaxSize;
 
-// Writes the stream to a file of the save area, whole or not at all.
+// Writes the stream to a file of the save area, whole or not at all; a
+// file that cannot be written is reported.
 bool Game_Save(const char* fileName);
 // Writes the stream into the buffer at its position; false for no buffer.
 // A state that cannot be saved (a value nesting deeper than a load reads, a

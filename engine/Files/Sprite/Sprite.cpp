@@ -92,7 +92,7 @@ void CSprite::Free()
     mask_data = nullptr;
     mask_data_count = 0;
     name = nullptr;
-    index = 0;
+    // The index stays: a sprite refilled at run time stays in its slot.
     type = SPRITE_TYPE_BITMAP;
 }
 

@@ -1,5 +1,7 @@
 #include "Files/Sprite/Sprite_Settings.h"
 
+#include <vector>
+
 #include "Files/Sprite/NineSlice.h"
 #include "Files/Sprite/Sprite_Table.h"
 
@@ -48,15 +50,24 @@ CNineSliceData* Sprite_GetNineSlice(CSprite* sprite)
 
 void Sprite_SetNineSlice(CSprite* sprite, CNineSliceData* data)
 {
+    // Read before the old settings may go: only enabled ones shape the box,
+    // and games attach the same settings again from every instance's event.
+    const CNineSliceData* old = sprite->nineslice;
+    const bool reshapes = data != old && ((old && old->enabled) || (data && data->enabled));
     sprite->SetNineSliceData(data);
-    Sprite_InvalidateInstanceBBoxes(sprite->index);
+    if (reshapes)
+        Sprite_InvalidateInstanceBBoxes(sprite->index);
 }
 
 void Sprite_InvalidateNineSliceBBoxes(const CNineSliceData* data)
 {
+    std::vector<bool> holders(size_t(Sprite_Count()), false);
+    bool any = false;
     for (int32_t index = 0; index < Sprite_Count(); ++index) {
         const CSprite* sprite = Sprite_Get(index);
         if (sprite && sprite->nineslice == data)
-            Sprite_InvalidateInstanceBBoxes(index);
+            holders[size_t(index)] = any = true;
     }
+    if (any)
+        Sprite_InvalidateInstanceBBoxesOf(holders);
 }

@@ -186,16 +186,33 @@ int32_t Sprite_Duplicate(int32_t index)
     return copyIndex;
 }
 
-void Sprite_InvalidateInstanceBBoxes(int32_t index)
+namespace {
+
+template <typename Shows>
+void InvalidateInstanceBBoxes(Shows shows)
 {
     InstanceIterator it;
     InstanceIterator_Begin(&it, TARGET_ALL, nullptr, nullptr, true);
     for (VXObjectBase* object = InstanceIterator_Get(&it); object;
          InstanceIterator_Next(&it), object = InstanceIterator_Get(&it)) {
         auto* instance = static_cast<CInstance*>(object);
-        if (instance->spriteIndex == index || instance->maskIndex == index)
+        if (shows(instance->spriteIndex) || shows(instance->maskIndex))
             instance->MarkBoundingBoxDirty();
     }
+}
+
+}  // namespace
+
+void Sprite_InvalidateInstanceBBoxes(int32_t index)
+{
+    InvalidateInstanceBBoxes([index](int32_t sprite) { return sprite == index; });
+}
+
+void Sprite_InvalidateInstanceBBoxesOf(const std::vector<bool>& sprites)
+{
+    InvalidateInstanceBBoxes([&sprites](int32_t sprite) {
+        return sprite >= 0 && size_t(sprite) < sprites.size() && sprites[size_t(sprite)];
+    });
 }
 
 void Sprite_SetCount(int32_t count)

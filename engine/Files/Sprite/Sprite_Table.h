@@ -46,6 +46,8 @@ int32_t Sprite_Duplicate(int32_t index);
 // Marks every instance that shows or collides with the sprite for a new box
 // and hands it to the collision tree, which holds its old box until then.
 void Sprite_InvalidateInstanceBBoxes(int32_t index);
+// The same in one walk for every sprite whose flag is set.
+void Sprite_InvalidateInstanceBBoxesOf(const std::vector<bool>& sprites);
 
 // Deletes every sprite and name.
 void Sprite_FreeAll();

@@ -96,7 +96,9 @@ HRESULT GLTexture2D::Create(GLDevice* device, const D3D11_TEXTURE2D_DESC& in, co
             return E_INVALIDARG;
     }
 
-    GLTexture2D* created = new GLTexture2D(device, desc, *format);
+    GLTexture2D* created = new (std::nothrow) GLTexture2D(device, desc, *format);
+    if (!created)
+        return E_OUTOFMEMORY;
     if (!created->Allocate()) {
         created->Release();
         return E_OUTOFMEMORY;
@@ -122,12 +124,12 @@ HRESULT GLTexture2D::Create(GLDevice* device, const D3D11_TEXTURE2D_DESC& in, co
 bool GLTexture2D::Allocate()
 {
     if (IsStaging()) {
-        size_t size = 0;
-        for (uint32_t level = 0; level < desc_.MipLevels; ++level) {
-            stagingOffsets_.push_back(size);
-            size += size_t(StagingPitch(level)) * LevelHeight(level);
-        }
         try {
+            size_t size = 0;
+            for (uint32_t level = 0; level < desc_.MipLevels; ++level) {
+                stagingOffsets_.push_back(size);
+                size += size_t(StagingPitch(level)) * LevelHeight(level);
+            }
             staging_.assign(size, 0);
         } catch (const std::bad_alloc&) {
             return false;

@@ -1,5 +1,7 @@
 #include "host/d3d11/gl/Views.h"
 
+#include <new>
+
 namespace host::d3d11 {
 namespace {
 
@@ -39,8 +41,8 @@ HRESULT GLShaderResourceView::Create(GLDevice* device, ID3D11Resource* resource,
             (desc->Texture2D.MostDetailedMip != 0 || (levels != ~0u && levels != texture->Desc().MipLevels)))
             return E_INVALIDARG;
     }
-    *view = new GLShaderResourceView(device, texture);
-    return S_OK;
+    *view = new (std::nothrow) GLShaderResourceView(device, texture);
+    return *view ? S_OK : E_OUTOFMEMORY;
 }
 
 GLRenderTargetView::GLRenderTargetView(GLDevice* device, GLTexture2D* texture, uint32_t level)
@@ -71,8 +73,8 @@ HRESULT GLRenderTargetView::Create(GLDevice* device, ID3D11Resource* resource,
         if (level >= texture->Desc().MipLevels)
             return E_INVALIDARG;
     }
-    *view = new GLRenderTargetView(device, texture, level);
-    return S_OK;
+    *view = new (std::nothrow) GLRenderTargetView(device, texture, level);
+    return *view ? S_OK : E_OUTOFMEMORY;
 }
 
 GLDepthStencilView::GLDepthStencilView(GLDevice* device, GLTexture2D* texture, uint32_t level)
@@ -105,8 +107,8 @@ HRESULT GLDepthStencilView::Create(GLDevice* device, ID3D11Resource* resource,
         if (level >= texture->Desc().MipLevels)
             return E_INVALIDARG;
     }
-    *view = new GLDepthStencilView(device, texture, level);
-    return S_OK;
+    *view = new (std::nothrow) GLDepthStencilView(device, texture, level);
+    return *view ? S_OK : E_OUTOFMEMORY;
 }
 
 }  // namespace host::d3d11

@@ -7,8 +7,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <utility>
 
-#include "host/fs/Beneath.h"
 #include "host/fs/File.h"
 #include "host/fs/Rename.h"
 #include "host/fs/posix/BeneathWalk.h"
@@ -47,15 +47,6 @@ FILE* AtomicFileStream(int fd, int folder, const char* target, int statFlags)
     if (!file)
         close(fd);
     return file;
-}
-
-// The folder part of a path, with its separator; "" for a bare name.
-std::string AtomicFileFolderPart(std::string path)
-{
-    while (!path.empty() && path.back() == '/')
-        path.pop_back();
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 bool AtomicFileFlush(FILE* file)
@@ -98,41 +89,45 @@ void AtomicFile_Discard(FILE* file, const char* temporary)
     File_Remove(temporary);
 }
 
-FILE* AtomicFile_BeginBeneath(const char* folder, const char* target, std::string* temporary)
+bool AtomicFile_BeginBeneath(const char* folder, const char* target, AtomicFileBeneath* out)
 {
     BeneathName at;
     if (!Beneath_Walk(folder, target, BeneathWalk::ToName, &at) || at.name.empty())
-        return nullptr;
+        return false;
     std::string name;
     const int fd = AtomicFileCreateBeside(at.folder, at.name, &name);
     if (fd < 0)
-        return nullptr;
+        return false;
     // A link at the target is replaced, never followed.
     FILE* file = AtomicFileStream(fd, at.folder, at.name.c_str(), AT_SYMLINK_NOFOLLOW);
     if (!file) {
         unlinkat(at.folder, name.c_str(), 0);
-        return nullptr;
+        return false;
     }
-    *temporary = AtomicFileFolderPart(target) + name;
-    return file;
+    out->file = file;
+    out->folder = std::exchange(at.folder, -1);
+    out->temporary = std::move(name);
+    out->target = std::move(at.name);
+    return true;
 }
 
-bool AtomicFile_CommitBeneath(FILE* file, const char* folder, const char* temporary, const char* target, bool written)
+bool AtomicFile_CommitBeneath(AtomicFileBeneath* file, bool written)
 {
-    BeneathName from;
-    BeneathName to;
-    const bool ok = AtomicFileFinish(file, written) && Beneath_Walk(folder, temporary, BeneathWalk::ToName, &from) &&
-        Beneath_Walk(folder, target, BeneathWalk::ToName, &to) && !to.name.empty() &&
-        renameat(from.folder, from.name.c_str(), to.folder, to.name.c_str()) == 0;
+    const bool ok = AtomicFileFinish(file->file, written) &&
+        renameat(file->folder, file->temporary.c_str(), file->folder, file->target.c_str()) == 0;
     if (!ok)
-        Beneath_Remove(folder, temporary);
+        unlinkat(file->folder, file->temporary.c_str(), 0);
+    close(file->folder);
+    *file = AtomicFileBeneath{};
     return ok;
 }
 
-void AtomicFile_DiscardBeneath(FILE* file, const char* folder, const char* temporary)
+void AtomicFile_DiscardBeneath(AtomicFileBeneath* file)
 {
-    fclose(file);
-    Beneath_Remove(folder, temporary);
+    fclose(file->file);
+    unlinkat(file->folder, file->temporary.c_str(), 0);
+    close(file->folder);
+    *file = AtomicFileBeneath{};
 }
 
 }  // namespace host

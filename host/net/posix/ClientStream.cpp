@@ -142,6 +142,8 @@ public:
         return true;
     }
 
+    void Abort() override { SocketSetLinger(m_handle, true, 0); }
+
     int64_t Unsent() override { return SocketUnsentBytes(m_handle); }
 
     int64_t SendRoom() override

@@ -220,6 +220,14 @@ SocketHandle SocketAccept(SocketHandle socket, SocketAddressV4* peer)
 
 int SocketConnect(SocketHandle socket, const SocketAddressV4& address)
 {
+    // The system takes a second connect after a non-blocking one finished
+    // for that one's success, whatever the address: a connected socket fails.
+    sockaddr_in peer{};
+    socklen_t peerLength = sizeof peer;
+    if (getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0) {
+        errno = EISCONN;
+        return -1;
+    }
     const sockaddr_in system = ToSystem(address);
     // An interrupted connect goes on in the background, as a non-blocking one does.
     if (connect(socket, reinterpret_cast<const sockaddr*>(&system), sizeof system) == 0)
@@ -261,6 +269,13 @@ int SocketBytesAvailable(SocketHandle socket)
     if (ioctl(socket, FIONREAD, &count) != 0)
         return -1;
     return count;
+}
+
+bool SocketPeerEnded(SocketHandle socket)
+{
+    pollfd entry{socket, POLLRDHUP, 0};
+    const int result = Retried([&] { return poll(&entry, 1, 0); });
+    return result == 1 && (entry.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 int SocketPeerName(SocketHandle socket, SocketAddressV4* peer)

@@ -30,6 +30,7 @@ constexpr ErrorCode kCodes[] = {
     {EPROTOTYPE, kSocketErrorWrongProtocol},
     {EPROTONOSUPPORT, kSocketErrorNoProtocol},
     {EOPNOTSUPP, kSocketErrorNotSupported},
+    {EISCONN, kSocketErrorIsConnected},
     {ETIMEDOUT, kSocketErrorTimedOut},
     {ECONNREFUSED, kSocketErrorRefused},
 };

@@ -258,6 +258,8 @@ void SdlWindow::ApplyStyle()
 {
     SDL_SetWindowBordered(m_window, (m_style & WS_POPUP) ? SDL_FALSE : SDL_TRUE);
     SDL_SetWindowResizable(m_window, (m_style & WS_THICKFRAME) ? SDL_TRUE : SDL_FALSE);
+    // The limits follow the style before the window is next sized.
+    ApplyTrackingLimits();
 }
 
 // Without a window manager nothing lays a fullscreen window over its display:

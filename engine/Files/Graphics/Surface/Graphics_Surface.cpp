@@ -112,8 +112,10 @@ int32_t Surface_Create(int32_t width, int32_t height, int32_t id)
     if (id < 0) {
         while (Map().Find(g_Surfaces.nextId))
             ++g_Surfaces.nextId;
-        id = g_Surfaces.nextId++;
         surface = static_cast<Surface*>(LX_ALLOC(sizeof(Surface), true));
+        if (!surface)
+            return -1;
+        id = g_Surfaces.nextId++;
         surface->id = id;
         surface->page = -1;
         Map().Insert(id, surface);

@@ -11,10 +11,14 @@ namespace {
 
 void Release(FileAtomicWriter* writer)
 {
-    MemoryManager_Free(writer->folder);
     MemoryManager_Free(writer->target);
     MemoryManager_Free(writer->temporary);
     *writer = FileAtomicWriter{};
+}
+
+bool Below(const FileAtomicWriter* writer)
+{
+    return writer->beneath.file != nullptr;
 }
 
 }  // namespace
@@ -25,15 +29,23 @@ bool FileAtomic_Open(FileAtomicWriter* writer, const char* target)
     if (!target || !*target)
         return false;
     const LoadSavePlace place = LoadSave_PlaceOf(target);
+    if (place.folder) {
+        if (!host::AtomicFile_BeginBeneath(place.folder, place.path, &writer->beneath))
+            return false;
+        writer->file = writer->beneath.file;
+        return true;
+    }
     std::string temporary;
-    writer->file = place.folder ? host::AtomicFile_BeginBeneath(place.folder, place.path, &temporary)
-                                : host::AtomicFile_Begin(target, &temporary);
+    writer->file = host::AtomicFile_Begin(target, &temporary);
     if (!writer->file)
         return false;
-    writer->folder = place.folder ? String_Duplicate(place.folder) : nullptr;
-    writer->target = String_Duplicate(place.path);
+    writer->target = String_Duplicate(target);
     writer->temporary = String_Duplicate(temporary.c_str());
-    return true;
+    if (writer->target && writer->temporary)
+        return true;
+    host::AtomicFile_Discard(writer->file, temporary.c_str());
+    Release(writer);
+    return false;
 }
 
 void FileAtomic_Write(FileAtomicWriter* writer, const void* bytes, size_t length)
@@ -48,18 +60,16 @@ bool FileAtomic_Commit(FileAtomicWriter* writer)
     if (!writer->file)
         return false;
     const bool written = !writer->failed;
-    const bool ok = writer->folder
-        ? host::AtomicFile_CommitBeneath(writer->file, writer->folder, writer->temporary, writer->target, written)
-        : host::AtomicFile_Commit(writer->file, writer->temporary, writer->target, written);
-    writer->file = nullptr;
+    const bool ok = Below(writer) ? host::AtomicFile_CommitBeneath(&writer->beneath, written)
+                                  : host::AtomicFile_Commit(writer->file, writer->temporary, writer->target, written);
     Release(writer);
     return ok;
 }
 
 void FileAtomic_Abort(FileAtomicWriter* writer)
 {
-    if (writer->file && writer->folder)
-        host::AtomicFile_DiscardBeneath(writer->file, writer->folder, writer->temporary);
+    if (Below(writer))
+        host::AtomicFile_DiscardBeneath(&writer->beneath);
     else if (writer->file)
         host::AtomicFile_Discard(writer->file, writer->temporary);
     Release(writer);

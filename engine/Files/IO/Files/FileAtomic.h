@@ -6,9 +6,13 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "host/fs/AtomicFile.h"
+
 struct FileAtomicWriter {
     FILE* file;
-    char* folder;  // the save area that target and temporary lie below; null: they are taken as they are
+    // A target in the save area is written below it, its folder held open.
+    host::AtomicFileBeneath beneath;
+    // Any other is written by these paths as they are.
     char* target;
     char* temporary;
     bool failed;

@@ -28,7 +28,9 @@ std::vector<HTTP_REQ_CONTEXT_WIN32*>& Running()
     return *running;
 }
 
-// Records waiting for a transfer, oldest first. Guarded by "HttpMutex".
+// Records waiting for a transfer, oldest first. They are out of the request
+// list until they start, so that the frame's walk never passes them.
+// Guarded by "HttpMutex".
 std::deque<HTTP_REQ_CONTEXT_WIN32*>& Waiting()
 {
     static auto* const waiting = new std::deque<HTTP_REQ_CONTEXT_WIN32*>;
@@ -39,6 +41,17 @@ int HttpServer_Run(Thread*)
 {
     host::HttpServe();
     return 0;
+}
+
+// Takes the record out of the request list when it is there.
+void Unlink(HTTP_REQ_CONTEXT* record)
+{
+    for (HTTP_REQ_CONTEXT** link = &g_pHttpRequests; *link; link = &(*link)->next) {
+        if (*link == record) {
+            Async_Unlink(link);
+            return;
+        }
+    }
 }
 
 bool Ended(const HTTP_REQ_CONTEXT_WIN32* record)
@@ -103,6 +116,8 @@ void HTTP_StartTransfer(HTTP_REQ_CONTEXT_WIN32* record, HttpRequestKind kind)
 {
     MutexGuard http(Async_HttpMutex());
     if (Running().size() >= size_t(HTTP_MAX_TRANSFERS)) {
+        // Just made, it is found at the head.
+        Unlink(record);
         record->status = WaitingStatus(kind);
         Waiting().push_back(record);
         return;
@@ -113,12 +128,7 @@ void HTTP_StartTransfer(HTTP_REQ_CONTEXT_WIN32* record, HttpRequestKind kind)
 void HttpWin32_RemoveRequest(HTTP_REQ_CONTEXT* record)
 {
     MutexGuard http(Async_HttpMutex());
-    for (HTTP_REQ_CONTEXT** link = &g_pHttpRequests; *link; link = &(*link)->next) {
-        if (*link == record) {
-            Async_Unlink(link);
-            break;
-        }
-    }
+    Unlink(record);
     if (record->finalizeCallback)
         record->finalizeCallback(record);
     delete record;
@@ -140,8 +150,15 @@ void HTTP_PollThreads()
         waiting.pop_front();
         const HttpRequestKind kind = WaitingKind(record->status);
         record->status = ASYNC_STATUS_MADE;
+        Async_LinkAtHead(record);
         Begin(record, kind);
     }
+}
+
+int32_t HTTP_WaitingCount()
+{
+    MutexGuard http(Async_HttpMutex());
+    return int32_t(Waiting().size());
 }
 
 void HTTP_AbortAll()
@@ -157,5 +174,8 @@ void HTTP_AbortAll()
             Thread_Sleep(1);
     }
     running.clear();
+    // Back in the list, where the game's end finds them with the rest.
+    for (HTTP_REQ_CONTEXT_WIN32* record : Waiting())
+        Async_LinkAtHead(record);
     Waiting().clear();
 }

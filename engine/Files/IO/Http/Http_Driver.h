@@ -2,7 +2,8 @@
 // (and tried again by the next while it cannot be made). At most
 // HTTP_MAX_TRANSFERS run at once, so that requests never take the
 // descriptors the rest of the game needs; later requests wait in their
-// waiting status and start in the order they were made as transfers end.
+// waiting status, out of the request list, and start in the order they
+// were made as transfers end.
 // Once a transfer has ended, the frame finishes its record.
 #pragma once
 
@@ -30,6 +31,9 @@ extern bool (*HTTP_MakeThread)(Thread* thread, ThreadFunction function, void* us
 void HTTP_StartTransfer(HTTP_REQ_CONTEXT_WIN32* record, HttpRequestKind kind);
 // Unlinks the record from the request list and deletes it.
 void HttpWin32_RemoveRequest(HTTP_REQ_CONTEXT* record);
-// Stops every running transfer and waits for it to end, and forgets the
-// waiting ones; the records stay and no event follows.
+// Stops every running transfer and waits for it to end, and puts the
+// waiting requests back in the request list; the records stay and no event
+// follows.
 void HTTP_AbortAll();
+// The requests waiting for a transfer.
+int32_t HTTP_WaitingCount();

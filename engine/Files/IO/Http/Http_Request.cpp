@@ -1,6 +1,5 @@
 #include "Files/IO/Http/Http_Request.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "Files/Code/Value/RValue.h"
@@ -10,12 +9,11 @@
 
 HTTP_REQ_CONTEXT_WIN32::HTTP_REQ_CONTEXT_WIN32(const char* address, const uint8_t* body, int32_t length,
                                                AsyncResultCallback result, AsyncRecordCallback finalize, void* user)
-    : HTTP_REQ_CONTEXT(address, std::max(length, HTTP_RESULT_BUFFER_SIZE), result, finalize, user, false),
-      bodyLength(length)
+    : HTTP_REQ_CONTEXT(address, length, result, finalize, user, false), bodyLength(length)
 {
     // No status line read yet: a transfer that fails before one arrives reports 0.
     httpStatus = 0;
-    if (length > 0)
+    if (resultBuffer)
         memcpy(resultBuffer, body, size_t(length));
     DsMutexGuard ds;
     headerMap = DsMap_NewIndex();

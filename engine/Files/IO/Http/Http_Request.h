@@ -11,14 +11,14 @@
 #include "Files/IO/AsyncRequest.h"
 #include "Files/IO/Http/Http_Response.h"
 
-// The first result buffer of a request; a longer body replaces it with one of its size.
-constexpr int32_t HTTP_RESULT_BUFFER_SIZE = 0x20000;
 // The error text's block.
 constexpr int32_t HTTP_ERROR_TEXT_SIZE = 512;
 
 struct HTTP_REQ_CONTEXT_WIN32 : HTTP_REQ_CONTEXT {
     // Made at the head of the request list; the body (bodyLength bytes) is
-    // copied into the result buffer, which grows to hold it.
+    // copied into the result buffer, which holds it alone until the
+    // response's bytes arrive: a request that waits for a transfer takes no
+    // room for them.
     HTTP_REQ_CONTEXT_WIN32(const char* address, const uint8_t* body, int32_t length, AsyncResultCallback result,
                            AsyncRecordCallback finalize, void* user);
     ~HTTP_REQ_CONTEXT_WIN32() override;

@@ -82,6 +82,10 @@ bool HttpWin32_DescribeTransfer(HTTP_REQ_CONTEXT_WIN32* record, HttpRequestKind 
         HttpWin32_FormatError(reason.c_str(), "InternetCanonicalizeUrl", record);
         return false;
     }
+    if (record->bodyLength > 0 && !record->resultBuffer) {
+        HttpWin32_FormatError("out of memory for the request body", "HttpSendRequest", record);
+        return false;
+    }
     const auto* full = kind == HttpRequestKind::Request ? static_cast<HTTP_REQ_CONTEXT_FULL*>(record) : nullptr;
     if (full && !IsToken(full->method)) {
         HttpWin32_FormatError("the method is not an HTTP token", "HttpOpenRequest", record);

@@ -107,8 +107,17 @@ const char* PeerOf(const vxSocket* socket)
     return socket->url ? socket->url->host.c_str() : socket->ip;
 }
 
-void Finish(vxSocket* socket)
+// Closes the connection, with a reset when the peer is still owed bytes:
+// it reads an error where a plain close would show it a clean end.
+void Finish(vxSocket* socket, bool owed)
 {
+    if (owed) {
+        const Link link = LinkOf(socket);
+        if (link.stream)
+            link.stream->Abort();
+        else
+            socket->Abort();
+    }
     socket->Close();
     delete socket;
 }
@@ -193,7 +202,7 @@ void CloseOldest()
             g_pDebugConsole->Output(
                 "Socket(%d): closed with bytes for %s unsent, the oldest of %d connections still closing\n",
                 oldest.socket->id, PeerOf(oldest.socket), int(g_released.size()));
-        Finish(oldest.socket);
+        Finish(oldest.socket, Owed(oldest));
     }
     g_released.erase(g_released.begin(), g_released.begin() + long(count));
 }
@@ -206,7 +215,7 @@ void TendAll(bool gameEnd)
     std::erase_if(g_released, [now, gameEnd](Released& released) {
         if (!Tend(&released, now, gameEnd))
             return false;
-        Finish(released.socket);
+        Finish(released.socket, Owed(released));
         return true;
     });
 }
@@ -221,12 +230,12 @@ void Socket_Release(vxSocket* socket)
         socket->DropOutgoing();
     const Link link = LinkOf(socket);
     if (!OpensOn(socket) && (!IsOpen(link) || (!link.stream && !Socket_IsStreamKind(socket->kind)))) {
-        Finish(socket);
+        Finish(socket, false);
         return;
     }
     Released released{socket, false, INT64_MAX, Timing_Microseconds()};
     if (Tend(&released, released.lastProgress, false)) {
-        Finish(socket);
+        Finish(socket, Owed(released));
         return;
     }
     CloseOldest();
@@ -255,7 +264,7 @@ void Socket_DrainReleased()
         if (Owed(released))
             g_pDebugConsole->Output("Socket(%d): closed at the game's end with bytes for %s unsent\n",
                                     released.socket->id, PeerOf(released.socket));
-        Finish(released.socket);
+        Finish(released.socket, Owed(released));
     }
     g_released.clear();
     g_gameEnding = false;

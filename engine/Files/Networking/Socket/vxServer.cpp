@@ -227,7 +227,10 @@ void vxServer::TendClients()
         const bool waiting = client->state == kSocketStateAwaitingAnswer ||
             client->state == kSocketStateAwaitingUpgrade;
         // Dropped, not waited on for ever: a silent client would hold its place and socket slot for good.
-        if (client->letGo || (waiting && now - client->connectStart > limit)) {
+        if (client->letGo) {
+            client->Abort();
+            Disconnect(client);
+        } else if (waiting && now - client->connectStart > limit) {
             client->Close();
             Disconnect(client);
         }

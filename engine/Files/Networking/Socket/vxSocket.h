@@ -94,7 +94,12 @@ public:
     int32_t SendBroadcast(int32_t port, const void* bytes, int32_t length);
     int32_t SetTimeouts(int32_t receiveMilliseconds, int32_t sendMilliseconds);
     int32_t SetLinger();
+    // Closes the connection; what waits for it goes with it (a reset tells
+    // its peer).
     void Close();
+    // Closes with a reset: a peer still owed bytes reads an error where a
+    // plain close would show it a clean end of a cut stream.
+    void Abort();
 
     // Connecting and the handshake.
     int32_t Connect(const char* address, int32_t toPort, bool wantFramed);
@@ -122,8 +127,8 @@ public:
     // polls; all of them wait while the connection is not ready for them.
     // Their length; -1, with nothing taken, when they would take the bytes
     // waiting in all queues past the bound, when the socket was let go or
-    // closed, or when the send failed. A datagram socket sends them at once
-    // (the send's result).
+    // closed, when it is a server's client not yet connected, or when the
+    // send failed. A datagram socket sends them at once (the send's result).
     int32_t WriteStream(const host::SocketPiece* pieces, int count);
     int32_t WriteStream(const uint8_t* bytes, int32_t length);
     // As WriteStream without the bound and the let-go test (the debugger's
@@ -140,7 +145,8 @@ public:
     // goes once it is, and is dropped when its connect or handshake fails).
     void TendOutgoing(int64_t now);
     // A server's client is marked for its server to disconnect at its next
-    // poll; a client socket's connection is closed as lost. What waits is dropped.
+    // poll, with a reset; a client socket's connection is reset as lost.
+    // What waits is dropped.
     void LetGo(const char* why, int64_t value);
     // The engine's own protocol bytes (greetings, confirmations, upgrade
     // answers, pongs, close frames): never refused by the bound, nor held for

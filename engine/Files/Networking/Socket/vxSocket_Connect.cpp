@@ -34,7 +34,6 @@ void vxSocket::FailConnect()
     DeleteWebSocketClient();
     connecting = webSocketConnecting = handshaking = false;
     Close();
-    DropOutgoing();
 }
 
 int32_t vxSocket::Connect(const char* address, int32_t toPort, bool wantFramed)

@@ -15,15 +15,19 @@ int32_t vxSocket::ReadExact(uint8_t* destination, int32_t n)
         const uint8_t* bytes = nullptr;
         int32_t length = 0;
         bool isText = false;
+        // A connection the server closed brings no more messages.
         if (!webSocket || !webSocket->Update(&bytes, &length, &isText))
-            return kReadExactWaiting;
+            return webSocket && webSocket->IsClosed() ? kReadExactMismatch : kReadExactWaiting;
         if (length != n)
             return kReadExactMismatch;
         std::memcpy(destination, bytes, size_t(n));
         return kReadExactDone;
     }
+    // Once the peer has ended its stream, what waits is all that comes: a
+    // record cut short (a refusal, a close) fails at once.
+    const bool ended = host::SocketPeerEnded(handle);
     if (BytesAvailable() < n)
-        return kReadExactWaiting;
+        return ended ? kReadExactMismatch : kReadExactWaiting;
     return Read(destination, n, 0) == n ? kReadExactDone : kReadExactMismatch;
 }
 

@@ -122,7 +122,7 @@ void vxSocket::LetGo(const char* why, int64_t value)
     DropOutgoing();
     if (!server) {
         g_pDebugConsole->Output("Socket(%d) - Lost connection to %s\n", id, ip);
-        Close();
+        Abort();
         return;
     }
     if (letGo)
@@ -137,6 +137,11 @@ int32_t vxSocket::WriteStream(const host::SocketPiece* pieces, int count)
         return int32_t(host::SocketSendNow(handle, pieces, count));
     const int64_t length = LengthOf(pieces, count);
     if (letGo || handle == host::kInvalidSocket || length > INT32_MAX)
+        return -1;
+    // A server's client is the game's once its connect event was posted:
+    // before that its id can only be one kept from a client gone in the same
+    // poll, and bytes sent to it would break the newcomer's handshake.
+    if (server && state != kSocketStateConnected)
         return -1;
     const bool ready = ReadyForScript();
     if (ready && FlushOutgoing() < 0) {

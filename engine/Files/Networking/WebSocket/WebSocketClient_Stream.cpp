@@ -98,6 +98,9 @@ void StreamWebSocketClient::Fail(const std::string& reason)
 
 void StreamWebSocketClient::Lose()
 {
+    // A server still owed frames learns that they will not come.
+    if (m_stream && m_outgoing.waiting > 0)
+        m_stream->Abort();
     DropQueues();
     m_closing = Closing::No;
     m_stream.reset();

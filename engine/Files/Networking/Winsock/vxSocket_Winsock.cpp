@@ -223,10 +223,20 @@ int32_t vxSocket::SetLinger()
     return result;
 }
 
+void vxSocket::Abort()
+{
+    if (handle != host::kInvalidSocket)
+        host::SocketSetLinger(handle, true, 0);
+    Close();
+}
+
 void vxSocket::Close()
 {
-    if (handle == host::kInvalidSocket)
-        return;
+    // What waited goes with the connection, never to a later one; a peer
+    // still owed it reads a reset.
+    if (handle != host::kInvalidSocket && outgoing.waiting > 0)
+        host::SocketSetLinger(handle, true, 0);
     host::SocketClose(handle);
     handle = host::kInvalidSocket;
+    DropOutgoing();
 }

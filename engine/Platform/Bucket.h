@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "host/system/Memory.h"
+
 class CBucketBase {
 public:
     virtual void Reset() = 0;
@@ -23,8 +25,10 @@ public:
     {
         void* cell = m_free;
         if (cell) {
+            host::Memory_MarkUsable(cell, size_t(m_freshStride));
             m_free = *static_cast<void**>(cell);
         } else if (m_freshCount > 0) {
+            host::Memory_MarkUsable(m_fresh, size_t(m_freshStride));
             cell = m_fresh;
             m_fresh -= m_freshStride;
             --m_freshCount;
@@ -39,6 +43,7 @@ public:
     void PushFree(void* cell)
     {
         *static_cast<void**>(cell) = m_free;
+        host::Memory_MarkFreed(cell, size_t(m_freshStride));
         m_free = cell;
         ++m_freeCount;
         --m_used;
@@ -151,6 +156,7 @@ public:
         m_pages = page;
         if (bucket_detail::kMarkNewPages)
             memset(page + kPageHeader, 0x78, PageBytes + Size);
+        host::Memory_MarkFreed(page + kPageHeader, PageBytes + Size);
         const uintptr_t first = (reinterpret_cast<uintptr_t>(page) + kPageHeader + Size) / Size * Size;
         m_fresh = reinterpret_cast<char*>(first + uintptr_t(kCellsPerPage - 1) * Size);
         m_freshCount = kCellsPerPage;
@@ -163,7 +169,13 @@ public:
     bool Owns(const void* p) const { return FindPage(p) != nullptr; }
 
 private:
-    static void* Next(void* cell) { return *static_cast<void**>(cell); }
+    static void* Next(void* cell)
+    {
+        host::Memory_MarkUsable(cell, sizeof(void*));
+        void* next = *static_cast<void**>(cell);
+        host::Memory_MarkFreed(cell, sizeof(void*));
+        return next;
+    }
 
     const char* FindPage(const void* p) const
     {

@@ -15,6 +15,7 @@
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Code/Value/VXObjectBase.h"
+#include "tests/support/ReleaseObjects.h"
 #include "tests/support/ScriptTestSupport.h"
 
 inline RValue MakeReal(double d)
@@ -78,8 +79,7 @@ protected:
             RValue_Free(&v);
         // Structs drop their references to arrays while every array is still
         // alive; then the arrays drop their elements before any is deleted.
-        for (VXObjectBase* object : m_objects)
-            VXObjectBase_Release(object, false);
+        ReleaseObjects(m_objects, false);
         for (RefDynamicArrayOfRValue* array : m_arrays)
             Array_Resize(array, 0);
         for (RefDynamicArrayOfRValue* array : m_arrays)

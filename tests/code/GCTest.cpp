@@ -495,8 +495,9 @@ void PlaceBefore(VXObjectBase* first, VXObjectBase* second)
 
 // Freed on this thread, dead objects must not touch each other after one of
 // them is gone, whatever their order in the table: arrays held by a struct
-// and by each other, and a method called by the "dispose" member of the
-// struct holding it.
+// and by each other, a method called by the "dispose" member of the struct
+// holding it, and that struct as the prototype of another, whose "dispose"
+// is found through it.
 TEST_F(GCTest, FreeingHereReleasesWhatDeadObjectsHoldBeforeDeletingAny)
 {
     GC_SetThreadedFreeing(false);
@@ -511,25 +512,96 @@ TEST_F(GCTest, FreeingHereReleasesWhatDeadObjectsHoldBeforeDeletingAny)
         VXObjectBase* holder = NewStruct();
         SetMember(holder, "array", ArrayValue(outer));
         SetMember(holder, "dispose", ObjectValue(method));
+        VXObjectBase* heir = NewStruct();
+        heir->prototype = holder;
+        GC_WriteBarrier(heir, holder);
         if (heldFirst) {
             PlaceBefore(inner, outer);
             PlaceBefore(outer, holder);
             PlaceBefore(method, holder);
+            PlaceBefore(holder, heir);
         } else {
             PlaceBefore(holder, outer);
             PlaceBefore(outer, inner);
             PlaceBefore(holder, method);
+            PlaceBefore(heir, holder);
         }
 
         Collect(0);
 
-        EXPECT_EQ(g_Dispose.count, 1);
-        EXPECT_EQ(g_Dispose.self, holder);
+        EXPECT_EQ(g_Dispose.count, 2);
         for (const VXObjectBase* freed :
-             {static_cast<VXObjectBase*>(inner), static_cast<VXObjectBase*>(outer), method, holder})
+             {static_cast<VXObjectBase*>(inner), static_cast<VXObjectBase*>(outer), method, holder, heir})
             EXPECT_FALSE(InTable(freed));
     }
     GC_SetThreadedFreeing(true);
+}
+
+// A "dispose" member run by a collection that frees on this thread may make
+// its struct reachable again, as "@@Dispose@@" may: the struct stays.
+TEST_F(GCTest, FreeingHereKeepsAStructItsDisposeMadeReachable)
+{
+    GC_SetThreadedFreeing(false);
+    VXObjectBase* rescuer = NewStruct();
+    Keep(rescuer);
+    g_Dispose = {0, nullptr, rescuer};
+    VXObjectBase* disposable = NewStruct();
+    SetMember(disposable, "dispose", ObjectValue(NewMethod(Dispose)));
+    SetMember(disposable, "text", StringValue("kept"));
+
+    Collect(0);
+    Collect(0);
+
+    EXPECT_EQ(g_Dispose.count, 1);
+    ASSERT_TRUE(InTable(disposable));
+    const RValue* rescued = VXObjectBase_GetMemberByName(rescuer, "rescued");
+    ASSERT_EQ(RValue_Kind(rescued), VALUE_OBJECT);
+    EXPECT_STREQ(RValue_Text(VXObjectBase_GetMemberByName(rescued->obj, "text")), "kept");
+
+    // Dead again, it is disposed of again and freed.
+    rescuer->AddReal("rescued", 0, 0);
+    g_Dispose.rescuer = nullptr;
+    Collect(0);
+    Collect(0);
+    EXPECT_EQ(g_Dispose.count, 2);
+    EXPECT_FALSE(InTable(disposable));
+    GC_SetThreadedFreeing(true);
+}
+
+// A dispose method that collects, as the stress modes do after each event.
+RValue& CollectingDispose(VXObjectBase* self, VXObjectBase*, RValue& result, int, RValue**)
+{
+    ++g_Dispose.count;
+    g_Dispose.self = self;
+    GC_Collect(GC_LOAD_GENERATION);
+    return result;
+}
+
+// Dispose methods run inside a collection; one that starts another waits
+// for the running one to end instead of freeing what it holds.
+TEST_P(GCFreeingTest, ACollectionStartedByADisposeMethodLeavesTheRunningOneAlone)
+{
+    g_MainLoopRunning = true;
+    g_Dispose = {};
+    const char* member = GetParam() == Freeing::Here ? "dispose" : "@@Dispose@@";
+    VXObjectBase* kept = NewStruct();
+    SetMember(kept, "text", StringValue("kept"));
+    Keep(kept);
+    std::vector<VXObjectBase*> dead;
+    for (int i = 0; i < 3; ++i) {
+        dead.push_back(NewStruct());
+        SetMember(dead.back(), member, ObjectValue(NewMethod(CollectingDispose)));
+        SetMember(dead.back(), "text", StringValue("dead"));
+    }
+
+    for (int i = 0; i < 4; ++i)
+        Collect(0);
+
+    EXPECT_EQ(g_Dispose.count, 3);
+    for (const VXObjectBase* object : dead)
+        EXPECT_FALSE(InTable(object));
+    ASSERT_TRUE(InTable(kept));
+    EXPECT_STREQ(RValue_Text(VXObjectBase_GetMemberByName(kept, "text")), "kept");
 }
 
 TEST_F(GCTest, CollectionsPromoteSurvivorsAndCompactTheTable)

@@ -12,6 +12,7 @@
 #include "Files/Code/Variable/Variable_Names.h"
 #include "Files/Script/Script.h"
 #include "tests/code/ScriptValues.h"
+#include "tests/support/ReleaseObjects.h"
 #include "tests/support/ScriptTestSupport.h"
 
 namespace {
@@ -56,11 +57,7 @@ protected:
         g_Call = {};
     }
 
-    void TearDown() override
-    {
-        for (VXObjectBase* object : m_objects)
-            VXObjectBase_Release(object, true);
-    }
+    void TearDown() override { ReleaseObjects(m_objects, true); }
 
     VXObjectBase* NewStruct()
     {

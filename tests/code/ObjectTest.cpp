@@ -7,6 +7,7 @@
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/JS/JSObject.h"
 #include "Files/Code/VM/RunState.h"
+#include "Files/Code/VM/VM.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Value/ScriptRef.h"
@@ -14,6 +15,7 @@
 #include "Files/Code/Variable/Variable_Names.h"
 #include "Platform/Bucket.h"
 #include "tests/code/ScriptValues.h"
+#include "tests/support/ReleaseObjects.h"
 #include "tests/support/ScriptTestSupport.h"
 
 namespace {
@@ -29,11 +31,7 @@ protected:
             g_pGlobalContainer = new GCObjectContainer();
     }
 
-    void TearDown() override
-    {
-        for (VXObjectBase* object : m_objects)
-            VXObjectBase_Release(object, true);
-    }
+    void TearDown() override { ReleaseObjects(m_objects, true); }
 
     VXObjectBase* NewStruct()
     {
@@ -138,8 +136,9 @@ TEST_F(ObjectTest, RecycledStructComesBackEmptyWithItsSmallMap)
         object->defineOwnProperty = JS_DefineOwnPropertyDefault;
         for (int i = 0; i < members; ++i)
             object->AddString(("recycled" + std::to_string(i)).c_str(), "member", 0);
+        const int32_t index = object->tableIndex;
         VXObjectBase_Release(object, true);
-        EXPECT_EQ(object->tableIndex, -1);
+        EXPECT_EQ(g_GC.table.objects[index], nullptr);
 
         VXObjectBase* reused = VXObjectBase_Alloc(2, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
         m_objects.push_back(reused);
@@ -419,6 +418,57 @@ TEST_F(ObjectTest, StructsWithoutSlotArraysLiveInPoolBlocksThatComeBackWhenDelet
     EXPECT_EQ(VXObjectBase_StructBlocksFreeBytes(), held);
     VXObjectBase_FreeAllPooled();
     EXPECT_EQ(VXObjectBase_StructBlocksFreeBytes(), before);
+}
+
+// Read through a pointer the compiler cannot see through.
+template <typename T>
+T ReadBack(const T* at)
+{
+    return *static_cast<const volatile T*>(at);
+}
+
+// What the pools keep for their next allocation stays out of the heap's
+// sight; in the sanitizer build any use of it is reported all the same,
+// until the pool hands it out again.
+TEST(PoolDeathTest, WhatAPoolHoldsFreeIsFreedMemoryToTheAddressChecker)
+{
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "only the sanitizer build checks addresses";
+#else
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    for (const bool slotted : {false, true}) {
+        VXObjectBase* object = VXObjectBase_Alloc(2, VALUE_UNSET, OBJECT_KIND_STRUCT, slotted);
+        VXObjectBase_Release(object, true);
+        EXPECT_DEATH(ReadBack(&object->slotCount), "use-after-poison");
+        EXPECT_DEATH(ReadBack(&object->serial), "use-after-poison");
+        VXObjectBase* reused = VXObjectBase_Alloc(2, VALUE_UNSET, OBJECT_KIND_STRUCT, slotted);
+        ASSERT_EQ(reused, object);
+        EXPECT_EQ(ReadBack(&reused->slotCount), 2);
+        VXObjectBase_Release(reused, true);
+        VXObjectBase_FreeAllPooled();
+    }
+
+    RValue* cell = RValuePool_Alloc();
+    RValue_SetReal(cell, 1.0);
+    RValuePool_ReturnCell(cell, nullptr);
+    EXPECT_DEATH(ReadBack(&cell->kind), "use-after-poison");
+    RValue* again = RValuePool_Alloc();
+    ASSERT_EQ(again, cell);
+    RValue_SetReal(again, 2.0);
+    EXPECT_EQ(ReadBack(&again->real), 2.0);
+    RValuePool_ReturnCell(again, nullptr);
+
+    auto* block = static_cast<uint8_t*>(g_VMStackPool.Alloc(false));
+    ASSERT_NE(block, nullptr);
+    block[VM_STACK_BLOCK - 1] = 1;
+    ASSERT_TRUE(g_VMStackPool.Free(block));
+    EXPECT_DEATH(ReadBack(&block[VM_STACK_BLOCK - 1]), "use-after-poison");
+    auto* fresh = static_cast<uint8_t*>(g_VMStackPool.Alloc(false));
+    ASSERT_EQ(fresh, block);
+    fresh[0] = 2;
+    EXPECT_EQ(ReadBack(&fresh[0]), 2);
+    g_VMStackPool.Free(fresh);
+#endif
 }
 
 TEST_F(ObjectTest, MarkStampsOnceAndQueuesWhatTheObjectHolds)

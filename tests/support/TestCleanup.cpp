@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "Files/Camera/Camera_Load.h"
@@ -156,12 +157,27 @@ constexpr void (*kCleanups[])() = {
     ForgetDrawDepth,    Sprite_FreeAll,        CameraManager_Shutdown, ForgetSaveBound,
 };
 
+// LX_GC_STRESS=full or incremental runs every test under that stress mode
+// of the collector, unless the test sets its own.
+GCStressMode StressModeOfEnvironment()
+{
+    const char* mode = getenv("LX_GC_STRESS");
+    if (!mode)
+        return GC_STRESS_OFF;
+    if (strcmp(mode, "full") == 0)
+        return GC_STRESS_FULL;
+    if (strcmp(mode, "incremental") == 0)
+        return GC_STRESS_TINY_BUDGET;
+    return GC_STRESS_OFF;
+}
+
 class CleanupListener : public testing::EmptyTestEventListener {
     void OnEnvironmentsSetUpEnd(const testing::UnitTest&) override
     {
         g_BuiltinsAtStart = g_FunctionCount;
         g_BuiltinVariablesAtStart = g_BuiltinVariableCount;
     }
+    void OnTestStart(const testing::TestInfo&) override { GC_SetStressMode(StressModeOfEnvironment()); }
     void OnTestEnd(const testing::TestInfo&) override
     {
         for (auto cleanup : kCleanups)

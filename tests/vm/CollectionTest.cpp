@@ -3,6 +3,8 @@
 // program runs in the fast loop, the debug loop and the fast loop without
 // its inline forms, with the collection its builtin makes and without it,
 // and must give the answer of the run without.
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -11,13 +13,19 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/JS/JSObject.h"
+#include "Files/Code/VM/VM_Breakpoint.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/Method.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Code/Variable/Variable_Global.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Script/Script.h"
+#include "Lumbrix/FrameState.h"
+#include "Lumbrix/RunnerState.h"
 #include "Platform/ErrorPrint.h"
+#include "tests/support/TestConsole.h"
 #include "tests/vm/VMTestSupport.h"
 
 namespace {
@@ -126,6 +134,59 @@ void F_TestSetterSaw(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
     RValue_SetReal(&result, g_SetterSaw);
 }
 
+// How the next instruction waits before it runs: at a break the debugger
+// asked for, or in the debugger's poll of a long run.
+enum class PauseKind { Break, Poll };
+PauseKind g_PauseKind = PauseKind::Break;
+
+// () -> a struct {x: 41}, held by nothing else; the instruction after the
+// call waits for the debugger before it takes the struct.
+void F_TestStructThenPause(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
+{
+    VXObjectBase* object = VXObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    RValue_SetReal(object->FindOrAllocMember(100012), 41.0);
+    result.obj = object;
+    result.flags = 0;
+    result.kind = VALUE_OBJECT;
+    if (g_PauseKind == PauseKind::Break) {
+        g_VMBreakRequest = 1;
+        return;
+    }
+    g_RunFlag = 1;
+    g_VMDebugInstructionCount = 1 << 30;
+    g_VMLastPollTime = INT64_MIN / 2;
+}
+
+// What the debugger's code may do meanwhile (a watch, a condition): a
+// collection, then structs {x: 99} in what it freed.
+void Collection_WhileWaiting()
+{
+    RValue ignored;
+    F_TestCollectIf(ignored, nullptr, nullptr, 0, nullptr);
+    for (int i = 0; i < 8; ++i)
+        RValue_SetReal(VXObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false)->FindOrAllocMember(100012), 99.0);
+}
+
+// A debug server whose wait and poll only run that code.
+void FakeServer_Poll()
+{
+    Collection_WhileWaiting();
+}
+int32_t FakeServer_Wait()
+{
+    Collection_WhileWaiting();
+    return 0;
+}
+void FakeServer_Packet(vxSocket*, IBuffer*, uint8_t*, int32_t) { }
+void FakeServer_Nothing() { }
+bool FakeServer_Condition(const uint8_t*, int32_t)
+{
+    return true;
+}
+constexpr DebugServerEntries kFakeServer = {FakeServer_Poll,    FakeServer_Packet,   FakeServer_Nothing,
+                                            FakeServer_Nothing, FakeServer_Wait,     FakeServer_Nothing,
+                                            FakeServer_Nothing, FakeServer_Condition};
+
 std::string Collection_Describe(const RValue& v)
 {
     if (RValue_Kind(&v) != VALUE_REAL)
@@ -151,6 +212,7 @@ protected:
             {"test_accessor_struct", F_TestAccessorStruct, 0},
             {"test_setter_saw", F_TestSetterSaw, 0},
             {"test_collecting_valued", F_TestCollectingValued, 1},
+            {"test_struct_then_pause", F_TestStructThenPause, 0},
         };
         int32_t id;
         for (const Row& row : functions) {
@@ -615,6 +677,40 @@ TEST_F(CollectionTest, TheOtherOperandOutlivesACollectionInAnOperandsValueOf)
         ret.v
     )",
                      "real 41");
+}
+
+// x = mk(), paused before the store: the struct, held only as the operand of
+// the instruction that waits for the debugger, outlives a collection in the
+// debugger's code, at a break and in the poll of a long run alike.
+TEST_F(CollectionTest, TheOperandsOfTheInstructionWaitingForTheDebuggerOutliveACollection)
+{
+    const FrameState frame = g_Frame;
+    TestConsole quiet(g_pDebugConsole);
+    Debug_SetServerEntries(&kFakeServer);
+    Debug_SetConnected(true);
+    const char* program = R"(
+        call test_struct_then_pause 0
+        pop.v.v -7 1
+        pushl 1
+        push.v -9 100012
+        ret.v
+    )";
+    for (const PauseKind kind : {PauseKind::Break, PauseKind::Poll}) {
+        SCOPED_TRACE(int(kind));
+        g_PauseKind = kind;
+        for (const bool collecting : {false, true}) {
+            EXPECT_EQ(Outcome(program, RunLoop::Debug, collecting), "real 41") << collecting;
+            EXPECT_EQ(g_VMBreakRequest, 0);
+        }
+        EXPECT_GT(g_CollectionFreed, 0);
+    }
+    Debug_SetConnected(false);
+    Debug_SetServerEntries(nullptr);
+    g_Profiler.SetPaused(false);
+    g_Frame = frame;
+    g_RunFlag = 0;
+    g_VMDebugInstructionCount = 0;
+    g_VMLastPollTime = 0;
 }
 
 }  // namespace

@@ -99,6 +99,8 @@ struct GCState {
     int32_t lastCollected = 0;
     bool cycleFinished = false;
     bool forcedRequest = false;
+    // A GC_Collect call is running: one made under it does nothing.
+    bool collecting = false;
 };
 extern constinit GCState g_GC;
 

@@ -154,6 +154,20 @@ void EndCycleUnswept()
     GC_DiscardGray();
 }
 
+// Marks, to the end and past the deadline, what code run since marking
+// ended made reachable again; the objects it made grew the table. False
+// when the bitmap could not grow with it.
+bool FinishMarking(const GCStep& step)
+{
+    if (!PrepareBitmap(false))
+        return false;
+    GCStep finishing = step;
+    finishing.restart = true;
+    QueueEngineRoots(finishing.record);
+    MarkGray(finishing, 0);
+    return true;
+}
+
 // False when nothing was collected because the generation is out of range or
 // the bitmap could not grow.
 bool CollectStep(int32_t generation, bool restart)
@@ -186,11 +200,24 @@ bool CollectStep(int32_t generation, bool restart)
         EndCycleUnswept();
         return true;
     }
+    if (!g_GCSettings.threadedInForce && GCSweep_ReleaseDisposePass(step) && !FinishMarking(step)) {
+        EndCycleUnswept();
+        return true;
+    }
     GCSweep_Sweep(step);
     GCSweep_Promote(step.generation);
     GCSweep_Finish(step);
     return true;
 }
+
+// Dispose methods run inside a collection: one that they start, or that a
+// safe point under them starts, would sweep under the running one.
+struct CollectingScope {
+    CollectingScope() { g_GC.collecting = true; }
+    ~CollectingScope() { g_GC.collecting = false; }
+    CollectingScope(const CollectingScope&) = delete;
+    CollectingScope& operator=(const CollectingScope&) = delete;
+};
 
 }  // namespace
 
@@ -224,6 +251,9 @@ void GC_MarkRootValue(const RValue* value)
 
 void GC_Collect(int32_t generation)
 {
+    if (g_GC.collecting)
+        return;
+    CollectingScope collecting;
     g_GC.cycleFinished = false;
     if (!g_GCSettings.active || generation >= GC_GENERATIONS)
         return;

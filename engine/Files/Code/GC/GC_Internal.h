@@ -29,6 +29,10 @@ inline bool GC_BitSet(int32_t index)
 // Runs the "@@Dispose@@" methods of the dead objects not yet disposed; true
 // when any ran, which ends the cycle without a sweep.
 bool GCSweep_DisposePass(const GCStep& step);
+// With threaded freeing off, runs the "dispose" member of each dead plain
+// struct as its release would, before any dead object is freed; true when
+// any ran, which has marking take up what they made reachable again.
+bool GCSweep_ReleaseDisposePass(const GCStep& step);
 // Frees or hands over the dead objects of the collected generations.
 void GCSweep_Sweep(const GCStep& step);
 // Remembered-set promotion, promotion and compaction, for generation 2 and up.
@@ -57,8 +61,9 @@ GCDeferredQueue* GCDeferred_Queue();
 void GCDeferred_ReleaseBatch(VXObjectBase* const* objects, int32_t count);
 
 // The object system's side of freeing (VXObjectBase.cpp, RValuePool.cpp).
-// Runs a plain struct's "dispose" member as VXObjectBase_Release would.
-void VXObjectBase_CallDispose(VXObjectBase* object);
+// Runs a plain struct's "dispose" member as VXObjectBase_Release would; true
+// when it was a method.
+bool VXObjectBase_CallDispose(VXObjectBase* object);
 // VXObjectBase_Release without the "dispose" call, which has run already.
 void VXObjectBase_ReleaseDisposed(VXObjectBase* object, bool recycle);
 // Puts a list of freed objects, linked through next, in front of the kind's free list.

@@ -38,16 +38,13 @@ bool RunDispose(VXObjectBase* object)
     return callable;
 }
 
-// Frees the dead objects kept for this thread. Dead objects reference each
-// other, so nothing is deleted before every one of them has dropped what it
-// holds: the "dispose" members run first, while all of them exist; then the
-// objects are released, arrays only emptied (the others' releases still
-// touch them); the arrays are deleted last.
+// Frees the dead objects kept for this thread; their "dispose" members ran
+// before the sweep. Dead objects reference each other, so nothing is deleted
+// before every one of them has dropped what it holds: the objects are
+// released, arrays only emptied (the others' releases still touch them); the
+// arrays are deleted last.
 void FreeHere()
 {
-    for (uint32_t i = 0; i < g_FreeHere.count; ++i)
-        VXObjectBase_CallDispose(g_FreeHere.elements[i]);
-    GC_DiscardGray();
     uint32_t arrays = 0;
     for (uint32_t i = 0; i < g_FreeHere.count; ++i) {
         VXObjectBase* object = g_FreeHere.elements[i];
@@ -73,9 +70,8 @@ void SweepObject(VXObjectBase* object, int32_t index, const GCStep& step)
     }
     for (int32_t g = 0; g <= step.generation; ++g)
         GCGen_Forget(&g_GC.generations[g], object);
+    // The dispose pass has run every "@@Dispose@@" method due: the sweep runs no script.
     if (!object->IsMethod() && g_GCSettings.threadedInForce) {
-        if (RunDispose(object))
-            return;
         object->ClearWeakRefs();
         GC_RemoveFromTable(object);
         object->tableIndex = -1;
@@ -150,6 +146,17 @@ bool GCSweep_DisposePass(const GCStep& step)
     for (int32_t i = g_GC.sweepLo; i < g_GC.sweepHi; ++i) {
         VXObjectBase* object = g_GC.table.objects[i];
         if (IsDead(i, object, step.generation) && RunDispose(object))
+            ran = true;
+    }
+    return ran;
+}
+
+bool GCSweep_ReleaseDisposePass(const GCStep& step)
+{
+    bool ran = false;
+    for (int32_t i = g_GC.sweepLo; i < g_GC.sweepHi; ++i) {
+        VXObjectBase* object = g_GC.table.objects[i];
+        if (IsDead(i, object, step.generation) && VXObjectBase_CallDispose(object))
             ran = true;
     }
     return ran;

@@ -155,6 +155,9 @@ struct VMState {
     // otherwise.
     const RValue* heldValues;
     int32_t heldCount;
+    // Set while the debugger holds the running frame before its current
+    // instruction, whose operands are still on the stack.
+    bool heldBeforeInstruction;
 };
 
 constexpr int32_t VM_STACK_BLOCK = 32768;

@@ -275,12 +275,14 @@ constexpr uint32_t kDebugBreakWord = 0xFF0F0000u;
 // The debug loop's checks before an instruction while a debugger is
 // connected: a long run serves the debugger, and a step that has ended or a
 // break the debugger asked for stops at this instruction.
-uint32_t DebugLoop_Check(const VMState* state, uint32_t word)
+uint32_t DebugLoop_Check(VMState* state, uint32_t word)
 {
     if (g_RunFlag && ++g_VMDebugInstructionCount > kDebugPollInstructions) {
         g_VMDebugInstructionCount = 0;
-        if (Debug_Clock() - g_VMLastPollTime > kDebugPollInterval)
+        if (Debug_Clock() - g_VMLastPollTime > kDebugPollInterval) {
+            VMHeldBeforeInstruction held(state);
             Debug_Poll();
+        }
     }
     if (!VMStep_ShouldBreak(state))
         return word;

@@ -156,14 +156,17 @@ uint8_t* Breakpoint(uint8_t* sp, VMState* state, bool rewind)
 {
     if (rewind)
         state->frame->pc -= 4;
-    const bool stops = BreakStops(state);
-    if (stops)
-        g_Profiler.SetPaused(true);
-    VMBreakpoint_RestoreAll();
-    if (stops && Debug_IsConnected()) {
-        Debug_WaitWhilePaused();
-        // The IDE may have changed the breakpoints meanwhile, which patches the words again.
+    {
+        VMHeldBeforeInstruction held(state);
+        const bool stops = BreakStops(state);
+        if (stops)
+            g_Profiler.SetPaused(true);
         VMBreakpoint_RestoreAll();
+        if (stops && Debug_IsConnected()) {
+            Debug_WaitWhilePaused();
+            // The IDE may have changed the breakpoints meanwhile, which patches the words again.
+            VMBreakpoint_RestoreAll();
+        }
     }
     const int32_t pc = state->frame->pc;
     const uint32_t restored = VM_Load<uint32_t>(state->frame->buffer->code + pc);

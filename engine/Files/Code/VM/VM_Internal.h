@@ -31,7 +31,8 @@ struct VMTryRecord {
 // Releases the owned values on the stack of the state's innermost frame
 // that lie deeper than keepDepth bytes below its frame record, as they stand
 // while its instruction in progress runs (that instruction's operands are
-// its own to release). A frame popped without a return goes through this.
+// its own to release once it has started). A frame popped without a return
+// goes through this.
 void VMUnwind_ReleaseFrame(VMState* state, int32_t keepDepth);
 
 // Grays what every run holds outside objects for the collector; each run
@@ -60,6 +61,24 @@ private:
     VMState* m_state;
     const RValue* m_values;
     int32_t m_count;
+};
+
+// Tells the collector, while the debugger holds the running frame before
+// its current instruction, that the instruction's operands are still on
+// the stack.
+class VMHeldBeforeInstruction {
+public:
+    explicit VMHeldBeforeInstruction(VMState* state) : m_state(state), m_was(state->heldBeforeInstruction)
+    {
+        state->heldBeforeInstruction = true;
+    }
+    ~VMHeldBeforeInstruction() { m_state->heldBeforeInstruction = m_was; }
+    VMHeldBeforeInstruction(const VMHeldBeforeInstruction&) = delete;
+    VMHeldBeforeInstruction& operator=(const VMHeldBeforeInstruction&) = delete;
+
+private:
+    VMState* m_state;
+    bool m_was;
 };
 
 // Deletes every try record of a frame (null does nothing).

@@ -1,7 +1,8 @@
 // The collector's roots that running code holds outside objects: what each
 // frame of each run keeps (its arguments, local slots and locals object, its
 // self and other and those of its try records, and the values its stack map
-// finds below the instruction in progress: variables, element references'
+// finds below the instruction in progress, or with its operands while the
+// debugger holds it before it starts: variables, element references'
 // arrays, with records' structs), the arguments of a builtin that a run's
 // instruction is calling, the values an instruction took off the stack while
 // code it calls runs, and the value a throw left pending.
@@ -73,8 +74,8 @@ void Roots_MarkFrame(const VMState* state, const VMFrame* frame)
         Roots_MarkObject(record->self);
         Roots_MarkObject(record->other);
     }
-    VMStackMap_ForEach(frame->buffer, VM_FramePc(state, frame), reinterpret_cast<uint8_t*>(slots),
-                       Roots_MarkStackValue);
+    VMStackMap_ForEach(frame->buffer, VM_FramePc(state, frame), VM_FrameStarted(state, frame),
+                       reinterpret_cast<uint8_t*>(slots), Roots_MarkStackValue);
 }
 
 }  // namespace

@@ -29,6 +29,8 @@ VMStackMap* VMStackMap_Create(int32_t instructionCount)
     map->instructionCount = instructionCount;
     map->top = static_cast<int32_t*>(LX_ALLOC(sizeof(int32_t) * (uint64_t(instructionCount) + 1), false));
     std::fill(map->top, map->top + instructionCount + 1, VMSTACK_UNREACHED);
+    map->startTop = static_cast<int32_t*>(LX_ALLOC(sizeof(int32_t) * (uint64_t(instructionCount) + 1), false));
+    std::fill(map->startTop, map->startTop + instructionCount + 1, VMSTACK_UNREACHED);
     return map;
 }
 
@@ -37,6 +39,7 @@ void VMStackMap_Free(VMStackMap* map)
     if (!map)
         return;
     MemoryManager_Free(map->top);
+    MemoryManager_Free(map->startTop);
     MemoryManager_Free(map->entries);
     MemoryManager_Free(map);
 }
@@ -51,6 +54,12 @@ int32_t VMStackMapBuilder::Intern(int32_t below, int32_t offset, UnitKind kind)
 }
 
 void VMStackMapBuilder::Record(int32_t n, int32_t pc, const Layout& layout, size_t units)
+{
+    const int32_t below = Chain(layout, units);
+    m_tops.push_back(Top{n, pc, below, Chain(layout, layout.size())});
+}
+
+int32_t VMStackMapBuilder::Chain(const Layout& layout, size_t units)
 {
     // From the top down, each value once: a move may leave a value's
     // units in two places for a moment, and only the upper one stands.
@@ -68,7 +77,7 @@ void VMStackMapBuilder::Record(int32_t n, int32_t pc, const Layout& layout, size
     int32_t chain = -1;
     for (auto head = m_heads.rbegin(); head != m_heads.rend(); ++head)
         chain = Intern(chain, int32_t(*head + 1) * 4, layout[*head].kind);
-    m_tops.push_back(Top{n, pc, chain});
+    return chain;
 }
 
 bool VMStackMapBuilder::Commit(VMStackMap* map, int32_t* conflictPc) const
@@ -78,7 +87,8 @@ bool VMStackMapBuilder::Commit(VMStackMap* map, int32_t* conflictPc) const
         const int32_t had = map->top[top.instruction];
         if (had == VMSTACK_UNREACHED) {
             adds = true;
-        } else if (!SameChain(map->entries, had, m_entries.data(), top.entry)) {
+        } else if (!SameChain(map->entries, had, m_entries.data(), top.entry) ||
+                   !SameChain(map->entries, map->startTop[top.instruction], m_entries.data(), top.startEntry)) {
             *conflictPc = top.pc;
             return false;
         }
@@ -100,8 +110,10 @@ bool VMStackMapBuilder::Commit(VMStackMap* map, int32_t* conflictPc) const
     }
     map->entryCount = int32_t(count);
     for (const Top& top : m_tops) {
-        if (map->top[top.instruction] == VMSTACK_UNREACHED)
-            map->top[top.instruction] = top.entry >= 0 ? top.entry + base : -1;
+        if (map->top[top.instruction] != VMSTACK_UNREACHED)
+            continue;
+        map->top[top.instruction] = top.entry >= 0 ? top.entry + base : -1;
+        map->startTop[top.instruction] = top.startEntry >= 0 ? top.startEntry + base : -1;
     }
     return true;
 }

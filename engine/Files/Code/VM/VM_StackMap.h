@@ -25,9 +25,11 @@ struct VMStackEntry {
 constexpr int32_t VMSTACK_UNREACHED = -2;
 
 // The chains of one body, shared like its index map: for each instruction
-// the top entry of the values that lie below its operands while it runs.
+// the top entry of the values that lie below its operands while it runs,
+// and of the whole stack before it starts, operands included.
 struct VMStackMap {
     int32_t* top;  // by instruction number; -1 for none, or VMSTACK_UNREACHED
+    int32_t* startTop;  // likewise
     int32_t instructionCount;
     VMStackEntry* entries;
     int32_t entryCount;
@@ -41,8 +43,8 @@ void VMStackMap_Free(VMStackMap* map);
 // are one, until they go into the map whole.
 class VMStackMapBuilder {
 public:
-    // Records the owned values of the lowest units of a layout as the chain
-    // of the instruction numbered n at pc.
+    // Records the owned values of the lowest units of a layout, and of the
+    // whole layout, as the chains of the instruction numbered n at pc.
     void Record(int32_t n, int32_t pc, const Layout& layout, size_t units);
     // Puts the chains into the map; false, with the pc, when an instruction
     // already has a chain of other values from another entry into the body.
@@ -50,11 +52,13 @@ public:
 
 private:
     int32_t Intern(int32_t below, int32_t offset, UnitKind kind);
+    int32_t Chain(const Layout& layout, size_t units);
 
     struct Top {
         int32_t instruction;
         int32_t pc;
         int32_t entry;
+        int32_t startEntry;
     };
     std::vector<VMStackEntry> m_entries;
     std::unordered_map<uint64_t, int32_t> m_interned;
@@ -66,9 +70,10 @@ private:
 
 // Calls visit(kind, address) for each value below the operands of the
 // instruction at pc of a frame of the buffer whose operand stack starts at
-// operandStart, from the top down; nothing for a pc no check reached.
+// operandStart, from the top down, its operands too when it has not started;
+// nothing for a pc no check reached.
 template <typename Visit>
-void VMStackMap_ForEach(const VMBuffer* buffer, int32_t pc, uint8_t* operandStart, Visit visit)
+void VMStackMap_ForEach(const VMBuffer* buffer, int32_t pc, bool started, uint8_t* operandStart, Visit visit)
 {
     const VMStackMap* map = buffer->stackMap;
     if (!map || pc < 0 || pc >= buffer->size || (pc & 3) != 0)
@@ -76,7 +81,8 @@ void VMStackMap_ForEach(const VMBuffer* buffer, int32_t pc, uint8_t* operandStar
     const int32_t n = buffer->indexMap[pc / 4];
     if (n < 0 || n >= map->instructionCount)
         return;
-    for (int32_t at = map->top[n]; at >= 0; at = map->entries[at].below)
+    const int32_t top = started ? map->top[n] : map->startTop[n];
+    for (int32_t at = top; at >= 0; at = map->entries[at].below)
         visit(map->entries[at].kind, operandStart - map->entries[at].offset);
 }
 
@@ -87,4 +93,11 @@ inline int32_t VM_FramePc(const VMState* state, const VMFrame* frame)
     if (frame == state->frame && state->currentPc >= 0)
         return state->currentPc;
     return VMCheck_PreviousStart(frame->buffer, frame->pc);
+}
+
+// Whether that instruction has taken its operands: all but the running
+// frame's while the debugger holds it before its instruction.
+inline bool VM_FrameStarted(const VMState* state, const VMFrame* frame)
+{
+    return frame != state->frame || !state->heldBeforeInstruction;
 }

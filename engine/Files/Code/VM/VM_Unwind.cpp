@@ -46,8 +46,9 @@ void VMUnwind_ReleaseFrame(VMState* state, int32_t keepDepth)
         return;
     uint8_t* start = VM_OperandTop(state);
     // What the instruction in progress takes is its own to release.
-    VMStackMap_ForEach(frame->buffer, VM_FramePc(state, frame), start, [&](UnitKind kind, uint8_t* at) {
-        if (start - at > keepDepth)
-            ReleaseAt(kind, at);
-    });
+    VMStackMap_ForEach(frame->buffer, VM_FramePc(state, frame), VM_FrameStarted(state, frame), start,
+                       [&](UnitKind kind, uint8_t* at) {
+                           if (start - at > keepDepth)
+                               ReleaseAt(kind, at);
+                       });
 }

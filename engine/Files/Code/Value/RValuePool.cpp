@@ -8,6 +8,7 @@
 #include "Files/Code/GC/GC_Internal.h"
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Platform/Bucket.h"
+#include "host/system/Memory.h"
 
 namespace {
 
@@ -15,16 +16,22 @@ namespace {
 RValue* g_ReturnedCells = nullptr;
 int32_t g_ReturnedCount = 0;
 
+// A returned cell is freed memory to the address checker until it is
+// taken again; its link is opened only while it is read or written.
 RValue* NextCell(const RValue* cell)
 {
     RValue* next;
+    host::Memory_MarkUsable(cell, sizeof(next));
     memcpy(&next, cell, sizeof(next));
+    host::Memory_MarkFreed(cell, sizeof(next));
     return next;
 }
 
 void LinkCell(RValue* cell, RValue* next)
 {
+    host::Memory_MarkUsable(cell, sizeof(next));
     memcpy(cell, &next, sizeof(next));
+    host::Memory_MarkFreed(cell, sizeof(RValue));
 }
 
 }  // namespace
@@ -36,6 +43,7 @@ RValue* RValuePool_Alloc()
         return static_cast<RValue*>(g_RValuePool.Alloc(false));
     g_ReturnedCells = NextCell(cell);
     --g_ReturnedCount;
+    host::Memory_MarkUsable(cell, sizeof(RValue));
     return cell;
 }
 

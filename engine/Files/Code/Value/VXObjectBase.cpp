@@ -15,6 +15,7 @@
 #include "Platform/Bucket.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Support_Various.h"
+#include "host/system/Memory.h"
 
 bool g_MainLoopRunning = false;
 
@@ -80,32 +81,21 @@ void SetBit(uint32_t* bitmap, int32_t bitmapSize, int32_t index)
         bitmap[index >> 5] |= 1u << (index & 31);
 }
 
-// "dispose", found through the hooks along the chain, called when it is a method.
-void CallDispose(VXObjectBase* object)
+// "dispose", found through the hooks along the chain, called when it is a
+// method; true when it was.
+bool CallDispose(VXObjectBase* object)
 {
     RValue method;
     JS_GetProperty(object, &method, "dispose");
-    if (RValue_Kind(&method) == VALUE_OBJECT && method.obj && method.obj->IsMethod()) {
+    const bool callable = RValue_Kind(&method) == VALUE_OBJECT && method.obj && method.obj->IsMethod();
+    if (callable) {
         RValue result;
         RValue_SetUndefined(&result);
         Method_CallIfMethod(object, &result, &method, 0, nullptr);
         RValue_Free(&result);
     }
     RValue_Free(&method);
-}
-
-// Recycled objects come without a slot array: Free released it.
-VXObjectBase* TakeRecycled(int32_t kind, int32_t slotCount)
-{
-    VXObjectBase* object = g_FreeLists[kind];
-    if (!object)
-        return nullptr;
-    g_FreeLists[kind] = object->next;
-    if (g_FreeLists[kind])
-        g_FreeLists[kind]->prev = nullptr;
-    if (object->slotCapacity < slotCount)
-        object->slotCapacity = slotCount;
-    return object;
+    return callable;
 }
 
 // A struct made without a slot array, with its member map in the same
@@ -140,6 +130,48 @@ void* VXStructObject::operator new(size_t size)
 void VXStructObject::operator delete(void* block)
 {
     g_StructBlocks.Free(block);
+}
+
+// Marks the bytes from one field up to the next as freed.
+void MarkFreedBetween(const void* from, const void* to)
+{
+    host::Memory_MarkFreed(from, size_t(static_cast<const char*>(to) - static_cast<const char*>(from)));
+}
+
+// A pooled object is freed memory to the address checker until it leaves
+// the pool, all but its class word, which the undefined-behaviour checker
+// reads on every access to a link, its free-list links, and its member map
+// kept for its next life, which the leak checker must find. The fields lie
+// in that order in the header.
+void MarkPooled(VXObjectBase* object)
+{
+    const auto* start = reinterpret_cast<const char*>(object);
+    const char* end = start + (object->membersInline ? sizeof(VXStructObject) : sizeof(VXObjectBase));
+    MarkFreedBetween(start + sizeof(void*), &object->members);
+    MarkFreedBetween(&object->members + 1, &object->next);
+    MarkFreedBetween(&object->prev + 1, end);
+}
+
+void MarkLeftPool(VXObjectBase* object)
+{
+    host::Memory_MarkUsable(object, sizeof(VXObjectBase));
+    if (object->membersInline)
+        host::Memory_MarkUsable(object, sizeof(VXStructObject));
+}
+
+// Recycled objects come without a slot array: Free released it.
+VXObjectBase* TakeRecycled(int32_t kind, int32_t slotCount)
+{
+    VXObjectBase* object = g_FreeLists[kind];
+    if (!object)
+        return nullptr;
+    g_FreeLists[kind] = object->next;
+    if (g_FreeLists[kind])
+        g_FreeLists[kind]->prev = nullptr;
+    MarkLeftPool(object);
+    if (object->slotCapacity < slotCount)
+        object->slotCapacity = slotCount;
+    return object;
 }
 
 // One count for every thread that makes objects.
@@ -614,16 +646,20 @@ void VXObjectBase_ReleaseDisposed(VXObjectBase* object, bool recycle)
     ReleaseObject(object, recycle, false);
 }
 
-void VXObjectBase_CallDispose(VXObjectBase* object)
+bool VXObjectBase_CallDispose(VXObjectBase* object)
 {
-    if (object->objectKind == OBJECT_KIND_STRUCT && !object->slots)
-        CallDispose(object);
+    return object->objectKind == OBJECT_KIND_STRUCT && !object->slots && CallDispose(object);
 }
 
 void VXObjectBase_SpliceFreeList(int32_t kind, VXObjectBase* head, VXObjectBase* tail)
 {
     if (kind < 0 || kind >= OBJECT_KIND_COUNT || !head)
         return;
+    if constexpr (host::kMemoryMarksFreed) {
+        for (VXObjectBase* object = head; object != tail; object = object->next)
+            MarkPooled(object);
+        MarkPooled(tail);
+    }
     VXObjectBase*& first = g_FreeLists[kind];
     tail->next = first;
     if (first)
@@ -637,6 +673,7 @@ void VXObjectBase_FreeAllPooled()
     for (VXObjectBase*& head : g_FreeLists) {
         while (VXObjectBase* object = head) {
             head = object->next;
+            MarkLeftPool(object);
             delete object;
         }
     }
@@ -650,6 +687,7 @@ void VXObjectBase_FreePooledUntil(int64_t deadline)
             head = object->next;
             if (head)
                 head->prev = nullptr;
+            MarkLeftPool(object);
             delete object;
             if (++deleted % kObjectsPerClockCheck == 0 && Timing_Microseconds() > deadline)
                 return;

@@ -29,17 +29,29 @@ void F_CameraCreateView(RValue& result, VXObjectBase*, VXObjectBase*, int argc, 
         Error_Print("camera_create_view() - must have at least 4 arguments");
         return;
     }
+    // Read before the camera is made: converting an argument may run script
+    // code that destroys cameras.
+    const float x = Arg_GetFloat(args, 0);
+    const float y = Arg_GetFloat(args, 1);
+    const float width = Arg_GetFloat(args, 2);
+    const float height = Arg_GetFloat(args, 3);
+    const float angle = ManageArg_Float(args, argc, 4, 0.0f);
+    const int32_t target = argc > 5 ? Arg_GetInt32(args, 5) : -1;
+    const float speedX = ManageArg_Float(args, argc, 6, -1.0f);
+    const float speedY = ManageArg_Float(args, argc, 7, -1.0f);
+    const float borderX = ManageArg_Float(args, argc, 8, 0.0f);
+    const float borderY = ManageArg_Float(args, argc, 9, 0.0f);
     CCamera* camera = g_CameraManager.CreateCamera();
-    camera->viewX = Arg_GetFloat(args, 0);
-    camera->viewY = Arg_GetFloat(args, 1);
-    camera->viewWidth = Arg_GetFloat(args, 2);
-    camera->viewHeight = Arg_GetFloat(args, 3);
-    camera->angle = ManageArg_Float(args, argc, 4, 0.0f);
-    camera->target = argc > 5 ? Arg_GetInt32(args, 5) : -1;
-    camera->speedX = ManageArg_Float(args, argc, 6, -1.0f);
-    camera->speedY = ManageArg_Float(args, argc, 7, -1.0f);
-    camera->borderX = ManageArg_Float(args, argc, 8, 0.0f);
-    camera->borderY = ManageArg_Float(args, argc, 9, 0.0f);
+    camera->viewX = x;
+    camera->viewY = y;
+    camera->viewWidth = width;
+    camera->viewHeight = height;
+    camera->angle = angle;
+    camera->target = target;
+    camera->speedX = speedX;
+    camera->speedY = speedY;
+    camera->borderX = borderX;
+    camera->borderY = borderY;
     camera->RebuildView();
     Result_SetReal(result, camera->id);
 }

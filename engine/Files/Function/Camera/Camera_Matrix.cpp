@@ -9,23 +9,30 @@ namespace {
 constexpr int32_t kMatrixEntries = 16;
 
 // The camera of a setter and its array read as floats; false (reported) when
-// the count or the array is wrong or the camera is unknown.
+// the count or the array is wrong or the camera is unknown. The entries are
+// read before the camera is looked up: converting one may run script code
+// that destroys the camera.
 bool MatrixArg_Read(const char* name, RValue& result, int argc, RValue* args, CCamera** camera, Matrix* matrix)
 {
-    *camera = CameraArg_Get(name, 2, result, argc, args);
+    if (!CameraArg_CountIs(name, 2, result, argc))
+        return false;
+    const int32_t id = Arg_GetInt32(args, 0);
+    const RValue* value = &args[1];
+    const bool isArray = RValue_Kind(value) == VALUE_ARRAY && value->arr;
+    const bool whole = isArray && Array_GetLength(value->arr) == kMatrixEntries;
+    for (int32_t i = 0; whole && i < kMatrixEntries; ++i)
+        matrix->m[i / 4][i % 4] = Arg_GetFloat(value->arr->items, i);
+    *camera = g_CameraManager.GetCamera(id);
     if (!*camera)
         return false;
-    const RValue* value = &args[1];
-    if (RValue_Kind(value) != VALUE_ARRAY || !value->arr) {
+    if (!isArray) {
         Error_Print("%s() - array invalid (has it been created properly?)", name);
         return false;
     }
-    if (Array_GetLength(value->arr) != kMatrixEntries) {
+    if (!whole) {
         Error_Print("%s() - must be 16 entries in array", name);
         return false;
     }
-    for (int32_t i = 0; i < kMatrixEntries; ++i)
-        matrix->m[i / 4][i % 4] = Arg_GetFloat(value->arr->items, i);
     // A pending rebuild would overwrite the new matrix later.
     if ((*camera)->IsViewDirty())
         (*camera)->RebuildView();

@@ -10,9 +10,14 @@ namespace {
 template <float CCamera::*First, float CCamera::*Second, bool Dirty>
 void ViewSetPair(const char* name, RValue& result, int argc, RValue* args)
 {
-    if (CCamera* camera = CameraArg_Get(name, 3, result, argc, args)) {
-        camera->*First = Arg_GetFloat(args, 1);
-        camera->*Second = Arg_GetFloat(args, 2);
+    if (!CameraArg_CountIs(name, 3, result, argc))
+        return;
+    const int32_t id = Arg_GetInt32(args, 0);
+    const float first = Arg_GetFloat(args, 1);
+    const float second = Arg_GetFloat(args, 2);
+    if (CCamera* camera = g_CameraManager.GetCamera(id)) {
+        camera->*First = first;
+        camera->*Second = second;
         camera->viewDirty = camera->viewDirty || Dirty;
     }
 }
@@ -39,16 +44,24 @@ void F_CameraSetViewBorder(RValue& result, VXObjectBase*, VXObjectBase*, int arg
 
 void F_CameraSetViewAngle(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
-    if (CCamera* camera = CameraArg_Get("camera_set_view_angle", 2, result, argc, args)) {
-        camera->angle = Arg_GetFloat(args, 1);
+    if (!CameraArg_CountIs("camera_set_view_angle", 2, result, argc))
+        return;
+    const int32_t id = Arg_GetInt32(args, 0);
+    const float angle = Arg_GetFloat(args, 1);
+    if (CCamera* camera = g_CameraManager.GetCamera(id)) {
+        camera->angle = angle;
         camera->viewDirty = true;
     }
 }
 
 void F_CameraSetViewTarget(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
-    if (CCamera* camera = CameraArg_Get("camera_set_view_target", 2, result, argc, args))
-        camera->target = Arg_GetInt32(args, 1);
+    if (!CameraArg_CountIs("camera_set_view_target", 2, result, argc))
+        return;
+    const int32_t id = Arg_GetInt32(args, 0);
+    const int32_t target = Arg_GetInt32(args, 1);
+    if (CCamera* camera = g_CameraManager.GetCamera(id))
+        camera->target = target;
 }
 
 template <float CCamera::*Field>

@@ -40,29 +40,60 @@ inline bool LayerArgs_Begin(RValue& result, int argc, int expected, const char* 
     return LayerArgs_BeginWith(result, -1.0, argc, expected, countMessage);
 }
 
-// The layer the argument names in the target room: a string is a name
-// (ASCII case ignored, the first in depth order), anything else an id.
-inline CLayer* LayerArgs_Layer(const RValue* args, int index)
+// A layer argument as read: a string is a name, anything else an id.
+struct LayerArgs_LayerRef {
+    const char* name;  // null for an id
+    int32_t id;
+};
+
+// Every builtin reads all of its arguments before it looks up a layer or an
+// element: converting a struct argument runs script code, which may destroy
+// what the handle names.
+inline LayerArgs_LayerRef LayerArgs_ReadLayer(const RValue* args, int index)
+{
+    if (RValue_Kind(&args[index]) == VALUE_STRING)
+        return {Arg_GetString(args, index), -1};
+    return {nullptr, Arg_GetInt32(args, index)};
+}
+
+// The layer the reference names in the target room: a name (ASCII case
+// ignored, the first in depth order) or an id.
+inline CLayer* LayerArgs_FindLayer(const LayerArgs_LayerRef& ref)
 {
     CRoom* room = Layer_GetTargetRoomObj();
-    if (RValue_Kind(&args[index]) == VALUE_STRING)
-        return Layer_FindByName(room, Arg_GetString(args, index));
-    const int32_t id = Arg_GetInt32(args, index);
-    return room ? Layer_FindByID(room, id) : nullptr;
+    if (ref.name)
+        return Layer_FindByName(room, ref.name);
+    return room ? Layer_FindByID(room, ref.id) : nullptr;
+}
+
+// The layer the argument names, for a builtin that reads no other argument after it.
+inline CLayer* LayerArgs_Layer(const RValue* args, int index)
+{
+    return LayerArgs_FindLayer(LayerArgs_ReadLayer(args, index));
+}
+
+// The element of any kind with that id in the target room; null when there is none.
+inline CLayerElement* LayerArgs_FindElement(int32_t id)
+{
+    return Layer_FindElement(Layer_GetTargetRoomObj(), id, nullptr);
 }
 
 // The element of any kind the argument names in the target room; null when there is none.
 inline CLayerElement* LayerArgs_Element(const RValue* args, int index)
 {
-    const int32_t id = Arg_GetInt32(args, index);
-    return Layer_FindElement(Layer_GetTargetRoomObj(), id, nullptr);
+    return LayerArgs_FindElement(Arg_GetInt32(args, index));
+}
+
+// The tilemap element with that id; null when there is none.
+inline CLayerTilemapElement* LayerArgs_FindTilemap(int32_t id)
+{
+    return static_cast<CLayerTilemapElement*>(Layer_FindTargetElement(id, LAYER_ELEMENT_TILEMAP));
 }
 
 // The tilemap element the argument names; null when there is none.
 inline CLayerTilemapElement* LayerArgs_Tilemap(const RValue* args, int index)
 {
-    return static_cast<CLayerTilemapElement*>(
-        Layer_FindTargetElement(Arg_GetInt32(args, index), LAYER_ELEMENT_TILEMAP));
+    return LayerArgs_FindTilemap(Arg_GetInt32(args, index));
 }
 
 // A width or height in cells read whole and held within 32 bits: one past
@@ -87,10 +118,10 @@ struct TilemapPixelMessages {
 
 // The tilemap of a pixel builtin: on a layer, with its words and its tile
 // set; null after reporting what is missing.
-inline CLayerTilemapElement* LayerArgs_PixelTilemap(const RValue* args, const TilemapPixelMessages& messages,
+inline CLayerTilemapElement* LayerArgs_PixelTilemap(int32_t id, const TilemapPixelMessages& messages,
                                                     const CBackground** tileSet)
 {
-    CLayerTilemapElement* tilemap = LayerArgs_Tilemap(args, 0);
+    CLayerTilemapElement* tilemap = LayerArgs_FindTilemap(id);
     if (!tilemap || !tilemap->layer) {
         g_pDebugConsole->Output("%s", messages.notFound);
         return nullptr;

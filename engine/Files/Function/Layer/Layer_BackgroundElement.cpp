@@ -10,10 +10,13 @@
 namespace {
 
 // The image index, truncated, comes back once by the sprite's frame count.
-void BackgroundElement_StoreIndex(LayerBackground& background, const RValue* args)
+LayerBackground* BackgroundElement_StoreIndex(const RValue* args, int32_t id, ElementFind<LayerBackground> find)
 {
     const float index = std::trunc(Arg_GetFloat(args, 1));
-    background.imageIndex = Math_FModPositive(index, Sprite_GetFrameCountForAnimation(background.spriteIndex));
+    LayerBackground* background = find(id);
+    if (background)
+        background->imageIndex = Math_FModPositive(index, Sprite_GetFrameCountForAnimation(background->spriteIndex));
+    return background;
 }
 
 enum BackgroundElementField {
@@ -80,10 +83,9 @@ constexpr BackgroundField kBackgroundElementFields[] = {
 
 struct BackgroundFamily {
     static constexpr const auto& kFields = kBackgroundElementFields;
-    static LayerBackground* Find(const RValue* args)
+    static LayerBackground* Find(int32_t id)
     {
-        auto* element = static_cast<CLayerBackgroundElement*>(
-            Layer_FindTargetElement(Arg_GetInt32(args, 0), LAYER_ELEMENT_BACKGROUND));
+        auto* element = static_cast<CLayerBackgroundElement*>(Layer_FindTargetElement(id, LAYER_ELEMENT_BACKGROUND));
         return element ? element->background : nullptr;
     }
 };
@@ -100,8 +102,10 @@ void F_LayerBackgroundExists(RValue& result, VXObjectBase*, VXObjectBase*, int a
 {
     if (!LayerArgs_BeginWith(result, 0.0, argc, 2, "layer_background_exists() - wrong number of arguments"))
         return;
-    const CLayer* layer = LayerArgs_Layer(args, 0);
-    if (layer && LayerArgs_LayerHolds(layer, args, 1, LAYER_ELEMENT_BACKGROUND))
+    const LayerArgs_LayerRef ref = LayerArgs_ReadLayer(args, 0);
+    const int32_t id = Arg_GetInt32(args, 1);
+    const CLayer* layer = LayerArgs_FindLayer(ref);
+    if (layer && LayerArgs_LayerHolds(layer, id, LAYER_ELEMENT_BACKGROUND))
         Result_SetReal(result, 1.0);
 }
 
@@ -109,12 +113,13 @@ void F_LayerBackgroundCreate(RValue& result, VXObjectBase*, VXObjectBase*, int a
 {
     if (!LayerArgs_Begin(result, argc, 2, "layer_background_create() - wrong number of arguments"))
         return;
-    CLayer* layer = LayerArgs_Layer(args, 0);
+    const LayerArgs_LayerRef ref = LayerArgs_ReadLayer(args, 0);
+    const int32_t sprite = Arg_GetInt32(args, 1);
+    CLayer* layer = LayerArgs_FindLayer(ref);
     if (!layer) {
         Error_Print("layer_background_create() - could not find specified layer in current room");
         return;
     }
-    const int32_t sprite = Arg_GetInt32(args, 1);
     auto* background = new LayerBackground();
     background->spriteIndex = sprite;
     background->blend = int32_t(0xFFFFFFFFu);

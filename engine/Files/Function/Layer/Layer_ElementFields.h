@@ -9,13 +9,20 @@
 #include "Files/Code/Builtin.h"
 #include "Files/Function/Layer/Layer_Args.h"
 
+// The record of the element with that id, null when there is none.
+template <typename Record>
+using ElementFind = Record* (*)(int32_t id);
+
 // One field of an element family's record.
 template <typename Record>
 struct ElementField {
     const char* setName;
     const char* getName;
-    // Reads the setter's arguments after the element id into the field.
-    void (*store)(Record& record, const RValue* args);
+    // Reads the setter's arguments after the element id, then writes them
+    // into the record that find gives for the id, and returns that record.
+    // The arguments come first: converting one may run script code that
+    // destroys the element.
+    Record* (*store)(const RValue* args, int32_t id, ElementFind<Record> find);
     // Sets the getter's result, which arrives undefined, from the field.
     void (*load)(const Record& record, RValue& result);
     double notFound;
@@ -34,9 +41,14 @@ using ElementFieldRecord = decltype(ElementField_RecordOf(Member));
 
 // The field takes the second argument as Read converts it.
 template <auto Member, auto Read>
-void ElementField_Store(ElementFieldRecord<Member>& record, const RValue* args)
+ElementFieldRecord<Member>* ElementField_Store(const RValue* args, int32_t id,
+                                               ElementFind<ElementFieldRecord<Member>> find)
 {
-    record.*Member = Read(args, 1);
+    const auto value = Read(args, 1);
+    ElementFieldRecord<Member>* record = find(id);
+    if (record)
+        record->*Member = value;
+    return record;
 }
 
 // The field as a real: a flag as 1 or 0. The result holds nothing to release.
@@ -54,8 +66,7 @@ void ElementField_LoadColour(const ElementFieldRecord<Member>& record, RValue& r
 }
 
 // A Family gives its table of fields, kFields, and Find: the record of the
-// element that the first argument names, null when there is no element of
-// the family's kind.
+// element with an id, null when there is no element of the family's kind.
 
 // The setter of field Index: the start value stays as the result.
 template <typename Family, int Index>
@@ -64,8 +75,7 @@ void ElementField_SetRow(RValue& result, VXObjectBase*, VXObjectBase*, int argc,
     const auto& field = Family::kFields[Index];
     if (!LayerArgs_BeginWith(result, field.setStart, argc, field.setArgc, field.setMessage))
         return;
-    if (auto* record = Family::Find(args))
-        field.store(*record, args);
+    field.store(args, Arg_GetInt32(args, 0), Family::Find);
 }
 
 // The getter's result from the record, or the not-found value without one.
@@ -88,7 +98,7 @@ template <typename Family, int Index>
 {
     if (!LayerArgs_CountIs(result, -1.0, argc, 1, Family::kFields[Index].getMessage))
         return;
-    ElementField_Answer<Family, Index>(result, Family::Find(args));
+    ElementField_Answer<Family, Index>(result, Family::Find(Arg_GetInt32(args, 0)));
 }
 
 // The getter of field Index: the not-found value once the count is right.
@@ -99,7 +109,7 @@ void ElementField_GetRow(RValue& result, VXObjectBase* self, VXObjectBase* other
 {
     if (argc != 1 || RValue_Kind(args) != VALUE_REAL || Layer_TargetRoom != -1)
         return ElementField_GetInFull<Family, Index>(result, self, other, argc, args);
-    ElementField_Answer<Family, Index>(result, Family::Find(args));
+    ElementField_Answer<Family, Index>(result, Family::Find(Arg_GetInt32(args, 0)));
 }
 
 template <typename Family, int Index>
@@ -115,10 +125,10 @@ constexpr BuiltinRow ElementField_Getter()
     return {Family::kFields[Index].getName, ElementField_GetRow<Family, Index>, 1, 0};
 }
 
-// The element of that kind with the id of the argument, when it stands on the layer.
-inline bool LayerArgs_LayerHolds(const CLayer* layer, const RValue* args, int index, int32_t kind)
+// The element of that kind with the id, when it stands on the layer.
+inline bool LayerArgs_LayerHolds(const CLayer* layer, int32_t id, int32_t kind)
 {
-    const CLayerElement* element = LayerArgs_Element(args, index);
+    const CLayerElement* element = LayerArgs_FindElement(id);
     return element && element->layer == layer && element->kind == kind;
 }
 

@@ -14,10 +14,11 @@ void F_LayerDestroyInstances(RValue& result, VXObjectBase*, VXObjectBase*, int a
 {
     if (!LayerArgs_Begin(result, argc, 1, "layer_destroy_instances() - takes one argument"))
         return;
-    CRoom* room = Layer_GetTargetRoomObj();
-    if (!room)
+    if (!Layer_GetTargetRoomObj())
         return;
+    // The room after the argument: converting it may change the target room.
     CLayer* layer = LayerArgs_Layer(args, 0);
+    CRoom* room = Layer_GetTargetRoomObj();
     if (!layer) {
         g_pDebugConsole->Output("layer_destroy_instances() - can't find specified layer\n");
         return;
@@ -56,13 +57,14 @@ void F_LayerAddInstance(RValue& result, VXObjectBase*, VXObjectBase*, int argc, 
 {
     if (!LayerArgs_Begin(result, argc, 2, "layer_add_instance() - wrong number of arguments"))
         return;
-    CLayer* layer = LayerArgs_Layer(args, 0);
+    const LayerArgs_LayerRef ref = LayerArgs_ReadLayer(args, 0);
+    const int32_t instanceId = Arg_GetInt32(args, 1);
+    CLayer* layer = LayerArgs_FindLayer(ref);
     if (!layer) {
         Error_Print("layer_add_instance() - could not find specified layer in current room");
         return;
     }
     CRoom* room = Layer_GetTargetRoomObj();
-    const int32_t instanceId = Arg_GetInt32(args, 1);
     if (room == Room_Current) {
         CInstance* instance = Instance_FindById(instanceId);
         if (!instance) {
@@ -102,12 +104,13 @@ void F_LayerHasInstance(RValue& result, VXObjectBase*, VXObjectBase*, int argc, 
         Error_Print("layer_has_instance() - wrong number of arguments");
         return;
     }
-    const CLayer* layer = LayerArgs_Layer(args, 0);
+    const LayerArgs_LayerRef ref = LayerArgs_ReadLayer(args, 0);
+    const int32_t value = Arg_GetInt32(args, 1);
+    const CLayer* layer = LayerArgs_FindLayer(ref);
     if (!layer) {
         g_pDebugConsole->Output("layer_has_instance() - could not find specified layer in current room\n");
         return;
     }
-    const int32_t value = Arg_GetInt32(args, 1);
     if (value <= kLastObjectIndex) {
         Result_SetBool(result, LayerElements_HoldsObject(layer, value));
         return;
@@ -136,14 +139,14 @@ void F_LayerGetAllElements(RValue& result, VXObjectBase*, VXObjectBase*, int arg
     LayerArgs_SetIdArray(result, ids);
 }
 
-// The element of a getter; null after the room or element notice.
-CLayerElement* LayerElements_Find(const RValue* args, const char* roomMessage, const char* elementMessage)
+// The element with that id; null after the room or element notice.
+CLayerElement* LayerElements_Find(int32_t id, const char* roomMessage, const char* elementMessage)
 {
     if (!Layer_GetTargetRoomObj()) {
         g_pDebugConsole->Output("%s", roomMessage);
         return nullptr;
     }
-    CLayerElement* element = LayerArgs_Element(args, 0);
+    CLayerElement* element = LayerArgs_FindElement(id);
     if (!element)
         g_pDebugConsole->Output("%s", elementMessage);
     return element;
@@ -153,7 +156,8 @@ void F_LayerGetElementLayer(RValue& result, VXObjectBase*, VXObjectBase*, int ar
 {
     if (!LayerArgs_Begin(result, argc, 1, "layer_get_element_layer() - takes a single parameter"))
         return;
-    const CLayerElement* element = LayerElements_Find(args, "layer_get_element_layer() - room is invalid\n",
+    const CLayerElement* element = LayerElements_Find(Arg_GetInt32(args, 0),
+                                                      "layer_get_element_layer() - room is invalid\n",
                                                       "layer_get_element_layer() - can't find specified element\n");
     if (!element)
         return;
@@ -167,7 +171,8 @@ void F_LayerGetElementType(RValue& result, VXObjectBase*, VXObjectBase*, int arg
 {
     if (!LayerArgs_Begin(result, argc, 1, "layer_get_element_type() - takes a single parameter"))
         return;
-    const CLayerElement* element = LayerElements_Find(args, "layer_get_element_type() - room is invalid\n",
+    const CLayerElement* element = LayerElements_Find(Arg_GetInt32(args, 0),
+                                                      "layer_get_element_type() - room is invalid\n",
                                                       "layer_get_element_type() - can't find specified element\n");
     if (element)
         Result_SetReal(result, element->kind);
@@ -192,12 +197,14 @@ void F_LayerElementMove(RValue& result, VXObjectBase*, VXObjectBase*, int argc, 
 {
     if (!LayerArgs_Begin(result, argc, 2, "layer_element_move() - takes two parameters"))
         return;
+    const int32_t id = Arg_GetInt32(args, 0);
+    const int32_t targetId = Arg_GetInt32(args, 1);
     CRoom* room = Layer_GetTargetRoomObj();
-    CLayerElement* element = LayerElements_Find(args, "layer_element_move() - room is invalid\n",
+    CLayerElement* element = LayerElements_Find(id, "layer_element_move() - room is invalid\n",
                                                 "layer_element_move() - can't find specified element\n");
     if (!element)
         return;
-    CLayer* target = Layer_FindByID(room, Arg_GetInt32(args, 1));
+    CLayer* target = Layer_FindByID(room, targetId);
     if (!target) {
         g_pDebugConsole->Output("layer_element_move() - can't find target layer\n");
         return;

@@ -24,8 +24,10 @@ void F_LayerShader(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValu
 {
     if (!LayerArgs_Begin(result, argc, 2, "layer_shader() - wrong number of arguments"))
         return;
-    if (CLayer* layer = LayerArgs_Layer(args, 0))
-        layer->shader = Arg_GetInt32(args, 1);
+    const LayerArgs_LayerRef ref = LayerArgs_ReadLayer(args, 0);
+    const int32_t shader = Arg_GetInt32(args, 1);
+    if (CLayer* layer = LayerArgs_FindLayer(ref))
+        layer->shader = shader;
 }
 
 // A copy of a stored hook, with its own reference.

@@ -10,8 +10,10 @@ void LayerProperties_SetFloat(RValue& result, int argc, const RValue* args, cons
 {
     if (!LayerArgs_Begin(result, argc, 2, countMessage))
         return;
-    if (CLayer* layer = LayerArgs_Layer(args, 0))
-        layer->*Field = Arg_GetFloat(args, 1);
+    const LayerArgs_LayerRef ref = LayerArgs_ReadLayer(args, 0);
+    const float value = Arg_GetFloat(args, 1);
+    if (CLayer* layer = LayerArgs_FindLayer(ref))
+        layer->*Field = value;
 }
 
 // A getter of one float field: 0 when the layer is not found.

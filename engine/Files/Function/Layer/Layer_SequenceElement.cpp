@@ -14,15 +14,15 @@ constexpr int32_t kChangedAngle = 0x100;
 constexpr int32_t kChangedPosition = 0x4000;
 constexpr int32_t kChangedScale = 0x8000;
 
-CLayerSequenceElement* SequenceElementArg(const RValue* args)
+CLayerSequenceElement* SequenceElement_Find(int32_t id)
 {
-    return static_cast<CLayerSequenceElement*>(Layer_FindTargetElement(Arg_GetInt32(args, 0), LAYER_ELEMENT_SEQUENCE));
+    return static_cast<CLayerSequenceElement*>(Layer_FindTargetElement(id, LAYER_ELEMENT_SEQUENCE));
 }
 
-// The instance of the sequence element the argument names; null when there is none.
-CSequenceInstance* PlayingArg(const RValue* args)
+// The instance of the sequence element with that id; null when there is none.
+CSequenceInstance* SequenceElement_Playing(int32_t id)
 {
-    const CLayerSequenceElement* element = SequenceElementArg(args);
+    const CLayerSequenceElement* element = SequenceElement_Find(id);
     return element ? SequenceManager_GetInstance(element->instanceId) : nullptr;
 }
 
@@ -71,7 +71,7 @@ constexpr int32_t kSequencePlacementFlags[] = {kChangedPosition, kChangedPositio
 
 struct SequenceFamily {
     static constexpr const auto& kFields = kSequencePlacementFields;
-    static CLayerSequenceElement* Find(const RValue* args) { return SequenceElementArg(args); }
+    static CLayerSequenceElement* Find(int32_t id) { return SequenceElement_Find(id); }
 };
 
 // A placement setter: an id that names no sequence element gets a console notice.
@@ -81,12 +81,11 @@ void SequencePlacement_SetRow(RValue& result, VXObjectBase*, VXObjectBase*, int 
     const SequenceField& field = kSequencePlacementFields[Index];
     if (!LayerArgs_Begin(result, argc, 2, field.setMessage))
         return;
-    CLayerSequenceElement* element = SequenceElementArg(args);
+    CLayerSequenceElement* element = field.store(args, Arg_GetInt32(args, 0), SequenceElement_Find);
     if (!element) {
         g_pDebugConsole->Output("%s() - invalid sequence element specified", field.setName);
         return;
     }
-    field.store(*element, args);
     element->changed |= kSequencePlacementFlags[Index];
 }
 
@@ -152,7 +151,7 @@ void PlaybackGetter_GetRow(RValue& result, VXObjectBase*, VXObjectBase*, int arg
     const PlaybackGetter& getter = kPlaybackGetters[Index];
     if (!LayerArgs_BeginWith(result, getter.start, argc, 1, getter.countMessage))
         return;
-    if (CSequenceInstance* instance = PlayingArg(args))
+    if (CSequenceInstance* instance = SequenceElement_Playing(Arg_GetInt32(args, 0)))
         getter.load(*instance, result);
 }
 
@@ -166,19 +165,23 @@ void F_LayerSequenceCreate(RValue& result, VXObjectBase*, VXObjectBase*, int arg
 {
     if (!LayerArgs_Begin(result, argc, 4, "layer_sequence_create() - wrong number of arguments"))
         return;
-    CLayer* layer = LayerArgs_Layer(args, 0);
+    const LayerArgs_LayerRef ref = LayerArgs_ReadLayer(args, 0);
+    const double x = Arg_GetReal(args, 1);
+    const double y = Arg_GetReal(args, 2);
+    // The last argument: nothing is converted after its lookup.
+    const CSequence* sequence = Sequence_FromArgument(args, 3);
+    CLayer* layer = LayerArgs_FindLayer(ref);
     if (!layer) {
         Error_Print("layer_sequence_create() - could not find specified layer in current room");
         return;
     }
-    const CSequence* sequence = Sequence_FromArgument(args, 3);
     if (!sequence) {
         Error_Print("layer_sequence_create() - couldn't find specified sequence\n");
         return;
     }
     CLayerSequenceElement* element = Layer_NewSequenceElement();
-    element->x = float(Arg_GetReal(args, 1));
-    element->y = float(Arg_GetReal(args, 2));
+    element->x = float(x);
+    element->y = float(y);
     element->sequenceIndex = sequence->index;
     CRoom* room = Layer_GetTargetRoomObj();
     Result_SetReal(result, Layer_AddElement(room, layer, element, room == Room_Current));
@@ -189,7 +192,7 @@ void F_LayerSequenceDestroy(RValue& result, VXObjectBase*, VXObjectBase*, int ar
     if (!LayerArgs_Begin(result, argc, 1, "layer_sequence_destroy() - wrong number of arguments"))
         return;
     const int32_t id = Arg_GetInt32(args, 0);
-    if (CSequenceInstance* instance = PlayingArg(args))
+    if (CSequenceInstance* instance = SequenceElement_Playing(id))
         SequenceManager_CallInstanceEvent(instance, SEQUENCE_EVENT_TYPE_DESTROY, 0);
     // Whatever its kind: the clean-up of a sequence element runs as it is freed.
     Layer_DeleteElement(Layer_GetTargetRoomObj(), id, true, false);
@@ -199,8 +202,10 @@ void F_LayerSequenceExists(RValue& result, VXObjectBase*, VXObjectBase*, int arg
 {
     if (!LayerArgs_BeginWith(result, 0.0, argc, 2, "layer_sequence_exists() - wrong number of arguments"))
         return;
-    const CLayer* layer = LayerArgs_Layer(args, 0);
-    if (layer && LayerArgs_LayerHolds(layer, args, 1, LAYER_ELEMENT_SEQUENCE))
+    const LayerArgs_LayerRef ref = LayerArgs_ReadLayer(args, 0);
+    const int32_t id = Arg_GetInt32(args, 1);
+    const CLayer* layer = LayerArgs_FindLayer(ref);
+    if (layer && LayerArgs_LayerHolds(layer, id, LAYER_ELEMENT_SEQUENCE))
         Result_SetReal(result, 1.0);
 }
 
@@ -208,10 +213,11 @@ void F_LayerSequenceHeadpos(RValue& result, VXObjectBase*, VXObjectBase*, int ar
 {
     if (!LayerArgs_Begin(result, argc, 2, "layer_sequence_headpos() - wrong number of arguments"))
         return;
-    CSequenceInstance* instance = PlayingArg(args);
+    const int32_t id = Arg_GetInt32(args, 0);
+    float position = Arg_GetFloat(args, 1);
+    CSequenceInstance* instance = SequenceElement_Playing(id);
     if (!instance)
         return;
-    float position = Arg_GetFloat(args, 1);
     if (!(position > 0.0f))
         position = 0.0f;
     const CSequence* sequence = SequenceManager_GetSequence(instance->sequenceIndex);
@@ -224,10 +230,11 @@ void F_LayerSequenceHeaddir(RValue& result, VXObjectBase*, VXObjectBase*, int ar
 {
     if (!LayerArgs_Begin(result, argc, 2, "layer_sequence_headdir() - wrong number of arguments"))
         return;
-    CSequenceInstance* instance = PlayingArg(args);
+    const int32_t id = Arg_GetInt32(args, 0);
+    const float direction = Arg_GetFloat(args, 1);
+    CSequenceInstance* instance = SequenceElement_Playing(id);
     if (!instance)
         return;
-    const float direction = Arg_GetFloat(args, 1);
     if (direction > 0.0f)
         instance->headDirection = 1.0f;
     else if (direction < 0.0f)
@@ -237,14 +244,14 @@ void F_LayerSequenceHeaddir(RValue& result, VXObjectBase*, VXObjectBase*, int ar
 void F_LayerSequencePause(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
     if (LayerArgs_Begin(result, argc, 1, "layer_sequence_pause() - wrong number of arguments"))
-        SequenceInstance_Pause(PlayingArg(args));
+        SequenceInstance_Pause(SequenceElement_Playing(Arg_GetInt32(args, 0)));
 }
 
 void F_LayerSequencePlay(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
     if (!LayerArgs_Begin(result, argc, 1, "layer_sequence_play() - wrong number of arguments"))
         return;
-    CSequenceInstance* instance = PlayingArg(args);
+    CSequenceInstance* instance = SequenceElement_Playing(Arg_GetInt32(args, 0));
     if (!instance)
         return;
     SequenceInstance_Resume(instance);
@@ -263,8 +270,10 @@ void F_LayerSequenceSpeedscale(RValue& result, VXObjectBase*, VXObjectBase*, int
 {
     if (!LayerArgs_Begin(result, argc, 2, "layer_sequence_speedscale() - wrong number of arguments"))
         return;
-    if (CSequenceInstance* instance = PlayingArg(args))
-        instance->speedScale = Arg_GetFloat(args, 1);
+    const int32_t id = Arg_GetInt32(args, 0);
+    const float scale = Arg_GetFloat(args, 1);
+    if (CSequenceInstance* instance = SequenceElement_Playing(id))
+        instance->speedScale = scale;
 }
 
 const BuiltinRow kLayerSequenceElementRows[] = {

@@ -14,10 +14,13 @@ namespace {
 // A sprite with a frames track of its own wraps the index by its keyframes
 // and places the frame position inside the keyframe it falls in; any other
 // sprite takes the index as it is.
-void SpriteElement_StoreIndex(CLayerSpriteElement& element, const RValue* args)
+CLayerSpriteElement* SpriteElement_StoreIndex(const RValue* args, int32_t id, ElementFind<CLayerSpriteElement> find)
 {
     float index = Arg_GetFloat(args, 1);
-    const CSprite* sprite = Sprite_Get(element.spriteIndex);
+    CLayerSpriteElement* element = find(id);
+    if (!element)
+        return nullptr;
+    const CSprite* sprite = Sprite_Get(element->spriteIndex);
     const std::span<const SpriteFrameKey> keys = sprite ? Sprite_OwnFramesTrack(*sprite)
                                                         : std::span<const SpriteFrameKey>();
     if (!keys.empty() && std::isfinite(index)) {
@@ -25,9 +28,10 @@ void SpriteElement_StoreIndex(CLayerSpriteElement& element, const RValue* args)
         const float whole = std::floor(index);
         // Rounding may bring the wrapped index up to the count itself.
         const SpriteFrameKey& key = keys[std::min(size_t(whole), keys.size() - 1)];
-        element.framePosition = key.frame + (index - whole) * key.length;
+        element->framePosition = key.frame + (index - whole) * key.length;
     }
-    element.imageIndex = index;
+    element->imageIndex = index;
+    return element;
 }
 
 enum SpriteElementField {
@@ -82,9 +86,9 @@ constexpr SpriteField kSpriteElementFields[] = {
 
 struct SpriteFamily {
     static constexpr const auto& kFields = kSpriteElementFields;
-    static CLayerSpriteElement* Find(const RValue* args)
+    static CLayerSpriteElement* Find(int32_t id)
     {
-        return static_cast<CLayerSpriteElement*>(Layer_FindTargetElement(Arg_GetInt32(args, 0), LAYER_ELEMENT_SPRITE));
+        return static_cast<CLayerSpriteElement*>(Layer_FindTargetElement(id, LAYER_ELEMENT_SPRITE));
     }
 };
 
@@ -92,16 +96,20 @@ void F_LayerSpriteGetId(RValue& result, VXObjectBase*, VXObjectBase*, int argc, 
 {
     if (!LayerArgs_Begin(result, argc, 2, "layer_sprite_get_id() - wrong number of arguments"))
         return;
-    if (const CLayer* layer = LayerArgs_Layer(args, 0))
-        Result_SetReal(result, LayerArgs_NamedElementId(layer, Arg_GetString(args, 1), LAYER_ELEMENT_SPRITE));
+    const LayerArgs_LayerRef ref = LayerArgs_ReadLayer(args, 0);
+    const char* name = Arg_GetString(args, 1);
+    if (const CLayer* layer = LayerArgs_FindLayer(ref))
+        Result_SetReal(result, LayerArgs_NamedElementId(layer, name, LAYER_ELEMENT_SPRITE));
 }
 
 void F_LayerSpriteExists(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
     if (!LayerArgs_BeginWith(result, 0.0, argc, 2, "layer_sprite_exists() - wrong number of arguments"))
         return;
-    const CLayer* layer = LayerArgs_Layer(args, 0);
-    if (layer && LayerArgs_LayerHolds(layer, args, 1, LAYER_ELEMENT_SPRITE))
+    const LayerArgs_LayerRef ref = LayerArgs_ReadLayer(args, 0);
+    const int32_t id = Arg_GetInt32(args, 1);
+    const CLayer* layer = LayerArgs_FindLayer(ref);
+    if (layer && LayerArgs_LayerHolds(layer, id, LAYER_ELEMENT_SPRITE))
         Result_SetReal(result, 1.0);
 }
 
@@ -109,14 +117,15 @@ void F_LayerSpriteCreate(RValue& result, VXObjectBase*, VXObjectBase*, int argc,
 {
     if (!LayerArgs_Begin(result, argc, 4, "layer_sprite_create() - wrong number of arguments"))
         return;
-    CLayer* layer = LayerArgs_Layer(args, 0);
+    const LayerArgs_LayerRef ref = LayerArgs_ReadLayer(args, 0);
+    const float x = Arg_GetFloat(args, 1);
+    const float y = Arg_GetFloat(args, 2);
+    const int32_t sprite = Arg_GetInt32(args, 3);
+    CLayer* layer = LayerArgs_FindLayer(ref);
     if (!layer) {
         Error_Print("layer_sprite_create() - could not find specified layer in current room\n");
         return;
     }
-    const float x = Arg_GetFloat(args, 1);
-    const float y = Arg_GetFloat(args, 2);
-    const int32_t sprite = Arg_GetInt32(args, 3);
     auto* element = static_cast<CLayerSpriteElement*>(ElementPool_Take(LAYER_ELEMENT_SPRITE));
     element->spriteIndex = sprite;
     element->x = x;

@@ -66,15 +66,16 @@ void F_LayerDepth(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue
 {
     if (!LayerArgs_Begin(result, argc, 2, "layer_depth() - wrong number of parameters"))
         return;
-    CRoom* room = Layer_GetTargetRoomObj();
-    if (!room)
+    if (!Layer_GetTargetRoomObj())
         return;
-    CLayer* layer = LayerArgs_Layer(args, 0);
+    const LayerArgs_LayerRef ref = LayerArgs_ReadLayer(args, 0);
+    const int32_t depth = Arg_GetInt32(args, 1);
+    CRoom* room = Layer_GetTargetRoomObj();
+    CLayer* layer = LayerArgs_FindLayer(ref);
     if (!layer) {
         g_pDebugConsole->Output("layer_depth() - can't find specified layer\n");
         return;
     }
-    const int32_t depth = Arg_GetInt32(args, 1);
     if (depth == layer->depth)
         return;
     Layer_SetDepth(room, layer, depth, false);

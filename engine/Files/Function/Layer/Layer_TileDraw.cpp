@@ -43,7 +43,10 @@ void F_DrawTilemap(RValue& result, VXObjectBase* self, VXObjectBase*, int argc, 
 {
     if (!LayerArgs_Begin(result, argc, 3, "draw_tilemap() - wrong number of arguments"))
         return;
-    CLayerTilemapElement* tilemap = LayerArgs_Tilemap(args, 0);
+    const int32_t id = Arg_GetInt32(args, 0);
+    const float x = Arg_GetFloat(args, 1);
+    const float y = Arg_GetFloat(args, 2);
+    CLayerTilemapElement* tilemap = LayerArgs_FindTilemap(id);
     if (!tilemap) {
         g_pDebugConsole->Output("draw_tilemap() - couldn't find specified tilemap\n");
         return;
@@ -52,8 +55,6 @@ void F_DrawTilemap(RValue& result, VXObjectBase* self, VXObjectBase*, int argc, 
         Error_Print("draw_tilemap() - tilemap element corrupted");
         return;
     }
-    const float x = Arg_GetFloat(args, 1);
-    const float y = Arg_GetFloat(args, 2);
     DrawTilemapElement(g_VisibleArea, nullptr, tilemap, x, y, TileDraw_Depth(self));
 }
 

@@ -19,12 +19,27 @@ bool TileElement_Shown(const RValue* args, int index)
     return Arg_GetFloat(args, index) != 0.0f;
 }
 
-void TileElement_StoreRegion(CLayerTileElement& tile, const RValue* args)
+// The region of arguments 1 to 4.
+void TileElement_ReadRegion(CLayerTileElement& tile, const RValue* args)
 {
     tile.left = Arg_GetInt32(args, 1);
     tile.top = Arg_GetInt32(args, 2);
     tile.width = Arg_GetInt32(args, 3);
     tile.height = Arg_GetInt32(args, 4);
+}
+
+CLayerTileElement* TileElement_StoreRegion(const RValue* args, int32_t id, ElementFind<CLayerTileElement> find)
+{
+    CLayerTileElement region;
+    TileElement_ReadRegion(region, args);
+    CLayerTileElement* tile = find(id);
+    if (!tile)
+        return nullptr;
+    tile->left = region.left;
+    tile->top = region.top;
+    tile->width = region.width;
+    tile->height = region.height;
+    return tile;
 }
 
 void TileElement_LoadRegion(const CLayerTileElement& tile, RValue& result)
@@ -78,13 +93,23 @@ constexpr TileField kTileElementFields[] = {
 
 struct TileFamily {
     static constexpr const auto& kFields = kTileElementFields;
-    static CLayerTileElement* Find(const RValue* args)
+    static CLayerTileElement* Find(int32_t id)
     {
-        return static_cast<CLayerTileElement*>(Layer_FindTargetElement(Arg_GetInt32(args, 0), LAYER_ELEMENT_TILE));
+        return static_cast<CLayerTileElement*>(Layer_FindTargetElement(id, LAYER_ELEMENT_TILE));
     }
 };
 
 // With one argument any element of the id counts; with a layer, only a tile element on it.
+bool TileElement_Exists(int argc, const RValue* args)
+{
+    if (argc == 1)
+        return LayerArgs_Element(args, 0) != nullptr;
+    const LayerArgs_LayerRef ref = LayerArgs_ReadLayer(args, 0);
+    const int32_t id = Arg_GetInt32(args, 1);
+    const CLayer* layer = LayerArgs_FindLayer(ref);
+    return layer && LayerArgs_LayerHolds(layer, id, LAYER_ELEMENT_TILE);
+}
+
 void F_LayerTileExists(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
     Result_SetReal(result, 0.0);
@@ -92,29 +117,26 @@ void F_LayerTileExists(RValue& result, VXObjectBase*, VXObjectBase*, int argc, R
         Error_Print("layer_tile_exists() - takes one or two parameters");
         return;
     }
-    bool found = false;
-    if (argc == 1)
-        found = LayerArgs_Element(args, 0) != nullptr;
-    else if (const CLayer* layer = LayerArgs_Layer(args, 0))
-        found = LayerArgs_LayerHolds(layer, args, 1, LAYER_ELEMENT_TILE);
-    Result_SetReal(result, found ? 1.0 : 0.0);
+    Result_SetReal(result, TileElement_Exists(argc, args) ? 1.0 : 0.0);
 }
 
 void F_LayerTileCreate(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
     if (!LayerArgs_Begin(result, argc, 8, "layer_tile_create() - wrong number of arguments"))
         return;
-    CLayer* layer = LayerArgs_Layer(args, 0);
-    if (!layer) {
-        g_pDebugConsole->Output("layer_tile_create() - could not find specified layer in current room\n");
-        return;
-    }
-    // Every argument is read before the pool gives a record: a bad one raises a script error.
+    // Every argument is read before the layer is looked up and the pool gives
+    // a record: a bad one raises a script error.
+    const LayerArgs_LayerRef ref = LayerArgs_ReadLayer(args, 0);
     const float x = Arg_GetFloat(args, 1);
     const float y = Arg_GetFloat(args, 2);
     const int32_t sprite = Arg_GetInt32(args, 3);
     CLayerTileElement region;
-    TileElement_StoreRegion(region, args + 3);
+    TileElement_ReadRegion(region, args + 3);
+    CLayer* layer = LayerArgs_FindLayer(ref);
+    if (!layer) {
+        g_pDebugConsole->Output("layer_tile_create() - could not find specified layer in current room\n");
+        return;
+    }
     auto* tile = static_cast<CLayerTileElement*>(ElementPool_Take(LAYER_ELEMENT_TILE));
     tile->x = x;
     tile->y = y;

@@ -31,12 +31,13 @@ void F_LayerTilemapExists(RValue& result, VXObjectBase*, VXObjectBase*, int argc
 {
     if (!LayerArgs_BeginWith(result, 0.0, argc, 2, "layer_tilemap_exists() - wrong number of arguments"))
         return;
-    const CLayer* layer = LayerArgs_Layer(args, 0);
+    const LayerArgs_LayerRef ref = LayerArgs_ReadLayer(args, 0);
+    const int32_t id = Arg_GetInt32(args, 1);
+    const CLayer* layer = LayerArgs_FindLayer(ref);
     if (!layer) {
         g_pDebugConsole->Output("layer_tilemap_exists() - specified tilemap not found\n");
         return;
     }
-    const int32_t id = Arg_GetInt32(args, 1);
     for (const CLayerElement* element = layer->elementHead; element; element = element->next) {
         if (element->id == id) {
             Result_SetReal(result, element->kind == LAYER_ELEMENT_TILEMAP ? 1.0 : 0.0);
@@ -49,21 +50,25 @@ void F_LayerTilemapCreate(RValue& result, VXObjectBase*, VXObjectBase*, int argc
 {
     if (!LayerArgs_Begin(result, argc, 6, "layer_tilemap_create() - wrong number of arguments"))
         return;
-    CLayer* layer = LayerArgs_Layer(args, 0);
+    const LayerArgs_LayerRef ref = LayerArgs_ReadLayer(args, 0);
+    // Sizes below 1 become 1, as resizing makes them; too many cells is refused.
+    const int32_t width = std::max(LayerArgs_Cells(args, 4), 1);
+    const int32_t height = std::max(LayerArgs_Cells(args, 5), 1);
+    const int32_t tileSet = Arg_GetInt32(args, 3);
+    const float x = Arg_GetFloat(args, 1);
+    const float y = Arg_GetFloat(args, 2);
+    CLayer* layer = LayerArgs_FindLayer(ref);
     if (!layer) {
         Error_Print("layer_tilemap_create() - could not find specified layer in current room\n");
         return;
     }
-    // Sizes below 1 become 1, as resizing makes them; too many cells is refused.
-    const int32_t width = std::max(LayerArgs_Cells(args, 4), 1);
-    const int32_t height = std::max(LayerArgs_Cells(args, 5), 1);
     uint32_t* cells = Tilemap_NewCells(width, height);
     if (!cells)
         return;
     auto* tilemap = static_cast<CLayerTilemapElement*>(ElementPool_Take(LAYER_ELEMENT_TILEMAP));
-    tilemap->tileSet = Arg_GetInt32(args, 3);
-    tilemap->x = Arg_GetFloat(args, 1);
-    tilemap->y = Arg_GetFloat(args, 2);
+    tilemap->tileSet = tileSet;
+    tilemap->x = x;
+    tilemap->y = y;
     tilemap->width = width;
     tilemap->height = height;
     tilemap->tileData = cells;

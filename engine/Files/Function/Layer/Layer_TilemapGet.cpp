@@ -70,16 +70,20 @@ void F_TilemapSetWidth(RValue& result, VXObjectBase*, VXObjectBase*, int argc, R
 {
     if (!LayerArgs_Begin(result, argc, 2, "tilemap_set_width() - wrong number of arguments"))
         return;
-    if (CLayerTilemapElement* tilemap = LayerArgs_Tilemap(args, 0))
-        Tilemap_Resize(tilemap, LayerArgs_Cells(args, 1), tilemap->height);
+    const int32_t id = Arg_GetInt32(args, 0);
+    const int32_t width = LayerArgs_Cells(args, 1);
+    if (CLayerTilemapElement* tilemap = LayerArgs_FindTilemap(id))
+        Tilemap_Resize(tilemap, width, tilemap->height);
 }
 
 void F_TilemapSetHeight(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
     if (!LayerArgs_Begin(result, argc, 2, "tilemap_set_height() - wrong number of arguments"))
         return;
-    if (CLayerTilemapElement* tilemap = LayerArgs_Tilemap(args, 0))
-        Tilemap_Resize(tilemap, tilemap->width, LayerArgs_Cells(args, 1));
+    const int32_t id = Arg_GetInt32(args, 0);
+    const int32_t height = LayerArgs_Cells(args, 1);
+    if (CLayerTilemapElement* tilemap = LayerArgs_FindTilemap(id))
+        Tilemap_Resize(tilemap, tilemap->width, height);
 }
 
 void F_TilemapGetX(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
@@ -102,7 +106,10 @@ void F_TilemapGet(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue
 {
     if (!LayerArgs_Begin(result, argc, 3, "tilemap_get() - wrong number of arguments"))
         return;
-    const CLayerTilemapElement* tilemap = LayerArgs_Tilemap(args, 0);
+    const int32_t id = Arg_GetInt32(args, 0);
+    const int32_t x = Arg_GetInt32(args, 1);
+    const int32_t y = Arg_GetInt32(args, 2);
+    const CLayerTilemapElement* tilemap = LayerArgs_FindTilemap(id);
     if (!tilemap) {
         g_pDebugConsole->Output("tilemap_get() - couldn't find specified tilemap\n");
         return;
@@ -111,8 +118,6 @@ void F_TilemapGet(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue
         Error_Print("tilemap_get() - tilemap element corrupted");
         return;
     }
-    const int32_t x = Arg_GetInt32(args, 1);
-    const int32_t y = Arg_GetInt32(args, 2);
     if (Tilemap_Contains(tilemap, x, y))
         Result_SetReal(result, int32_t(Tilemap_GetCell(tilemap, x, y)));
 }
@@ -122,10 +127,13 @@ void F_TilemapGet(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue
 bool TilemapGet_CellAtPixel(RValue* args, const TilemapPixelMessages& messages, const CLayerTilemapElement** tilemapOut,
                             int32_t* x, int32_t* y)
 {
+    const int32_t id = Arg_GetInt32(args, 0);
+    const float pixelX = Arg_GetFloat(args, 1);
+    const float pixelY = Arg_GetFloat(args, 2);
     const CBackground* tileSet = nullptr;
-    const CLayerTilemapElement* tilemap = LayerArgs_PixelTilemap(args, messages, &tileSet);
+    const CLayerTilemapElement* tilemap = LayerArgs_PixelTilemap(id, messages, &tileSet);
     *tilemapOut = tilemap;
-    return tilemap && Tilemap_CellAtPixel(tilemap, tileSet, Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), x, y);
+    return tilemap && Tilemap_CellAtPixel(tilemap, tileSet, pixelX, pixelY, x, y);
 }
 
 void F_TilemapGetAtPixel(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
@@ -177,14 +185,16 @@ void F_TilemapClear(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RVal
 {
     if (!LayerArgs_Begin(result, argc, 2, "tilemap_clear() - wrong number of arguments"))
         return;
-    CLayerTilemapElement* tilemap = LayerArgs_Tilemap(args, 0);
+    const int32_t id = Arg_GetInt32(args, 0);
+    const uint32_t tile = LayerArgs_Tile(args, 1);
+    CLayerTilemapElement* tilemap = LayerArgs_FindTilemap(id);
     if (!tilemap || !tilemap->layer)
         return;
     if (!tilemap->tileData) {
         Error_Print("tilemap_clear() - tilemap element corrupted");
         return;
     }
-    Tilemap_Clear(tilemap, LayerArgs_Tile(args, 1));
+    Tilemap_Clear(tilemap, tile);
 }
 
 const BuiltinRow kLayerTilemapGetRows[] = {

@@ -19,9 +19,11 @@ void F_TilemapSetMask(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RV
 {
     if (!LayerArgs_Begin(result, argc, 2, "tilemap_set_mask() - wrong number of arguments"))
         return;
-    CLayerTilemapElement* tilemap = LayerArgs_Tilemap(args, 0);
+    const int32_t id = Arg_GetInt32(args, 0);
+    const uint32_t mask = Arg_GetUInt32(args, 1);
+    CLayerTilemapElement* tilemap = LayerArgs_FindTilemap(id);
     if (tilemap)
-        tilemap->tileMask = Arg_GetUInt32(args, 1);
+        tilemap->tileMask = mask;
     else
         g_pDebugConsole->Output("tilemap_set_mask() - couldn't find specified tilemap\n");
 }

@@ -12,24 +12,30 @@ void F_TilemapTileset(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RV
 {
     if (!LayerArgs_Begin(result, argc, 2, "tilemap_tileset() - wrong number of arguments"))
         return;
-    if (CLayerTilemapElement* tilemap = LayerArgs_Tilemap(args, 0))
-        tilemap->tileSet = Arg_GetInt32(args, 1);
+    const int32_t id = Arg_GetInt32(args, 0);
+    const int32_t tileSet = Arg_GetInt32(args, 1);
+    if (CLayerTilemapElement* tilemap = LayerArgs_FindTilemap(id))
+        tilemap->tileSet = tileSet;
 }
 
 void F_TilemapX(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
     if (!LayerArgs_Begin(result, argc, 2, "tilemap_x() - wrong number of arguments"))
         return;
-    if (CLayerTilemapElement* tilemap = LayerArgs_Tilemap(args, 0))
-        tilemap->x = Arg_GetFloat(args, 1);
+    const int32_t id = Arg_GetInt32(args, 0);
+    const float x = Arg_GetFloat(args, 1);
+    if (CLayerTilemapElement* tilemap = LayerArgs_FindTilemap(id))
+        tilemap->x = x;
 }
 
 void F_TilemapY(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
     if (!LayerArgs_Begin(result, argc, 2, "tilemap_y() - wrong number of arguments"))
         return;
-    if (CLayerTilemapElement* tilemap = LayerArgs_Tilemap(args, 0))
-        tilemap->y = Arg_GetFloat(args, 1);
+    const int32_t id = Arg_GetInt32(args, 0);
+    const float y = Arg_GetFloat(args, 1);
+    if (CLayerTilemapElement* tilemap = LayerArgs_FindTilemap(id))
+        tilemap->y = y;
 }
 
 void F_TilemapSet(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
@@ -39,7 +45,11 @@ void F_TilemapSet(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue
         Error_Print("tilemap_set() - wrong number of arguments\n");
         return;
     }
-    CLayerTilemapElement* tilemap = LayerArgs_Tilemap(args, 0);
+    const int32_t id = Arg_GetInt32(args, 0);
+    const uint32_t tile = LayerArgs_Tile(args, 1);
+    const int32_t x = Arg_GetInt32(args, 2);
+    const int32_t y = Arg_GetInt32(args, 3);
+    CLayerTilemapElement* tilemap = LayerArgs_FindTilemap(id);
     if (!tilemap) {
         g_pDebugConsole->Output("tilemap_set() - couldn't find specified tilemap\n");
         return;
@@ -48,9 +58,6 @@ void F_TilemapSet(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue
         g_pDebugConsole->Output("tilemap_set() - tilemap is 0 by 0, not setting anything\n");
         return;
     }
-    const uint32_t tile = LayerArgs_Tile(args, 1);
-    const int32_t x = Arg_GetInt32(args, 2);
-    const int32_t y = Arg_GetInt32(args, 3);
     if (!Tilemap_Contains(tilemap, x, y))
         return;
     // Without a tile set the word is written unchecked.
@@ -70,18 +77,21 @@ void F_TilemapSetAtPixel(RValue& result, VXObjectBase*, VXObjectBase*, int argc,
         Error_Print("tilemap_set_at_pixel() - wrong number of arguments");
         return;
     }
+    const int32_t id = Arg_GetInt32(args, 0);
+    const uint32_t tile = LayerArgs_Tile(args, 1);
+    const float pixelX = Arg_GetFloat(args, 2);
+    const float pixelY = Arg_GetFloat(args, 3);
     const CBackground* tileSet = nullptr;
     CLayerTilemapElement* tilemap = LayerArgs_PixelTilemap(
-        args,
+        id,
         {"tilemap_set_at_pixel() - couldn't find specified tilemap\n",
          "tilemap_set_at_pixel() - tilemap element corrupted\n",
          "tilemap_set_at_pixel() - could not find tileset for this map\n"},
         &tileSet);
     if (!tilemap)
         return;
-    const uint32_t tile = LayerArgs_Tile(args, 1);
     int32_t x, y;
-    if (!Tilemap_CellAtPixel(tilemap, tileSet, Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), &x, &y))
+    if (!Tilemap_CellAtPixel(tilemap, tileSet, pixelX, pixelY, &x, &y))
         return;
     if (!TileSet_HasTile(tileSet, Tilemap_MaskedIndex(tilemap, tile))) {
         g_pDebugConsole->Output("tilemap_set_at_pixel() - tile index outside tile set count\n");

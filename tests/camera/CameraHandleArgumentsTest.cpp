@@ -1,0 +1,102 @@
+// Camera builtins read all of their arguments before they look up or make a
+// camera: a struct argument whose conversion destroys the camera leaves the
+// builtin without it, answering as for an unknown camera.
+#include <functional>
+#include <vector>
+
+#include "Files/Camera/CameraManager.h"
+#include "Files/Function/Camera/Camera_Register.h"
+#include "Files/Variable/Variable_Rows.h"
+#include "tests/support/ConvertingStruct.h"
+#include "tests/support/GameFnsTestSupport.h"
+#include "tests/support/InstancesTestSupport.h"
+
+namespace {
+
+class CameraHandleArguments : public InstancesTest {
+protected:
+    void SetUp() override
+    {
+        InstancesTest::SetUp();
+        RegisterGameFamilies();
+        int32_t id;
+        if (!Function_Find("camera_create", &id))
+            Camera_RegisterBuiltins();
+        if (Variable_BuiltIn_Find("view_xport") < 0)
+            Variable_BuiltIn_Init();
+        Start({}, {RoomWith({})});
+    }
+};
+
+// A matrix of sixteen numbers whose entry at index is the struct.
+Val MatrixWithEntry(const Val& entry, size_t index)
+{
+    std::vector<Val> items(16, Real(1));
+    items[index] = entry;
+    return ArrayOf({items[0], items[1], items[2], items[3], items[4], items[5], items[6], items[7], items[8], items[9],
+                    items[10], items[11], items[12], items[13], items[14], items[15]});
+}
+
+using CameraArguments = std::function<std::vector<Val>(double camera, const Val& freeing)>;
+
+struct CameraHandleRow {
+    const char* builtin;
+    CameraArguments arguments;
+};
+
+TEST_F(CameraHandleArguments, ACameraDestroyedByAConversionIsUnknown)
+{
+    const CameraHandleRow cases[] = {
+        {"camera_set_view_pos",
+         [](double c, const Val& s) {
+             return std::vector<Val>{c, s, Real(0)};
+         }},
+        {"camera_set_view_border",
+         [](double c, const Val& s) {
+             return std::vector<Val>{c, Real(0), s};
+         }},
+        {"camera_set_view_angle",
+         [](double c, const Val& s) {
+             return std::vector<Val>{c, s};
+         }},
+        {"camera_set_view_target",
+         [](double c, const Val& s) {
+             return std::vector<Val>{c, s};
+         }},
+        {"camera_set_view_mat",
+         [](double c, const Val& s) {
+             return std::vector<Val>{c, MatrixWithEntry(s, 5)};
+         }},
+        {"camera_set_proj_mat",
+         [](double c, const Val& s) {
+             return std::vector<Val>{c, MatrixWithEntry(s, 15)};
+         }},
+    };
+    for (const CameraHandleRow& row : cases) {
+        SCOPED_TRACE(row.builtin);
+        const double camera = Number(Call("camera_create"));
+        const ConvertingStruct freeing("valueOf", [&] {
+            Call("camera_destroy", {camera});
+            return Val(2.0);
+        });
+        EXPECT_EQ(Number(Call(row.builtin, row.arguments(camera, freeing))), -1);
+        EXPECT_EQ(g_CameraManager.GetCamera(int32_t(camera)), nullptr);
+    }
+}
+
+// Cameras destroyed while the arguments are read are gone before the new one is made.
+TEST_F(CameraHandleArguments, ACameraMadeFromAViewTakesItsArgumentsFirst)
+{
+    const double next = Number(Call("camera_create"));
+    Call("camera_destroy", {next});
+    const ConvertingStruct freeing("valueOf", [&] {
+        Call("camera_destroy", {next});
+        return Val(2.0);
+    });
+    const double made = Number(Call("camera_create_view", {Real(0), freeing, Real(64), Real(48)}));
+    EXPECT_EQ(made, next);
+    EXPECT_EQ(Number(Call("camera_get_view_y", {made})), 2);
+    Call("camera_destroy", {made});
+}
+
+}  // namespace

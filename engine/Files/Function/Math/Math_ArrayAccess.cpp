@@ -69,14 +69,14 @@ void CheckedAccess2D(RValue& result, VXObjectBase* self, int argc, RValue* args,
                      const Messages2D& messages)
 {
     const int expected = access == ArrayAccess2D::Get ? 3 : 4;
+    const int32_t i = argc == expected ? Arg_GetInt32(args, 1) : 0;
+    const int32_t j = argc == expected ? Arg_GetInt32(args, 2) : 0;
     RValue* container = argc > 0 ? Array_FollowReference(&args[0]) : nullptr;
     if (argc != expected || !Array_HasStorage(container)) {
         const bool isArray = container && RValue_Kind(container) == VALUE_ARRAY;
         Error_Print("%s", isArray ? messages.count : messages.notArray);
         return;
     }
-    const int32_t i = Arg_GetInt32(args, 1);
-    const int32_t j = Arg_GetInt32(args, 2);
     Access2DElement(result, self, container, i, j, expected == 4 ? &args[3] : nullptr, access, messages);
 }
 
@@ -105,6 +105,8 @@ void F_ArrayLength2D(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* 
 
 void F_ArrayGet(RValue& result, VXObjectBase* self, VXObjectBase*, int argc, RValue* args)
 {
+    const bool forWrite = argc > 2 && Arg_GetBool(args, 2);
+    const int32_t index = Arg_GetInt32(args, 1);
     RValue* container = Array_FollowReference(&args[0]);
     if (RValue_Kind(container) != VALUE_ARRAY) {
         Error_Print("array_get :: argument 0 is not an array %d(%08x)", int(container->kind), container->kind);
@@ -114,39 +116,38 @@ void F_ArrayGet(RValue& result, VXObjectBase* self, VXObjectBase*, int argc, RVa
         Error_Print("array_get :: takes 2 arguments");
         return;
     }
-    const bool forWrite = argc > 2 && Arg_GetBool(args, 2);
-    ReadArrayElement(&result, container, self, Arg_GetInt32(args, 1), forWrite);
+    ReadArrayElement(&result, container, self, index, forWrite);
 }
 
 void F_ArraySet(RValue&, VXObjectBase* self, VXObjectBase*, int argc, RValue* args)
 {
+    const int32_t index = argc == 3 ? Arg_GetInt32(args, 1) : 0;
     RValue* container = argc > 0 ? Array_FollowReference(&args[0]) : nullptr;
     if (argc != 3 || !Array_HasStorage(container)) {
         const bool passedArray = argc > 0 && args[0].kind == VALUE_ARRAY;
         Error_Print(passedArray ? "array_set :: takes 3 arguments" : "array_set :: argument 0 is not an array");
         return;
     }
-    WriteArrayElement(container, &args[2], self, Arg_GetInt32(args, 1),
-                      "array_set :: variable Index [%d] out of range [%d]");
+    WriteArrayElement(container, &args[2], self, index, "array_set :: variable Index [%d] out of range [%d]");
 }
 
 void F_ArraySetPre(RValue& result, VXObjectBase* self, VXObjectBase*, int argc, RValue* args)
 {
+    const int32_t index = argc == 3 ? Arg_GetInt32(args, 1) : 0;
     RValue* container = argc > 0 ? Array_FollowReference(&args[0]) : nullptr;
     if (argc != 3 || !Array_HasStorage(container)) {
         const bool isArray = container && RValue_Kind(container) == VALUE_ARRAY;
         Error_Print(isArray ? "array_set_pre :: takes 3 arguments" : "array_set_pre :: argument 0 is not an array");
         return;
     }
-    if (WriteArrayElement(container, &args[2], self, Arg_GetInt32(args, 1),
-                          "array_set_pre :: variable Index [%d] out of range [%d]"))
+    if (WriteArrayElement(container, &args[2], self, index, "array_set_pre :: variable Index [%d] out of range [%d]"))
         RValue_Copy(&result, &args[2]);
 }
 
 void F_ArraySetPost(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
-    RValue* container = Array_FollowReference(&args[0]);
     const int32_t index = Arg_GetInt32(args, 1);
+    RValue* container = Array_FollowReference(&args[0]);
     const bool isArray = RValue_Kind(container) == VALUE_ARRAY;
     Array_ClearIndexError();
     Array_GetElement(&result, container, self, index, false, false);

@@ -66,17 +66,17 @@ CPhysicsObject* PhysicsArg_SelfObject(VXObjectBase* self)
     return object;
 }
 
-CPhysicsFixture* PhysicsArg_Fixture(const RValue* args, int index)
+CPhysicsFixture* PhysicsArg_Fixture(int32_t id)
 {
-    CPhysicsFixture* fixture = PhysicsFixture_Find(Arg_GetInt32(args, index));
+    CPhysicsFixture* fixture = PhysicsFixture_Find(id);
     if (!fixture)
         Error_Print("The physics fixture does not exist");
     return fixture;
 }
 
-CPhysicsJoint* PhysicsArg_Joint(const RValue* args, int index)
+CPhysicsJoint* PhysicsArg_Joint(int32_t id)
 {
-    CPhysicsJoint* joint = PhysicsJoint_Find(Arg_GetInt32(args, index));
+    CPhysicsJoint* joint = PhysicsJoint_Find(id);
     if (!joint)
         Error_Print("A joint does not exist");
     return joint;
@@ -104,9 +104,8 @@ CInstance* JointInstance(int32_t value, VXObjectBase* self, VXObjectBase* other)
 
 }  // namespace
 
-CInstance* PhysicsArg_JointInstance(const RValue* args, int index, VXObjectBase* self, VXObjectBase* other)
+CInstance* PhysicsArg_JointInstance(int32_t value, VXObjectBase* self, VXObjectBase* other)
 {
-    const int32_t value = Arg_GetInt32(args, index);
     CInstance* instance = JointInstance(value, self, other);
     if (!instance) {
         char message[256];

@@ -42,20 +42,18 @@ inline CPhysicsWorld* PhysicsArg_ParticleWorld(RValue& result, const char* name)
 // Self's physics record, or null after "The instance does not have an
 // associated physics representation".
 CPhysicsObject* PhysicsArg_SelfObject(VXObjectBase* self);
-// The template an argument names, or null after "The physics fixture does not exist".
-CPhysicsFixture* PhysicsArg_Fixture(const RValue* args, int index);
-// The joint an argument names, or null after "A joint does not exist".
-CPhysicsJoint* PhysicsArg_Joint(const RValue* args, int index);
+// The records below are looked up by numbers the builtin has read: reading a
+// struct argument runs its script code, which may delete a template, a joint
+// or an instance's body (instance_change), so every argument is read first.
+
+// The template of an id, or null after "The physics fixture does not exist".
+CPhysicsFixture* PhysicsArg_Fixture(int32_t id);
+// The joint of an id, or null after "A joint does not exist".
+CPhysicsJoint* PhysicsArg_Joint(int32_t id);
 // One instance for a joint: -1 self, -2 other, below 100000 the first
 // instance of that object, else the instance with that id; null after
 // "Unable to find instance: %d".
-CInstance* PhysicsArg_JointInstance(const RValue* args, int index, VXObjectBase* self, VXObjectBase* other);
-
-// An argument in pixels as metres of the world.
-inline float PhysicsArg_Metres(const RValue* args, int index, const CPhysicsWorld* world)
-{
-    return Arg_GetFloat(args, index) * world->scale;
-}
+CInstance* PhysicsArg_JointInstance(int32_t value, VXObjectBase* self, VXObjectBase* other);
 
 inline float PhysicsArg_Radians(const RValue* args, int index)
 {

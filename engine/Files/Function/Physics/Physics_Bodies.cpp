@@ -11,17 +11,22 @@ namespace {
 
 using PhysicsPush = void (*)(CPhysicsObject*, float, float, float, float);
 
-// A point in pixels and a vector as the library takes it.
+// A point in pixels and a vector as the library takes it. Self's body is
+// looked up once the arguments are read: reading a struct runs script code,
+// which may change self's object and with it the body.
 void PhysicsApplyAtPoint(VXObjectBase* self, const RValue* args, PhysicsPush push)
 {
+    const float x = Arg_GetFloat(args, 0);
+    const float y = Arg_GetFloat(args, 1);
+    const float vectorX = Arg_GetFloat(args, 2);
+    const float vectorY = Arg_GetFloat(args, 3);
     CPhysicsObject* object = PhysicsArg_SelfObject(self);
     if (!object)
         return;
     const CPhysicsWorld* world = PhysicsArg_World();
     if (!world)
         return;
-    push(object, PhysicsArg_Metres(args, 0, world), PhysicsArg_Metres(args, 1, world), Arg_GetFloat(args, 2),
-         Arg_GetFloat(args, 3));
+    push(object, x * world->scale, y * world->scale, vectorX, vectorY);
 }
 
 void F_PhysicsApplyForce(RValue&, VXObjectBase* self, VXObjectBase*, int, RValue* args)
@@ -46,28 +51,33 @@ void F_PhysicsApplyLocalImpulse(RValue&, VXObjectBase* self, VXObjectBase*, int,
 
 void F_PhysicsApplyAngularImpulse(RValue&, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
+    const float impulse = Arg_GetFloat(args, 0);
     CPhysicsObject* object = PhysicsArg_SelfObject(self);
     if (object && PhysicsArg_World())
-        CPhysicsObject_ApplyAngularImpulse(object, Arg_GetFloat(args, 0));
+        CPhysicsObject_ApplyAngularImpulse(object, impulse);
 }
 
 // Torque needs no world: a body is enough.
 void F_PhysicsApplyTorque(RValue&, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
+    const float torque = Arg_GetFloat(args, 0);
     if (CPhysicsObject* object = PhysicsArg_SelfObject(self))
-        CPhysicsObject_ApplyTorque(object, Arg_GetFloat(args, 0));
+        CPhysicsObject_ApplyTorque(object, torque);
 }
 
 void F_PhysicsMassProperties(RValue&, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
+    const float mass = Arg_GetFloat(args, 0);
+    const float x = Arg_GetFloat(args, 1);
+    const float y = Arg_GetFloat(args, 2);
+    const float inertia = Arg_GetFloat(args, 3);
     CPhysicsObject* object = PhysicsArg_SelfObject(self);
     if (!object)
         return;
     const CPhysicsWorld* world = PhysicsArg_World();
     if (!world)
         return;
-    CPhysicsObject_SetMassProperties(object, Arg_GetFloat(args, 0), PhysicsArg_Metres(args, 1, world),
-                                     PhysicsArg_Metres(args, 2, world), Arg_GetFloat(args, 3));
+    CPhysicsObject_SetMassProperties(object, mass, x * world->scale, y * world->scale, inertia);
 }
 
 void F_PhysicsDrawDebug(RValue&, VXObjectBase* self, VXObjectBase*, int, RValue*)
@@ -83,21 +93,21 @@ void F_PhysicsDrawDebug(RValue&, VXObjectBase* self, VXObjectBase*, int, RValue*
 void F_PhysicsTestOverlap(RValue& result, VXObjectBase* self, VXObjectBase* other, int, RValue* args)
 {
     Result_SetReal(result, 0.0);
+    const float x = Arg_GetFloat(args, 0);
+    const float y = Arg_GetFloat(args, 1);
+    const float angle = PhysicsArg_Radians(args, 2);
+    int32_t target = Arg_GetInt32(args, 3);
     if (!PhysicsArg_SelfObject(self))
         return;
     const CPhysicsWorld* world = PhysicsArg_World();
     if (!world)
         return;
     const CInstance* instance = Instance_FromObject(self);
-    const float x = PhysicsArg_Metres(args, 0, world);
-    const float y = PhysicsArg_Metres(args, 1, world);
-    const float angle = PhysicsArg_Radians(args, 2);
-    int32_t target = Arg_GetInt32(args, 3);
     if (target == -1)
         target = instance->id;
     bool overlaps = false;
     PhysicsArg_ForEachTarget(target, self, other, [&](const CInstance* candidate) {
-        overlaps = CPhysicsObject_TestOverlap(instance, candidate, x, y, angle);
+        overlaps = CPhysicsObject_TestOverlap(instance, candidate, x * world->scale, y * world->scale, angle);
         return !overlaps;
     });
     Result_SetReal(result, overlaps ? 1.0 : 0.0);
@@ -121,16 +131,16 @@ using PhysicsFixtureSetter = void (CPhysicsObject::*)(int32_t, float);
 
 void PhysicsGetFixtureValue(RValue& result, VXObjectBase* self, const RValue* args, PhysicsFixtureGetter get)
 {
+    const int32_t id = Arg_GetInt32(args, 0);
     const CPhysicsObject* object = PhysicsArg_SelfObject(self);
-    Result_SetReal(result, object ? (object->*get)(Arg_GetInt32(args, 0)) : -1.0);
+    Result_SetReal(result, object ? (object->*get)(id) : -1.0);
 }
 
-void PhysicsSetFixtureValue(RValue& result, VXObjectBase* self, float value, const RValue* args,
-                            PhysicsFixtureSetter set)
+void PhysicsSetFixtureValue(RValue& result, VXObjectBase* self, int32_t id, float value, PhysicsFixtureSetter set)
 {
     Result_SetReal(result, 0.0);
     if (CPhysicsObject* object = PhysicsArg_SelfObject(self))
-        (object->*set)(Arg_GetInt32(args, 0), value);
+        (object->*set)(id, value);
 }
 
 void F_PhysicsGetFriction(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
@@ -150,18 +160,20 @@ void F_PhysicsGetRestitution(RValue& result, VXObjectBase* self, VXObjectBase*, 
 
 void F_PhysicsSetFriction(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
-    PhysicsSetFixtureValue(result, self, std::max(0.0f, Arg_GetFloat(args, 1)), args,
-                           &CPhysicsObject::SetFixtureFriction);
+    const float friction = std::max(0.0f, Arg_GetFloat(args, 1));
+    PhysicsSetFixtureValue(result, self, Arg_GetInt32(args, 0), friction, &CPhysicsObject::SetFixtureFriction);
 }
 
 void F_PhysicsSetDensity(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
-    PhysicsSetFixtureValue(result, self, Arg_GetFloat(args, 1), args, &CPhysicsObject::SetFixtureDensity);
+    const float density = Arg_GetFloat(args, 1);
+    PhysicsSetFixtureValue(result, self, Arg_GetInt32(args, 0), density, &CPhysicsObject::SetFixtureDensity);
 }
 
 void F_PhysicsSetRestitution(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
-    PhysicsSetFixtureValue(result, self, Arg_GetFloat(args, 1), args, &CPhysicsObject::SetFixtureRestitution);
+    const float restitution = Arg_GetFloat(args, 1);
+    PhysicsSetFixtureValue(result, self, Arg_GetInt32(args, 0), restitution, &CPhysicsObject::SetFixtureRestitution);
 }
 
 const BuiltinRow kPhysicsBodyRows[] = {

@@ -22,138 +22,180 @@ void F_PhysicsFixtureDelete(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* 
 
 void F_PhysicsFixtureSetKinematic(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (CPhysicsFixture* fixture = PhysicsArg_Fixture(args, 0))
+    if (CPhysicsFixture* fixture = PhysicsArg_Fixture(Arg_GetInt32(args, 0)))
         fixture->kinematic = true;
 }
 
 void F_PhysicsFixtureSetAwake(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (CPhysicsFixture* fixture = PhysicsArg_Fixture(args, 0))
-        fixture->awake = Arg_GetBool(args, 1);
+    const int32_t id = Arg_GetInt32(args, 0);
+    const bool awake = Arg_GetBool(args, 1);
+    if (CPhysicsFixture* fixture = PhysicsArg_Fixture(id))
+        fixture->awake = awake;
 }
 
 void F_PhysicsFixtureSetDensity(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (CPhysicsFixture* fixture = PhysicsArg_Fixture(args, 0))
-        fixture->definition.density = Arg_GetFloat(args, 1);
+    const int32_t id = Arg_GetInt32(args, 0);
+    const float density = Arg_GetFloat(args, 1);
+    if (CPhysicsFixture* fixture = PhysicsArg_Fixture(id))
+        fixture->definition.density = density;
 }
 
 void F_PhysicsFixtureSetRestitution(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (CPhysicsFixture* fixture = PhysicsArg_Fixture(args, 0))
-        fixture->definition.restitution = Arg_GetFloat(args, 1);
+    const int32_t id = Arg_GetInt32(args, 0);
+    const float restitution = Arg_GetFloat(args, 1);
+    if (CPhysicsFixture* fixture = PhysicsArg_Fixture(id))
+        fixture->definition.restitution = restitution;
 }
 
 void F_PhysicsFixtureSetFriction(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (CPhysicsFixture* fixture = PhysicsArg_Fixture(args, 0))
-        fixture->definition.friction = std::max(0.0f, Arg_GetFloat(args, 1));
+    const int32_t id = Arg_GetInt32(args, 0);
+    const float friction = std::max(0.0f, Arg_GetFloat(args, 1));
+    if (CPhysicsFixture* fixture = PhysicsArg_Fixture(id))
+        fixture->definition.friction = friction;
 }
 
 void F_PhysicsFixtureSetCollisionGroup(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (CPhysicsFixture* fixture = PhysicsArg_Fixture(args, 0))
-        fixture->definition.filter.groupIndex = int16_t(Arg_GetInt32(args, 1));
+    const int32_t id = Arg_GetInt32(args, 0);
+    const int32_t group = Arg_GetInt32(args, 1);
+    if (CPhysicsFixture* fixture = PhysicsArg_Fixture(id))
+        fixture->definition.filter.groupIndex = int16_t(group);
 }
 
 void F_PhysicsFixtureSetSensor(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (CPhysicsFixture* fixture = PhysicsArg_Fixture(args, 0))
-        fixture->definition.isSensor = Arg_GetBool(args, 1);
+    const int32_t id = Arg_GetInt32(args, 0);
+    const bool sensor = Arg_GetBool(args, 1);
+    if (CPhysicsFixture* fixture = PhysicsArg_Fixture(id))
+        fixture->definition.isSensor = sensor;
 }
 
 void F_PhysicsFixtureSetLinearDamping(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (CPhysicsFixture* fixture = PhysicsArg_Fixture(args, 0))
-        fixture->linearDamping = Arg_GetFloat(args, 1);
+    const int32_t id = Arg_GetInt32(args, 0);
+    const float damping = Arg_GetFloat(args, 1);
+    if (CPhysicsFixture* fixture = PhysicsArg_Fixture(id))
+        fixture->linearDamping = damping;
 }
 
 void F_PhysicsFixtureSetAngularDamping(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (CPhysicsFixture* fixture = PhysicsArg_Fixture(args, 0))
-        fixture->angularDamping = Arg_GetFloat(args, 1);
+    const int32_t id = Arg_GetInt32(args, 0);
+    const float damping = Arg_GetFloat(args, 1);
+    if (CPhysicsFixture* fixture = PhysicsArg_Fixture(id))
+        fixture->angularDamping = damping;
 }
 
 // The template and the world whose scale a shape in pixels needs; null after
 // the message of the first that is missing.
-CPhysicsFixture* FixtureInWorld(const RValue* args, CPhysicsWorld** world)
+CPhysicsFixture* FixtureInWorld(int32_t id, CPhysicsWorld** world)
 {
-    CPhysicsFixture* fixture = PhysicsArg_Fixture(args, 0);
+    CPhysicsFixture* fixture = PhysicsArg_Fixture(id);
     if (!fixture)
         return nullptr;
     *world = PhysicsArg_World();
     return *world ? fixture : nullptr;
 }
 
+// The template's id and up to four lengths in pixels, read before the template is looked up.
+struct ShapeArguments {
+    int32_t id;
+    float pixels[4];
+};
+
+ShapeArguments ReadShape(const RValue* args, int lengths)
+{
+    ShapeArguments shape{Arg_GetInt32(args, 0), {}};
+    for (int i = 0; i < lengths; ++i)
+        shape.pixels[i] = Arg_GetFloat(args, 1 + i);
+    return shape;
+}
+
 void F_PhysicsFixtureSetCircleShape(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
+    const ShapeArguments shape = ReadShape(args, 1);
     CPhysicsWorld* world = nullptr;
-    if (CPhysicsFixture* fixture = FixtureInWorld(args, &world))
-        fixture->SetCircleShape(PhysicsArg_Metres(args, 1, world));
+    if (CPhysicsFixture* fixture = FixtureInWorld(shape.id, &world))
+        fixture->SetCircleShape(shape.pixels[0] * world->scale);
 }
 
 void F_PhysicsFixtureSetBoxShape(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
+    const ShapeArguments shape = ReadShape(args, 2);
     CPhysicsWorld* world = nullptr;
-    if (CPhysicsFixture* fixture = FixtureInWorld(args, &world))
-        fixture->SetBoxShape(PhysicsArg_Metres(args, 1, world), PhysicsArg_Metres(args, 2, world));
+    if (CPhysicsFixture* fixture = FixtureInWorld(shape.id, &world))
+        fixture->SetBoxShape(shape.pixels[0] * world->scale, shape.pixels[1] * world->scale);
 }
 
 void F_PhysicsFixtureSetEdgeShape(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
+    const ShapeArguments shape = ReadShape(args, 4);
     CPhysicsWorld* world = nullptr;
-    if (CPhysicsFixture* fixture = FixtureInWorld(args, &world))
-        fixture->SetEdgeShape(PhysicsArg_Metres(args, 1, world), PhysicsArg_Metres(args, 2, world),
-                              PhysicsArg_Metres(args, 3, world), PhysicsArg_Metres(args, 4, world));
+    if (CPhysicsFixture* fixture = FixtureInWorld(shape.id, &world))
+        fixture->SetEdgeShape(shape.pixels[0] * world->scale, shape.pixels[1] * world->scale,
+                              shape.pixels[2] * world->scale, shape.pixels[3] * world->scale);
 }
 
 void F_PhysicsFixtureSetPolygonShape(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (CPhysicsFixture* fixture = PhysicsArg_Fixture(args, 0))
+    if (CPhysicsFixture* fixture = PhysicsArg_Fixture(Arg_GetInt32(args, 0)))
         fixture->SetPolygonShape();
 }
 
 void F_PhysicsFixtureSetChainShape(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (CPhysicsFixture* fixture = PhysicsArg_Fixture(args, 0))
-        fixture->SetChainShape(Arg_GetBool(args, 1));
+    const int32_t id = Arg_GetInt32(args, 0);
+    const bool loop = Arg_GetBool(args, 1);
+    if (CPhysicsFixture* fixture = PhysicsArg_Fixture(id))
+        fixture->SetChainShape(loop);
 }
 
 void F_PhysicsFixtureAddPoint(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
+    const ShapeArguments point = ReadShape(args, 2);
     CPhysicsWorld* world = nullptr;
-    CPhysicsFixture* fixture = FixtureInWorld(args, &world);
-    if (fixture && !fixture->AddPoint(PhysicsArg_Metres(args, 1, world), PhysicsArg_Metres(args, 2, world)))
+    CPhysicsFixture* fixture = FixtureInWorld(point.id, &world);
+    if (fixture && !fixture->AddPoint(point.pixels[0] * world->scale, point.pixels[1] * world->scale))
         Error_Print("The fixture must be a polygon shape, convex, ordered clockwise and have no more than 8 points");
 }
 
 // Self stands also for other: -2 binds self. The result is the id from the
 // last instance bound, or -1.
-void PhysicsFixtureBind(RValue& result, VXObjectBase* self, const RValue* args, float offsetX, float offsetY)
+void PhysicsFixtureBind(RValue& result, VXObjectBase* self, int32_t id, int32_t target, float offsetX, float offsetY)
 {
     Result_SetReal(result, -1.0);
-    CPhysicsFixture* fixture = PhysicsArg_Fixture(args, 0);
+    CPhysicsFixture* fixture = PhysicsArg_Fixture(id);
     if (!fixture)
         return;
     CPhysicsWorld* world = PhysicsArg_BindWorld();
     if (!world)
         return;
-    int32_t id = -1;
-    PhysicsArg_ForEachTarget(Arg_GetInt32(args, 1), self, self, [&](CInstance* instance) {
-        id = world->BindFixture(fixture, instance, offsetX, offsetY, false);
+    int32_t bound = -1;
+    PhysicsArg_ForEachTarget(target, self, self, [&](CInstance* instance) {
+        bound = world->BindFixture(fixture, instance, offsetX, offsetY, false);
         return true;
     });
-    Result_SetReal(result, id);
+    Result_SetReal(result, bound);
 }
 
 void F_PhysicsFixtureBind(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
-    PhysicsFixtureBind(result, self, args, 0.0f, 0.0f);
+    const int32_t id = Arg_GetInt32(args, 0);
+    const int32_t target = Arg_GetInt32(args, 1);
+    PhysicsFixtureBind(result, self, id, target, 0.0f, 0.0f);
 }
 
 void F_PhysicsFixtureBindExt(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
-    PhysicsFixtureBind(result, self, args, Arg_GetFloat(args, 2), Arg_GetFloat(args, 3));
+    const int32_t id = Arg_GetInt32(args, 0);
+    const int32_t target = Arg_GetInt32(args, 1);
+    const float offsetX = Arg_GetFloat(args, 2);
+    const float offsetY = Arg_GetFloat(args, 3);
+    PhysicsFixtureBind(result, self, id, target, offsetX, offsetY);
 }
 
 const BuiltinRow kPhysicsFixtureRows[] = {

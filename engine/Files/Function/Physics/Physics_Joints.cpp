@@ -20,13 +20,39 @@ struct PhysicsJointPair {
     CPhysicsWorld* world = nullptr;
 };
 
-bool PhysicsJointInstances(PhysicsJointPair* pair, const RValue* args, VXObjectBase* self, VXObjectBase* other,
+// A creator's arguments, all read before a body is looked up: reading a
+// struct runs script code, which may take a body away (instance_change) or
+// delete a joint. Flags are read where they are used, which runs none.
+struct JointArguments {
+    int32_t first;
+    int32_t second;
+    float number[13];
+};
+
+// The instances, then the numbers from the third argument on, skipping the
+// flag positions of the mask.
+JointArguments ReadJointArguments(const RValue* args, int count, uint32_t flags)
+{
+    JointArguments read{Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), {}};
+    for (int i = 2; i < count; ++i) {
+        if (!(flags & (1u << i)))
+            read.number[i] = Arg_GetFloat(args, i);
+    }
+    return read;
+}
+
+constexpr uint32_t Flag(int index)
+{
+    return 1u << index;
+}
+
+bool PhysicsJointInstances(PhysicsJointPair* pair, const JointArguments& read, VXObjectBase* self, VXObjectBase* other,
                            const char* name)
 {
-    const CInstance* first = PhysicsArg_JointInstance(args, 0, self, other);
+    const CInstance* first = PhysicsArg_JointInstance(read.first, self, other);
     if (!first)
         return false;
-    const CInstance* second = PhysicsArg_JointInstance(args, 1, self, other);
+    const CInstance* second = PhysicsArg_JointInstance(read.second, self, other);
     if (!second)
         return false;
     pair->a = first->physicsObject;
@@ -41,10 +67,10 @@ bool PhysicsJointInstances(PhysicsJointPair* pair, const RValue* args, VXObjectB
     return true;
 }
 
-bool PhysicsJointPairOf(PhysicsJointPair* pair, const RValue* args, VXObjectBase* self, VXObjectBase* other,
+bool PhysicsJointPairOf(PhysicsJointPair* pair, const JointArguments& read, VXObjectBase* self, VXObjectBase* other,
                         const char* name)
 {
-    if (!PhysicsJointInstances(pair, args, self, other, name))
+    if (!PhysicsJointInstances(pair, read, self, other, name))
         return false;
     pair->world = PhysicsArg_World();
     return pair->world != nullptr;
@@ -53,134 +79,143 @@ bool PhysicsJointPairOf(PhysicsJointPair* pair, const RValue* args, VXObjectBase
 void F_PhysicsJointDistanceCreate(RValue& result, VXObjectBase* self, VXObjectBase* other, int, RValue* args)
 {
     Result_SetReal(result, -1.0);
+    const JointArguments r = ReadJointArguments(args, 7, Flag(6));
     PhysicsJointPair p;
-    if (!PhysicsJointPairOf(&p, args, self, other, "physics_joint_distance_create"))
+    if (!PhysicsJointPairOf(&p, r, self, other, "physics_joint_distance_create"))
         return;
-    Result_SetReal(result,
-                   p.world->CreateDistanceJoint(p.a, p.b, Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
-                                                Arg_GetFloat(args, 4), Arg_GetFloat(args, 5), Arg_GetBool(args, 6)));
+    const float* n = r.number;
+    Result_SetReal(result, p.world->CreateDistanceJoint(p.a, p.b, n[2], n[3], n[4], n[5], Arg_GetBool(args, 6)));
 }
 
 void F_PhysicsJointRopeCreate(RValue& result, VXObjectBase* self, VXObjectBase* other, int, RValue* args)
 {
     Result_SetReal(result, -1.0);
+    const JointArguments r = ReadJointArguments(args, 8, Flag(7));
     PhysicsJointPair p;
-    if (!PhysicsJointPairOf(&p, args, self, other, "physics_rope_distance_create"))
+    if (!PhysicsJointPairOf(&p, r, self, other, "physics_rope_distance_create"))
         return;
-    Result_SetReal(result,
-                   p.world->CreateRopeJoint(p.a, p.b, Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
-                                            Arg_GetFloat(args, 4), Arg_GetFloat(args, 5), Arg_GetFloat(args, 6),
-                                            Arg_GetBool(args, 7)));
+    const float* n = r.number;
+    Result_SetReal(result, p.world->CreateRopeJoint(p.a, p.b, n[2], n[3], n[4], n[5], n[6], Arg_GetBool(args, 7)));
 }
 
 void F_PhysicsJointRevoluteCreate(RValue& result, VXObjectBase* self, VXObjectBase* other, int, RValue* args)
 {
     Result_SetReal(result, -1.0);
+    const JointArguments r = ReadJointArguments(args, 11, Flag(6) | Flag(9) | Flag(10));
     PhysicsJointPair p;
-    if (!PhysicsJointPairOf(&p, args, self, other, "physics_joint_revolute_create"))
+    if (!PhysicsJointPairOf(&p, r, self, other, "physics_joint_revolute_create"))
         return;
+    const float* n = r.number;
     Result_SetReal(result,
-                   p.world->CreateRevoluteJoint(p.a, p.b, Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
-                                                Arg_GetFloat(args, 4), Arg_GetFloat(args, 5), Arg_GetBool(args, 6),
-                                                Arg_GetFloat(args, 7), Arg_GetFloat(args, 8), Arg_GetBool(args, 9),
-                                                Arg_GetBool(args, 10)));
+                   p.world->CreateRevoluteJoint(p.a, p.b, n[2], n[3], n[4], n[5], Arg_GetBool(args, 6), n[7], n[8],
+                                                Arg_GetBool(args, 9), Arg_GetBool(args, 10)));
 }
 
 void F_PhysicsJointPrismaticCreate(RValue& result, VXObjectBase* self, VXObjectBase* other, int, RValue* args)
 {
     Result_SetReal(result, -1.0);
+    const JointArguments r = ReadJointArguments(args, 13, Flag(8) | Flag(11) | Flag(12));
     PhysicsJointPair p;
-    if (!PhysicsJointPairOf(&p, args, self, other, "physics_joint_prismatic_create"))
+    if (!PhysicsJointPairOf(&p, r, self, other, "physics_joint_prismatic_create"))
         return;
+    const float* n = r.number;
     Result_SetReal(result,
-                   p.world->CreatePrismaticJoint(p.a, p.b, Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
-                                                 Arg_GetFloat(args, 4), Arg_GetFloat(args, 5), Arg_GetFloat(args, 6),
-                                                 Arg_GetFloat(args, 7), Arg_GetBool(args, 8), Arg_GetFloat(args, 9),
-                                                 Arg_GetFloat(args, 10), Arg_GetBool(args, 11), Arg_GetBool(args, 12)));
+                   p.world->CreatePrismaticJoint(p.a, p.b, n[2], n[3], n[4], n[5], n[6], n[7], Arg_GetBool(args, 8),
+                                                 n[9], n[10], Arg_GetBool(args, 11), Arg_GetBool(args, 12)));
 }
 
 void F_PhysicsJointPulleyCreate(RValue& result, VXObjectBase* self, VXObjectBase* other, int, RValue* args)
 {
     Result_SetReal(result, -1.0);
+    const JointArguments r = ReadJointArguments(args, 12, Flag(11));
     PhysicsJointPair p;
-    if (!PhysicsJointPairOf(&p, args, self, other, kPulleyName))
+    if (!PhysicsJointPairOf(&p, r, self, other, kPulleyName))
         return;
+    const float* n = r.number;
     Result_SetReal(result,
-                   p.world->CreatePulleyJoint(p.a, p.b, Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
-                                              Arg_GetFloat(args, 4), Arg_GetFloat(args, 5), Arg_GetFloat(args, 6),
-                                              Arg_GetFloat(args, 7), Arg_GetFloat(args, 8), Arg_GetFloat(args, 9),
-                                              Arg_GetFloat(args, 10), Arg_GetBool(args, 11)));
+                   p.world->CreatePulleyJoint(p.a, p.b, n[2], n[3], n[4], n[5], n[6], n[7], n[8], n[9], n[10],
+                                              Arg_GetBool(args, 11)));
 }
 
 void F_PhysicsJointWheelCreate(RValue& result, VXObjectBase* self, VXObjectBase* other, int, RValue* args)
 {
     Result_SetReal(result, -1.0);
+    const JointArguments r = ReadJointArguments(args, 12, Flag(6) | Flag(11));
     PhysicsJointPair p;
-    if (!PhysicsJointPairOf(&p, args, self, other, kPulleyName))
+    if (!PhysicsJointPairOf(&p, r, self, other, kPulleyName))
         return;
+    const float* n = r.number;
     Result_SetReal(result,
-                   p.world->CreateWheelJoint(p.a, p.b, Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
-                                             Arg_GetFloat(args, 4), Arg_GetFloat(args, 5), Arg_GetBool(args, 6),
-                                             Arg_GetFloat(args, 7), Arg_GetFloat(args, 8), Arg_GetFloat(args, 9),
-                                             Arg_GetFloat(args, 10), Arg_GetBool(args, 11)));
+                   p.world->CreateWheelJoint(p.a, p.b, n[2], n[3], n[4], n[5], Arg_GetBool(args, 6), n[7], n[8], n[9],
+                                             n[10], Arg_GetBool(args, 11)));
 }
 
 // The joints are checked after the bodies and before the world.
 void F_PhysicsJointGearCreate(RValue& result, VXObjectBase* self, VXObjectBase* other, int, RValue* args)
 {
     Result_SetReal(result, -1.0);
+    const JointArguments r = ReadJointArguments(args, 2, 0);
+    const int32_t joint1Id = Arg_GetInt32(args, 2);
+    const int32_t joint2Id = Arg_GetInt32(args, 3);
+    const float ratio = Arg_GetFloat(args, 4);
     PhysicsJointPair p;
-    if (!PhysicsJointInstances(&p, args, self, other, "physics_joint_gear_create"))
+    if (!PhysicsJointInstances(&p, r, self, other, "physics_joint_gear_create"))
         return;
-    CPhysicsJoint* joint1 = PhysicsJoint_Find(Arg_GetInt32(args, 2));
-    CPhysicsJoint* joint2 = PhysicsJoint_Find(Arg_GetInt32(args, 3));
+    CPhysicsJoint* joint1 = PhysicsJoint_Find(joint1Id);
+    CPhysicsJoint* joint2 = PhysicsJoint_Find(joint2Id);
     if (!joint1 || !joint2) {
         Error_Print("A joint does not exist");
         return;
     }
     if (CPhysicsWorld* world = PhysicsArg_World())
-        Result_SetReal(result, world->CreateGearJoint(p.a, p.b, joint1, joint2, Arg_GetFloat(args, 4)));
+        Result_SetReal(result, world->CreateGearJoint(p.a, p.b, joint1, joint2, ratio));
 }
 
 void F_PhysicsJointWeldCreate(RValue& result, VXObjectBase* self, VXObjectBase* other, int, RValue* args)
 {
     Result_SetReal(result, -1.0);
+    const JointArguments r = ReadJointArguments(args, 8, Flag(7));
     PhysicsJointPair p;
-    if (!PhysicsJointPairOf(&p, args, self, other, kPulleyName))
+    if (!PhysicsJointPairOf(&p, r, self, other, kPulleyName))
         return;
-    Result_SetReal(result,
-                   p.world->CreateWeldJoint(p.a, p.b, Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
-                                            Arg_GetFloat(args, 4), Arg_GetFloat(args, 5), Arg_GetFloat(args, 6),
-                                            Arg_GetBool(args, 7)));
+    const float* n = r.number;
+    Result_SetReal(result, p.world->CreateWeldJoint(p.a, p.b, n[2], n[3], n[4], n[5], n[6], Arg_GetBool(args, 7)));
 }
 
 void F_PhysicsJointFrictionCreate(RValue& result, VXObjectBase* self, VXObjectBase* other, int, RValue* args)
 {
     Result_SetReal(result, -1.0);
+    const JointArguments r = ReadJointArguments(args, 7, Flag(6));
     PhysicsJointPair p;
-    if (!PhysicsJointPairOf(&p, args, self, other, kPulleyName))
+    if (!PhysicsJointPairOf(&p, r, self, other, kPulleyName))
         return;
-    Result_SetReal(result,
-                   p.world->CreateFrictionJoint(p.a, p.b, Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
-                                                Arg_GetFloat(args, 4), Arg_GetFloat(args, 5), Arg_GetBool(args, 6)));
+    const float* n = r.number;
+    Result_SetReal(result, p.world->CreateFrictionJoint(p.a, p.b, n[2], n[3], n[4], n[5], Arg_GetBool(args, 6)));
 }
 
 void F_PhysicsJointEnableMotor(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (CPhysicsJoint* joint = PhysicsArg_Joint(args, 0))
-        joint->EnableMotor(Arg_GetBool(args, 1));
+    const int32_t id = Arg_GetInt32(args, 0);
+    const bool enable = Arg_GetBool(args, 1);
+    if (CPhysicsJoint* joint = PhysicsArg_Joint(id))
+        joint->EnableMotor(enable);
 }
 
 void F_PhysicsJointGetValue(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (const CPhysicsJoint* joint = PhysicsArg_Joint(args, 0))
-        Result_SetReal(result, joint->GetValue(Arg_GetInt32(args, 1)));
+    const int32_t id = Arg_GetInt32(args, 0);
+    const int32_t field = Arg_GetInt32(args, 1);
+    if (const CPhysicsJoint* joint = PhysicsArg_Joint(id))
+        Result_SetReal(result, joint->GetValue(field));
 }
 
 void F_PhysicsJointSetValue(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (CPhysicsJoint* joint = PhysicsArg_Joint(args, 0))
-        joint->SetValue(Arg_GetInt32(args, 1), Arg_GetFloat(args, 2));
+    const int32_t id = Arg_GetInt32(args, 0);
+    const int32_t field = Arg_GetInt32(args, 1);
+    const float value = Arg_GetFloat(args, 2);
+    if (CPhysicsJoint* joint = PhysicsArg_Joint(id))
+        joint->SetValue(field, value);
 }
 
 // A number that names no joint is no fault here.

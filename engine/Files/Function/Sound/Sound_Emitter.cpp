@@ -203,10 +203,13 @@ void F_AudioSoundSetListenerMask(RValue&, VXObjectBase*, VXObjectBase*, int, RVa
 {
     if (SoundBuiltin_NoAudio() || !Audio_IsOn())
         return;
-    CNoise* voice = Audio_FindVoice(Arg_GetInt32(args, 0));
+    // Read before the voice is found: reading a struct runs script code, which
+    // may stop the sound or free every voice (audio_channel_num).
+    const int32_t id = Arg_GetInt32(args, 0);
+    const uint32_t mask = Arg_GetUInt32(args, 1);
+    CNoise* voice = Audio_FindVoice(id);
     if (!voice)
         return;
-    const uint32_t mask = Arg_GetUInt32(args, 1);
     voice->listenerMask = int32_t(mask);
     if (voice->sourceIndex >= 0 && voice->sourceIndex < g_AudioSourceCount)
         alSourceMask(g_AudioSources[voice->sourceIndex], mask);

@@ -110,6 +110,9 @@ TEST_F(DescriptorTest, AtTheGameEndEverySocketStillOwedBytesGetsTheGrace)
     constexpr rlim_t kLimit = 128;
     constexpr int kClients = int(kLimit / 4) + 8;
     constexpr int64_t kSize = kMegabyte;
+    // Forty megabytes may take a loaded machine longer than the runner's
+    // second: the grace is what every socket gets, not how long it is.
+    g_OutgoingGrace = 600'000'000;
     port = srvtest::FreePort();
     server = Number(Call("network_create_server_raw", {Real(0), Real(port), Real(64)}));
     ASSERT_GE(server, 0);

@@ -158,6 +158,7 @@ protected:
         srvtest::NetworkTest::TearDown();
         g_OutgoingBound = kOutgoingBound;
         g_OutgoingTimeOut = kOutgoingTimeOut;
+        g_OutgoingGrace = kOutgoingGrace;
     }
 
     // A buffer of n patterned bytes; its id.

@@ -52,8 +52,9 @@ protected:
 
     void TearDown() override
     {
-        TrackEval::TearDown();
+        // The mixer reads the sounds from the loaded image: it stops first.
         Audio_Shutdown();
+        TrackEval::TearDown();
         unsetenv("SDL_AUDIODRIVER");
     }
 

@@ -223,8 +223,9 @@ protected:
 
     void TearDown() override
     {
-        TrackObjects::TearDown();
+        // The mixer reads the sounds from the loaded game: it stops first.
         Audio_Shutdown();
+        TrackObjects::TearDown();
         g_CommandLine.noAudio = false;
         unsetenv("SDL_AUDIODRIVER");
     }

@@ -17,6 +17,7 @@
 #include "Files/IO/Files/TempDir.h"
 #include "Files/Input/IO_Main.h"
 #include "Files/Input/IO_State.h"
+#include "Files/Layer/Layer.h"
 #include "Files/Run/Game_Save.h"
 #include "Files/Script/Script.h"
 #include "Files/Sprite/Sprite_Table.h"
@@ -144,6 +145,14 @@ void ForgetDrawDepth()
     g_DrawDepth = 0.0f;
 }
 
+// Layer ids count on from the largest made: the next test's rooms number
+// theirs from its own game data.
+void ForgetLayerIds()
+{
+    Layer_LastId = 0;
+    Layer_DataLastId = 0;
+}
+
 // After the fixture's own TearDown, in this order. A game load starts the
 // collector's thread and a video its session's, which stop first: no thread
 // outlives a test, nor the player that the next open would reuse with its loop
@@ -151,10 +160,10 @@ void ForgetDrawDepth()
 // sprite's atlas pages would be freed by page number long after. The cameras
 // go as at a game's end: the next test's game numbers them from slot 0.
 constexpr void (*kCleanups[])() = {
-    GC_StopThread,      Video_Shutdown,        RestoreBuiltinTable,    RestoreBuiltinVariables,
-    ForgetScripts,      ForgetScriptArguments, ForgetGameHeader,       ForgetInput,
-    ForgetSandboxPaths, ForgetLights,          ForgetTemporaryFolder,  ForgetCursorAndCaption,
-    ForgetDrawDepth,    Sprite_FreeAll,        CameraManager_Shutdown, ForgetSaveBound,
+    GC_StopThread,         Video_Shutdown,         RestoreBuiltinTable, RestoreBuiltinVariables, ForgetScripts,
+    ForgetScriptArguments, ForgetGameHeader,       ForgetInput,         ForgetSandboxPaths,      ForgetLights,
+    ForgetTemporaryFolder, ForgetCursorAndCaption, ForgetDrawDepth,     Sprite_FreeAll,          CameraManager_Shutdown,
+    ForgetSaveBound,       ForgetLayerIds,
 };
 
 // LX_GC_STRESS=full or incremental runs every test under that stress mode

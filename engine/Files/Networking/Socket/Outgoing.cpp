@@ -10,6 +10,7 @@
 
 int64_t g_OutgoingBound = kOutgoingBound;
 int64_t g_OutgoingTimeOut = kOutgoingTimeOut;
+int64_t g_OutgoingGrace = kOutgoingGrace;
 
 struct OutgoingBlock {
     OutgoingBlock* next;

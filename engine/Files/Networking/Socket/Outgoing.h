@@ -16,9 +16,11 @@ constexpr int64_t kOutgoingTimeOut = 10'000'000;
 // Microseconds the game's end gives every connection still owed bytes, in all.
 constexpr int64_t kOutgoingGrace = 1'000'000;
 
-// The bound and the time-out in force: the constants above, set smaller by tests.
+// The bound, the time-out and the grace in force: the constants above,
+// set otherwise by tests.
 extern int64_t g_OutgoingBound;
 extern int64_t g_OutgoingTimeOut;
+extern int64_t g_OutgoingGrace;
 
 struct OutgoingBlock;
 

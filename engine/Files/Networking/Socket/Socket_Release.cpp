@@ -254,7 +254,7 @@ void Socket_BeginGameEnd()
 
 void Socket_DrainReleased()
 {
-    const int64_t until = Timing_Microseconds() + kOutgoingGrace;
+    const int64_t until = Timing_Microseconds() + g_OutgoingGrace;
     while (!g_released.empty() && Timing_Microseconds() < until) {
         TendAll(true);
         if (!g_released.empty())

@@ -1,6 +1,9 @@
 // GPU state builtins: the render and sampler states of the render-state
 // manager, their stack, and the whole state as a ds_map.
+#include <vector>
+
 #include "Files/Code/Arguments.h"
+#include "Files/Code/GC/GC.h"
 #include "Files/Code/Result.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/Array_FromReals.h"
@@ -483,18 +486,34 @@ void F_GpuSetState(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValu
         Error_Print("gpu_set_state() - wrong number of arguments - should take ds_map");
         return;
     }
-    DsMutexGuard lock;
-    const CDS_Map* map = DsMap_Get(Arg_GetInt32(args, 0));
-    if (!map) {
-        Error_Print("gpu_set_state() - ds_map index is invalid");
-        return;
+    const int32_t index = Arg_GetInt32(args, 0);
+    std::vector<GPUStateSlot> slots;
+    std::vector<RValue> values;
+    {
+        DsMutexGuard lock;
+        const CDS_Map* map = DsMap_Get(index);
+        if (!map) {
+            Error_Print("gpu_set_state() - ds_map index is invalid");
+            return;
+        }
+        // Numeric keys carry no text to compare: skipped.
+        map->ForEach([&](const DsMapNode* node) {
+            GPUStateSlot slot;
+            if (RValue_Kind(&node->key) != VALUE_STRING || !GPUState_FindName(RValue_Text(&node->key), &slot))
+                return;
+            slots.push_back(slot);
+            RValue copy;
+            RValue_SetUndefined(&copy);
+            RValue_Copy(&copy, &node->value);
+            values.push_back(copy);
+        });
     }
-    // Numeric keys carry no text to compare: skipped.
-    map->ForEach([](const DsMapNode* node) {
-        GPUStateSlot slot;
-        if (RValue_Kind(&node->key) == VALUE_STRING && GPUState_FindName(RValue_Text(&node->key), &slot))
-            GPUState_SetSlot(slot, ArgWord(&node->value, 0, slot.isFloat));
-    });
+    // Converting a value may run script code that changes or destroys the map: copies are converted, held.
+    const GCHeldValues held(values.data(), int32_t(values.size()));
+    for (size_t i = 0; i < slots.size(); ++i)
+        GPUState_SetSlot(slots[i], ArgWord(&values[i], 0, slots[i].isFloat));
+    for (RValue& value : values)
+        RValue_Free(&value);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // GPU state builtins: the render and sampler states of the render-state
 // manager, their stack, and the whole state as a ds_map.
+#include <optional>
 #include <vector>
 
 #include "Files/Code/Arguments.h"
@@ -28,11 +29,11 @@ uint32_t ArgWord(const RValue* args, int index, bool isFloat)
     return isFloat ? RS_FLOAT_BITS(Arg_GetFloat(args, index)) : uint32_t(Arg_GetInt32(args, index));
 }
 
-// The values of a call's plain arguments, or of its one array argument of
-// `count` elements or more (exactly `count` when `exact`). Null after the
-// matching message.
+// The values of a call's plain arguments, or copies in items of the first
+// `count` elements of its one array argument of `count` elements or more
+// (exactly `count` when `exact`). Null after the matching message.
 const RValue* ValuesOf(int argc, RValue* args, int32_t count, bool exact, const char* countMessage,
-                       const char* arrayMessage)
+                       const char* arrayMessage, std::optional<ArgItems>& items)
 {
     if (argc == count)
         return args;
@@ -47,7 +48,8 @@ const RValue* ValuesOf(int argc, RValue* args, int32_t count, bool exact, const 
         Error_Print("%s", arrayMessage);
         return nullptr;
     }
-    return arrayValue->arr->items;
+    items.emplace(arrayValue->arr, count);
+    return items->Values();
 }
 
 // A plain setter of one render state: exactly one argument.
@@ -310,8 +312,9 @@ void F_GpuSetBlendMode(RValue& result, VXObjectBase*, VXObjectBase*, int argc, R
 void F_GpuSetBlendModeExt(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
     Result_SetReal(result, -1.0);
+    std::optional<ArgItems> items;
     const RValue* values = ValuesOf(argc, args, 2, false, "gpu_set_blendmode_ext() - should be passed two parameters",
-                                    "gpu_set_blendmode_ext() - invalid array (must be 2 values)");
+                                    "gpu_set_blendmode_ext() - invalid array (must be 2 values)", items);
     if (!values)
         return;
     const uint32_t source = ArgWord(values, 0, false);
@@ -322,9 +325,10 @@ void F_GpuSetBlendModeExt(RValue& result, VXObjectBase*, VXObjectBase*, int argc
 void F_GpuSetBlendModeExtSepAlpha(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
     Result_SetReal(result, -1.0);
+    std::optional<ArgItems> items;
     const RValue* values = ValuesOf(argc, args, 4, true,
                                     "gpu_set_blendmode_ext_sepalpha() - should be passed four parameters",
-                                    "gpu_set_blendmode_ext_sepalpha() - invalid array (must be 4 values)");
+                                    "gpu_set_blendmode_ext_sepalpha() - invalid array (must be 4 values)", items);
     if (!values)
         return;
     GPUState_SetBlend(ArgWord(values, 0, false), ArgWord(values, 1, false), ArgWord(values, 2, false),
@@ -334,9 +338,10 @@ void F_GpuSetBlendModeExtSepAlpha(RValue& result, VXObjectBase*, VXObjectBase*, 
 void F_GpuSetColourWriteEnable(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
     Result_SetReal(result, -1.0);
+    std::optional<ArgItems> items;
     const RValue* values = ValuesOf(argc, args, 4, true,
                                     "gpu_set_colourwriteenable() - should be passed four parameters",
-                                    "gpu_set_colourwriteenable() - invalid array (must be 4 values)");
+                                    "gpu_set_colourwriteenable() - invalid array (must be 4 values)", items);
     if (!values)
         return;
     uint32_t mask = 0;
@@ -348,10 +353,11 @@ void F_GpuSetColourWriteEnable(RValue& result, VXObjectBase*, VXObjectBase*, int
 void F_GpuSetFog(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
     Result_SetReal(result, -1.0);
+    std::optional<ArgItems> items;
     const RValue* values = ValuesOf(argc, args, 4, true,
                                     "gpu_set_fog() - wrong number of parameters (parameters are (enable, color, "
                                     "start, end))",
-                                    "gpu_set_fog() - invalid array (must be 4 values)");
+                                    "gpu_set_fog() - invalid array (must be 4 values)", items);
     if (!values)
         return;
     const int32_t enable = Arg_GetInt32(values, 0);

@@ -93,10 +93,11 @@ TEST_F(ArrayItemArguments, AnArrayResizedByAConversionIsReadAsItWas)
              return std::vector<Val>{changed, 1.0, 1.0, 1.0};
          },
          [](const Val& result) { EXPECT_EQ(ItemReals(result), (std::vector<double>{2, 3, 4})); }},
+        // The second matrix's item resizes the first.
         {"matrix_multiply", 2,
          [](const Val& s, Val& changed) {
              changed = Call("matrix_build_identity");
-             return std::vector<Val>{WithStructFirst(kScale, s), changed};
+             return std::vector<Val>{changed, WithStructFirst(kScale, s)};
          },
          [](const Val& result) { EXPECT_EQ(ItemReals(result), kScale); }},
         {"matrix_stack_push", 2,

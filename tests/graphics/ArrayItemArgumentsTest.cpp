@@ -92,7 +92,9 @@ TEST_F(ArrayItemArguments, AnArrayResizedByAConversionIsReadAsItWas)
              changed = WithStructFirst(kScale, s);
              return std::vector<Val>{changed, 1.0, 1.0, 1.0};
          },
-         [](const Val& result) { EXPECT_EQ(ItemReals(result), (std::vector<double>{2, 3, 4})); }},
+         [](const Val& result) {
+             EXPECT_EQ(ItemReals(result), (std::vector<double>{2, 3, 4}));
+         }},
         // The second matrix's item resizes the first.
         {"matrix_multiply", 2,
          [](const Val& s, Val& changed) {
@@ -111,13 +113,17 @@ TEST_F(ArrayItemArguments, AnArrayResizedByAConversionIsReadAsItWas)
              changed = WithStructFirst({1, 0, 1, 0}, s);
              return std::vector<Val>{changed};
          },
-         [](const Val&) { EXPECT_EQ(ItemReals(Call("gpu_get_colourwriteenable")), (std::vector<double>{1, 0, 1, 0})); }},
+         [](const Val&) {
+             EXPECT_EQ(ItemReals(Call("gpu_get_colourwriteenable")), (std::vector<double>{1, 0, 1, 0}));
+         }},
         {"gpu_set_fog", 1,
          [](const Val& s, Val& changed) {
              changed = WithStructFirst({1, 255, 0, 100}, s);
              return std::vector<Val>{changed};
          },
-         [](const Val&) { EXPECT_EQ(ItemReals(Call("gpu_get_fog")), (std::vector<double>{1, 4278190335.0, 0, 100})); }},
+         [](const Val&) {
+             EXPECT_EQ(ItemReals(Call("gpu_get_fog")), (std::vector<double>{1, 4278190335.0, 0, 100}));
+         }},
         {"shader_set_uniform_f_array", 1,
          [](const Val& s, Val& changed) {
              changed = WithStructFirst({1, 2, 3}, s);

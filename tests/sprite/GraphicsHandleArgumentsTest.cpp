@@ -47,8 +47,7 @@ protected:
         box.name = "spr_box";
         box.width = box.height = 4;
         box.frames = {"box0"};
-        startSprites = {skeletontest::SkeletonRecord("spr_hero", skeletontest::Payload(lxdata::SkeletonSample())),
-                        box};
+        startSprites = {skeletontest::SkeletonRecord("spr_hero", skeletontest::Payload(lxdata::SkeletonSample())), box};
         startPageEntries = {{"box0", 0, 0, 4, 4, 0, 0, 4, 4, 4, 4, 0}};
         startTextures = {{0, 0, lxdata::RawImage(4, 4, 0xFFFFFFFF)}};
         lxdata::ObjectDesc hero = ObjectNamed("hero");
@@ -115,7 +114,9 @@ TEST_F(GraphicsHandleArguments, AResourceFreedByAConversionIsMissing)
               }},
          }},
         {"surface",
-         [] { return Number(Call("surface_create", {8.0, 8.0})); },
+         [] {
+             return Number(Call("surface_create", {8.0, 8.0}));
+         },
          "surface_free",
          Surface_Exists,
          "Trying to use non-existing surface.",
@@ -134,7 +135,9 @@ TEST_F(GraphicsHandleArguments, AResourceFreedByAConversionIsMissing)
               }},
          }},
         {"font",
-         [] { return Number(Call("font_add_sprite_ext", {1.0, "A", false, 0.0})); },
+         [] {
+             return Number(Call("font_add_sprite_ext", {1.0, "A", false, 0.0}));
+         },
          "font_delete",
          [](int32_t font) { return Font_Get(font) != nullptr; },
          "trying to get texture from non-existing font",

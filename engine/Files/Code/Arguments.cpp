@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/GC/GC.h"
 #include "Files/Code/JS/JSConvert.h"
 #include "Files/Code/LightCall.h"
+#include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
@@ -345,6 +347,24 @@ ArgSettled::ArgSettled(const RValue* args, int index, ArgAs as) : m_argument(&ar
     else
         JS_ToNumber(&converted, m_argument, as == ArgAs::Int64);
     m_value = converted;
+}
+
+ArgItems::ArgItems(const RefDynamicArrayOfRValue* array, int32_t count)
+    : m_values(static_cast<RValue*>(LX_ALLOC(sizeof(RValue) * (uint64_t(count) + 1), true))), m_count(count)
+{
+    for (int32_t i = 0; i < m_count; ++i) {
+        RValue_SetUndefined(&m_values[i]);
+        RValue_Copy(&m_values[i], &array->items[i]);
+    }
+    m_held = std::make_unique<GCHeldValues>(m_values, m_count);
+}
+
+ArgItems::~ArgItems()
+{
+    m_held.reset();
+    for (int32_t i = 0; i < m_count; ++i)
+        RValue_Free(&m_values[i]);
+    MemoryManager_Free(m_values);
 }
 
 const RValue* Arg_FirstOrUndefined(int argc, const RValue* args)

@@ -8,6 +8,8 @@
 #include "Files/Code/Value/RValue.h"
 #include "Files/Code/Value/RValueConvert.h"
 
+class GCHeldValues;
+
 // The arguments of a builtin that takes any number, for reading the first:
 // a call that passed none reads it as undefined.
 const RValue* Arg_FirstOrUndefined(int argc, const RValue* args);
@@ -74,6 +76,26 @@ public:
 private:
     const RValue* m_argument;
     RValue m_value;
+};
+
+// The items of an array argument, copied before any is read: reading an
+// item may run script code (a struct's "valueOf") that shrinks, grows or
+// frees the array. The copies are held for the collector while they live.
+class ArgItems {
+public:
+    // The array's first count items; count is at most its length.
+    ArgItems(const RefDynamicArrayOfRValue* array, int32_t count);
+    ~ArgItems();
+    ArgItems(const ArgItems&) = delete;
+    ArgItems& operator=(const ArgItems&) = delete;
+
+    // Read as a builtin's arguments: index i is item i.
+    const RValue* Values() const { return m_values; }
+
+private:
+    RValue* m_values;
+    int32_t m_count;
+    std::unique_ptr<GCHeldValues> m_held;
 };
 
 // Set while the scratch area holds a text above its floor.

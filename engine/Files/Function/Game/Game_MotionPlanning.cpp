@@ -14,10 +14,9 @@
 
 namespace {
 
-// The path a planner fills; reported and null when it does not exist.
-CPath* MpPlannedPath(const RValue* args, int index)
+// The path a planner fills, looked up once every argument is read; reported and null when it does not exist.
+CPath* MpPlannedPath(int32_t path)
 {
-    const int32_t path = Arg_GetInt32(args, index);
     if (!Path_Exists(path)) {
         Error_Print("Trying to assign to a non-existing path.");
         return nullptr;
@@ -52,26 +51,42 @@ void F_MpLinearStepObject(RValue& result, VXObjectBase* self, VXObjectBase*, int
     MpStep(result, self, args, MP_LinearStep, true);
 }
 
-void MpLinearPath(RValue& result, VXObjectBase* self, RValue* args, int32_t object, bool checkAll)
+// The goal and speed of a planned path, from argument 1 on.
+struct MpGoal {
+    float x;
+    float y;
+    float speed;
+};
+
+MpGoal MpGoalArgs(const RValue* args)
 {
-    CPath* path = MpPlannedPath(args, 0);
+    const float x = Arg_GetFloat(args, 1);
+    const float y = Arg_GetFloat(args, 2);
+    return {x, y, Arg_GetFloat(args, 3)};
+}
+
+void MpLinearPath(RValue& result, VXObjectBase* self, int32_t index, const MpGoal& goal, int32_t object, bool checkAll)
+{
+    CPath* path = MpPlannedPath(index);
     if (!path)
         return;
     MpResultFlag(result, false);
     if (CInstance* instance = Instance_FromObject(self))
-        MpResultFlag(result,
-                     MP_LinearPath(instance, path, Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
-                                   object, checkAll));
+        MpResultFlag(result, MP_LinearPath(instance, path, goal.x, goal.y, goal.speed, object, checkAll));
 }
 
 void F_MpLinearPath(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
-    MpLinearPath(result, self, args, TARGET_ALL, Arg_GetBool(args, 4));
+    const int32_t path = Arg_GetInt32(args, 0);
+    const MpGoal goal = MpGoalArgs(args);
+    MpLinearPath(result, self, path, goal, TARGET_ALL, Arg_GetBool(args, 4));
 }
 
 void F_MpLinearPathObject(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
-    MpLinearPath(result, self, args, Arg_GetInt32(args, 4), true);
+    const int32_t path = Arg_GetInt32(args, 0);
+    const MpGoal goal = MpGoalArgs(args);
+    MpLinearPath(result, self, path, goal, Arg_GetInt32(args, 4), true);
 }
 
 void F_MpPotentialSettings(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -89,26 +104,31 @@ void F_MpPotentialStepObject(RValue& result, VXObjectBase* self, VXObjectBase*, 
     MpStep(result, self, args, MP_PotentialStep, true);
 }
 
-void MpPotentialPath(RValue& result, VXObjectBase* self, RValue* args, int32_t object, bool checkAll)
+void MpPotentialPath(RValue& result, VXObjectBase* self, int32_t index, const MpGoal& goal, float factor,
+                     int32_t object, bool checkAll)
 {
-    CPath* path = MpPlannedPath(args, 0);
+    CPath* path = MpPlannedPath(index);
     if (!path)
         return;
     MpResultFlag(result, false);
     if (CInstance* instance = Instance_FromObject(self))
-        MpResultFlag(result,
-                     MP_PotentialPath(instance, path, Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
-                                      Arg_GetFloat(args, 3), Arg_GetFloat(args, 4), object, checkAll));
+        MpResultFlag(result, MP_PotentialPath(instance, path, goal.x, goal.y, goal.speed, factor, object, checkAll));
 }
 
 void F_MpPotentialPath(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
-    MpPotentialPath(result, self, args, TARGET_ALL, Arg_GetBool(args, 5));
+    const int32_t path = Arg_GetInt32(args, 0);
+    const MpGoal goal = MpGoalArgs(args);
+    const float factor = Arg_GetFloat(args, 4);
+    MpPotentialPath(result, self, path, goal, factor, TARGET_ALL, Arg_GetBool(args, 5));
 }
 
 void F_MpPotentialPathObject(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
-    MpPotentialPath(result, self, args, Arg_GetInt32(args, 5), true);
+    const int32_t path = Arg_GetInt32(args, 0);
+    const MpGoal goal = MpGoalArgs(args);
+    const float factor = Arg_GetFloat(args, 4);
+    MpPotentialPath(result, self, path, goal, factor, Arg_GetInt32(args, 5), true);
 }
 
 void F_MpGridCreate(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -170,12 +190,17 @@ void F_MpGridAddInstances(RValue&, VXObjectBase* self, VXObjectBase* other, int,
 
 void F_MpGridPath(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    CPath* path = MpPlannedPath(args, 1);
+    const int32_t grid = Arg_GetInt32(args, 0);
+    const int32_t index = Arg_GetInt32(args, 1);
+    const int32_t xstart = Arg_GetInt32(args, 2);
+    const int32_t ystart = Arg_GetInt32(args, 3);
+    const int32_t xgoal = Arg_GetInt32(args, 4);
+    const int32_t ygoal = Arg_GetInt32(args, 5);
+    const bool diagonal = Arg_GetBool(args, 6);
+    CPath* path = MpPlannedPath(index);
     if (!path)
         return;
-    MpResultFlag(result,
-                 MP_GridPathByIndex(Arg_GetInt32(args, 0), path, Arg_GetInt32(args, 2), Arg_GetInt32(args, 3),
-                                    Arg_GetInt32(args, 4), Arg_GetInt32(args, 5), Arg_GetBool(args, 6)));
+    MpResultFlag(result, MP_GridPathByIndex(grid, path, xstart, ystart, xgoal, ygoal, diagonal));
 }
 
 void F_MpGridDraw(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)

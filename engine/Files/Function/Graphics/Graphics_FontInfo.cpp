@@ -37,10 +37,11 @@ void F_FontGetInfo(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* ar
 
 void F_FontCacheGlyph(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
+    const uint32_t character = uint32_t(Arg_GetInt32(args, 1));
     CFontLX* font = FontForTexture(args);
     if (!font)
         return;
-    if (const FontGlyph* glyph = font->GetGlyph(uint32_t(Arg_GetInt32(args, 1))))
+    if (const FontGlyph* glyph = font->GetGlyph(character))
         Result_SetObject(result, Font_NewGlyphPositionStruct(*font, *glyph));
 }
 

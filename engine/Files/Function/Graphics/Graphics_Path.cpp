@@ -9,15 +9,17 @@ namespace {
 
 void F_DrawPath(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    const CPath* path = Path_Get(Arg_GetInt32(args, 0));
+    const int32_t index = Arg_GetInt32(args, 0);
+    const bool absolute = Arg_GetBool(args, 3);
+    // Where to start is read only for a moved path.
+    const float x = absolute ? 0.0f : Arg_GetFloat(args, 1);
+    const float y = absolute ? 0.0f : Arg_GetFloat(args, 2);
+    const CPath* path = Path_Get(index);
     if (!path) {
         Error_Print("Trying to drawn non-existing path.");
         return;
     }
-    if (Arg_GetBool(args, 3))
-        path->Draw(0.0f, 0.0f, true);
-    else
-        path->Draw(Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), false);
+    path->Draw(x, y, absolute);
 }
 
 const BuiltinRow kGraphicsPathRows[] = {

@@ -59,6 +59,22 @@ bool SkeletonListExists(int32_t list)
     return false;
 }
 
+// A pose read from the argument at first on: x, y, scales, rotation.
+struct SkeletonPose {
+    float x, y, xscale, yscale, angle;
+};
+
+SkeletonPose SkeletonReadPose(const RValue* args, int first)
+{
+    SkeletonPose pose;
+    pose.x = F(args, first);
+    pose.y = F(args, first + 1);
+    pose.xscale = F(args, first + 2);
+    pose.yscale = F(args, first + 3);
+    pose.angle = F(args, first + 4);
+    return pose;
+}
+
 // The instance setters: -1 without state, else 1 once the work is done.
 template <typename Work>
 void SkeletonSetOnSelf(RValue& result, VXObjectBase* self, Work work)
@@ -80,22 +96,23 @@ void SkeletonRestartFrames(VXObjectBase* self, SkeletonInstance* state)
 void F_SkeletonAnimationSet(RValue& result, VXObjectBase* self, VXObjectBase*, int argc, RValue* args)
 {
     Result_SetReal(result, 0.0);
+    const char* animation = Arg_GetString(args, 0);
+    const bool loop = argc > 1 ? B(args, 1) : true;
     SkeletonInstance* state = SkeletonStateOf(self);
     if (!state)
         return;
-    const bool loop = argc > 1 ? B(args, 1) : true;
-    if (!SkeletonInstance_SetAnimation(state, Arg_GetString(args, 0), loop, Instance_FromObject(self)))
+    if (!SkeletonInstance_SetAnimation(state, animation, loop, Instance_FromObject(self)))
         SkeletonRestartFrames(self, state);
     Result_SetReal(result, 1.0);
 }
 
 void F_SkeletonAnimationSetExt(RValue& result, VXObjectBase* self, VXObjectBase*, int argc, RValue* args)
 {
+    const char* animation = Arg_GetString(args, 0);
+    const int32_t track = I(args, 1);
+    const bool loop = argc > 2 ? B(args, 2) : true;
     SkeletonSetOnSelf(result, self, [&](SkeletonInstance* state) {
-        const int32_t track = I(args, 1);
-        const bool loop = argc > 2 ? B(args, 2) : true;
-        const bool mixes = SkeletonInstance_SetTrackAnimation(state, Arg_GetString(args, 0), track, loop,
-                                                              Instance_FromObject(self));
+        const bool mixes = SkeletonInstance_SetTrackAnimation(state, animation, track, loop, Instance_FromObject(self));
         if (track == 0 && !mixes)
             SkeletonRestartFrames(self, state);
     });
@@ -104,57 +121,65 @@ void F_SkeletonAnimationSetExt(RValue& result, VXObjectBase* self, VXObjectBase*
 // skeleton_animation_get and skeleton_animation_get_ext: track 0 without an argument.
 void F_SkeletonAnimationGet(RValue& result, VXObjectBase* self, VXObjectBase*, int argc, RValue* args)
 {
-    const SkeletonInstance* state = SkeletonStateOf(self);
     const int32_t track = argc > 0 ? I(args, 0) : 0;
+    const SkeletonInstance* state = SkeletonStateOf(self);
     Result_SetString(result, state ? SkeletonInstance_GetTrackAnimationName(state, track) : "");
 }
 
 void F_SkeletonAnimationClear(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
     Result_SetReal(result, 0.0);
+    const int32_t track = I(args, 0);
     if (SkeletonInstance* state = SkeletonStateOf(self))
-        SkeletonInstance_ClearTrack(state, I(args, 0));
+        SkeletonInstance_ClearTrack(state, track);
 }
 
 void F_SkeletonAnimationMix(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
-    SkeletonSetOnSelf(result, self, [&](SkeletonInstance* state) {
-        SkeletonInstance_SetMix(state, Arg_GetString(args, 0), Arg_GetString(args, 1), F(args, 2));
-    });
+    const char* from = Arg_GetString(args, 0);
+    const char* to = Arg_GetString(args, 1);
+    const float duration = F(args, 2);
+    SkeletonSetOnSelf(result, self,
+                      [&](SkeletonInstance* state) { SkeletonInstance_SetMix(state, from, to, duration); });
 }
 
 void F_SkeletonAnimationGetDuration(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
+    const char* animation = Arg_GetString(args, 0);
     const SkeletonInstance* state = SkeletonStateOf(self);
-    Result_SetReal(result, state ? SkeletonInstance_GetAnimationDuration(state, Arg_GetString(args, 0)) : 0.0);
+    Result_SetReal(result, state ? SkeletonInstance_GetAnimationDuration(state, animation) : 0.0);
 }
 
 void F_SkeletonAnimationGetFrames(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
+    const char* animation = Arg_GetString(args, 0);
     const SkeletonInstance* state = SkeletonStateOf(self);
-    Result_SetReal(result, state ? SkeletonInstance_GetAnimationFrames(state, Arg_GetString(args, 0)) : 0.0);
+    Result_SetReal(result, state ? SkeletonInstance_GetAnimationFrames(state, animation) : 0.0);
 }
 
 void F_SkeletonAnimationGetFrame(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
+    const int32_t track = I(args, 0);
     const SkeletonInstance* state = SkeletonStateOf(self);
-    Result_SetReal(result, state ? SkeletonInstance_GetFrame(state, I(args, 0)) : -1.0);
+    Result_SetReal(result, state ? SkeletonInstance_GetFrame(state, track) : -1.0);
 }
 
 void F_SkeletonAnimationSetFrame(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
     Result_SetReal(result, 0.0);
+    const int32_t track = I(args, 0);
+    const float frame = F(args, 1);
     if (SkeletonInstance* state = SkeletonStateOf(self))
-        SkeletonInstance_SetFrame(state, I(args, 0), F(args, 1));
+        SkeletonInstance_SetFrame(state, track, frame);
 }
 
 void F_SkeletonAnimationGetPosition(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
     Result_SetReal(result, -1.0);
+    const int32_t track = I(args, 0);
     const SkeletonInstance* state = SkeletonStateOf(self);
     if (!state)
         return;
-    const int32_t track = I(args, 0);
     const float count = SkeletonInstance_GetFrameCount(state, SkeletonTimingSprite(self), track);
     if (!(count > 0.0f))
         return;
@@ -169,10 +194,10 @@ void F_SkeletonAnimationSetPosition(RValue& result, VXObjectBase* self, VXObject
     position -= std::trunc(position);
     if (position < 0.0)
         position += 1.0;
+    const int32_t track = I(args, 0);
     SkeletonInstance* state = SkeletonStateOf(self);
     if (!state)
         return;
-    const int32_t track = I(args, 0);
     const auto frames = int32_t(SkeletonInstance_GetFrameCount(state, SkeletonTimingSprite(self), track));
     if (frames <= 0)
         return;
@@ -182,14 +207,16 @@ void F_SkeletonAnimationSetPosition(RValue& result, VXObjectBase* self, VXObject
 
 void F_SkeletonAnimationIsLooping(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
+    const int32_t track = I(args, 0);
     const SkeletonInstance* state = SkeletonStateOf(self);
-    Result_SetBool(result, state && SkeletonInstance_IsTrackLooping(state, I(args, 0)));
+    Result_SetBool(result, state && SkeletonInstance_IsTrackLooping(state, track));
 }
 
 void F_SkeletonAnimationIsFinished(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
+    const int32_t track = I(args, 0);
     const SkeletonInstance* state = SkeletonStateOf(self);
-    Result_SetBool(result, state && SkeletonInstance_IsTrackFinished(state, I(args, 0)));
+    Result_SetBool(result, state && SkeletonInstance_IsTrackFinished(state, track));
 }
 
 void F_SkeletonAnimationGetEventFrames(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
@@ -209,15 +236,18 @@ void F_SkeletonAnimationGetEventFrames(RValue& result, VXObjectBase* self, VXObj
 void F_SkeletonSkinSet(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
     Result_SetReal(result, -1.0);
+    const RValue& skin = args[0];
+    const bool isSkin = RValue_Kind(&skin) == VALUE_OBJECT && skin.obj &&
+        skin.obj->objectKind == OBJECT_KIND_SKELETONSKIN;
+    const char* name = isSkin ? nullptr : Arg_GetString(args, 0);
     SkeletonInstance* state = SkeletonStateOf(self);
     if (!state)
         return;
-    const RValue& skin = args[0];
-    if (RValue_Kind(&skin) == VALUE_OBJECT && skin.obj && skin.obj->objectKind == OBJECT_KIND_SKELETONSKIN) {
+    if (isSkin) {
         SkeletonInstance_SetSkin(state, static_cast<CSkeletonSkin*>(skin.obj));
         return;
     }
-    SkeletonInstance_SetSkinByName(state, Arg_GetString(args, 0));
+    SkeletonInstance_SetSkinByName(state, name);
     Result_SetReal(result, 1.0);
 }
 
@@ -255,8 +285,9 @@ void F_SkeletonSkinCreate(RValue& result, VXObjectBase* self, VXObjectBase*, int
 
 void F_SkeletonAttachmentGet(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
+    const char* slot = Arg_GetString(args, 0);
     const SkeletonInstance* state = SkeletonStateOf(self);
-    Result_SetString(result, state ? SkeletonInstance_GetAttachmentName(state, Arg_GetString(args, 0)) : "");
+    Result_SetString(result, state ? SkeletonInstance_GetAttachmentName(state, slot) : "");
 }
 
 // A sprite shown in a slot: frame 0 at the sprite's origin becomes an
@@ -275,12 +306,14 @@ void SkeletonShowSprite(SkeletonInstance* state, const char* slot, const CSprite
 
 void F_SkeletonAttachmentSet(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
+    const char* slot = Arg_GetString(args, 0);
+    const bool byName = RValue_Kind(&args[1]) == VALUE_STRING;
+    const int32_t sprite = byName ? -1 : I(args, 1);
     SkeletonSetOnSelf(result, self, [&](SkeletonInstance* state) {
-        const char* slot = Arg_GetString(args, 0);
-        if (RValue_Kind(&args[1]) == VALUE_STRING)
+        if (byName)
             SkeletonInstance_SetAttachment(state, slot, RValue_Text(&args[1]), false);
         else
-            SkeletonShowSprite(state, slot, Sprite_Get(I(args, 1)));
+            SkeletonShowSprite(state, slot, Sprite_Get(sprite));
     });
 }
 
@@ -288,9 +321,12 @@ void F_SkeletonAttachmentSet(RValue& result, VXObjectBase* self, VXObjectBase*, 
 void SkeletonCreateAttachment(RValue& result, VXObjectBase* self, const RValue* args, uint32_t colour, float alpha)
 {
     Result_SetReal(result, -1.0);
-    SkeletonInstance* state = SkeletonStateOf(self);
-    const CSprite* sprite = Sprite_Get(I(args, 1));
+    const char* name = Arg_GetString(args, 0);
+    const int32_t index = I(args, 1);
     const int32_t frame = I(args, 2);
+    const SkeletonPose pose = SkeletonReadPose(args, 3);
+    SkeletonInstance* state = SkeletonStateOf(self);
+    const CSprite* sprite = Sprite_Get(index);
     if (!state || !sprite || frame < 0)
         return;
     if (sprite->type != SPRITE_TYPE_BITMAP) {
@@ -298,8 +334,8 @@ void SkeletonCreateAttachment(RValue& result, VXObjectBase* self, const RValue* 
                                  sprite->name);
         return;
     }
-    SkeletonInstance_CreateSpriteAttachment(state, Arg_GetString(args, 0), sprite, frame, F(args, 3), F(args, 4),
-                                            F(args, 5), F(args, 6), F(args, 7), colour, alpha);
+    SkeletonInstance_CreateSpriteAttachment(state, name, sprite, frame, pose.x, pose.y, pose.xscale, pose.yscale,
+                                            pose.angle, colour, alpha);
     Result_SetReal(result, 1.0);
 }
 
@@ -315,7 +351,8 @@ void F_SkeletonAttachmentCreateColour(RValue& result, VXObjectBase* self, VXObje
 
 void F_SkeletonCollisionDrawSet(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
-    SkeletonSetOnSelf(result, self, [&](SkeletonInstance* state) { state->drawCollision = B(args, 0); });
+    const bool draw = B(args, 0);
+    SkeletonSetOnSelf(result, self, [&](SkeletonInstance* state) { state->drawCollision = draw; });
 }
 
 // The bone builtins: 1 when the bone and the map exist, else 0.
@@ -323,8 +360,10 @@ template <typename BoneMapCall>
 void SkeletonBoneMap(RValue& result, VXObjectBase* self, const RValue* args, BoneMapCall call)
 {
     Result_SetReal(result, -1.0);
+    const char* bone = Arg_GetString(args, 0);
+    const int32_t map = I(args, 1);
     if (SkeletonInstance* state = SkeletonStateOf(self))
-        Result_SetReal(result, call(state, Arg_GetString(args, 0), I(args, 1)) ? 1.0 : 0.0);
+        Result_SetReal(result, call(state, bone, map) ? 1.0 : 0.0);
 }
 
 void F_SkeletonBoneDataGet(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
@@ -347,44 +386,57 @@ void F_SkeletonBoneStateSet(RValue& result, VXObjectBase* self, VXObjectBase*, i
     SkeletonBoneMap(result, self, args, SkeletonInstance_SetBoneState);
 }
 
-// The pose and colour arguments from index 4 on: x, y, scales, rotation, colour, alpha.
+// The draw forms' arguments: sprite, animation, skin, frame, pose, colour, alpha.
 struct SkeletonDrawArgs {
-    float x, y, xscale, yscale, angle;
+    int32_t index;
+    const char* animation;
+    const char* skin;
+    float frame;
+    SkeletonPose pose;
     uint32_t colour;
     float alpha;
 };
 
 SkeletonDrawArgs SkeletonReadDrawArgs(const RValue* args)
 {
-    return {F(args, 4), F(args, 5), F(args, 6), F(args, 7), F(args, 8), C(args, 9), F(args, 10)};
+    SkeletonDrawArgs d;
+    d.index = I(args, 0);
+    d.animation = Arg_GetString(args, 1);
+    d.skin = Arg_GetString(args, 2);
+    d.frame = F(args, 3);
+    d.pose = SkeletonReadPose(args, 4);
+    d.colour = C(args, 9);
+    d.alpha = F(args, 10);
+    return d;
 }
 
 void F_DrawSkeleton(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
     Result_SetReal(result, -1.0);
-    SkeletonSprite* skeleton = SkeletonOfSprite(I(args, 0));
+    const SkeletonDrawArgs d = SkeletonReadDrawArgs(args);
+    SkeletonSprite* skeleton = SkeletonOfSprite(d.index);
     if (!skeleton)
         return;
-    const SkeletonDrawArgs d = SkeletonReadDrawArgs(args);
-    SkeletonSprite_DrawPose(skeleton, Arg_GetString(args, 1), Arg_GetString(args, 2), F(args, 3), d.x, d.y, d.xscale,
-                            d.yscale, d.angle, d.colour, d.alpha, Instance_FromObject(self));
+    SkeletonSprite_DrawPose(skeleton, d.animation, d.skin, d.frame, d.pose.x, d.pose.y, d.pose.xscale, d.pose.yscale,
+                            d.pose.angle, d.colour, d.alpha, Instance_FromObject(self));
 }
 
 void F_DrawSkeletonTime(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     Result_SetReal(result, -1.0);
-    SkeletonSprite* skeleton = SkeletonOfSprite(I(args, 0));
+    const SkeletonDrawArgs d = SkeletonReadDrawArgs(args);
+    SkeletonSprite* skeleton = SkeletonOfSprite(d.index);
     if (!skeleton)
         return;
-    const SkeletonDrawArgs d = SkeletonReadDrawArgs(args);
-    SkeletonSprite_DrawTime(skeleton, Arg_GetString(args, 1), Arg_GetString(args, 2), F(args, 3), d.x, d.y, d.xscale,
-                            d.yscale, d.angle, d.colour, d.alpha);
+    SkeletonSprite_DrawTime(skeleton, d.animation, d.skin, d.frame, d.pose.x, d.pose.y, d.pose.xscale, d.pose.yscale,
+                            d.pose.angle, d.colour, d.alpha);
 }
 
 void F_DrawSkeletonInstance(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     Result_SetReal(result, -1.0);
-    const int32_t id = I(args, 0);
+    const SkeletonDrawArgs d = SkeletonReadDrawArgs(args);
+    const int32_t id = d.index;
     CInstance* instance = Instance_FindById(id);
     if (!instance) {
         g_pDebugConsole->Output("skeleton_draw_instance: could not find specified instance %d\n", id);
@@ -398,9 +450,8 @@ void F_DrawSkeletonInstance(RValue& result, VXObjectBase*, VXObjectBase*, int, R
     SkeletonSprite* skeleton = SkeletonOfSprite(instance->spriteIndex);
     if (!skeleton)
         return;
-    const SkeletonDrawArgs d = SkeletonReadDrawArgs(args);
-    SkeletonSprite_DrawInstance(skeleton, state, Arg_GetString(args, 1), Arg_GetString(args, 2), F(args, 3), d.x, d.y,
-                                d.xscale, d.yscale, d.angle, d.colour, d.alpha);
+    SkeletonSprite_DrawInstance(skeleton, state, d.animation, d.skin, d.frame, d.pose.x, d.pose.y, d.pose.xscale,
+                                d.pose.yscale, d.pose.angle, d.colour, d.alpha);
 }
 
 // Sprite, animation, frame, x, y, scales, rotation; the colour argument is
@@ -409,11 +460,14 @@ void F_DrawSkeletonCollision(RValue& result, VXObjectBase*, VXObjectBase*, int, 
 {
     Result_SetReal(result, -1.0);
     const int32_t index = I(args, 0);
+    const char* animation = Arg_GetString(args, 1);
+    const float frame = F(args, 2);
+    const SkeletonPose pose = SkeletonReadPose(args, 3);
     SkeletonSprite* skeleton = SkeletonOfSprite(index);
     if (!skeleton)
         return;
-    SkeletonSprite_DrawCollision(skeleton, Arg_GetString(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5),
-                                 F(args, 6), F(args, 7), Sprite_Get(index));
+    SkeletonSprite_DrawCollision(skeleton, animation, frame, pose.x, pose.y, pose.xscale, pose.yscale, pose.angle,
+                                 Sprite_Get(index));
 }
 
 // The sprite-data builtins: the skeleton of argument 0 into the list of
@@ -422,12 +476,13 @@ bool SkeletonListInto(RValue& result, const RValue* args, const char* refusal,
                       void (*list)(const SkeletonSprite*, int32_t))
 {
     Result_SetReal(result, -1.0);
-    const CSprite* sprite = Sprite_Get(I(args, 0));
+    const int32_t spriteIndex = I(args, 0);
+    const int32_t index = I(args, 1);
+    const CSprite* sprite = Sprite_Get(spriteIndex);
     if (!sprite || sprite->type != SPRITE_TYPE_SKELETON) {
         Error_Print("%s", refusal);
         return false;
     }
-    const int32_t index = I(args, 1);
     if (!SkeletonListExists(index))
         return false;
     list(sprite->skeleton, index);
@@ -463,8 +518,8 @@ void F_SkeletonSlotData(RValue& result, VXObjectBase*, VXObjectBase*, int, RValu
 void F_SkeletonSlotDataInstance(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
     Result_SetReal(result, -1.0);
-    const SkeletonInstance* state = SkeletonStateOf(self);
     const int32_t list = I(args, 0);
+    const SkeletonInstance* state = SkeletonStateOf(self);
     if (!state || !SkeletonListExists(list))
         return;
     SkeletonInstance_ListSlotData(state, list);
@@ -473,25 +528,28 @@ void F_SkeletonSlotDataInstance(RValue& result, VXObjectBase* self, VXObjectBase
 
 void F_SkeletonSlotColourSet(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
+    const char* slot = Arg_GetString(args, 0);
+    const uint32_t colour = C(args, 1);
+    const float alpha = F(args, 2);
     SkeletonSetOnSelf(result, self, [&](SkeletonInstance* state) {
-        const char* slot = Arg_GetString(args, 0);
-        SkeletonInstance_SetSlotColour(state, slot, C(args, 1));
-        SkeletonInstance_SetSlotAlpha(state, slot, F(args, 2));
+        SkeletonInstance_SetSlotColour(state, slot, colour);
+        SkeletonInstance_SetSlotAlpha(state, slot, alpha);
     });
 }
 
 // As an unsigned 32-bit value: a white slot and a missing one give 4294967295.
 void F_SkeletonSlotColourGet(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
+    const char* slot = Arg_GetString(args, 0);
     const SkeletonInstance* state = SkeletonStateOf(self);
-    Result_SetReal(result,
-                   state ? double(uint32_t(SkeletonInstance_GetSlotColour(state, Arg_GetString(args, 0)))) : -1.0);
+    Result_SetReal(result, state ? double(uint32_t(SkeletonInstance_GetSlotColour(state, slot))) : -1.0);
 }
 
 void F_SkeletonSlotAlphaGet(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
+    const char* slot = Arg_GetString(args, 0);
     const SkeletonInstance* state = SkeletonStateOf(self);
-    Result_SetReal(result, state ? SkeletonInstance_GetSlotAlpha(state, Arg_GetString(args, 0)) : -1.0);
+    Result_SetReal(result, state ? SkeletonInstance_GetSlotAlpha(state, slot) : -1.0);
 }
 
 void F_SkeletonGetMinMax(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue*)
@@ -514,8 +572,9 @@ void F_SkeletonGetBounds(RValue& result, VXObjectBase* self, VXObjectBase*, int,
     const char* name = nullptr;
     int32_t points = 0;
     float* coordinates = nullptr;
+    const int32_t n = I(args, 0);
     SkeletonInstance* state = SkeletonStateOf(self);
-    if (!state || !SkeletonInstance_GetBounds(state, I(args, 0), &name, &points, &coordinates))
+    if (!state || !SkeletonInstance_GetBounds(state, n, &name, &points, &coordinates))
         points = 0;
     RefDynamicArrayOfRValue* array = Array_Create();
     Array_SetOwnerIfNone(array);
@@ -532,14 +591,16 @@ void F_SkeletonGetBounds(RValue& result, VXObjectBase* self, VXObjectBase*, int,
 void F_SkeletonFindSlot(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
     Array_CreateFromReals(result, static_cast<const double*>(nullptr), 0);
+    const float x = F(args, 0);
+    const float y = F(args, 1);
+    const int32_t list = I(args, 2);
     CInstance* instance = Instance_FromObject(self);
     if (!instance || !instance->GetSkeleton())
         return;
-    const int32_t list = I(args, 2);
     if (!SkeletonListExists(list))
         return;
     if (const CSprite* sprite = Sprite_Get(instance->spriteIndex))
-        sprite->FindSkeletonSlot(instance, F(args, 0), F(args, 1), list);
+        sprite->FindSkeletonSlot(instance, x, y, list);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Sprite drawing builtins: pick the sprite and frame, refuse the kinds a form
 // cannot draw, and hand the rest to the sprite's drawing core; and the corner
 // ids the quads of sprites carry to shaders.
+#include <array>
 #include <cmath>
 
 #include "Files/Animation/SkeletonInstance.h"
@@ -40,10 +41,19 @@ int32_t WholeFrame(VXObjectBase* self, const RValue* args)
     return frame < 0 ? int32_t(std::floor(ImageIndexOf(self))) : frame;
 }
 
-// The sprite of argument 0 after the existence tests, or null after the message.
-const CSprite* ExistingSprite(const RValue* args)
+// Reals read from the argument at first on, before the sprite is looked up.
+template <size_t N>
+std::array<float, N> Reals(const RValue* args, int first)
 {
-    const int32_t index = Arg_GetInt32(args, 0);
+    std::array<float, N> values;
+    for (size_t i = 0; i < N; ++i)
+        values[i] = F(args, first + int(i));
+    return values;
+}
+
+// The sprite after the existence tests, or null after the message.
+const CSprite* ExistingSprite(int32_t index)
+{
     if (!Sprite_Exists(index)) {
         Error_Print("%s", kNoSprite);
         return nullptr;
@@ -68,9 +78,8 @@ bool KindAllowed(const CSprite* sprite, const char* form, bool refuseVector)
     return true;
 }
 
-const CSprite* PartSprite(const RValue* args, const char* form, bool refuseVector)
+const CSprite* PartSprite(int32_t index, const char* form, bool refuseVector)
 {
-    const int32_t index = Arg_GetInt32(args, 0);
     const CSprite* sprite = Sprite_Exists(index) ? Sprite_Get(index) : nullptr;
     if (!sprite) {
         Error_Print("%s", kNoSprite);
@@ -85,10 +94,12 @@ void DrawTiled(VXObjectBase* self, const RValue* args, const char* form, float x
     if (!Room_Current)
         return;
     const int32_t frame = WholeFrame(self, args);
-    const CSprite* sprite = ExistingSprite(args);
+    const int32_t index = Arg_GetInt32(args, 0);
+    const auto at = Reals<2>(args, 2);
+    const CSprite* sprite = ExistingSprite(index);
     if (!sprite || !KindAllowed(sprite, form, false))
         return;
-    sprite->DrawTiled(frame, F(args, 2), F(args, 3), xscale, yscale, true, true, 0.0f, 0.0f, float(Room_Current->width),
+    sprite->DrawTiled(frame, at[0], at[1], xscale, yscale, true, true, 0.0f, 0.0f, float(Room_Current->width),
                       float(Room_Current->height), colour, alpha);
 }
 
@@ -135,71 +146,95 @@ void F_DrawSelf(RValue&, VXObjectBase* self, VXObjectBase*, int, RValue*)
 void F_DrawSprite(RValue&, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
     const float frame = RealFrame(self, args);
-    if (const CSprite* sprite = ExistingSprite(args))
-        sprite->DrawSimple(frame, F(args, 2), F(args, 3));
+    const int32_t index = Arg_GetInt32(args, 0);
+    const auto at = Reals<2>(args, 2);
+    if (const CSprite* sprite = ExistingSprite(index))
+        sprite->DrawSimple(frame, at[0], at[1]);
 }
 
 void F_DrawSpriteExt(RValue&, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
     const float frame = RealFrame(self, args);
-    const CSprite* sprite = ExistingSprite(args);
+    const int32_t index = Arg_GetInt32(args, 0);
+    const auto r = Reals<5>(args, 2);
+    const uint32_t colour = C(args, 7);
+    const float alpha = F(args, 8);
+    const CSprite* sprite = ExistingSprite(index);
     if (!sprite)
         return;
     const SkeletonOwnerScope owner(Instance_FromObject(self));
-    sprite->Draw(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), C(args, 7), F(args, 8));
+    sprite->Draw(frame, r[0], r[1], r[2], r[3], r[4], colour, alpha);
 }
 
 void F_DrawSpriteGeneral(RValue&, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
     const int32_t frame = WholeFrame(self, args);
-    if (const CSprite* sprite = PartSprite(args, "draw_sprite_general", true))
-        sprite->DrawGeneral(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7), F(args, 8),
-                            F(args, 9), F(args, 10), C(args, 11), C(args, 12), C(args, 13), C(args, 14), F(args, 15));
+    const int32_t index = Arg_GetInt32(args, 0);
+    const auto r = Reals<9>(args, 2);
+    const uint32_t c1 = C(args, 11);
+    const uint32_t c2 = C(args, 12);
+    const uint32_t c3 = C(args, 13);
+    const uint32_t c4 = C(args, 14);
+    const float alpha = F(args, 15);
+    if (const CSprite* sprite = PartSprite(index, "draw_sprite_general", true))
+        sprite->DrawGeneral(frame, r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], c1, c2, c3, c4, alpha);
 }
 
 void F_DrawSpritePart(RValue&, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
     const int32_t frame = WholeFrame(self, args);
-    if (const CSprite* sprite = PartSprite(args, "draw_sprite_part", true))
-        sprite->DrawPart(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7), 1.0f, 1.0f,
-                         kSpriteWhite, GR_Draw_GetAlpha());
+    const int32_t index = Arg_GetInt32(args, 0);
+    const auto r = Reals<6>(args, 2);
+    if (const CSprite* sprite = PartSprite(index, "draw_sprite_part", true))
+        sprite->DrawPart(frame, r[0], r[1], r[2], r[3], r[4], r[5], 1.0f, 1.0f, kSpriteWhite, GR_Draw_GetAlpha());
 }
 
 void F_DrawSpritePartExt(RValue&, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
     const int32_t frame = WholeFrame(self, args);
-    if (const CSprite* sprite = PartSprite(args, "draw_sprite_part_ext", true))
-        sprite->DrawPart(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7), F(args, 8),
-                         F(args, 9), C(args, 10), F(args, 11));
+    const int32_t index = Arg_GetInt32(args, 0);
+    const auto r = Reals<8>(args, 2);
+    const uint32_t colour = C(args, 10);
+    const float alpha = F(args, 11);
+    if (const CSprite* sprite = PartSprite(index, "draw_sprite_part_ext", true))
+        sprite->DrawPart(frame, r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], colour, alpha);
 }
 
 void F_DrawSpritePos(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t frame = Arg_GetInt32(args, 1);
-    const CSprite* sprite = Sprite_Get(Arg_GetInt32(args, 0));
+    const int32_t index = Arg_GetInt32(args, 0);
+    const auto r = Reals<8>(args, 2);
+    const float alpha = F(args, 10);
+    const CSprite* sprite = Sprite_Get(index);
     if (!sprite) {
         Error_Print("%s", kNoSprite);
         return;
     }
     if (KindAllowed(sprite, "draw_sprite_pos", true))
-        sprite->DrawPos(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7), F(args, 8),
-                        F(args, 9), 0xFFFFFFFFu, F(args, 10));
+        sprite->DrawPos(frame, r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], 0xFFFFFFFFu, alpha);
 }
 
 void F_DrawSpriteStretched(RValue&, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
     const int32_t frame = WholeFrame(self, args);
-    const CSprite* sprite = ExistingSprite(args);
+    const int32_t index = Arg_GetInt32(args, 0);
+    const auto r = Reals<4>(args, 2);
+    const CSprite* sprite = ExistingSprite(index);
     if (sprite && KindAllowed(sprite, "draw_sprite_stretched", false))
-        sprite->DrawStretched(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), kSpriteWhite, GR_Draw_GetAlpha());
+        sprite->DrawStretched(frame, r[0], r[1], r[2], r[3], kSpriteWhite, GR_Draw_GetAlpha());
 }
 
 void F_DrawSpriteStretchedExt(RValue&, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
     const int32_t frame = WholeFrame(self, args);
-    const CSprite* sprite = ExistingSprite(args);
+    const int32_t index = Arg_GetInt32(args, 0);
+    const auto r = Reals<4>(args, 2);
+    const uint32_t colour = C(args, 6);
+    const float alpha = F(args, 7);
+    const CSprite* sprite = ExistingSprite(index);
     if (sprite && KindAllowed(sprite, "draw_sprite_stretched_ext", false))
-        sprite->DrawStretched(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), C(args, 6), F(args, 7));
+        sprite->DrawStretched(frame, r[0], r[1], r[2], r[3], colour, alpha);
 }
 
 void F_DrawSpriteTiled(RValue&, VXObjectBase* self, VXObjectBase*, int, RValue* args)

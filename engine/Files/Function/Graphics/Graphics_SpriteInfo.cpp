@@ -17,10 +17,10 @@ namespace {
 
 constexpr const char* kSpriteInfoNoSprite = "Trying to get texture from non-existing sprite.";
 
-// The sprite of argument 0, or null after the message.
-const CSprite* SpriteInfo_SpriteArg(const RValue* args)
+// The sprite, or null after the message.
+const CSprite* SpriteInfo_Sprite(int32_t index)
 {
-    const CSprite* sprite = Sprite_Get(Arg_GetInt32(args, 0));
+    const CSprite* sprite = Sprite_Get(index);
     if (!sprite)
         Error_Print(kSpriteInfoNoSprite);
     return sprite;
@@ -38,7 +38,9 @@ int32_t SpriteInfo_Frame(VXObjectBase* self, const RValue* args)
 
 void F_SpriteGetUVs(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
-    const CSprite* sprite = SpriteInfo_SpriteArg(args);
+    const int32_t index = Arg_GetInt32(args, 0);
+    const int32_t frame = SpriteInfo_Frame(self, args);
+    const CSprite* sprite = SpriteInfo_Sprite(index);
     if (!sprite)
         return;
     if (sprite->type != SPRITE_TYPE_BITMAP) {
@@ -46,13 +48,15 @@ void F_SpriteGetUVs(RValue& result, VXObjectBase* self, VXObjectBase*, int, RVal
         return;
     }
     double uvs[8];
-    GR_TPE_UVs(sprite->GetFrameEntry(SpriteInfo_Frame(self, args)), uvs);
+    GR_TPE_UVs(sprite->GetFrameEntry(frame), uvs);
     Array_CreateFromReals(result, uvs, 8);
 }
 
 void F_SpriteGetTexture(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
-    const CSprite* sprite = SpriteInfo_SpriteArg(args);
+    const int32_t index = Arg_GetInt32(args, 0);
+    const int32_t frame = SpriteInfo_Frame(self, args);
+    const CSprite* sprite = SpriteInfo_Sprite(index);
     if (!sprite)
         return;
     if (sprite->type == SPRITE_TYPE_VECTOR) {
@@ -65,7 +69,7 @@ void F_SpriteGetTexture(RValue& result, VXObjectBase* self, VXObjectBase*, int, 
         Error_Print("sprite_get_texture: not supported for skeleton based sprites");
         return;
     }
-    Result_SetPointer(result, intptr_t(sprite->GetFrameTexture(SpriteInfo_Frame(self, args))));
+    Result_SetPointer(result, intptr_t(sprite->GetFrameTexture(frame)));
 }
 
 void F_SpriteGetInfo(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)

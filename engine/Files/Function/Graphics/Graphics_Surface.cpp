@@ -38,6 +38,22 @@ bool CheckSurface(int32_t id)
     return false;
 }
 
+// Four reals from the argument at first on: a place and a size.
+struct SurfaceRect {
+    float x;
+    float y;
+    float width;
+    float height;
+};
+
+SurfaceRect RectArgs(const RValue* args, int first)
+{
+    const float x = F(args, first);
+    const float y = F(args, first + 1);
+    const float width = F(args, first + 2);
+    return {x, y, width, F(args, first + 3)};
+}
+
 // The tiles cover the current room; nothing is drawn outside a room.
 void DrawSurfaceTiled(int32_t id, float x, float y, float xscale, float yscale, uint32_t colour, float alpha)
 {
@@ -180,29 +196,42 @@ void F_SurfaceGetDepthDisable(RValue& result, VXObjectBase*, VXObjectBase*, int,
 void F_DrawSurface(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t id = I(args, 0);
+    const float x = F(args, 1);
+    const float y = F(args, 2);
     if (CheckSurface(id))
-        Surface_Draw(id, F(args, 1), F(args, 2));
+        Surface_Draw(id, x, y);
 }
 
 void F_DrawSurfaceExt(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t id = I(args, 0);
+    const float x = F(args, 1);
+    const float y = F(args, 2);
+    const float xscale = F(args, 3);
+    const float yscale = F(args, 4);
+    const float angle = F(args, 5);
+    const uint32_t colour = C(args, 6);
+    const float alpha = F(args, 7);
     if (CheckSurface(id))
-        Surface_DrawExt(id, F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), C(args, 6), F(args, 7));
+        Surface_DrawExt(id, x, y, xscale, yscale, angle, colour, alpha);
 }
 
 void F_DrawSurfaceStretched(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t id = I(args, 0);
+    const SurfaceRect rect = RectArgs(args, 1);
     if (CheckSurface(id))
-        Surface_DrawStretched(id, F(args, 1), F(args, 2), F(args, 3), F(args, 4), kSurfaceWhite, GR_Draw_GetAlpha());
+        Surface_DrawStretched(id, rect.x, rect.y, rect.width, rect.height, kSurfaceWhite, GR_Draw_GetAlpha());
 }
 
 void F_DrawSurfaceStretchedExt(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t id = I(args, 0);
+    const SurfaceRect rect = RectArgs(args, 1);
+    const uint32_t colour = C(args, 5);
+    const float alpha = F(args, 6);
     if (CheckSurface(id))
-        Surface_DrawStretched(id, F(args, 1), F(args, 2), F(args, 3), F(args, 4), C(args, 5), F(args, 6));
+        Surface_DrawStretched(id, rect.x, rect.y, rect.width, rect.height, colour, alpha);
 }
 
 void F_DrawSurfacePart(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -222,9 +251,20 @@ void F_DrawSurfacePartExt(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* ar
 void F_DrawSurfaceGeneral(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t id = I(args, 0);
+    const SurfaceRect part = RectArgs(args, 1);
+    const float x = F(args, 5);
+    const float y = F(args, 6);
+    const float xscale = F(args, 7);
+    const float yscale = F(args, 8);
+    const float angle = F(args, 9);
+    const uint32_t c1 = C(args, 10);
+    const uint32_t c2 = C(args, 11);
+    const uint32_t c3 = C(args, 12);
+    const uint32_t c4 = C(args, 13);
+    const float alpha = F(args, 14);
     if (CheckSurface(id))
-        Surface_DrawGeneral(id, F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7),
-                            F(args, 8), F(args, 9), C(args, 10), C(args, 11), C(args, 12), C(args, 13), F(args, 14));
+        Surface_DrawGeneral(id, part.x, part.y, part.width, part.height, x, y, xscale, yscale, angle, c1, c2, c3, c4,
+                            alpha);
 }
 
 void F_DrawSurfaceTiled(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -240,57 +280,71 @@ void F_DrawSurfaceTiledExt(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* a
 void F_SurfaceSave(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t id = I(args, 0);
+    const char* fileName = Arg_GetString(args, 1);
     if (!CheckSurface(id))
         return;
-    Surface_SaveRect(id, Arg_GetString(args, 1), 0, 0, Surface_GetWidth(id), Surface_GetHeight(id));
+    Surface_SaveRect(id, fileName, 0, 0, Surface_GetWidth(id), Surface_GetHeight(id));
 }
 
 void F_SurfaceSavePart(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t id = I(args, 0);
+    const char* fileName = Arg_GetString(args, 1);
+    const int32_t x = I(args, 2);
+    const int32_t y = I(args, 3);
+    const int32_t width = I(args, 4);
+    const int32_t height = I(args, 5);
     if (!CheckSurface(id))
         return;
-    Surface_SaveRect(id, Arg_GetString(args, 1), I(args, 2), I(args, 3), I(args, 4), I(args, 5));
+    Surface_SaveRect(id, fileName, x, y, width, height);
 }
 
 void F_SurfaceGetPixel(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t id = I(args, 0);
+    const int32_t x = I(args, 1);
+    const int32_t y = I(args, 2);
     if (!CheckSurface(id)) {
         Result_SetReal(result, 0.0);
         return;
     }
-    Result_SetReal(result, Surface_GetPixel(id, I(args, 1), I(args, 2)) & 0xFFFFFF);
+    Result_SetReal(result, Surface_GetPixel(id, x, y) & 0xFFFFFF);
 }
 
 void F_SurfaceGetPixelExt(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t id = I(args, 0);
+    const int32_t x = I(args, 1);
+    const int32_t y = I(args, 2);
     if (!CheckSurface(id))
         return;
-    Result_SetReal(result, Surface_GetPixel(id, I(args, 1), I(args, 2)));
+    Result_SetReal(result, Surface_GetPixel(id, x, y));
 }
 
 void F_SurfaceCopy(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t dest = I(args, 0);
-    if (!CheckSurface(dest))
-        return;
+    const int32_t x = I(args, 1);
+    const int32_t y = I(args, 2);
     const int32_t source = I(args, 3);
-    if (!CheckSurface(source))
+    if (!CheckSurface(dest) || !CheckSurface(source))
         return;
-    Surface_CopyRect(dest, I(args, 1), I(args, 2), source, 0, 0, Surface_GetWidth(source), Surface_GetHeight(source));
+    Surface_CopyRect(dest, x, y, source, 0, 0, Surface_GetWidth(source), Surface_GetHeight(source));
 }
 
 void F_SurfaceCopyPart(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t dest = I(args, 0);
-    if (!CheckSurface(dest))
-        return;
+    const int32_t x = I(args, 1);
+    const int32_t y = I(args, 2);
     const int32_t source = I(args, 3);
-    if (!CheckSurface(source))
+    const int32_t left = I(args, 4);
+    const int32_t top = I(args, 5);
+    const int32_t width = I(args, 6);
+    const int32_t height = I(args, 7);
+    if (!CheckSurface(dest) || !CheckSurface(source))
         return;
-    Surface_CopyRect(dest, I(args, 1), I(args, 2), source, I(args, 4), I(args, 5), I(args, 6), I(args, 7));
+    Surface_CopyRect(dest, x, y, source, left, top, width, height);
 }
 
 }  // namespace

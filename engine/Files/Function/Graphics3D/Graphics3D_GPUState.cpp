@@ -1,6 +1,10 @@
 // GPU state builtins: the render and sampler states of the render-state
 // manager, their stack, and the whole state as a ds_map.
+#include <optional>
+#include <vector>
+
 #include "Files/Code/Arguments.h"
+#include "Files/Code/GC/GC.h"
 #include "Files/Code/Result.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/Array_FromReals.h"
@@ -25,11 +29,11 @@ uint32_t ArgWord(const RValue* args, int index, bool isFloat)
     return isFloat ? RS_FLOAT_BITS(Arg_GetFloat(args, index)) : uint32_t(Arg_GetInt32(args, index));
 }
 
-// The values of a call's plain arguments, or of its one array argument of
-// `count` elements or more (exactly `count` when `exact`). Null after the
-// matching message.
+// The values of a call's plain arguments, or copies in items of the first
+// `count` elements of its one array argument of `count` elements or more
+// (exactly `count` when `exact`). Null after the matching message.
 const RValue* ValuesOf(int argc, RValue* args, int32_t count, bool exact, const char* countMessage,
-                       const char* arrayMessage)
+                       const char* arrayMessage, std::optional<ArgItems>& items)
 {
     if (argc == count)
         return args;
@@ -44,7 +48,8 @@ const RValue* ValuesOf(int argc, RValue* args, int32_t count, bool exact, const 
         Error_Print("%s", arrayMessage);
         return nullptr;
     }
-    return arrayValue->arr->items;
+    items.emplace(arrayValue->arr, count);
+    return items->Values();
 }
 
 // A plain setter of one render state: exactly one argument.
@@ -307,8 +312,9 @@ void F_GpuSetBlendMode(RValue& result, VXObjectBase*, VXObjectBase*, int argc, R
 void F_GpuSetBlendModeExt(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
     Result_SetReal(result, -1.0);
+    std::optional<ArgItems> items;
     const RValue* values = ValuesOf(argc, args, 2, false, "gpu_set_blendmode_ext() - should be passed two parameters",
-                                    "gpu_set_blendmode_ext() - invalid array (must be 2 values)");
+                                    "gpu_set_blendmode_ext() - invalid array (must be 2 values)", items);
     if (!values)
         return;
     const uint32_t source = ArgWord(values, 0, false);
@@ -319,9 +325,10 @@ void F_GpuSetBlendModeExt(RValue& result, VXObjectBase*, VXObjectBase*, int argc
 void F_GpuSetBlendModeExtSepAlpha(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
     Result_SetReal(result, -1.0);
+    std::optional<ArgItems> items;
     const RValue* values = ValuesOf(argc, args, 4, true,
                                     "gpu_set_blendmode_ext_sepalpha() - should be passed four parameters",
-                                    "gpu_set_blendmode_ext_sepalpha() - invalid array (must be 4 values)");
+                                    "gpu_set_blendmode_ext_sepalpha() - invalid array (must be 4 values)", items);
     if (!values)
         return;
     GPUState_SetBlend(ArgWord(values, 0, false), ArgWord(values, 1, false), ArgWord(values, 2, false),
@@ -331,9 +338,10 @@ void F_GpuSetBlendModeExtSepAlpha(RValue& result, VXObjectBase*, VXObjectBase*, 
 void F_GpuSetColourWriteEnable(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
     Result_SetReal(result, -1.0);
+    std::optional<ArgItems> items;
     const RValue* values = ValuesOf(argc, args, 4, true,
                                     "gpu_set_colourwriteenable() - should be passed four parameters",
-                                    "gpu_set_colourwriteenable() - invalid array (must be 4 values)");
+                                    "gpu_set_colourwriteenable() - invalid array (must be 4 values)", items);
     if (!values)
         return;
     uint32_t mask = 0;
@@ -345,10 +353,11 @@ void F_GpuSetColourWriteEnable(RValue& result, VXObjectBase*, VXObjectBase*, int
 void F_GpuSetFog(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
     Result_SetReal(result, -1.0);
+    std::optional<ArgItems> items;
     const RValue* values = ValuesOf(argc, args, 4, true,
                                     "gpu_set_fog() - wrong number of parameters (parameters are (enable, color, "
                                     "start, end))",
-                                    "gpu_set_fog() - invalid array (must be 4 values)");
+                                    "gpu_set_fog() - invalid array (must be 4 values)", items);
     if (!values)
         return;
     const int32_t enable = Arg_GetInt32(values, 0);
@@ -483,18 +492,34 @@ void F_GpuSetState(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValu
         Error_Print("gpu_set_state() - wrong number of arguments - should take ds_map");
         return;
     }
-    DsMutexGuard lock;
-    const CDS_Map* map = DsMap_Get(Arg_GetInt32(args, 0));
-    if (!map) {
-        Error_Print("gpu_set_state() - ds_map index is invalid");
-        return;
+    const int32_t index = Arg_GetInt32(args, 0);
+    std::vector<GPUStateSlot> slots;
+    std::vector<RValue> values;
+    {
+        DsMutexGuard lock;
+        const CDS_Map* map = DsMap_Get(index);
+        if (!map) {
+            Error_Print("gpu_set_state() - ds_map index is invalid");
+            return;
+        }
+        // Numeric keys carry no text to compare: skipped.
+        map->ForEach([&](const DsMapNode* node) {
+            GPUStateSlot slot;
+            if (RValue_Kind(&node->key) != VALUE_STRING || !GPUState_FindName(RValue_Text(&node->key), &slot))
+                return;
+            slots.push_back(slot);
+            RValue copy;
+            RValue_SetUndefined(&copy);
+            RValue_Copy(&copy, &node->value);
+            values.push_back(copy);
+        });
     }
-    // Numeric keys carry no text to compare: skipped.
-    map->ForEach([](const DsMapNode* node) {
-        GPUStateSlot slot;
-        if (RValue_Kind(&node->key) == VALUE_STRING && GPUState_FindName(RValue_Text(&node->key), &slot))
-            GPUState_SetSlot(slot, ArgWord(&node->value, 0, slot.isFloat));
-    });
+    // Converting a value may run script code that changes or destroys the map: copies are converted, held.
+    const GCHeldValues held(values.data(), int32_t(values.size()));
+    for (size_t i = 0; i < slots.size(); ++i)
+        GPUState_SetSlot(slots[i], ArgWord(&values[i], 0, slots[i].isFloat));
+    for (RValue& value : values)
+        RValue_Free(&value);
 }
 
 }  // namespace

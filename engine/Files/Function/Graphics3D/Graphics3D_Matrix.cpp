@@ -34,12 +34,12 @@ int32_t MatrixArrayLength(const RefDynamicArrayOfRValue* array)
     return array ? Array_GetLength(array) : 0;
 }
 
-// The 16 elements of an array known to hold them.
-Matrix ReadMatrix(const RefDynamicArrayOfRValue* array)
+// The 16 elements of a matrix, copied out of the array before any is converted.
+Matrix ReadMatrix(const ArgItems& items)
 {
     Matrix matrix;
     for (int32_t i = 0; i < 16; ++i)
-        matrix.m[i / 4][i % 4] = float(RValue_GetReal(&array->items[i]));
+        matrix.m[i / 4][i % 4] = float(RValue_GetReal(&items.Values()[i]));
     return matrix;
 }
 
@@ -75,7 +75,7 @@ void F_MatrixSet(RValue&, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
         Error_Print("Illegal matrix");
         return;
     }
-    const Matrix matrix = ReadMatrix(array);
+    const Matrix matrix = ReadMatrix(ArgItems(array, 16));
     if (kind == MATRIX_WORLD)
         Graphics_MarkViewChanged();
     Matrix_Set(kind, matrix);
@@ -157,8 +157,11 @@ void F_MatrixMultiply(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RV
         Error_Print("Illegal matrix expected array with 16 elements");
         return;
     }
+    // Both are copied before either is converted: a conversion may resize the other.
+    const ArgItems first(a, 16);
+    const ArgItems second(b, 16);
     Matrix product;
-    Matrix_Multiply(&product, ReadMatrix(a), ReadMatrix(b));
+    Matrix_Multiply(&product, ReadMatrix(first), ReadMatrix(second));
     SetMatrixResult(result, product);
 }
 
@@ -170,7 +173,7 @@ void F_MatrixTransformVertex(RValue& result, VXObjectBase*, VXObjectBase*, int, 
         Error_Print("Illegal argument type");
         return;
     }
-    const Matrix matrix = ReadMatrix(array);
+    const Matrix matrix = ReadMatrix(ArgItems(array, 16));
     const Vector3 point = {F(args, 1), F(args, 2), F(args, 3)};
     const Vector3 moved = Matrix_TransformPoint(matrix, point);
     Array_CreateFromReals(result, {double(moved.x), double(moved.y), double(moved.z)});
@@ -210,7 +213,7 @@ void F_MatrixStackPush(RValue&, VXObjectBase*, VXObjectBase*, int argc, RValue* 
         Error_Print("matrix_stack_push() - matrix not valid");
         return;
     }
-    MatrixStack_PushTransform(ReadMatrix(array));
+    MatrixStack_PushTransform(ReadMatrix(ArgItems(array, 16)));
 }
 
 void F_MatrixStackPop(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*)
@@ -229,7 +232,7 @@ void F_MatrixStackSet(RValue&, VXObjectBase*, VXObjectBase*, int argc, RValue* a
         Error_Print("matrix_stack_set() - Illegal matrix");
         return;
     }
-    MatrixStack_SetTop(ReadMatrix(array));
+    MatrixStack_SetTop(ReadMatrix(ArgItems(array, 16)));
 }
 
 void F_MatrixStackClear(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*)

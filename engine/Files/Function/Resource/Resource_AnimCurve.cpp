@@ -46,6 +46,9 @@ void F_AnimcurveGetChannel(RValue& result, VXObjectBase*, VXObjectBase*, int arg
 {
     if (!ResourceArgs_Begin(result, -1.0, argc, 2, "animcurve_get_channel() - wrong number of arguments"))
         return;
+    // A name is read as it is; a number is read before the curve is looked up.
+    const bool byName = RValue_Kind(&args[1]) == VALUE_STRING;
+    const int32_t index = byName ? -1 : Arg_GetInt32(args, 1);
     const CAnimCurve* curve = CurveArg(args);
     if (!curve) {
         // A number that names no curve is silent; a struct of another kind is a mistake.
@@ -54,13 +57,12 @@ void F_AnimcurveGetChannel(RValue& result, VXObjectBase*, VXObjectBase*, int arg
                 "animcurve_get_channel() - invalid object specified as curve object (either null or wrong type)");
         return;
     }
-    if (RValue_Kind(&args[1]) == VALUE_STRING) {
-        const int32_t index = ChannelIndexByName(curve, Arg_GetString(args, 1));
-        if (index >= 0)
-            Result_SetObject(result, curve->channels[size_t(index)]);
+    if (byName) {
+        const int32_t named = ChannelIndexByName(curve, Arg_GetString(args, 1));
+        if (named >= 0)
+            Result_SetObject(result, curve->channels[size_t(named)]);
         return;
     }
-    const int32_t index = Arg_GetInt32(args, 1);
     if (index < 0 || size_t(index) >= curve->channels.size()) {
         Error_Print("animcurve_get_channel() - specified channel index out of range");
         return;

@@ -180,8 +180,9 @@ void F_LayerEnableFx(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RVa
 {
     if (!LayerArgs_Begin(result, argc, 2, "layer_enable_fx() - wrong number of arguments"))
         return;
+    const bool enabled = Arg_GetBool(args, 1);
     if (CLayer* layer = LayerArgs_Layer(args, 0))
-        layer->effectEnabled = Arg_GetBool(args, 1);
+        layer->effectEnabled = enabled;
 }
 
 void F_LayerFxIsEnabled(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)

@@ -103,19 +103,23 @@ bool FontSpriteExists(int32_t sprite, const char* message)
 void F_FontAddSprite(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t sprite = Arg_GetInt32(args, 0);
+    const int32_t first = Arg_GetInt32(args, 1);
+    const bool proportional = Arg_GetBool(args, 2);
+    const int32_t separation = Arg_GetInt32(args, 3);
     Result_SetReal(result, -1.0);
     if (FontSpriteExists(sprite, "Trying to create font from non-existing sprite."))
-        Result_SetReal(result,
-                       Font_AddSprite(sprite, Arg_GetInt32(args, 1), Arg_GetBool(args, 2), Arg_GetInt32(args, 3)));
+        Result_SetReal(result, Font_AddSprite(sprite, first, proportional, separation));
 }
 
 void F_FontAddSpriteExt(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t sprite = Arg_GetInt32(args, 0);
+    const char* map = Arg_GetString(args, 1);
+    const bool proportional = Arg_GetBool(args, 2);
+    const int32_t separation = Arg_GetInt32(args, 3);
     Result_SetReal(result, -1.0);
     if (FontSpriteExists(sprite, "Trying to create font from non-existing sprite."))
-        Result_SetReal(result,
-                       Font_AddSpriteExt(sprite, Arg_GetString(args, 1), Arg_GetBool(args, 2), Arg_GetInt32(args, 3)));
+        Result_SetReal(result, Font_AddSpriteExt(sprite, map, proportional, separation));
 }
 
 // An empty slot is reported and, while reports are suppressed, filled.
@@ -130,9 +134,11 @@ void F_FontReplaceSprite(RValue& result, VXObjectBase*, VXObjectBase*, int, RVal
 {
     const int32_t font = Arg_GetInt32(args, 0);
     const int32_t sprite = Arg_GetInt32(args, 1);
+    const int32_t first = Arg_GetInt32(args, 2);
+    const bool proportional = Arg_GetBool(args, 3);
+    const int32_t separation = Arg_GetInt32(args, 4);
     Result_SetReal(result, 0.0);
-    if (FontReplaceable(font, sprite) &&
-        Font_ReplaceSprite(font, sprite, Arg_GetInt32(args, 2), Arg_GetBool(args, 3), Arg_GetInt32(args, 4)))
+    if (FontReplaceable(font, sprite) && Font_ReplaceSprite(font, sprite, first, proportional, separation))
         Result_SetReal(result, 1.0);
 }
 
@@ -140,9 +146,11 @@ void F_FontReplaceSpriteExt(RValue& result, VXObjectBase*, VXObjectBase*, int, R
 {
     const int32_t font = Arg_GetInt32(args, 0);
     const int32_t sprite = Arg_GetInt32(args, 1);
+    const char* map = Arg_GetString(args, 2);
+    const bool proportional = Arg_GetBool(args, 3);
+    const int32_t separation = Arg_GetInt32(args, 4);
     Result_SetReal(result, 0.0);
-    if (FontReplaceable(font, sprite) &&
-        Font_ReplaceSpriteExt(font, sprite, Arg_GetString(args, 2), Arg_GetBool(args, 3), Arg_GetInt32(args, 4)))
+    if (FontReplaceable(font, sprite) && Font_ReplaceSpriteExt(font, sprite, map, proportional, separation))
         Result_SetReal(result, 1.0);
 }
 

@@ -25,10 +25,11 @@ void ObjectGet(RValue& result, const RValue* args, double fallback, Read read)
 
 void ObjectSetFlag(const RValue* args, uint32_t bit)
 {
+    const bool on = Arg_GetBool(args, 1);
     CObject* object = ObjectArg(args);
     if (!object)
         return;
-    object->flags = Arg_GetBool(args, 1) ? (object->flags | bit) : (object->flags & ~bit);
+    object->flags = on ? (object->flags | bit) : (object->flags & ~bit);
 }
 
 void F_ObjectExists(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -88,13 +89,15 @@ bool ObjectIsAncestor(const CObject* object, int32_t ancestor)
 
 void F_ObjectIsAncestor(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, ObjectIsAncestor(ObjectArg(args), Arg_GetInt32(args, 1)) ? 1.0 : 0.0);
+    const int32_t ancestor = Arg_GetInt32(args, 1);
+    Result_SetReal(result, ObjectIsAncestor(ObjectArg(args), ancestor) ? 1.0 : 0.0);
 }
 
 void F_ObjectSetSprite(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
+    const int32_t sprite = Arg_GetInt32(args, 1);
     if (CObject* object = ObjectArg(args))
-        object->spriteIndex = Arg_GetInt32(args, 1);
+        object->spriteIndex = sprite;
 }
 
 void F_ObjectSetSolid(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -114,8 +117,9 @@ void F_ObjectSetPersistent(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* a
 
 void F_ObjectSetMask(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
+    const int32_t mask = Arg_GetInt32(args, 1);
     if (CObject* object = ObjectArg(args))
-        object->maskIndex = Arg_GetInt32(args, 1);
+        object->maskIndex = mask;
 }
 
 void F_ObjectSetParent(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -151,8 +155,10 @@ void F_ObjectDelete(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* a
 
 void F_ObjectEventClear(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
+    const int32_t type = Arg_GetInt32(args, 1);
+    const int32_t number = Arg_GetInt32(args, 2);
     const CObject* object = ObjectArg(args);
-    CEvent* event = object ? object->FindOwnEvent(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2)) : nullptr;
+    CEvent* event = object ? object->FindOwnEvent(type, number) : nullptr;
     if (!event)
         return;
     event->Clear();

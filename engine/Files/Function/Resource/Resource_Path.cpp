@@ -14,6 +14,22 @@ CPath* PathArg(const RValue* args, int index = 0)
     return Path_Get(Arg_GetInt32(args, index));
 }
 
+// The point of an insert or change, read before the path is looked up.
+struct PointArgs {
+    int32_t n;
+    float x;
+    float y;
+    float speed;
+};
+
+PointArgs PointArgsAt(const RValue* args)
+{
+    const int32_t n = Arg_GetInt32(args, 1);
+    const float x = Arg_GetFloat(args, 2);
+    const float y = Arg_GetFloat(args, 3);
+    return {n, x, y, Arg_GetFloat(args, 4)};
+}
+
 // A getter of the path: -1 for an unknown path.
 template <typename Get>
 void PathGetter(RValue& result, const RValue* args, Get get)
@@ -97,20 +113,23 @@ void F_PathGetSpeed(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* a
 
 void F_PathSetKind(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
+    const int32_t kind = Arg_GetInt32(args, 1);
     if (CPath* path = PathArg(args))
-        path->SetKind(Arg_GetInt32(args, 1));
+        path->SetKind(kind);
 }
 
 void F_PathSetClosed(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
+    const bool closed = Arg_GetBool(args, 1);
     if (CPath* path = PathArg(args))
-        path->SetClosed(Arg_GetBool(args, 1));
+        path->SetClosed(closed);
 }
 
 void F_PathSetPrecision(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
+    const int32_t precision = Arg_GetInt32(args, 1);
     if (CPath* path = PathArg(args))
-        path->SetPrecision(Arg_GetInt32(args, 1));
+        path->SetPrecision(precision);
 }
 
 void F_PathAdd(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
@@ -137,12 +156,13 @@ void F_PathAssign(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 
 void F_PathAppend(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
+    const int32_t sourceIndex = Arg_GetInt32(args, 1);
     CPath* path = PathArg(args);
     if (!path) {
         Error_Print("Appending to non-existing path.");
         return;
     }
-    const CPath* source = PathArg(args, 1);
+    const CPath* source = Path_Get(sourceIndex);
     if (!source) {
         Error_Print("Appending a non-existing path.");
         return;
@@ -163,26 +183,32 @@ void F_PathDelete(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* arg
 
 void F_PathAddPoint(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
+    const float x = Arg_GetFloat(args, 1);
+    const float y = Arg_GetFloat(args, 2);
+    const float speed = Arg_GetFloat(args, 3);
     if (CPath* path = PathArg(args))
-        path->AddPoint(Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3));
+        path->AddPoint(x, y, speed);
 }
 
 void F_PathInsertPoint(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
+    const PointArgs point = PointArgsAt(args);
     if (CPath* path = PathArg(args))
-        path->InsertPoint(Arg_GetInt32(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4));
+        path->InsertPoint(point.n, point.x, point.y, point.speed);
 }
 
 void F_PathChangePoint(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
+    const PointArgs point = PointArgsAt(args);
     if (CPath* path = PathArg(args))
-        path->ChangePoint(Arg_GetInt32(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4));
+        path->ChangePoint(point.n, point.x, point.y, point.speed);
 }
 
 void F_PathDeletePoint(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
+    const int32_t n = Arg_GetInt32(args, 1);
     if (CPath* path = PathArg(args))
-        path->DeletePoint(Arg_GetInt32(args, 1));
+        path->DeletePoint(n);
 }
 
 void F_PathClearPoints(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -211,20 +237,25 @@ void F_PathFlip(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 
 void F_PathRotate(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
+    const float angle = Arg_GetFloat(args, 1);
     if (CPath* path = PathArg(args))
-        path->Rotate(Arg_GetFloat(args, 1));
+        path->Rotate(angle);
 }
 
 void F_PathRescale(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
+    const float xscale = Arg_GetFloat(args, 1);
+    const float yscale = Arg_GetFloat(args, 2);
     if (CPath* path = PathArg(args))
-        path->Scale(Arg_GetFloat(args, 1), Arg_GetFloat(args, 2));
+        path->Scale(xscale, yscale);
 }
 
 void F_PathShift(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
+    const float dx = Arg_GetFloat(args, 1);
+    const float dy = Arg_GetFloat(args, 2);
     if (CPath* path = PathArg(args))
-        path->Shift(Arg_GetFloat(args, 1), Arg_GetFloat(args, 2));
+        path->Shift(dx, dy);
 }
 
 const BuiltinRow kResourcePathRows[] = {

@@ -25,39 +25,45 @@ void F_RoomGetName(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* ar
 
 void F_RoomSetWidth(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
+    const int32_t width = Arg_GetInt32(args, 1);
     if (CRoom* room = RoomArg(args))
-        room->width = Arg_GetInt32(args, 1);
+        room->width = width;
 }
 
 void F_RoomSetHeight(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
+    const int32_t height = Arg_GetInt32(args, 1);
     if (CRoom* room = RoomArg(args))
-        room->height = Arg_GetInt32(args, 1);
+        room->height = height;
 }
 
 void F_RoomSetCaption(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
+    const char* text = Arg_GetString(args, 1);
     CRoom* room = RoomArg(args);
     if (!room)
         return;
-    char* caption = String_Duplicate(Arg_GetString(args, 1));
+    char* caption = String_Duplicate(text);
     MemoryManager_Free(room->caption);
     room->caption = caption;
 }
 
 void F_RoomSetPersistent(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
+    const bool persistent = Arg_GetBool(args, 1);
     if (CRoom* room = RoomArg(args))
-        room->persistent = Arg_GetBool(args, 1);
+        room->persistent = persistent;
 }
 
 void F_RoomSetBackgroundColour(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
+    const int32_t colour = Arg_GetInt32(args, 1);
+    const bool show = Arg_GetBool(args, 2);
     CRoom* room = RoomArg(args);
     if (!room)
         return;
-    room->colour = Arg_GetInt32(args, 1);
-    room->showColour = Arg_GetBool(args, 2);
+    room->colour = colour;
+    room->showColour = show;
 }
 
 const BuiltinRow kResourceRoomRows[] = {

@@ -40,10 +40,12 @@ void F_RoomAssign(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 // A reference whose payload is the id sign-extended: -1 (no room) sets every bit.
 void F_RoomInstanceAdd(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    CRoom* room = Room_Get(Arg_GetInt32(args, 0));
-    const int32_t id = room ? room->AddInstanceDefinition(Real_ToInt32(Arg_GetFloat(args, 1)),
-                                                          Real_ToInt32(Arg_GetFloat(args, 2)), Arg_GetInt32(args, 3))
-                            : -1;
+    const int32_t index = Arg_GetInt32(args, 0);
+    const int32_t x = Real_ToInt32(Arg_GetFloat(args, 1));
+    const int32_t y = Real_ToInt32(Arg_GetFloat(args, 2));
+    const int32_t object = Arg_GetInt32(args, 3);
+    CRoom* room = Room_Get(index);
+    const int32_t id = room ? room->AddInstanceDefinition(x, y, object) : -1;
     RValue_Free(&result);
     result.v64 = int64_t(uint64_t(int64_t(id)) | kRoomInstanceRefTag);
     result.flags = 0;

@@ -9,24 +9,37 @@
 
 namespace {
 
-// The view of a stored room named by arguments 0 and 1; null for an unknown room or a view outside 0-7.
+// A view of a stored room; null for an unknown room or a view outside 0-7.
+RoomView* RoomViewAt(int32_t index, int32_t view)
+{
+    CRoom* room = Room_Get(index);
+    return room && view >= 0 && view < ROOM_VIEWS ? &room->views[view] : nullptr;
+}
+
+// The view named by arguments 0 and 1, for a builtin that reads no other.
 RoomView* RoomViewArg(const RValue* args)
 {
-    CRoom* room = Room_Get(Arg_GetInt32(args, 0));
-    const int32_t view = Arg_GetInt32(args, 1);
-    return room && view >= 0 && view < ROOM_VIEWS ? &room->views[view] : nullptr;
+    const int32_t index = Arg_GetInt32(args, 0);
+    return RoomViewAt(index, Arg_GetInt32(args, 1));
 }
 
 void F_RoomSetViewport(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    RoomView* view = RoomViewArg(args);
+    const int32_t index = Arg_GetInt32(args, 0);
+    const int32_t number = Arg_GetInt32(args, 1);
+    const bool visible = Arg_GetBool(args, 2);
+    const int32_t xport = Arg_GetInt32(args, 3);
+    const int32_t yport = Arg_GetInt32(args, 4);
+    const int32_t wport = Arg_GetInt32(args, 5);
+    const int32_t hport = Arg_GetInt32(args, 6);
+    RoomView* view = RoomViewAt(index, number);
     if (!view)
         return;
-    view->visible = Arg_GetBool(args, 2);
-    view->xport = Arg_GetInt32(args, 3);
-    view->yport = Arg_GetInt32(args, 4);
-    view->wport = Arg_GetInt32(args, 5);
-    view->hport = Arg_GetInt32(args, 6);
+    view->visible = visible;
+    view->xport = xport;
+    view->yport = yport;
+    view->wport = wport;
+    view->hport = hport;
 }
 
 void F_RoomGetViewport(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -43,8 +56,10 @@ void F_RoomGetViewport(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue
 
 void F_RoomSetViewEnabled(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (CRoom* room = Room_Get(Arg_GetInt32(args, 0)))
-        room->viewsEnabled = Arg_GetBool(args, 1);
+    const int32_t index = Arg_GetInt32(args, 0);
+    const bool enabled = Arg_GetBool(args, 1);
+    if (CRoom* room = Room_Get(index))
+        room->viewsEnabled = enabled;
 }
 
 void F_RoomGetCamera(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -55,8 +70,11 @@ void F_RoomGetCamera(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* 
 
 void F_RoomSetCamera(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (RoomView* view = RoomViewArg(args))
-        view->camera = Arg_GetInt32(args, 2);
+    const int32_t index = Arg_GetInt32(args, 0);
+    const int32_t number = Arg_GetInt32(args, 1);
+    const int32_t camera = Arg_GetInt32(args, 2);
+    if (RoomView* view = RoomViewAt(index, number))
+        view->camera = camera;
 }
 
 const BuiltinRow kResourceRoomViewportRows[] = {

@@ -120,11 +120,15 @@ void F_ScriptExecute(RValue& result, VXObjectBase* self, VXObjectBase* other, in
 void F_ScriptExecuteExt(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args)
 {
     const bool isArray = argc >= 2 && RValue_Kind(&args[1]) == VALUE_ARRAY;
+    // Every number is read before the array is measured: a conversion may resize it.
+    const int32_t number = isArray ? Arg_GetInt32(args, 0) : 0;
+    const int32_t offsetArg = argc >= 3 ? Arg_GetInt32(args, 2) : 0;
+    const int32_t countArg = argc >= 4 ? Arg_GetInt32(args, 3) : 0;
     RefDynamicArrayOfRValue* array = isArray ? args[1].arr : nullptr;
     int32_t n = array ? Array_GetLength(array) : 0;
     int32_t offset = 0;
     if (argc >= 3) {
-        offset = Arg_GetInt32(args, 2);
+        offset = offsetArg;
         if (offset < 0 || offset > n) {
             Error_Print("array base offset %d is out of range 0..%d", offset, n);
             return;
@@ -132,13 +136,12 @@ void F_ScriptExecuteExt(RValue& result, VXObjectBase* self, VXObjectBase* other,
         n -= offset;
     }
     if (argc >= 4)
-        n = std::max(std::min(Arg_GetInt32(args, 3), n), 0);
+        n = std::max(std::min(countArg, n), 0);
     if (!isArray) {
         Error_Print("script_execute_ext : argument 2 is not an array");
         return;
     }
     const RValue* values = n > 0 ? Array_GetItemPtr(array, offset) : nullptr;
-    const int32_t number = Arg_GetInt32(args, 0);
     if (IsBuiltinNumber(number)) {
         ArgumentCopies copies(values, n);
         Builtin_CallRow(&g_Functions[number], result, self, other, n, copies.values);

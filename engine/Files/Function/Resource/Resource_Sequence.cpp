@@ -259,8 +259,9 @@ void F_SequenceTrackGetKeyframe(RValue& result, VXObjectBase*, VXObjectBase*, in
 {
     if (!ResourceArgs_Begin(result, -1.0, argc, 2, "sequence_track_get_keyframe() - wrong number of arguments"))
         return;
+    const int32_t n = Arg_GetInt32(args, 1);
     if (CSequenceBaseTrack* track = SequenceTrack_FromArgument(args, 0))
-        Result_SetReal(result, TrackKeyframeMap(track, Arg_GetInt32(args, 1)));
+        Result_SetReal(result, TrackKeyframeMap(track, n));
 }
 
 void F_SequenceTrackGetTracks(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)

@@ -69,19 +69,33 @@ void F_SpriteCreateFromSurface(RValue& result, VXObjectBase*, VXObjectBase*, int
                                 int32_t(BITMAP_MAX_SIDE));
         return;
     }
+    const int32_t surface = I(args, 0);
+    const int32_t x = I(args, 1);
+    const int32_t y = I(args, 2);
+    const bool removeBack = FlagArg(args, 5);
+    const bool smooth = FlagArg(args, 6);
+    const int32_t xorigin = I(args, 7);
+    const int32_t yorigin = I(args, 8);
     const int32_t index = Sprite_AddEmpty();
     Result_SetReal(result, index);
-    IBitmap* pixels = Surface_GetPixels(I(args, 0), I(args, 1), I(args, 2), int32_t(width), int32_t(height));
+    IBitmap* pixels = Surface_GetPixels(surface, x, y, int32_t(width), int32_t(height));
     if (!pixels)
         return;
-    Sprite_Get(index)->CreateFromBitmap(pixels, true, FlagArg(args, 5), FlagArg(args, 6), true, I(args, 7), I(args, 8),
-                                        false);
+    Sprite_Get(index)->CreateFromBitmap(pixels, true, removeBack, smooth, true, xorigin, yorigin, false);
     delete pixels;
 }
 
 void F_SpriteAddFromSurface(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    CSprite* sprite = SpriteArg(args);
+    const int32_t index = I(args, 0);
+    const int32_t surface = I(args, 1);
+    const int32_t x = I(args, 2);
+    const int32_t y = I(args, 3);
+    const int32_t width = I(args, 4);
+    const int32_t height = I(args, 5);
+    const bool transparent = FlagArg(args, 6);
+    const bool smooth = FlagArg(args, 7);
+    CSprite* sprite = Sprite_Get(index);
     if (!sprite)
         return;
     if (sprite->type != SPRITE_TYPE_BITMAP) {
@@ -92,23 +106,27 @@ void F_SpriteAddFromSurface(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* 
         Error_Print("sprite_add_from_surface() requires the destination sprite to have been duplicated");
         return;
     }
-    IBitmap* pixels = Surface_GetPixels(I(args, 1), I(args, 2), I(args, 3), I(args, 4), I(args, 5));
+    IBitmap* pixels = Surface_GetPixels(surface, x, y, width, height);
     if (!pixels)
         return;
-    const bool transparent = FlagArg(args, 6);
-    sprite->AddFrameFromBitmap(pixels, transparent, FlagArg(args, 7), !transparent);
+    sprite->AddFrameFromBitmap(pixels, transparent, smooth, !transparent);
     delete pixels;
 }
 
 void F_SpriteReplace(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t index = I(args, 0);
+    const char* name = Arg_GetString(args, 1);
+    const int32_t frames = I(args, 2);
+    const bool transparent = FlagArg(args, 3);
+    const bool smooth = FlagArg(args, 4);
+    const int32_t xorigin = I(args, 5);
+    const int32_t yorigin = I(args, 6);
     if (!Sprite_Get(index)) {
         Result_SetReal(result, -1.0);
         return;
     }
-    const bool replaced = Sprite_Replace(index, Arg_GetString(args, 1), I(args, 2), true, FlagArg(args, 3),
-                                         FlagArg(args, 4), I(args, 5), I(args, 6));
+    const bool replaced = Sprite_Replace(index, name, frames, true, transparent, smooth, xorigin, yorigin);
     Result_SetReal(result, replaced ? 1.0 : 0.0);
 }
 
@@ -139,7 +157,8 @@ void F_SpriteDelete(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* a
 
 void F_SpriteDuplicate(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    const CSprite* sprite = SpriteArg(args);
+    const int32_t index = I(args, 0);
+    const CSprite* sprite = Sprite_Get(index);
     if (!sprite) {
         Result_SetReal(result, -1.0);
         return;
@@ -152,22 +171,26 @@ void F_SpriteDuplicate(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue
         Error_Print("sprite_duplicate: not supported for skeleton based sprites");
         return;
     }
-    Result_SetReal(result, Sprite_Duplicate(I(args, 0)));
+    Result_SetReal(result, Sprite_Duplicate(index));
 }
 
 void F_SpriteAssign(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (!PairAllowed(SpriteArg(args), SpriteArg(args, 1), "sprite_assign",
+    const int32_t index = I(args, 0);
+    const int32_t source = I(args, 1);
+    if (!PairAllowed(Sprite_Get(index), Sprite_Get(source), "sprite_assign",
                      "Cannot assign to or from non-existing sprite"))
         return;
-    if (!Sprite_Assign(I(args, 0), I(args, 1)))
+    if (!Sprite_Assign(index, source))
         Error_Print("Error assigning a sprite.");
 }
 
 void F_SpriteMerge(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    CSprite* sprite = SpriteArg(args);
-    const CSprite* source = SpriteArg(args, 1);
+    const int32_t index = I(args, 0);
+    const int32_t sourceIndex = I(args, 1);
+    CSprite* sprite = Sprite_Get(index);
+    const CSprite* source = Sprite_Get(sourceIndex);
     if (PairAllowed(sprite, source, "sprite_merge", "Cannot merge to or from non-existing sprite"))
         sprite->Merge(source);
 }

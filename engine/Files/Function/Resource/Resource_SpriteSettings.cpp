@@ -15,18 +15,19 @@ namespace {
 
 void F_SpriteCollisionMask(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    CSprite* sprite = SpriteArg(args);
+    const int32_t index = I(args, 0);
+    const bool separate = FlagArg(args, 1);
+    const int32_t mode = I(args, 2);
+    const SpriteBox box{F(args, 3), F(args, 4), F(args, 5), F(args, 6)};
+    const int32_t kind = I(args, 7);
+    const uint32_t tolerance = uint32_t(I(args, 8));
+    CSprite* sprite = Sprite_Get(index);
     if (!sprite || sprite->num_subimages <= 0)
         return;
     if (sprite->type != SPRITE_TYPE_BITMAP) {
         Error_Print("sprite_collision_mask: not supported for vector sprites");
         return;
     }
-    const bool separate = FlagArg(args, 1);
-    const int32_t mode = I(args, 2);
-    const SpriteBox box{F(args, 3), F(args, 4), F(args, 5), F(args, 6)};
-    const int32_t kind = I(args, 7);
-    const uint32_t tolerance = uint32_t(I(args, 8));
     Sprite_SetCollisionMask(sprite, separate, mode, box, kind, tolerance);
 }
 
@@ -38,31 +39,35 @@ void F_SpriteZero(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 void F_SpriteSetOffset(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t index = I(args, 0);
-    if (!Sprite_Exists(index))
-        return;
     const int32_t xoffset = I(args, 1);
     const int32_t yoffset = I(args, 2);
+    if (!Sprite_Exists(index))
+        return;
     Sprite_SetOffset(index, xoffset, yoffset);
 }
 
 void F_SpriteSetBBoxMode(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t index = I(args, 0);
+    const int32_t mode = I(args, 1);
     if (Sprite_Exists(index))
-        Sprite_SetBBoxMode(index, I(args, 1));
+        Sprite_SetBBoxMode(index, mode);
 }
 
 void F_SpriteSetBBox(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t index = I(args, 0);
+    const SpriteBox box{F(args, 1), F(args, 2), F(args, 3), F(args, 4)};
     if (Sprite_Exists(index))
-        Sprite_SetBBox(index, {F(args, 1), F(args, 2), F(args, 3), F(args, 4)});
+        Sprite_SetBBox(index, box);
 }
 
 void F_SpriteSetAlphaFromSprite(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    CSprite* sprite = SpriteArg(args);
-    const CSprite* source = SpriteArg(args, 1);
+    const int32_t index = I(args, 0);
+    const int32_t sourceIndex = I(args, 1);
+    CSprite* sprite = Sprite_Get(index);
+    const CSprite* source = Sprite_Get(sourceIndex);
     if (!sprite || !source)
         return;
     if (sprite->type != SPRITE_TYPE_BITMAP) {

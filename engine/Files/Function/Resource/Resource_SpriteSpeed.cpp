@@ -13,13 +13,16 @@ namespace {
 
 void F_SpriteSetSpeed(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    CSprite* sprite = SpriteArg(args);
+    const int32_t index = I(args, 0);
+    const float speed = Arg_GetFloat(args, 1);
+    const int32_t type = I(args, 2);
+    CSprite* sprite = Sprite_Get(index);
     if (!sprite) {
-        g_pDebugConsole->Output("Sprite id %d not found\n", I(args, 0));
+        g_pDebugConsole->Output("Sprite id %d not found\n", index);
         return;
     }
-    sprite->speed = Arg_GetFloat(args, 1);
-    sprite->speed_type = I(args, 2);
+    sprite->speed = speed;
+    sprite->speed_type = type;
     if (CSequence* sequence = sprite->sequence) {
         sequence->playbackSpeed = sprite->speed;
         sequence->playbackSpeedType = sprite->speed_type;

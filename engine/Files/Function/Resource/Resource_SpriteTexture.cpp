@@ -71,8 +71,9 @@ double SpriteResidencyMulti(const RValue* value, bool prefetch, const char* form
         g_pDebugConsole->Output("%s: array parameter invalid\n", form);
         return -1.0;
     }
+    const ArgItems items(value->arr, count);
     for (int32_t i = 0; i < count; ++i) {
-        const int32_t index = Arg_GetInt32(value->arr->items, i);
+        const int32_t index = Arg_GetInt32(items.Values(), i);
         const CSprite* sprite = Sprite_Get(index);
         if (!sprite) {
             g_pDebugConsole->Output("%s: Sprite id %d not found\n", form, index);

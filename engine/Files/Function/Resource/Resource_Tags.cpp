@@ -115,11 +115,13 @@ void F_TagGetAssetIds(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RV
     RefDynamicArrayOfRValue* array = NewArrayResult(result);
     if (!CountIn(argc, 2, 2, "tag_get_asset_ids() - wrong number of arguments"))
         return;
+    // The type first: the list points at the texts of the array's items.
+    const int32_t type = Arg_GetInt32(args, 1);
     TagTexts tags(args, 0, "tag_get_asset_ids");
     if (!tags.texts)
         return;
     int32_t n = 0;
-    int32_t* ids = TagManager_GetAssetIds(tags.texts, tags.count, Arg_GetInt32(args, 1), &n);
+    int32_t* ids = TagManager_GetAssetIds(tags.texts, tags.count, type, &n);
     Array_Resize(array, n);
     for (int32_t i = 0; i < n; ++i)
         RValue_SetReal(Array_GetItemPtr(array, i), ids[i]);

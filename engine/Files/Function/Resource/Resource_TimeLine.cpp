@@ -58,8 +58,9 @@ void F_TimeLineDelete(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*
 
 void F_TimeLineMomentClear(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
+    const int32_t step = Arg_GetInt32(args, 1);
     if (CTimeLine* timeLine = TimeLineArg(args))
-        timeLine->ClearMoment(Arg_GetInt32(args, 1));
+        timeLine->ClearMoment(step);
 }
 
 void F_TimeLineClear(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -75,11 +76,11 @@ void F_TimeLineMomentAdd(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*)
 
 void F_TimeLineMomentAddScript(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
+    const int32_t step = Arg_GetInt32(args, 1);
+    const int32_t script = MomentScriptArg(args);
     CTimeLine* timeLine = TimeLineArg(args);
     if (!timeLine)
         return;
-    const int32_t step = Arg_GetInt32(args, 1);
-    const int32_t script = MomentScriptArg(args);
     if (timeLine->FindMoment(step) < 0)
         timeLine->AddMoment(step, script);
     else

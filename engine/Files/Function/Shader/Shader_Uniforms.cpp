@@ -38,14 +38,15 @@ const RefDynamicArrayOfRValue* UniformArrayOf(int argc, const RValue* args)
     return nullptr;
 }
 
-// The array's first count elements, read as 32-bit values, handed to the setter.
+// The array's first count elements, read as 32-bit values from copies, handed to the setter.
 template <typename Value, typename Read>
 void UniformsSetFromArray(int32_t handle, const RefDynamicArrayOfRValue* array, int32_t count, Read read,
                           bool (*set)(int32_t, int32_t, const void*))
 {
+    const ArgItems items(array, count);
     auto* values = static_cast<Value*>(LX_ALLOC(sizeof(Value) * (uint64_t(count) + 1), true));
     for (int32_t i = 0; i < count; ++i)
-        values[i] = read(array->items, i);
+        values[i] = read(items.Values(), i);
     set(handle, count, values);
     MemoryManager_Free(values);
 }
@@ -81,13 +82,15 @@ void F_ShaderSetUniformFArray(RValue&, VXObjectBase*, VXObjectBase*, int argc, R
     const RefDynamicArrayOfRValue* array = UniformArrayOf(argc, args);
     if (!array)
         return;
+    // The handle is read before the array is measured: its conversion may resize the array.
+    const int32_t handle = Arg_GetInt32(args, 0);
     UniformsPrepare();
     const int32_t length = Array_GetLength(array);
     if (length == 0) {
         Error_Print("Illegal array count");
         return;
     }
-    UniformsSetFromArray<float>(Arg_GetInt32(args, 0), array, length, Arg_GetFloat, Shader_SetUniformF);
+    UniformsSetFromArray<float>(handle, array, length, Arg_GetFloat, Shader_SetUniformF);
 }
 
 void F_ShaderSetUniformIArray(RValue&, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
@@ -95,13 +98,14 @@ void F_ShaderSetUniformIArray(RValue&, VXObjectBase*, VXObjectBase*, int argc, R
     const RefDynamicArrayOfRValue* array = UniformArrayOf(argc, args);
     if (!array)
         return;
+    const int32_t handle = Arg_GetInt32(args, 0);
     UniformsPrepare();
     const int32_t length = Array_GetLength(array);
     if (length == 0) {
         Error_Print("Illegal array count");
         return;
     }
-    UniformsSetFromArray<int32_t>(Arg_GetInt32(args, 0), array, length, Arg_GetInt32, Shader_SetUniformF);
+    UniformsSetFromArray<int32_t>(handle, array, length, Arg_GetInt32, Shader_SetUniformF);
 }
 
 void F_ShaderSetUniformMatrix(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -117,14 +121,14 @@ void F_ShaderSetUniformMatrixArray(RValue&, VXObjectBase*, VXObjectBase*, int ar
     const RefDynamicArrayOfRValue* array = UniformArrayOf(argc, args);
     if (!array)
         return;
+    const int32_t handle = Arg_GetInt32(args, 0);
     UniformsPrepare();
     const int32_t matrices = Array_GetLength(array) / kUniformMatrixValues;
     if (matrices == 0) {
         Error_Print("Illegal array count");
         return;
     }
-    UniformsSetFromArray<float>(Arg_GetInt32(args, 0), array, matrices * kUniformMatrixValues, Arg_GetFloat,
-                                UniformsSetMatrices);
+    UniformsSetFromArray<float>(handle, array, matrices * kUniformMatrixValues, Arg_GetFloat, UniformsSetMatrices);
 }
 
 }  // namespace

@@ -99,4 +99,32 @@ TEST_F(CameraHandleArguments, ACameraMadeFromAViewTakesItsArgumentsFirst)
     Call("camera_destroy", {made});
 }
 
+// An entry whose conversion empties the matrix's array leaves the setter
+// reading the sixteen entries it was handed.
+TEST_F(CameraHandleArguments, AMatrixEmptiedByItsOwnEntryIsReadAsHanded)
+{
+    const char* const setters[][2] = {{"camera_set_view_mat", "camera_get_view_mat"},
+                                      {"camera_set_proj_mat", "camera_get_proj_mat"}};
+    for (const auto& [setter, getter] : setters) {
+        SCOPED_TRACE(setter);
+        const double camera = Number(Call("camera_create"));
+        Val matrix;
+        const ConvertingStruct emptying("valueOf", [&] {
+            Call("array_resize", {matrix, Real(0)});
+            return Val(2.0);
+        });
+        matrix = MatrixWithEntry(emptying, 5);
+        Call(setter, {camera, matrix});
+        const double control = Number(Call("camera_create"));
+        Call(setter, {control, MatrixWithEntry(Real(2), 5)});
+        const Val read = Call(getter, {camera});
+        const Val expected = Call(getter, {control});
+        for (int32_t i = 0; i < 16; ++i)
+            EXPECT_EQ(Number(Call("array_get", {read, Real(i)})), Number(Call("array_get", {expected, Real(i)})))
+                << "entry " << i;
+        Call("camera_destroy", {camera});
+        Call("camera_destroy", {control});
+    }
+}
+
 }  // namespace

@@ -20,8 +20,12 @@ bool MatrixArg_Read(const char* name, RValue& result, int argc, RValue* args, CC
     const RValue* value = &args[1];
     const bool isArray = RValue_Kind(value) == VALUE_ARRAY && value->arr;
     const bool whole = isArray && Array_GetLength(value->arr) == kMatrixEntries;
-    for (int32_t i = 0; whole && i < kMatrixEntries; ++i)
-        matrix->m[i / 4][i % 4] = Arg_GetFloat(value->arr->items, i);
+    if (whole) {
+        // Reading an entry may resize the array too.
+        const ArgItems entries(value->arr, kMatrixEntries);
+        for (int32_t i = 0; i < kMatrixEntries; ++i)
+            matrix->m[i / 4][i % 4] = Arg_GetFloat(entries.Values(), i);
+    }
     *camera = g_CameraManager.GetCamera(id);
     if (!*camera)
         return false;

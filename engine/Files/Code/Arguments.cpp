@@ -349,12 +349,14 @@ ArgSettled::ArgSettled(const RValue* args, int index, ArgAs as) : m_argument(&ar
     m_value = converted;
 }
 
-ArgItems::ArgItems(const RefDynamicArrayOfRValue* array, int32_t count)
+ArgItems::ArgItems(const RefDynamicArrayOfRValue* array, int32_t count) : ArgItems(array->items, count) { }
+
+ArgItems::ArgItems(const RValue* items, int32_t count)
     : m_values(static_cast<RValue*>(LX_ALLOC(sizeof(RValue) * (uint64_t(count) + 1), true))), m_count(count)
 {
     for (int32_t i = 0; i < m_count; ++i) {
         RValue_SetUndefined(&m_values[i]);
-        RValue_Copy(&m_values[i], &array->items[i]);
+        RValue_Copy(&m_values[i], &items[i]);
     }
     m_held = std::make_unique<GCHeldValues>(m_values, m_count);
 }

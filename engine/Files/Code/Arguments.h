@@ -85,6 +85,8 @@ class ArgItems {
 public:
     // The array's first count items; count is at most its length.
     ArgItems(const RefDynamicArrayOfRValue* array, int32_t count);
+    // The first count values of a block another structure owns (a ds_list's).
+    ArgItems(const RValue* items, int32_t count);
     ~ArgItems();
     ArgItems(const ArgItems&) = delete;
     ArgItems& operator=(const ArgItems&) = delete;

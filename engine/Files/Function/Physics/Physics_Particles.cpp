@@ -3,7 +3,6 @@
 // itself in its message as it always has, some by another builtin's name.
 #include <algorithm>
 
-#include "Files/Code/GC/GC.h"
 #include "Files/Function/Physics/Physics_Args.h"
 #include "Files/Function/Physics/Physics_Rows.h"
 #include "Files/Support/DS/Support_DSList.h"
@@ -42,27 +41,18 @@ void F_PhysicsParticleDeleteRegionBox(RValue& result, VXObjectBase*, VXObjectBas
 constexpr int32_t kMaxPolygonPoints = 8;
 
 // The list holds x, y, x, y, ...; the first 8 points are read into points
-// from copies kept alive for the collector: reading a struct runs script
-// code, which may change or destroy the list. The number of points, 0 when
-// the list is missing, empty, or destroyed so.
+// from copies of the items: reading a struct runs script code, which may
+// change or destroy the list. The number of points, 0 when the list is
+// missing, empty, or destroyed so.
 int32_t ReadListPoints(int32_t handle, float* points)
 {
     const CDS_List* list = DsList_Get(handle);
     if (!list || list->count == 0)
         return 0;
     const int32_t count = std::min(list->count / 2, kMaxPolygonPoints);
-    RValue values[kMaxPolygonPoints * 2];
-    for (int32_t i = 0; i < count * 2; ++i) {
-        RValue_SetUndefined(&values[i]);
-        RValue_Copy(&values[i], &list->items[i]);
-    }
-    {
-        const GCHeldValues held(values, count * 2);
-        for (int32_t i = 0; i < count * 2; ++i)
-            points[i] = Arg_GetFloat(values, i);
-    }
+    const ArgItems items(list->items, count * 2);
     for (int32_t i = 0; i < count * 2; ++i)
-        RValue_Free(&values[i]);
+        points[i] = Arg_GetFloat(items.Values(), i);
     return DsList_Get(handle) ? count : 0;
 }
 

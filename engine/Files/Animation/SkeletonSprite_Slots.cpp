@@ -84,7 +84,7 @@ bool SlotHolds(const Slot& slot, float px, float py)
     }
 }
 
-void AddName(CDS_List* list, const char* name)
+void AppendName(CDS_List* list, const char* name)
 {
     RValue value;
     RValue_SetUndefined(&value);
@@ -116,7 +116,7 @@ void FindSlots(const SkeletonInstance* record, float px, float py, int32_t index
     if (!list)
         return;
     for (auto name = found.rbegin(); name != found.rend(); ++name)
-        AddName(list, *name);
+        AppendName(list, *name);
 }
 
 }  // namespace

@@ -362,7 +362,7 @@ VXObjectBase* SelfFor(const CScriptRef* method, const RValue* selfValue, VMState
     return method->script || method->compiled ? state->frame->self : nullptr;
 }
 
-int32_t DeclaredLength(CScriptRef* method)
+int32_t MethodDeclaredLength(CScriptRef* method)
 {
     if (g_LengthSlot < 0)
         g_LengthSlot = Variable_FindSlot(method, "length");
@@ -386,7 +386,7 @@ uint8_t* CallScriptMethod(CScriptRef* method, int32_t count, uint8_t* args, VMSt
         locals = VM_NewLocals(g_VarMaxLocals);
         locals->prev = method->scope.obj;
     }
-    const int32_t length = DeclaredLength(method);
+    const int32_t length = MethodDeclaredLength(method);
     if (length > count && length <= 0x1FFF) {
         args = PadArguments(args, count, length, state);
         count = length;

@@ -388,15 +388,16 @@ TEST_F(HttpTest, ASlowChunkedBodyReportsItsProgress)
         reply.Send("6\r\nsecond\r\n0\r\n\r\n");
     });
     const double id = Number(Call("http_get", {Str(server.Url("/chunks").c_str())}));
-    ASSERT_TRUE(PumpUntil([&] { return !events.empty(); }));
+    // The headers may be seen a frame before the first chunk: progress at 0.
+    ASSERT_TRUE(PumpUntil([&] { return !events.empty() && events.back().map.at("sizeDownloaded") == "5"; }));
     gates.Open("rest");
+    for (const HttpEvent& progress : events) {
+        EXPECT_EQ(progress.map.at("status"), "1");
+        EXPECT_EQ(progress.map.at("contentLength"), "-1");
+        EXPECT_EQ(progress.map.at("url"), server.Url("/chunks"));
+    }
     const HttpEvent last = FinalEvent(id);
     ASSERT_FALSE(last.map.empty());
-    const HttpEvent& progress = events.front();
-    EXPECT_EQ(progress.map.at("status"), "1");
-    EXPECT_EQ(progress.map.at("sizeDownloaded"), "5");
-    EXPECT_EQ(progress.map.at("contentLength"), "-1");
-    EXPECT_EQ(progress.map.at("url"), server.Url("/chunks"));
     EXPECT_EQ(last.map.at("result"), "firstsecond");
 }
 

@@ -55,6 +55,39 @@ void CentreWindow(int32_t width, int32_t height)
     host::Window_SetClientRect(window, (monitorWidth - width) / 2, (monitorHeight - height) / 2, width, height);
 }
 
+// The size limits a game set hold its framed window: the window may take
+// another client size than the one it was given, and the display follows
+// the window. A minimised window reports none and leaves the size asked.
+void TakeWindowClientSize(int32_t* width, int32_t* height)
+{
+    host::Window* window = g_D3D.window;
+    if (!window)
+        return;
+    int32_t clientWidth = 0;
+    int32_t clientHeight = 0;
+    window->GetClientSize(&clientWidth, &clientHeight);
+    if (clientWidth <= 0 || clientHeight <= 0)
+        return;
+    *width = clientWidth;
+    *height = clientHeight;
+}
+
+// The windowed display at the size the window took, when the limits gave it
+// another than the one centred: the window is centred again at its size.
+void FollowWindowSize(int32_t width, int32_t height)
+{
+    int32_t takenWidth = width;
+    int32_t takenHeight = height;
+    TakeWindowClientSize(&takenWidth, &takenHeight);
+    if (takenWidth == width && takenHeight == height)
+        return;
+    GR_DisplaySizes& display = g_Display;
+    display.maxWidth = display.rememberedWidth = takenWidth;
+    display.maxHeight = display.rememberedHeight = takenHeight;
+    GR_D3D_CreateSwapChain(g_D3D.window, takenWidth, takenHeight, g_D3D.flags);
+    CentreWindow(takenWidth, takenHeight);
+}
+
 void SetWindowStyle(uint32_t style)
 {
     if (host::Window* window = g_D3D.window)
@@ -88,8 +121,10 @@ void ResetWindowed(bool restyle)
     if (!display.sizeUnchanged)
         g_pDebugConsole->Output("Resizing window...");
     // Back from fullscreen the frame comes back around the windowed size.
-    if (!display.sizeUnchanged || restyle)
+    if (!display.sizeUnchanged || restyle) {
         CentreWindow(width, height);
+        FollowWindowSize(width, height);
+    }
     g_WindowDisplay.inTransition = false;
 }
 
@@ -173,6 +208,7 @@ void Graphics_ApplyWindowSize()
         window->GetClientPosition(&x, &y);
         // The client area stays in place: moved by the frame at each resize, the window would creep.
         host::Window_SetClientRect(window, x, y, g_Display.pendingWidth, g_Display.pendingHeight);
+        TakeWindowClientSize(&g_Display.pendingWidth, &g_Display.pendingHeight);
     }
     Graphics_SetDisplaySize(g_Display.pendingWidth, g_Display.pendingHeight);
 }

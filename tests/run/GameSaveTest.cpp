@@ -1483,8 +1483,8 @@ TEST_F(GameSaveCleanUpTest, ACleanUpThatDeletesEveryBufferLeavesAGameLoadWhole)
 
 // Clean Up events run while the game is still the one in play: a save they
 // make is of that game and loads, a load they ask for comes a frame later,
-// a room change gives way to the saved one and an instance they make goes
-// with the game they made it in.
+// a room change they ask for stands and an instance they make goes with the
+// game they made it in.
 TEST_F(GameSaveCleanUpTest, CleanUpEventsOfALoadSeeTheGameBeforeIt)
 {
     StartKept();
@@ -1502,7 +1502,8 @@ TEST_F(GameSaveCleanUpTest, CleanUpEventsOfALoadSeeTheGameBeforeIt)
     ASSERT_TRUE(LoadNow(saved));
     armed = false;
     ExpectSavedGame();
-    EXPECT_EQ(g_PendingRoom, PENDING_ROOM_NONE);
+    EXPECT_EQ(g_PendingRoom, 0);
+    g_PendingRoom = PENDING_ROOM_NONE;
     ASSERT_GT(made, 0);
     EXPECT_EQ(Instance_FindById(made), nullptr);
     GC_Collect(GC_LOAD_GENERATION);
@@ -1517,6 +1518,34 @@ TEST_F(GameSaveCleanUpTest, CleanUpEventsOfALoadSeeTheGameBeforeIt)
     ASSERT_NE(Run_GetRoomCopy(0), nullptr);
     EXPECT_EQ(Run_GetRoomCopy(0)->activeCount, 2) << "the kept instance and the one made in its Clean Up";
     EXPECT_EQ(consoles.error.Text(), "");
+}
+
+// What Clean Up events ask of the frame stands over the pending room of the
+// stream they give way to: the game ends after a game_end whose game-end
+// code has run, and a restart or room change comes at the step's end.
+TEST_F(GameSaveCleanUpTest, ARoomChangeRestartOrEndAskedForInCleanUpStandsAfterTheLoad)
+{
+    StartKept();
+    const struct {
+        const char* builtin;
+        std::vector<Val> arguments;
+        int32_t pending;
+    } cases[] = {
+        {"room_goto", {Real(0)}, 0},
+        {"game_restart", {}, PENDING_ROOM_RESTART},
+        {"game_end", {}, PENDING_ROOM_END},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.builtin);
+        cleanUp = [&c](CInstance* self) { CallOn(self, nullptr, c.builtin, c.arguments); };
+        ASSERT_TRUE(LoadNow(saved));
+        ExpectSavedGame();
+        EXPECT_EQ(g_PendingRoom, c.pending);
+        g_PendingRoom = PENDING_ROOM_NONE;
+        g_GameState.score = 9;
+    }
+    EXPECT_EQ(cleanUps, 3);
+    armed = false;
 }
 
 // With LX_WRITE_FUZZ_SEEDS=1: streams of the fuzz harness's game, as

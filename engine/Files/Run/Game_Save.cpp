@@ -21,6 +21,7 @@
 #include "Files/Input/IO_DeviceState.h"
 #include "Files/Room/Room_Run.h"
 #include "Files/Variable/Variable_SaveGlobals.h"
+#include "Lumbrix/PendingRoom.h"
 #include "Platform/Console.h"
 
 int32_t g_GameSaveMaxSize = BUFFER_MAX_SIZE;
@@ -116,7 +117,10 @@ bool GlobalsFit(IBuffer* buffer, StreamMark globals)
 // A stream that is damaged anywhere, or that the running game cannot take,
 // changes nothing. The rooms are read before anything changes; the Clean Up
 // events of the rooms they replace run next, in the game as it was; then
-// the sections are applied in order.
+// the sections are applied in order. A room change, restart or end that the
+// Clean Up events ask for stands over the stream's pending room, as it does
+// when they run while the rooms are replaced: an end whose game-end code
+// has run is not undone.
 bool ApplySections(IBuffer* buffer)
 {
     StreamSections at;
@@ -126,9 +130,13 @@ bool ApplySections(IBuffer* buffer)
     Return(buffer, at.rooms);
     if (!Run_ReadRooms(buffer, &rooms))
         return false;
+    const int32_t pendingBefore = g_PendingRoom;
     Run_CleanUpRoomCopies();
+    const int32_t asked = g_PendingRoom;
     Return(buffer, StreamMark{});
     const bool applied = Run_LoadState(buffer) && Variable_LoadGlobals(buffer) && g_CameraManager.Deserialise(buffer);
+    if (asked != pendingBefore)
+        g_PendingRoom = asked;
     Run_InstallRooms(&rooms);
     Return(buffer, at.devices);
     return IO_LoadDeviceState(buffer) && applied;

@@ -16,7 +16,7 @@ namespace {
 constexpr const char* kCurlSoname = "libcurl.so.4";
 
 // Every function or none: a half-filled table would crash later, far from
-// its cause. The library stays loaded for the rest of the run.
+// its cause. A library that resolved stays loaded for the rest of the run.
 bool Resolve()
 {
     void* library = Library_Open(kCurlSoname, nullptr);
@@ -33,16 +33,21 @@ bool Resolve()
 #define LX_CURL_CLEAR(name) name = nullptr;
     LX_CURL_FUNCTIONS(LX_CURL_CLEAR)
 #undef LX_CURL_CLEAR
+    Library_Close(library);
     return false;
 }
 
 }  // namespace
 
+// A load that failed is tried again by the next caller: the loader may only
+// have lacked a free descriptor for a while.
 bool Curl_Load()
 {
-    static std::once_flag once;
+    static std::mutex mutex;
     static bool loaded = false;
-    std::call_once(once, [] { loaded = Resolve(); });
+    std::lock_guard guard(mutex);
+    if (!loaded)
+        loaded = Resolve();
     return loaded;
 }
 

@@ -42,8 +42,9 @@ namespace host {
 LX_CURL_FUNCTIONS(LX_CURL_POINTER)
 #undef LX_CURL_POINTER
 
-// Loads the library once and fills the pointers; false (and the pointers left
-// null) when it or one of its functions is missing. Any thread.
+// Loads the library and fills the pointers; false (and the pointers left
+// null) when it or one of its functions is missing, and the next call tries
+// again. Any thread.
 bool Curl_Load();
 
 }  // namespace host

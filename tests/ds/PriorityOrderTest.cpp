@@ -394,6 +394,45 @@ TEST_F(PriorityOrderTest, NaNPrioritiesAnswerAsTheScanWithoutScanning)
     EXPECT_EQ(Core()->scans, 0);
 }
 
+// Undefined compares with no number: an entry of it is passed over, and a
+// first one is kept. Among NaNs, numbers of every kind, -0 and infinities,
+// with copies, texts and precision changes between the calls, every answer is
+// the scan's, NaN against an int32 included, and none is left to the scan.
+TEST_F(PriorityOrderTest, UndefinedAmongNumbersOfEveryKindAnswersAsTheScanWithoutScanning)
+{
+    const auto priority = [](std::mt19937& random) {
+        switch (random() % 16) {
+        case 0:
+            return Undefined();
+        case 1:
+            return Real(NAN);
+        case 2:
+            return Real(random() % 2 ? INFINITY : -INFINITY);
+        case 3:
+            return Real(-0.0);
+        case 4:
+            return Int32(int32_t(random() % 5) - 2);
+        case 5:
+            return Int64(int64_t(random() % 5) - 2);
+        case 6:
+            return Bool(random() % 2);
+        default:
+            return Real(double(int32_t(random() % 5) - 2) + double(random() % 3) * 0.6e-8);
+        }
+    };
+    for (uint32_t seed = 30; seed < 36; ++seed) {
+        Call("ds_set_precision", {Real(1e-8)});
+        Run(seed, 3000, priority, true);
+    }
+    Call("ds_set_precision", {Real(1e-8)});
+    Call("ds_priority_add", {queue, Real(0), Undefined()});
+    for (int32_t i = 1; i < 100; ++i)
+        Call("ds_priority_add", {queue, Real(i), Real(i % 7)});
+    EXPECT_EQ(Number(Call("ds_priority_find_min", {queue})), 0);
+    EXPECT_EQ(Number(Call("ds_priority_find_max", {queue})), 0);
+    EXPECT_EQ(Core()->scans, 0);
+}
+
 // Near ties laid out as a descending staircase, each step 0.6 of the precision
 // below the one before: the scan keeps every other one, at every depth.
 TEST_F(PriorityOrderTest, AStaircaseOfNearTiesAnswersAsTheScan)

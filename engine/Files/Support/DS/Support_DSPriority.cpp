@@ -62,6 +62,19 @@ bool IsNumber(const RValue* priority)
     return kind == VALUE_REAL || kind == VALUE_BOOL || kind == VALUE_INT32 || kind == VALUE_INT64;
 }
 
+// Undefined compares with no number and equals itself: it never takes the
+// scan's place, and a first entry of it is never replaced.
+bool IsUndefined(const RValue* priority)
+{
+    return RValue_Kind(priority) == VALUE_UNDEFINED;
+}
+
+// The priorities the trees keep: numbers, and undefined, which they pass over.
+bool IsOrdered(const RValue* priority)
+{
+    return IsNumber(priority) || IsUndefined(priority);
+}
+
 // What the trees order a priority by: numbers as their reals; NaN for a NaN
 // and for every kind that is no number, which the scan compares itself.
 double NumberOf(const RValue* priority)
@@ -115,8 +128,9 @@ void CDS_Priority::Number(int32_t entry)
 
 void CDS_Priority::Tally(int32_t entry, int32_t delta)
 {
-    if (std::isnan(numbers[entry]))
-        (IsNumber(&priorities[entry]) ? nanPriorities : oddPriorities) += delta;
+    if (!std::isnan(numbers[entry]) || IsUndefined(&priorities[entry]))
+        return;
+    (IsNumber(&priorities[entry]) ? nanPriorities : oddPriorities) += delta;
 }
 
 void CDS_Priority::Add(const RValue* value, const RValue* priority)
@@ -132,7 +146,7 @@ void CDS_Priority::Add(const RValue* value, const RValue* priority)
     DS_CopyInto(&priorities[count], priority, proxy);
     const int32_t entry = count++;
     Number(entry);
-    if (IsNumber(priority))
+    if (IsOrdered(priority))
         Update(entry);
     else
         DropTrees();
@@ -154,6 +168,8 @@ int32_t CDS_Priority::FindExtreme(bool high)
     Tree& tree = trees[high ? 1 : 0];
     if (oddPriorities > 0 || !(tree.nodes || MakeTree(tree)))
         return Scan(high);
+    if (IsUndefined(&priorities[0]))
+        return 0;
     int32_t begin = 0;
     if (nanPriorities > 0) {
         // A NaN that wins against a number wins both ways: the scan starts
@@ -171,9 +187,12 @@ int32_t CDS_Priority::FindExtreme(bool high)
             if (!(nans.nodes || MakeTree(nans)))
                 return Scan(high);
             const int32_t last = nans.nodes[1].entry;
-            if (last == count - 1)
-                return last;
+            // No undefined entry takes the last NaN's place; the next number does.
             begin = last + 1;
+            while (begin < count && IsUndefined(&priorities[begin]))
+                ++begin;
+            if (begin == count)
+                return last;
         }
     }
     const int32_t least = tree.nodes[1].entry;
@@ -214,7 +233,7 @@ void CDS_Priority::SetPriority(int32_t index, const RValue* priority)
     Tally(index, -1);
     DS_Store(&priorities[index], priority, &proxy, DS_KIND_PRIORITY, this);
     Number(index);
-    if (IsNumber(priority))
+    if (IsOrdered(priority))
         Update(index);
     else
         DropTrees();
@@ -307,7 +326,7 @@ void CDS_Priority::SetLeaf(Tree& tree, int32_t leaf) const
     if (tree.nans) {
         node = {INFINITY, INT32_MAX};
         for (int32_t i = first; i < end; ++i) {
-            if (std::isnan(numbers[i]))
+            if (std::isnan(numbers[i]) && IsNumber(&priorities[i]))
                 node = {-double(i), i};
         }
         return;
@@ -490,13 +509,13 @@ int32_t CDS_Priority::ScanKeys(const Tree& tree, int32_t begin, int32_t end, dou
     return pick;
 }
 
-// Two numbers compare as two reals, whatever kinds hold them.
+// Two numbers compare as two reals, whatever kinds hold them, NaNs included.
 int32_t CDS_Priority::Scan(bool high)
 {
     ++scans;
     const int wanted = high ? 1 : -1;
     const auto compare = [this](int32_t a, int32_t b) {
-        if (std::isnan(numbers[a]) || std::isnan(numbers[b]))
+        if (!IsNumber(&priorities[a]) || !IsNumber(&priorities[b]))
             return RValue_Compare(&priorities[a], &priorities[b], g_DsPrecision, false);
         RValue lhs;
         RValue rhs;

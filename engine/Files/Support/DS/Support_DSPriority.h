@@ -10,8 +10,9 @@
 // finite precision a NaN and a number each compare higher than the other, so
 // the scan for the highest starts again after the last NaN (found on a third
 // tree); otherwise the scan passes NaNs over and keeps a first entry of NaN.
-// A string or any other kind among the priorities turns the trees off and the
-// scan answers.
+// Undefined, which compares with no number, is passed over too, and a first
+// entry of it is kept. A string or any other kind among the priorities turns
+// the trees off and the scan answers.
 #pragma once
 
 #include <cstdint>
@@ -101,12 +102,12 @@ private:
     // Sets the entry's number from its priority and counts it.
     void Number(int32_t entry);
     // Counts the entry's priority, when its number is NaN, among the NaNs or
-    // the priorities that are no numbers, by delta.
+    // the priorities that the trees cannot order, by delta.
     void Tally(int32_t entry, int32_t delta);
 
     // Lowest first, then highest, then the NaNs.
     Tree trees[3] = {{}, {nullptr, 0, true, false}, {nullptr, 0, false, true}};
     double* numbers = nullptr;  // each priority as the trees order it; NaN for the others
-    int32_t oddPriorities = 0;  // priorities that are not numbers
+    int32_t oddPriorities = 0;  // priorities that are neither numbers nor undefined
     int32_t nanPriorities = 0;  // numbers that are NaN
 };

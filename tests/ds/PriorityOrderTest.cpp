@@ -453,6 +453,41 @@ TEST_F(PriorityOrderTest, AStaircaseOfNearTiesAnswersAsTheScan)
     }
 }
 
+// The scan past the trees' depth remembers its candidate run by run: a
+// staircase edited anywhere, read back, copied and re-tied by precision
+// changes still answers as the scan, and a staircase drained from its low end
+// scans each run again only once an edit reaches it, not every entry per
+// question.
+TEST_F(PriorityOrderTest, AStaircaseIsScannedAgainOnlyFromTheRunAnEditReaches)
+{
+    int32_t step = 0;
+    Run(
+        40, 3000,
+        [&step](std::mt19937& random) {
+            return Real(random() % 8 == 0 ? 1.0 - double(random() % 400) * 0.6e-8 : 1.0 - step++ * 0.6e-8);
+        },
+        true);
+    Call("ds_set_precision", {Real(1e-8)});
+    for (const bool highest : {false, true}) {
+        Model model;
+        for (int32_t i = 0; i < 3000; ++i) {
+            const Val p = Real(highest ? 1.0 + i * 0.6e-8 : 1.0 - i * 0.6e-8);
+            Call("ds_priority_add", {queue, Real(i), p});
+            model.values.push_back(Real(i));
+            model.priorities.push_back(p);
+        }
+        const int64_t before = Core()->scanned;
+        while (!model.values.empty()) {
+            const int32_t expected = model.Extreme(highest);
+            ASSERT_EQ(Number(Call(highest ? "ds_priority_delete_max" : "ds_priority_delete_min", {queue})),
+                      model.values[size_t(expected)].v.real)
+                << highest;
+            model.Remove(expected);
+        }
+        EXPECT_LT(Core()->scanned - before, 3000 * 64) << highest;
+    }
+}
+
 // 2 x 10^4 distinct priorities in shuffled order come out sorted, from either
 // end, and a copy and a text round trip keep the order.
 TEST_F(PriorityOrderTest, DistinctPrioritiesComeOutSorted)

@@ -26,6 +26,11 @@ constexpr int32_t kLeafEntries = 1 << kLeafShift;
 // laid out as a descending staircase of near ties come this deep.
 constexpr int32_t kFollowDepth = 64;
 
+// The scan past that depth remembers its candidate after every run of this
+// many entries, so that a staircase drained or edited near its end is
+// scanned again only from the run an edit touched.
+constexpr int32_t kMemoEntries = 64;
+
 template <typename T>
 bool Resize(T** block, int32_t capacity)
 {
@@ -307,9 +312,19 @@ void CDS_Priority::DropTrees()
 {
     for (Tree& tree : trees) {
         MemoryManager_Free(tree.nodes);
+        MemoryManager_Free(tree.memo);
         tree.nodes = nullptr;
         tree.leaves = 0;
+        tree.memo = nullptr;
+        tree.memoCapacity = 0;
+        tree.memoValid = 0;
     }
+}
+
+void CDS_Priority::Forget(Tree& tree, int32_t entry)
+{
+    if (tree.memoValid > 0)
+        tree.memoValid = std::min(tree.memoValid, std::max(0, (entry - tree.memoBegin) / kMemoEntries));
 }
 
 // A NaN key is never better than another: a leaf of NaNs and infinities
@@ -346,12 +361,14 @@ void CDS_Priority::SetLeaf(Tree& tree, int32_t leaf) const
 void CDS_Priority::Update(int32_t entry)
 {
     for (Tree& tree : trees) {
+        Forget(tree, entry);
         if (!tree.nodes)
             continue;
         const int32_t leaf = entry >> kLeafShift;
         if (leaf >= tree.leaves) {
             MemoryManager_Free(tree.nodes);
             tree.nodes = nullptr;
+            tree.memoValid = 0;
             continue;
         }
         SetLeaf(tree, leaf);
@@ -448,7 +465,7 @@ int32_t CDS_Priority::FirstPassing(const Tree& tree, int32_t from, int32_t to, T
 // scan goes on from it over the rest, a few steps at most, as that answer lies
 // within a few precisions of the least key. NaN keys are passed over, as the
 // scan passes them after its first entry, which is no NaN here.
-int32_t CDS_Priority::Follow(const Tree& tree, int32_t begin, int32_t end, double precision)
+int32_t CDS_Priority::Follow(Tree& tree, int32_t begin, int32_t end, double precision)
 {
     int32_t ends[kFollowDepth];
     int32_t depth = 0;
@@ -498,11 +515,37 @@ int32_t CDS_Priority::WalkOn(const Tree& tree, int32_t from, int32_t end, double
     }
 }
 
-int32_t CDS_Priority::ScanKeys(const Tree& tree, int32_t begin, int32_t end, double precision)
+int32_t CDS_Priority::ScanKeys(Tree& tree, int32_t begin, int32_t end, double precision)
 {
     ++scans;
-    int32_t pick = begin;
-    for (int32_t i = begin + 1; i < end; ++i) {
+    if (tree.memoBegin != begin || tree.memoPrecision != precision) {
+        tree.memoBegin = begin;
+        tree.memoPrecision = precision;
+        tree.memoValid = 0;
+    }
+    const int32_t runs = (end - begin) / kMemoEntries;
+    if (runs > tree.memoCapacity) {
+        const int32_t grown = std::max(runs, tree.memoCapacity + tree.memoCapacity / 2);
+        if (Resize(&tree.memo, grown))
+            tree.memoCapacity = grown;
+    }
+    int32_t known = std::min(tree.memoValid, runs);
+    int32_t pick = known > 0 ? tree.memo[known - 1] : begin;
+    int32_t next = known > 0 ? begin + known * kMemoEntries : begin + 1;
+    for (; known < std::min(runs, tree.memoCapacity); ++known) {
+        const int32_t runEnd = begin + (known + 1) * kMemoEntries;
+        pick = ScanOn(tree, pick, next, runEnd, precision);
+        next = runEnd;
+        tree.memo[known] = pick;
+        tree.memoValid = known + 1;
+    }
+    return ScanOn(tree, pick, next, end, precision);
+}
+
+int32_t CDS_Priority::ScanOn(const Tree& tree, int32_t pick, int32_t next, int32_t end, double precision)
+{
+    scanned += std::max(0, end - next);
+    for (int32_t i = next; i < end; ++i) {
         if (Key(tree, pick) - Key(tree, i) > precision)
             pick = i;
     }

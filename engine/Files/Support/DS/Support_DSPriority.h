@@ -49,8 +49,9 @@ public:
     RValue* values = nullptr;
     RValue* priorities = nullptr;
     DS_GCProxy* proxy = nullptr;
-    // Questions answered by a walk over every entry.
+    // Questions answered by a walk over every entry, and the entries such walks looked at.
     int64_t scans = 0;
+    int64_t scanned = 0;
 
 private:
     // A node holds the least key among its leaves and its entry, the earliest
@@ -68,6 +69,14 @@ private:
         bool high = false;
         // Keyed by minus the entry of each NaN, so that the root holds the last.
         bool nans = false;
+        // The scan's candidate after each whole run of kMemoEntries entries
+        // from memoBegin at memoPrecision; the first memoValid hold, the
+        // later ones wait for an edit before them to be scanned again.
+        int32_t* memo = nullptr;
+        int32_t memoCapacity = 0;
+        int32_t memoValid = 0;
+        int32_t memoBegin = 0;
+        double memoPrecision = 0;
     };
 
     // Makes the tree for the entries; false without memory.
@@ -87,11 +96,16 @@ private:
     template <typename Test>
     int32_t FirstPassing(const Tree& tree, int32_t from, int32_t to, Test test) const;
     // The scan's answer over the entries [begin, end); begin is no NaN.
-    int32_t Follow(const Tree& tree, int32_t begin, int32_t end, double precision);
+    int32_t Follow(Tree& tree, int32_t begin, int32_t end, double precision);
     // The candidate the scan keeps after the entries [from + 1, end), from being the candidate before them.
     int32_t WalkOn(const Tree& tree, int32_t from, int32_t end, double precision) const;
-    // The scan itself on the keys of the entries [begin, end).
-    int32_t ScanKeys(const Tree& tree, int32_t begin, int32_t end, double precision);
+    // The scan itself on the keys of the entries [begin, end), from the
+    // tree's memo of the runs no edit has touched since.
+    int32_t ScanKeys(Tree& tree, int32_t begin, int32_t end, double precision);
+    // The scan's candidate after the entries [next, end), pick being the candidate before them.
+    int32_t ScanOn(const Tree& tree, int32_t pick, int32_t next, int32_t end, double precision);
+    // Forgets the memo's runs from the one that holds the entry on.
+    static void Forget(Tree& tree, int32_t entry);
     // The scan itself on the priorities, whatever their kinds.
     int32_t Scan(bool high);
     // The least key of the entries [from, to); infinity when there are none.

@@ -433,6 +433,19 @@ TEST_F(PriorityOrderTest, UndefinedAmongNumbersOfEveryKindAnswersAsTheScanWithou
     EXPECT_EQ(Core()->scans, 0);
 }
 
+// Texts compare by their bytes: while every priority is one, the answers are
+// the scan's (empty texts and bytes past 0x7F among them) through copies,
+// read texts and precision changes, and none is left to the scan.
+TEST_F(PriorityOrderTest, TextPrioritiesAnswerAsTheScanWithoutScanning)
+{
+    const char* const texts[] = {"", "a", "ab", "b", "B", "\xC3\xA9", "\xC3\xA9t\xC3\xA9", "10", "9", "a b"};
+    Run(
+        50, 6000, [&texts](std::mt19937& random) { return Str(texts[random() % 10]); }, true);
+    Run(
+        51, 6000, [](std::mt19937& random) { return Str(("p" + std::to_string(random() % 3000)).c_str()); }, true);
+    EXPECT_EQ(Core()->scans, 0);
+}
+
 // Near ties laid out as a descending staircase, each step 0.6 of the precision
 // below the one before: the scan keeps every other one, at every depth.
 TEST_F(PriorityOrderTest, AStaircaseOfNearTiesAnswersAsTheScan)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/Value/RValueConvert.h"
@@ -80,6 +81,12 @@ bool IsOrdered(const RValue* priority)
     return IsNumber(priority) || IsUndefined(priority);
 }
 
+// A string whose record holds a text: two of them compare by their bytes.
+const char* TextOf(const RValue* priority)
+{
+    return RValue_Kind(priority) == VALUE_STRING && priority->str ? priority->str->text : nullptr;
+}
+
 // What the trees order a priority by: numbers as their reals; NaN for a NaN
 // and for every kind that is no number, which the scan compares itself.
 double NumberOf(const RValue* priority)
@@ -136,6 +143,8 @@ void CDS_Priority::Tally(int32_t entry, int32_t delta)
     if (!std::isnan(numbers[entry]) || IsUndefined(&priorities[entry]))
         return;
     (IsNumber(&priorities[entry]) ? nanPriorities : oddPriorities) += delta;
+    if (TextOf(&priorities[entry]))
+        textPriorities += delta;
 }
 
 void CDS_Priority::Add(const RValue* value, const RValue* priority)
@@ -155,6 +164,7 @@ void CDS_Priority::Add(const RValue* value, const RValue* priority)
         Update(entry);
     else
         DropTrees();
+    UpdateTexts(entry);
 }
 
 int32_t CDS_Priority::FindValue(const RValue* value) const
@@ -170,6 +180,8 @@ int32_t CDS_Priority::FindExtreme(bool high)
 {
     if (count <= 0)
         return -1;
+    if (int32_t entry; textPriorities == count && LeastText(texts[high ? 1 : 0], &entry))
+        return entry;
     Tree& tree = trees[high ? 1 : 0];
     if (oddPriorities > 0 || !(tree.nodes || MakeTree(tree)))
         return Scan(high);
@@ -231,6 +243,9 @@ void CDS_Priority::RemoveAt(int32_t index, RValue* out)
     if (index != count)
         Update(index);
     Update(count);
+    // The old last leaf first: the walk up from the freed place meets it.
+    UpdateTexts(count);
+    UpdateTexts(index);
 }
 
 void CDS_Priority::SetPriority(int32_t index, const RValue* priority)
@@ -242,6 +257,7 @@ void CDS_Priority::SetPriority(int32_t index, const RValue* priority)
         Update(index);
     else
         DropTrees();
+    UpdateTexts(index);
 }
 
 void CDS_Priority::Clear()
@@ -260,7 +276,9 @@ void CDS_Priority::Clear()
     capacity = 0;
     oddPriorities = 0;
     nanPriorities = 0;
+    textPriorities = 0;
     DropTrees();
+    DropTexts();
     DSProxy_Detach(&proxy);
 }
 
@@ -577,8 +595,64 @@ int32_t CDS_Priority::Scan(bool high)
 void CDS_Priority::Refit()
 {
     DropTrees();
+    DropTexts();
     oddPriorities = 0;
     nanPriorities = 0;
+    textPriorities = 0;
     for (int32_t i = 0; i < count; ++i)
         Number(i);
+}
+
+// Texts compare by their bytes, as unsigned characters: no precision, and a
+// total order, so the scan's answer is the earliest entry of the least text.
+int32_t CDS_Priority::BetterText(const TextTree& tree, int32_t a, int32_t b) const
+{
+    if (a < 0 || b < 0)
+        return a < 0 ? b : a;
+    const int order = strcmp(priorities[b].str->text, priorities[a].str->text);
+    return (tree.high ? order > 0 : order < 0) ? b : a;
+}
+
+bool CDS_Priority::LeastText(TextTree& tree, int32_t* entry)
+{
+    if (!tree.nodes) {
+        int32_t size = kDSPriorityGrowth;
+        while (size < count && size <= INT32_MAX / 4)
+            size *= 2;
+        if (size < count || !Resize(&tree.nodes, size * 2))
+            return false;
+        tree.leaves = size;
+        for (int32_t i = 0; i < size; ++i)
+            tree.nodes[size + i] = i < count ? i : -1;
+        for (int32_t k = size - 1; k >= 1; --k)
+            tree.nodes[k] = BetterText(tree, tree.nodes[2 * k], tree.nodes[2 * k + 1]);
+    }
+    *entry = tree.nodes[1];
+    return true;
+}
+
+void CDS_Priority::UpdateTexts(int32_t entry)
+{
+    const bool allTexts = textPriorities == count;
+    for (TextTree& tree : texts) {
+        if (!tree.nodes)
+            continue;
+        if (!allTexts || entry >= tree.leaves) {
+            MemoryManager_Free(tree.nodes);
+            tree.nodes = nullptr;
+            continue;
+        }
+        int32_t k = tree.leaves + entry;
+        tree.nodes[k] = entry < count ? entry : -1;
+        for (k /= 2; k >= 1; k /= 2)
+            tree.nodes[k] = BetterText(tree, tree.nodes[2 * k], tree.nodes[2 * k + 1]);
+    }
+}
+
+void CDS_Priority::DropTexts()
+{
+    for (TextTree& tree : texts) {
+        MemoryManager_Free(tree.nodes);
+        tree.nodes = nullptr;
+    }
 }

@@ -11,8 +11,9 @@
 // the scan for the highest starts again after the last NaN (found on a third
 // tree); otherwise the scan passes NaNs over and keeps a first entry of NaN.
 // Undefined, which compares with no number, is passed over too, and a first
-// entry of it is kept. A string or any other kind among the priorities turns
-// the trees off and the scan answers.
+// entry of it is kept. Texts, which compare by their bytes, are kept in two
+// trees of their own while every priority is one. Any other mix of kinds
+// turns the trees off and the scan answers.
 #pragma once
 
 #include <cstdint>
@@ -119,9 +120,28 @@ private:
     // the priorities that the trees cannot order, by delta.
     void Tally(int32_t entry, int32_t delta);
 
+    // Node k holds the entry of the least text (greatest when high) of its
+    // leaves, the earliest on ties; leaf i is node leaves + i and holds entry
+    // i, or -1 past the count.
+    struct TextTree {
+        int32_t* nodes = nullptr;  // null while not made
+        int32_t leaves = 0;
+        bool high = false;
+    };
+
+    // The entry of the least (greatest) text of all, made on the first question; false without memory.
+    bool LeastText(TextTree& tree, int32_t* entry);
+    // The better of two entries, the first on ties; -1 is the worse of any.
+    int32_t BetterText(const TextTree& tree, int32_t a, int32_t b) const;
+    // Sets the entry's leaf, and the nodes above it, in every made text tree.
+    void UpdateTexts(int32_t entry);
+    void DropTexts();
+
     // Lowest first, then highest, then the NaNs.
     Tree trees[3] = {{}, {nullptr, 0, true, false}, {nullptr, 0, false, true}};
+    TextTree texts[2] = {{}, {nullptr, 0, true}};
     double* numbers = nullptr;  // each priority as the trees order it; NaN for the others
     int32_t oddPriorities = 0;  // priorities that are neither numbers nor undefined
+    int32_t textPriorities = 0;  // of those, the strings that hold a text
     int32_t nanPriorities = 0;  // numbers that are NaN
 };

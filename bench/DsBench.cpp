@@ -11,7 +11,11 @@
 //   them all, next to std::priority_queue doing the same;
 // - the same drain of 10^5 path costs, a + b sqrt(2) summed step by step or
 //   multiplied, whose equal costs differ in their last bits, next to 10^5
-//   distinct priorities (goal: within 3 times);
+//   distinct priorities (goal: within 3 times), and the same drain with one
+//   undefined priority among them (goal: within 3 times of the distinct one),
+//   of the distinct priorities given as texts (goal: within 8 times) and of
+//   10^5 near ties laid out as a descending staircase, each 0.6 of the
+//   precision below the one before (goal: within 30 times);
 // - ds_list_add of 1M reals, and ds_list_sort of them;
 // - ds_map_write and ds_map_read of a 1M-entry map, in megabytes of text a second;
 // - ds_map_destroy then ds_map_create among 10k, 100k and 1M live maps, each
@@ -264,7 +268,10 @@ std::vector<double> PathCosts()
     return costs;
 }
 
-void PriorityDrain(benchmark::State& state, const std::vector<double>& priorities)
+// Undefined, when given, stands for the priority at that index; with asText
+// every priority is given as its text.
+void PriorityDrain(benchmark::State& state, const std::vector<double>& priorities, int undefinedAt = -1,
+                   bool asText = false)
 {
     const int32_t create = BuiltinId("ds_priority_create");
     const int32_t add = BuiltinId("ds_priority_add");
@@ -278,8 +285,12 @@ void PriorityDrain(benchmark::State& state, const std::vector<double>& prioritie
         Call(create, &queue, {});
         for (int i = 0; i < count; ++i) {
             RValue value = RealValue(i);
-            RValue priority = RealValue(priorities[size_t(i)]);
+            RValue priority = asText ? StringValue(std::to_string(priorities[size_t(i)]))
+                                     : RealValue(priorities[size_t(i)]);
+            if (i == undefinedAt)
+                RValue_SetUndefined(&priority);
             Call(add, &result, {&queue, &value, &priority});
+            RValue_Free(&priority);
         }
         for (int i = 0; i < count; ++i) {
             Call(deleteMin, &result, {&queue});
@@ -305,6 +316,31 @@ void BM_PriorityDrainDistinct(benchmark::State& state)
     PriorityDrain(state, priorities);
 }
 BENCHMARK(BM_PriorityDrainDistinct)->Unit(benchmark::kMillisecond);
+
+void BM_PriorityDrainOneUndefined(benchmark::State& state)
+{
+    std::vector<double> priorities = RandomPriorities();
+    priorities.resize(kTenToTheFive);
+    PriorityDrain(state, priorities, kTenToTheFive / 2);
+}
+BENCHMARK(BM_PriorityDrainOneUndefined)->Unit(benchmark::kMillisecond);
+
+void BM_PriorityDrainTexts(benchmark::State& state)
+{
+    std::vector<double> priorities = RandomPriorities();
+    priorities.resize(kTenToTheFive);
+    PriorityDrain(state, priorities, -1, true);
+}
+BENCHMARK(BM_PriorityDrainTexts)->Unit(benchmark::kMillisecond);
+
+void BM_PriorityDrainStaircase(benchmark::State& state)
+{
+    std::vector<double> priorities(kTenToTheFive);
+    for (int i = 0; i < kTenToTheFive; ++i)
+        priorities[size_t(i)] = 1.0 - i * 0.6e-8;
+    PriorityDrain(state, priorities);
+}
+BENCHMARK(BM_PriorityDrainStaircase)->Unit(benchmark::kMillisecond);
 
 void BM_StdPriorityQueueAddDelete(benchmark::State& state)
 {

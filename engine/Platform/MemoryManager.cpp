@@ -511,8 +511,12 @@ void* ReAlloc(void* p, uint64_t size, const char* file, int line, bool clearTail
     if (!grown)
         return nullptr;
     memcpy(grown, p, kept);
-    if (clearTail)
-        memset(grown + kept, 0, size - kept);
+    // Zeroed as a fresh zeroed block would be: a cell through its whole size,
+    // whose bytes past the size asked for a later growth copies as its own.
+    if (clearTail) {
+        CBucketBase* cell = FindBucket(grown);
+        memset(grown + kept, 0, (cell ? uint64_t(cell->GetSize()) : size) - kept);
+    }
     MemoryManager_Free(p);
     return grown;
 }

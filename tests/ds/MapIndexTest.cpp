@@ -506,6 +506,40 @@ std::vector<std::string> TextsOfHashes(const std::vector<uint32_t>& hashes, cons
     return texts;
 }
 
+// Entries of one key that a text, and then a copy, append to maps of many
+// buckets before they have an index: the index that a find in their crowded
+// bucket makes gives the key one slot, so that finds of other keys stay a slot
+// or two and the entries still come up in turn.
+TEST_F(MapIndexTest, RepeatsAppendedBeforeTheIndexTakeOneSlotWhenItIsMade)
+{
+    constexpr int32_t kRepeats = 20000;
+    std::string text;
+    for (int32_t i = 0; i < kRepeats; ++i)
+        text += (text.empty() ? "" : ",") + LegacyEntry(Real(1), Real(i));
+    const Val one = Real(1);
+    const Val sameBucket = Str(TextsOfHashes({DsMap_KeyHash(&one.v)}, "one")[0].c_str());
+    const Val read = Call("ds_map_create", {Real(1 << 20)});
+    Call("ds_map_read", {read, Str(text.c_str())});
+    const Val copy = Call("ds_map_create", {Real(1 << 20)});
+    Call("ds_map_copy", {copy, read});
+    for (const Val* map : {&read, &copy}) {
+        EXPECT_TRUE(Call("ds_map_find_value", {*map, sameBucket}).IsUndefined());
+        ASSERT_GT(Core(*map)->IndexCapacity(), 0);
+        int64_t visits = 0;
+        for (int32_t i = 0; i < 4000; ++i) {
+            const Val absent = Real(-1 - i);
+            visits += Core(*map)->FindVisits(&absent.v);
+        }
+        EXPECT_LT(visits, 4000 * 3) << "slots looked at for 4000 finds";
+        for (int32_t i = 0; i < 100; ++i) {
+            ASSERT_EQ(Number(Call("ds_map_find_value", {*map, one})), i);
+            Call("ds_map_delete", {*map, one});
+        }
+        EXPECT_EQ(Number(Call("ds_map_size", {*map})), kRepeats - 100);
+    }
+    EXPECT_TRUE(errors.Messages().empty());
+}
+
 // Keys a peer aims at the index from the buckets' hash, which places it until
 // keys crowd it: each at the next slot of one stretch, so that every add
 // looks at a slot or two while a find that starts at the stretch walks it

@@ -394,6 +394,58 @@ TEST_F(PriorityOrderTest, NaNPrioritiesAnswerAsTheScanWithoutScanning)
     EXPECT_EQ(Core()->scans, 0);
 }
 
+// Undefined compares with no number: an entry of it is passed over, and a
+// first one is kept. Among NaNs, numbers of every kind, -0 and infinities,
+// with copies, texts and precision changes between the calls, every answer is
+// the scan's, NaN against an int32 included, and none is left to the scan.
+TEST_F(PriorityOrderTest, UndefinedAmongNumbersOfEveryKindAnswersAsTheScanWithoutScanning)
+{
+    const auto priority = [](std::mt19937& random) {
+        switch (random() % 16) {
+        case 0:
+            return Undefined();
+        case 1:
+            return Real(NAN);
+        case 2:
+            return Real(random() % 2 ? INFINITY : -INFINITY);
+        case 3:
+            return Real(-0.0);
+        case 4:
+            return Int32(int32_t(random() % 5) - 2);
+        case 5:
+            return Int64(int64_t(random() % 5) - 2);
+        case 6:
+            return Bool(random() % 2);
+        default:
+            return Real(double(int32_t(random() % 5) - 2) + double(random() % 3) * 0.6e-8);
+        }
+    };
+    for (uint32_t seed = 30; seed < 36; ++seed) {
+        Call("ds_set_precision", {Real(1e-8)});
+        Run(seed, 3000, priority, true);
+    }
+    Call("ds_set_precision", {Real(1e-8)});
+    Call("ds_priority_add", {queue, Real(0), Undefined()});
+    for (int32_t i = 1; i < 100; ++i)
+        Call("ds_priority_add", {queue, Real(i), Real(i % 7)});
+    EXPECT_EQ(Number(Call("ds_priority_find_min", {queue})), 0);
+    EXPECT_EQ(Number(Call("ds_priority_find_max", {queue})), 0);
+    EXPECT_EQ(Core()->scans, 0);
+}
+
+// Texts compare by their bytes: while every priority is one, the answers are
+// the scan's (empty texts and bytes past 0x7F among them) through copies,
+// read texts and precision changes, and none is left to the scan.
+TEST_F(PriorityOrderTest, TextPrioritiesAnswerAsTheScanWithoutScanning)
+{
+    const char* const texts[] = {"", "a", "ab", "b", "B", "\xC3\xA9", "\xC3\xA9t\xC3\xA9", "10", "9", "a b"};
+    Run(
+        50, 6000, [&texts](std::mt19937& random) { return Str(texts[random() % 10]); }, true);
+    Run(
+        51, 6000, [](std::mt19937& random) { return Str(("p" + std::to_string(random() % 3000)).c_str()); }, true);
+    EXPECT_EQ(Core()->scans, 0);
+}
+
 // Near ties laid out as a descending staircase, each step 0.6 of the precision
 // below the one before: the scan keeps every other one, at every depth.
 TEST_F(PriorityOrderTest, AStaircaseOfNearTiesAnswersAsTheScan)
@@ -411,6 +463,41 @@ TEST_F(PriorityOrderTest, AStaircaseOfNearTiesAnswersAsTheScan)
             ASSERT_EQ(Number(Call("ds_priority_delete_min", {queue})), model.values[size_t(expected)].v.real) << steps;
             model.Remove(expected);
         }
+    }
+}
+
+// The scan past the trees' depth remembers its candidate run by run: a
+// staircase edited anywhere, read back, copied and re-tied by precision
+// changes still answers as the scan, and a staircase drained from its low end
+// scans each run again only once an edit reaches it, not every entry per
+// question.
+TEST_F(PriorityOrderTest, AStaircaseIsScannedAgainOnlyFromTheRunAnEditReaches)
+{
+    int32_t step = 0;
+    Run(
+        40, 3000,
+        [&step](std::mt19937& random) {
+            return Real(random() % 8 == 0 ? 1.0 - double(random() % 400) * 0.6e-8 : 1.0 - step++ * 0.6e-8);
+        },
+        true);
+    Call("ds_set_precision", {Real(1e-8)});
+    for (const bool highest : {false, true}) {
+        Model model;
+        for (int32_t i = 0; i < 3000; ++i) {
+            const Val p = Real(highest ? 1.0 + i * 0.6e-8 : 1.0 - i * 0.6e-8);
+            Call("ds_priority_add", {queue, Real(i), p});
+            model.values.push_back(Real(i));
+            model.priorities.push_back(p);
+        }
+        const int64_t before = Core()->scanned;
+        while (!model.values.empty()) {
+            const int32_t expected = model.Extreme(highest);
+            ASSERT_EQ(Number(Call(highest ? "ds_priority_delete_max" : "ds_priority_delete_min", {queue})),
+                      model.values[size_t(expected)].v.real)
+                << highest;
+            model.Remove(expected);
+        }
+        EXPECT_LT(Core()->scanned - before, 3000 * 64) << highest;
     }
 }
 

@@ -131,6 +131,32 @@ TEST(MemoryManager, ReallocsKeepTheOldBytesAcrossBucketsAndTheHeap)
     }
 }
 
+// A zeroing reallocation into a cell zeroes the whole cell, as a zeroed
+// allocation would: the next growth copies the cell whole, and bytes a cell's
+// last owner left past the size asked for would come back as stored data.
+TEST(MemoryManager, AZeroingReallocIntoACellLeavesNoStaleBytesForTheNextGrowth)
+{
+    REQUIRE_BUCKETS();
+    std::vector<void*> used;
+    for (int i = 0; i < 8; ++i) {
+        used.push_back(Alloc(512));
+        memset(used.back(), 0xCD, 512);
+    }
+    for (void* cell : used)
+        MemoryManager_Free(cell);
+    auto* p = static_cast<unsigned char*>(Alloc(16));
+    memset(p, 0xAB, 16);
+    auto* q = static_cast<unsigned char*>(MemoryManager_ReAlloc(p, 272, __FILE__, __LINE__));
+    ASSERT_NE(q, nullptr);
+    auto* r = static_cast<unsigned char*>(MemoryManager_ReAlloc(q, 600, __FILE__, __LINE__));
+    ASSERT_NE(r, nullptr);
+    for (int i = 0; i < 16; ++i)
+        ASSERT_EQ(r[i], 0xAB) << i;
+    for (int i = 16; i < 600; ++i)
+        ASSERT_EQ(r[i], 0) << i;
+    MemoryManager_Free(r);
+}
+
 TEST(MemoryManager, ReallocOfNullAllocatesZeroedAndToZeroFrees)
 {
     auto* p = static_cast<unsigned char*>(MemoryManager_ReAlloc(nullptr, 700, __FILE__, __LINE__));

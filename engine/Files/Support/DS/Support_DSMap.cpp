@@ -473,6 +473,9 @@ void CDS_Map::Placed(DsMapNode* node, uint32_t indexHash, bool searched)
         node->indexHash = indexHash;
         if (IndexInsert(node, searched) > kLongProbe && !seeded)
             Seed();
+    } else if (!searched) {
+        // The index made later links the entries of a key this one repeats.
+        repeats = true;
     }
     IndexFit();
 }

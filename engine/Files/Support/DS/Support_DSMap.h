@@ -215,7 +215,7 @@ private:
     // A set bit marks a free one of the entries in the map's own block.
     uint8_t freeSlots = (1u << kOwnEntries) - 1;
     bool seeded = false;
-    bool repeats = false;  // entries of one key were appended
+    bool repeats = false;  // entries of one key were, or may have been, appended
 
     DsMapBucket small{};
     DsMapNode slots[kOwnEntries];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/Value/RValueConvert.h"
@@ -25,6 +26,11 @@ constexpr int32_t kLeafEntries = 1 << kLeafShift;
 // takes over: each run spans more than the precision, so only priorities
 // laid out as a descending staircase of near ties come this deep.
 constexpr int32_t kFollowDepth = 64;
+
+// The scan past that depth remembers its candidate after every run of this
+// many entries, so that a staircase drained or edited near its end is
+// scanned again only from the run an edit touched.
+constexpr int32_t kMemoEntries = 64;
 
 template <typename T>
 bool Resize(T** block, int32_t capacity)
@@ -60,6 +66,25 @@ bool IsNumber(const RValue* priority)
 {
     const uint32_t kind = RValue_Kind(priority);
     return kind == VALUE_REAL || kind == VALUE_BOOL || kind == VALUE_INT32 || kind == VALUE_INT64;
+}
+
+// Undefined compares with no number and equals itself: it never takes the
+// scan's place, and a first entry of it is never replaced.
+bool IsUndefined(const RValue* priority)
+{
+    return RValue_Kind(priority) == VALUE_UNDEFINED;
+}
+
+// The priorities the trees keep: numbers, and undefined, which they pass over.
+bool IsOrdered(const RValue* priority)
+{
+    return IsNumber(priority) || IsUndefined(priority);
+}
+
+// A string whose record holds a text: two of them compare by their bytes.
+const char* TextOf(const RValue* priority)
+{
+    return RValue_Kind(priority) == VALUE_STRING && priority->str ? priority->str->text : nullptr;
 }
 
 // What the trees order a priority by: numbers as their reals; NaN for a NaN
@@ -115,8 +140,11 @@ void CDS_Priority::Number(int32_t entry)
 
 void CDS_Priority::Tally(int32_t entry, int32_t delta)
 {
-    if (std::isnan(numbers[entry]))
-        (IsNumber(&priorities[entry]) ? nanPriorities : oddPriorities) += delta;
+    if (!std::isnan(numbers[entry]) || IsUndefined(&priorities[entry]))
+        return;
+    (IsNumber(&priorities[entry]) ? nanPriorities : oddPriorities) += delta;
+    if (TextOf(&priorities[entry]))
+        textPriorities += delta;
 }
 
 void CDS_Priority::Add(const RValue* value, const RValue* priority)
@@ -132,10 +160,11 @@ void CDS_Priority::Add(const RValue* value, const RValue* priority)
     DS_CopyInto(&priorities[count], priority, proxy);
     const int32_t entry = count++;
     Number(entry);
-    if (IsNumber(priority))
+    if (IsOrdered(priority))
         Update(entry);
     else
         DropTrees();
+    UpdateTexts(entry);
 }
 
 int32_t CDS_Priority::FindValue(const RValue* value) const
@@ -151,9 +180,13 @@ int32_t CDS_Priority::FindExtreme(bool high)
 {
     if (count <= 0)
         return -1;
+    if (int32_t entry; textPriorities == count && LeastText(texts[high ? 1 : 0], &entry))
+        return entry;
     Tree& tree = trees[high ? 1 : 0];
     if (oddPriorities > 0 || !(tree.nodes || MakeTree(tree)))
         return Scan(high);
+    if (IsUndefined(&priorities[0]))
+        return 0;
     int32_t begin = 0;
     if (nanPriorities > 0) {
         // A NaN that wins against a number wins both ways: the scan starts
@@ -171,9 +204,12 @@ int32_t CDS_Priority::FindExtreme(bool high)
             if (!(nans.nodes || MakeTree(nans)))
                 return Scan(high);
             const int32_t last = nans.nodes[1].entry;
-            if (last == count - 1)
-                return last;
+            // No undefined entry takes the last NaN's place; the next number does.
             begin = last + 1;
+            while (begin < count && IsUndefined(&priorities[begin]))
+                ++begin;
+            if (begin == count)
+                return last;
         }
     }
     const int32_t least = tree.nodes[1].entry;
@@ -207,6 +243,9 @@ void CDS_Priority::RemoveAt(int32_t index, RValue* out)
     if (index != count)
         Update(index);
     Update(count);
+    // The old last leaf first: the walk up from the freed place meets it.
+    UpdateTexts(count);
+    UpdateTexts(index);
 }
 
 void CDS_Priority::SetPriority(int32_t index, const RValue* priority)
@@ -214,10 +253,11 @@ void CDS_Priority::SetPriority(int32_t index, const RValue* priority)
     Tally(index, -1);
     DS_Store(&priorities[index], priority, &proxy, DS_KIND_PRIORITY, this);
     Number(index);
-    if (IsNumber(priority))
+    if (IsOrdered(priority))
         Update(index);
     else
         DropTrees();
+    UpdateTexts(index);
 }
 
 void CDS_Priority::Clear()
@@ -236,7 +276,9 @@ void CDS_Priority::Clear()
     capacity = 0;
     oddPriorities = 0;
     nanPriorities = 0;
+    textPriorities = 0;
     DropTrees();
+    DropTexts();
     DSProxy_Detach(&proxy);
 }
 
@@ -288,9 +330,19 @@ void CDS_Priority::DropTrees()
 {
     for (Tree& tree : trees) {
         MemoryManager_Free(tree.nodes);
+        MemoryManager_Free(tree.memo);
         tree.nodes = nullptr;
         tree.leaves = 0;
+        tree.memo = nullptr;
+        tree.memoCapacity = 0;
+        tree.memoValid = 0;
     }
+}
+
+void CDS_Priority::Forget(Tree& tree, int32_t entry)
+{
+    if (tree.memoValid > 0)
+        tree.memoValid = std::min(tree.memoValid, std::max(0, (entry - tree.memoBegin) / kMemoEntries));
 }
 
 // A NaN key is never better than another: a leaf of NaNs and infinities
@@ -307,7 +359,7 @@ void CDS_Priority::SetLeaf(Tree& tree, int32_t leaf) const
     if (tree.nans) {
         node = {INFINITY, INT32_MAX};
         for (int32_t i = first; i < end; ++i) {
-            if (std::isnan(numbers[i]))
+            if (std::isnan(numbers[i]) && IsNumber(&priorities[i]))
                 node = {-double(i), i};
         }
         return;
@@ -327,12 +379,14 @@ void CDS_Priority::SetLeaf(Tree& tree, int32_t leaf) const
 void CDS_Priority::Update(int32_t entry)
 {
     for (Tree& tree : trees) {
+        Forget(tree, entry);
         if (!tree.nodes)
             continue;
         const int32_t leaf = entry >> kLeafShift;
         if (leaf >= tree.leaves) {
             MemoryManager_Free(tree.nodes);
             tree.nodes = nullptr;
+            tree.memoValid = 0;
             continue;
         }
         SetLeaf(tree, leaf);
@@ -429,7 +483,7 @@ int32_t CDS_Priority::FirstPassing(const Tree& tree, int32_t from, int32_t to, T
 // scan goes on from it over the rest, a few steps at most, as that answer lies
 // within a few precisions of the least key. NaN keys are passed over, as the
 // scan passes them after its first entry, which is no NaN here.
-int32_t CDS_Priority::Follow(const Tree& tree, int32_t begin, int32_t end, double precision)
+int32_t CDS_Priority::Follow(Tree& tree, int32_t begin, int32_t end, double precision)
 {
     int32_t ends[kFollowDepth];
     int32_t depth = 0;
@@ -479,24 +533,50 @@ int32_t CDS_Priority::WalkOn(const Tree& tree, int32_t from, int32_t end, double
     }
 }
 
-int32_t CDS_Priority::ScanKeys(const Tree& tree, int32_t begin, int32_t end, double precision)
+int32_t CDS_Priority::ScanKeys(Tree& tree, int32_t begin, int32_t end, double precision)
 {
     ++scans;
-    int32_t pick = begin;
-    for (int32_t i = begin + 1; i < end; ++i) {
+    if (tree.memoBegin != begin || tree.memoPrecision != precision) {
+        tree.memoBegin = begin;
+        tree.memoPrecision = precision;
+        tree.memoValid = 0;
+    }
+    const int32_t runs = (end - begin) / kMemoEntries;
+    if (runs > tree.memoCapacity) {
+        const int32_t grown = std::max(runs, tree.memoCapacity + tree.memoCapacity / 2);
+        if (Resize(&tree.memo, grown))
+            tree.memoCapacity = grown;
+    }
+    int32_t known = std::min(tree.memoValid, runs);
+    int32_t pick = known > 0 ? tree.memo[known - 1] : begin;
+    int32_t next = known > 0 ? begin + known * kMemoEntries : begin + 1;
+    for (; known < std::min(runs, tree.memoCapacity); ++known) {
+        const int32_t runEnd = begin + (known + 1) * kMemoEntries;
+        pick = ScanOn(tree, pick, next, runEnd, precision);
+        next = runEnd;
+        tree.memo[known] = pick;
+        tree.memoValid = known + 1;
+    }
+    return ScanOn(tree, pick, next, end, precision);
+}
+
+int32_t CDS_Priority::ScanOn(const Tree& tree, int32_t pick, int32_t next, int32_t end, double precision)
+{
+    scanned += std::max(0, end - next);
+    for (int32_t i = next; i < end; ++i) {
         if (Key(tree, pick) - Key(tree, i) > precision)
             pick = i;
     }
     return pick;
 }
 
-// Two numbers compare as two reals, whatever kinds hold them.
+// Two numbers compare as two reals, whatever kinds hold them, NaNs included.
 int32_t CDS_Priority::Scan(bool high)
 {
     ++scans;
     const int wanted = high ? 1 : -1;
     const auto compare = [this](int32_t a, int32_t b) {
-        if (std::isnan(numbers[a]) || std::isnan(numbers[b]))
+        if (!IsNumber(&priorities[a]) || !IsNumber(&priorities[b]))
             return RValue_Compare(&priorities[a], &priorities[b], g_DsPrecision, false);
         RValue lhs;
         RValue rhs;
@@ -515,8 +595,64 @@ int32_t CDS_Priority::Scan(bool high)
 void CDS_Priority::Refit()
 {
     DropTrees();
+    DropTexts();
     oddPriorities = 0;
     nanPriorities = 0;
+    textPriorities = 0;
     for (int32_t i = 0; i < count; ++i)
         Number(i);
+}
+
+// Texts compare by their bytes, as unsigned characters: no precision, and a
+// total order, so the scan's answer is the earliest entry of the least text.
+int32_t CDS_Priority::BetterText(const TextTree& tree, int32_t a, int32_t b) const
+{
+    if (a < 0 || b < 0)
+        return a < 0 ? b : a;
+    const int order = strcmp(priorities[b].str->text, priorities[a].str->text);
+    return (tree.high ? order > 0 : order < 0) ? b : a;
+}
+
+bool CDS_Priority::LeastText(TextTree& tree, int32_t* entry)
+{
+    if (!tree.nodes) {
+        int32_t size = kDSPriorityGrowth;
+        while (size < count && size <= INT32_MAX / 4)
+            size *= 2;
+        if (size < count || !Resize(&tree.nodes, size * 2))
+            return false;
+        tree.leaves = size;
+        for (int32_t i = 0; i < size; ++i)
+            tree.nodes[size + i] = i < count ? i : -1;
+        for (int32_t k = size - 1; k >= 1; --k)
+            tree.nodes[k] = BetterText(tree, tree.nodes[2 * k], tree.nodes[2 * k + 1]);
+    }
+    *entry = tree.nodes[1];
+    return true;
+}
+
+void CDS_Priority::UpdateTexts(int32_t entry)
+{
+    const bool allTexts = textPriorities == count;
+    for (TextTree& tree : texts) {
+        if (!tree.nodes)
+            continue;
+        if (!allTexts || entry >= tree.leaves) {
+            MemoryManager_Free(tree.nodes);
+            tree.nodes = nullptr;
+            continue;
+        }
+        int32_t k = tree.leaves + entry;
+        tree.nodes[k] = entry < count ? entry : -1;
+        for (k /= 2; k >= 1; k /= 2)
+            tree.nodes[k] = BetterText(tree, tree.nodes[2 * k], tree.nodes[2 * k + 1]);
+    }
+}
+
+void CDS_Priority::DropTexts()
+{
+    for (TextTree& tree : texts) {
+        MemoryManager_Free(tree.nodes);
+        tree.nodes = nullptr;
+    }
 }

@@ -10,8 +10,10 @@
 // finite precision a NaN and a number each compare higher than the other, so
 // the scan for the highest starts again after the last NaN (found on a third
 // tree); otherwise the scan passes NaNs over and keeps a first entry of NaN.
-// A string or any other kind among the priorities turns the trees off and the
-// scan answers.
+// Undefined, which compares with no number, is passed over too, and a first
+// entry of it is kept. Texts, which compare by their bytes, are kept in two
+// trees of their own while every priority is one. Any other mix of kinds
+// turns the trees off and the scan answers.
 #pragma once
 
 #include <cstdint>
@@ -48,8 +50,9 @@ public:
     RValue* values = nullptr;
     RValue* priorities = nullptr;
     DS_GCProxy* proxy = nullptr;
-    // Questions answered by a walk over every entry.
+    // Questions answered by a walk over every entry, and the entries such walks looked at.
     int64_t scans = 0;
+    int64_t scanned = 0;
 
 private:
     // A node holds the least key among its leaves and its entry, the earliest
@@ -67,6 +70,14 @@ private:
         bool high = false;
         // Keyed by minus the entry of each NaN, so that the root holds the last.
         bool nans = false;
+        // The scan's candidate after each whole run of kMemoEntries entries
+        // from memoBegin at memoPrecision; the first memoValid hold, the
+        // later ones wait for an edit before them to be scanned again.
+        int32_t* memo = nullptr;
+        int32_t memoCapacity = 0;
+        int32_t memoValid = 0;
+        int32_t memoBegin = 0;
+        double memoPrecision = 0;
     };
 
     // Makes the tree for the entries; false without memory.
@@ -86,11 +97,16 @@ private:
     template <typename Test>
     int32_t FirstPassing(const Tree& tree, int32_t from, int32_t to, Test test) const;
     // The scan's answer over the entries [begin, end); begin is no NaN.
-    int32_t Follow(const Tree& tree, int32_t begin, int32_t end, double precision);
+    int32_t Follow(Tree& tree, int32_t begin, int32_t end, double precision);
     // The candidate the scan keeps after the entries [from + 1, end), from being the candidate before them.
     int32_t WalkOn(const Tree& tree, int32_t from, int32_t end, double precision) const;
-    // The scan itself on the keys of the entries [begin, end).
-    int32_t ScanKeys(const Tree& tree, int32_t begin, int32_t end, double precision);
+    // The scan itself on the keys of the entries [begin, end), from the
+    // tree's memo of the runs no edit has touched since.
+    int32_t ScanKeys(Tree& tree, int32_t begin, int32_t end, double precision);
+    // The scan's candidate after the entries [next, end), pick being the candidate before them.
+    int32_t ScanOn(const Tree& tree, int32_t pick, int32_t next, int32_t end, double precision);
+    // Forgets the memo's runs from the one that holds the entry on.
+    static void Forget(Tree& tree, int32_t entry);
     // The scan itself on the priorities, whatever their kinds.
     int32_t Scan(bool high);
     // The least key of the entries [from, to); infinity when there are none.
@@ -101,12 +117,31 @@ private:
     // Sets the entry's number from its priority and counts it.
     void Number(int32_t entry);
     // Counts the entry's priority, when its number is NaN, among the NaNs or
-    // the priorities that are no numbers, by delta.
+    // the priorities that the trees cannot order, by delta.
     void Tally(int32_t entry, int32_t delta);
+
+    // Node k holds the entry of the least text (greatest when high) of its
+    // leaves, the earliest on ties; leaf i is node leaves + i and holds entry
+    // i, or -1 past the count.
+    struct TextTree {
+        int32_t* nodes = nullptr;  // null while not made
+        int32_t leaves = 0;
+        bool high = false;
+    };
+
+    // The entry of the least (greatest) text of all, made on the first question; false without memory.
+    bool LeastText(TextTree& tree, int32_t* entry);
+    // The better of two entries, the first on ties; -1 is the worse of any.
+    int32_t BetterText(const TextTree& tree, int32_t a, int32_t b) const;
+    // Sets the entry's leaf, and the nodes above it, in every made text tree.
+    void UpdateTexts(int32_t entry);
+    void DropTexts();
 
     // Lowest first, then highest, then the NaNs.
     Tree trees[3] = {{}, {nullptr, 0, true, false}, {nullptr, 0, false, true}};
+    TextTree texts[2] = {{}, {nullptr, 0, true}};
     double* numbers = nullptr;  // each priority as the trees order it; NaN for the others
-    int32_t oddPriorities = 0;  // priorities that are not numbers
+    int32_t oddPriorities = 0;  // priorities that are neither numbers nor undefined
+    int32_t textPriorities = 0;  // of those, the strings that hold a text
     int32_t nanPriorities = 0;  // numbers that are NaN
 };

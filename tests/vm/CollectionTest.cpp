@@ -19,6 +19,7 @@
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Code/Variable/Variable_Global.h"
+#include "Files/Code/Variable/Variable_Names.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Function/Resource/Resource_Rows.h"
@@ -190,6 +191,8 @@ constexpr DebugServerEntries kFakeServer = {FakeServer_Poll,    FakeServer_Packe
 
 std::string Collection_Describe(const RValue& v)
 {
+    if (RValue_Kind(&v) == VALUE_STRING)
+        return std::string("string ") + (RValue_Text(&v) ? RValue_Text(&v) : "");
     if (RValue_Kind(&v) != VALUE_REAL)
         return "kind " + std::to_string(RValue_Kind(&v));
     char text[64];
@@ -883,6 +886,79 @@ TEST_F(CollectionTest, TheArgumentsHandedToABuiltinByNumberOutliveACollection)
         ret.v
     )";
     ExpectSameAnswer("script_execute_ext(array_sort, [a, cmp])", program, "real 14");
+}
+
+}  // namespace
+
+namespace {
+
+// string(self.m) with self.m = [[S, 5]], whose S's toString drops the inner
+// array (self.m[0] = 0), collects and makes arrays [7, 7] in what it freed:
+// the inner array, held by the text walk alone meanwhile, is printed whole.
+TEST_F(CollectionTest, AnArrayBeingPrintedOutlivesACollectionInItsElementsToString)
+{
+    // s0, S's toString bound to self: self.m[0] = 0, a collection, self.k
+    // and self.n made anew, then "S".
+    VMTest_SetScripts({VMTest_MakeCode(R"(
+        push.d 0
+        conv.d.v
+        push.i 0
+        pop.v.v -1 100040 idx
+        call test_collect_if 0
+        popz.v
+        push.d 7
+        conv.d.v
+        push.d 2
+        conv.d.v
+        call array_create 2
+        pop.v.v -1 100043
+        push.d 7
+        conv.d.v
+        push.d 2
+        conv.d.v
+        call array_create 2
+        pop.v.v -1 100041
+        push.s "S"
+        conv.s.v
+        ret.v
+    )")});
+    const std::string program = std::string(kClearMembers) + R"(
+        call @@NewObject@@ 0
+        pop.v.v -7 1
+        push.i 100000
+        conv.i.v
+        call @@This@@ 0
+        call method 2
+        pushl 1
+        pop.v.v -9 )" +
+        std::to_string(Variable_FindOrAllocSlot(nullptr, "toString")) +
+        R"(
+        pushl 1
+        push.i 0
+        pop.v.v -7 2 idx
+        push.d 5
+        conv.d.v
+        push.i 1
+        pop.v.v -7 2 idx
+        pushl 2
+        push.i 0
+        pop.v.v -7 3 idx
+        pushl 3
+        pop.v.v -1 100040
+        push.d 0
+        conv.d.v
+        pop.v.v -7 1
+        push.d 0
+        conv.d.v
+        pop.v.v -7 2
+        push.d 0
+        conv.d.v
+        pop.v.v -7 3
+        push.v -1 100040
+        call string 1
+        ret.v
+    )";
+    ExpectSameAnswer("string([[S, 5]])", program, "string [ [ S,5 ] ]");
 }
 
 }  // namespace

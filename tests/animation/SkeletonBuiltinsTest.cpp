@@ -292,6 +292,45 @@ TEST_F(SkeletonBuiltins, AttachmentsComeFromBitmapSprites)
     EXPECT_TRUE(State()->drawCollision);
 }
 
+// A bone map's value whose valueOf destroys the map or takes the skeleton
+// away: the setters read every value before they look up the bone, so the
+// map's other values still count and no freed bone is written.
+TEST_F(SkeletonBuiltins, ABoneMapsValueOfThatDestroysTheMapOrTheSkeleton)
+{
+    for (const char* setter : {"skeleton_bone_data_set", "skeleton_bone_state_set"}) {
+        for (const bool dropSkeleton : {false, true}) {
+            SCOPED_TRACE(std::string(setter) + (dropSkeleton ? " dropping the skeleton" : " destroying the map"));
+            ASSERT_NE(State(), nullptr);
+            const int32_t map = DsMap_CreateFromPairs(0);
+            const ConvertingStruct angle("valueOf", [&] {
+                if (dropSkeleton) {
+                    hero_->SetSpriteIndex(1);
+                } else {
+                    DsMap_Destroy(map);
+                }
+                return Real(45);
+            });
+            const Val angleKey = Str("angle");
+            const Val scaleKey = Str("xscale");
+            const Val three = Real(3);
+            DsMap_Get(map)->Add(&angleKey.v, &static_cast<const Val&>(angle).v);
+            DsMap_Get(map)->Add(&scaleKey.v, &three.v);
+            EXPECT_EQ(Number(OnHero(setter, {"arm", Real(map)})), dropSkeleton ? -1 : 1);
+            if (dropSkeleton) {
+                EXPECT_EQ(State(), nullptr);
+                hero_->SetSpriteIndex(0);
+                continue;
+            }
+            const int32_t read = DsMap_CreateFromPairs(0);
+            const bool data = std::string(setter) == "skeleton_bone_data_set";
+            EXPECT_EQ(Number(OnHero(data ? "skeleton_bone_data_get" : "skeleton_bone_state_get", {"arm", Real(read)})),
+                      1);
+            EXPECT_EQ(Number(MapValue(read, "angle")), 45);
+            EXPECT_EQ(Number(MapValue(read, "xscale")), 3);
+        }
+    }
+}
+
 TEST_F(SkeletonBuiltins, BonesSlotsAndBoundsThroughDsStructures)
 {
     const int32_t body = DsMap_CreateFromPairs(0);

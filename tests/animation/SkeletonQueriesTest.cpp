@@ -32,6 +32,13 @@ protected:
     }
 
     static int32_t NewMap() { return DsMap_CreateFromPairs(0); }
+    // The bone keys a map holds, read as the setters take them.
+    static SkeletonBoneValues Values(int32_t map)
+    {
+        SkeletonBoneValues values{};
+        EXPECT_TRUE(SkeletonBoneValues_Read(map, &values));
+        return values;
+    }
 
     // The list's items as text, maps as "{name bone attachment}".
     static std::string ListText(int32_t index)
@@ -118,7 +125,7 @@ TEST_F(SkeletonQueries, BoneDataAndStateGoBothWays)
     EXPECT_EQ(DsMap_Get(map)->Size(), 7) << "cleared first";
 
     const int32_t changes = DsMap_CreateFromPairs(2, "length", 44.0, nullptr, "yscale", 3.0, nullptr);
-    ASSERT_TRUE(SkeletonInstance_SetBoneData(record, "body", changes));
+    ASSERT_TRUE(SkeletonInstance_SetBoneData(record, "body", Values(changes)));
     ASSERT_TRUE(SkeletonInstance_GetBoneData(record, "body", map));
     EXPECT_EQ(MapReal(map, "length"), 44);
     EXPECT_EQ(MapReal(map, "yscale"), 3);
@@ -137,7 +144,7 @@ TEST_F(SkeletonQueries, BoneDataAndStateGoBothWays)
 
     EXPECT_FALSE(SkeletonInstance_GetBoneData(record, "nothing", map));
     EXPECT_FALSE(SkeletonInstance_GetBoneState(record, "arm", 999));
-    EXPECT_FALSE(SkeletonInstance_SetBoneState(record, "nothing", map));
+    EXPECT_FALSE(SkeletonInstance_SetBoneState(record, "nothing", Values(map)));
     EXPECT_EQ(DsMap_Get(map)->Size(), 12) << "a missing bone leaves the map";
 }
 
@@ -147,14 +154,14 @@ TEST_F(SkeletonQueries, AWorldPositionNearTheBonesOwnLetsTheLocalKeysCount)
     const int32_t near = DsMap_CreateFromPairs(5, "worldX", double(arm->worldX) + 0.005, nullptr, "worldY",
                                                double(arm->worldY), nullptr, "x", 7.0, nullptr, "y", 8.0, nullptr,
                                                "angle", 15.0, nullptr);
-    ASSERT_TRUE(SkeletonInstance_SetBoneState(record, "arm", near));
+    ASSERT_TRUE(SkeletonInstance_SetBoneState(record, "arm", Values(near)));
     EXPECT_EQ(arm->x, 7.0f);
     EXPECT_EQ(arm->y, 8.0f);
     EXPECT_EQ(arm->rotation, 15.0f);
 
     // The body is turned 90 degrees at (10, 20): world (15, 26) is (6, -5) along it.
     const int32_t far = DsMap_CreateFromPairs(3, "worldX", 15.0, nullptr, "worldY", 26.0, nullptr, "x", 1.0, nullptr);
-    ASSERT_TRUE(SkeletonInstance_SetBoneState(record, "arm", far));
+    ASSERT_TRUE(SkeletonInstance_SetBoneState(record, "arm", Values(far)));
     EXPECT_NEAR(arm->x, 6.0f, 1e-4);
     EXPECT_NEAR(arm->y, -5.0f, 1e-4);
 }

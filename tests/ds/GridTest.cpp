@@ -5,6 +5,7 @@
 
 #include "Files/Base/Random.h"
 #include "Files/Support/DS/Support_DSGrid.h"
+#include "tests/support/ConvertingStruct.h"
 #include "tests/support/DsTestSupport.h"
 
 namespace {
@@ -288,6 +289,67 @@ TEST_F(GridTest, ShuffleDrawsFourNumbersPerAttempt)
         Random_Next();
     EXPECT_EQ(after, Random_Next());
     EXPECT_EQ(Number(Call("ds_grid_get_sum", {grid, Real(0), Real(0), Real(2), Real(1)})), 15);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace dstest;
+
+class GridCellConversionTest : public GridTest { };
+
+// Cells (0, 0) and (1, 1) of a 2 x 2 grid hold a struct whose valueOf
+// destroys the grid or shrinks it to 1 x 1 and gives 2, while a builtin reads
+// the cells as numbers: the walk reads no freed cell, stores a product only
+// in a cell still in the grid, and skips the cells the grid lost.
+TEST_F(GridCellConversionTest, ACellsValueOfThatDestroysOrShrinksTheGrid)
+{
+    const struct {
+        const char* builtin;
+        std::vector<double> rest;  // the arguments after the grid
+        double result;  // NaN: none
+        const char* shrunk;  // the grid's cells after a shrink
+    } rows[] = {
+        {"ds_grid_get_sum", {0, 0, 1, 1}, 2, "S/"},
+        {"ds_grid_multiply", {0, 0, 3}, NAN, "6/"},
+        {"ds_grid_multiply", {1, 1, 3}, NAN, "S/"},
+        {"ds_grid_multiply_region", {0, 0, 1, 1, 3}, NAN, "6/"},
+        {"ds_grid_multiply_disk", {0, 0, 2, 3}, NAN, "6/"},
+        {"ds_grid_multiply_grid_region", {-1, 0, 0, 1, 1, 0, 0}, NAN, "6/"},
+    };
+    for (const bool destroy : {true, false}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.builtin) + (destroy ? " destroy" : " shrink"));
+            const Val grid = Make(2, 2);
+            const Val threes = Make(2, 2);
+            Call("ds_grid_set_region", {threes, Real(0), Real(0), Real(1), Real(1), Real(3)});
+            const ConvertingStruct cell("valueOf", [&] {
+                if (destroy) {
+                    Call("ds_grid_destroy", {grid});
+                } else {
+                    Call("ds_grid_resize", {grid, Real(1), Real(1)});
+                }
+                return Real(2);
+            });
+            Set(grid, 0, 0, cell);
+            Set(grid, 1, 1, cell);
+            std::vector<Val> args{grid};
+            for (const double d : row.rest)
+                args.push_back(d < 0 ? threes : Real(d));
+            const Val result = Call(row.builtin, args);
+            if (!std::isnan(row.result)) {
+                EXPECT_EQ(Number(result), row.result);
+            }
+            EXPECT_EQ(Number(Call("ds_exists", {grid, Real(DS_KIND_GRID)})), destroy ? 0 : 1);
+            if (destroy)
+                continue;
+            const RValue* kept =
+                static_cast<CDS_Grid*>(DsTable_Get(&g_DsTables[DS_KIND_GRID], int32_t(Number(grid))))->Cell(0, 0);
+            EXPECT_EQ(RValue_Kind(kept) == VALUE_OBJECT ? "S/" : Picture(grid), row.shrunk);
+            Call("ds_grid_destroy", {grid});
+        }
+    }
 }
 
 }  // namespace

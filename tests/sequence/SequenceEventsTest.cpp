@@ -4,7 +4,9 @@
 #include <algorithm>
 
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/GC/GC.h"
 #include "Files/Code/Value/Method.h"
+#include "Files/Layer/Layer.h"
 #include "Files/Object/Instance_Commands.h"
 #include "Files/Run/Run_Step.h"
 #include "Files/Sequence/SequenceStack.h"
@@ -112,6 +114,8 @@ protected:
     static RValue& MomentRuns(VXObjectBase* self, VXObjectBase* other, RValue& result, int, RValue**)
     {
         s_moments.emplace_back(self, other);
+        s_momentSelfKept.push_back(std::find(g_GC.table.objects, g_GC.table.objects + g_GC.table.capacity, self) !=
+                                   g_GC.table.objects + g_GC.table.capacity);
         return result;
     }
 
@@ -125,6 +129,7 @@ protected:
         SequenceRoomTest::SetUp();
         s_heard.clear();
         s_moments.clear();
+        s_momentSelfKept.clear();
         startScripts = {{"seq_message", SequenceHears}, {"seq_moment", MomentRuns}};
     }
 
@@ -168,6 +173,8 @@ protected:
 
     static inline std::vector<Heard> s_heard;
     static inline std::vector<std::pair<VXObjectBase*, VXObjectBase*>> s_moments;
+    // Whether each moment's self was still in the collector's table.
+    static inline std::vector<bool> s_momentSelfKept;
 };
 
 TEST_F(Broadcasts, EachMessageGoesInAMapOfItsOwnToTheSequencesFirstThenToInstancesMadeBeforeIt)
@@ -217,6 +224,27 @@ TEST_F(Broadcasts, AMapAListenerMakesInTheEventMapsSlotIsNotDestroyed)
         EXPECT_NE(DsMap_Get(map), nullptr) << map;
         Call("ds_map_destroy", {Real(map)});
     }
+}
+
+// A listener that destroys the playing element, with a collection after
+// every event: the moment its head crossed still runs on the instance it was
+// queued with, which the queue keeps from the collector until it has run.
+TEST_F(Broadcasts, AnElementAListenerDestroysOutlivesTheCollectionsBeforeItsMoment)
+{
+    StartListening({ElementOf(0)}, [](CInstance*, VXObjectBase*) {
+        s_heard.push_back(Current("listener"));
+        if (s_heard.size() == 2)
+            Layer_DeleteElement(Room_Current, Room_Current->sequenceElementIds.ids[0], true, false);
+    });
+    CSequenceInstance* playing = Playing(0);
+    GC_SetStressMode(GC_STRESS_FULL);
+    Update();
+    GC_SetStressMode(GC_STRESS_OFF);
+    EXPECT_EQ(Room_Current->sequenceElementIds.count, 0);
+    ASSERT_EQ(s_moments.size(), 1u);
+    EXPECT_EQ(s_moments[0].first, playing);
+    ASSERT_EQ(s_momentSelfKept.size(), 1u);
+    EXPECT_TRUE(s_momentSelfKept[0]) << "the instance was still the collector's when its moment ran";
 }
 
 TEST_F(Broadcasts, SpriteMessagesGoOutAfterTheStepEventsAndTheQueueEmpties)

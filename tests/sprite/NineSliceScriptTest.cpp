@@ -4,6 +4,7 @@
 #include "Files/Code/Variable/Variable_Names.h"
 #include "Files/Sprite/NineSlice.h"
 #include "Platform/ErrorPrint.h"
+#include "tests/support/ConvertingStruct.h"
 #include "tests/support/DataFileTestSupport.h"
 #include "tests/support/TestValues.h"
 
@@ -86,6 +87,22 @@ TEST_F(NineSliceScript, TileModesComeAsAnArrayOrOneByOne)
     Write(slice, "tilemode", value);
     EXPECT_NE(g_ScriptErrors.find("Array passed to tilemode property is too small - should have 5 elements"),
               std::string::npos);
+}
+
+// An item whose valueOf empties the array: the modes are those the array
+// held when the write began, read from no freed item.
+TEST_F(NineSliceScript, TileModesAreTheItemsTheArrayHeldWhenTheWriteBegan)
+{
+    Val value(ArrayOf({Real(0), Real(1), Real(1), Real(1), Real(1)}));
+    const ConvertingStruct emptying("valueOf", [&] {
+        Array_Resize(value.v.arr, 0);
+        return Real(2);
+    });
+    RValue_Copy(Array_GetItemPtr(value.v.arr, 0), &static_cast<const Val&>(emptying).v);
+    Write(slice, "tilemode", value.v);
+    EXPECT_EQ(std::vector<int32_t>(std::begin(slice->tilemode), std::end(slice->tilemode)),
+              (std::vector<int32_t>{2, 1, 1, 1, 1}));
+    EXPECT_EQ(Array_GetLength(value.v.arr), 0);
 }
 
 }  // namespace

@@ -19,8 +19,10 @@
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Code/Variable/Variable_Global.h"
+#include "Files/Code/Variable/Variable_Names.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Debug/Profiler.h"
+#include "Files/Function/Resource/Resource_Rows.h"
 #include "Files/Script/Script.h"
 #include "Lumbrix/FrameState.h"
 #include "Lumbrix/RunnerState.h"
@@ -189,6 +191,8 @@ constexpr DebugServerEntries kFakeServer = {FakeServer_Poll,    FakeServer_Packe
 
 std::string Collection_Describe(const RValue& v)
 {
+    if (RValue_Kind(&v) == VALUE_STRING)
+        return std::string("string ") + (RValue_Text(&v) ? RValue_Text(&v) : "");
     if (RValue_Kind(&v) != VALUE_REAL)
         return "kind " + std::to_string(RValue_Kind(&v));
     char text[64];
@@ -219,6 +223,8 @@ protected:
             if (!Function_Find(row.name, &id))
                 Function_Add(row.name, row.function, row.argc, false);
         }
+        if (!Function_Find("script_execute_ext", &id))
+            Function_AddRows(g_ResourceScriptRows);
         g_SetterSaw = 0.0;
         m_enabled = g_GCSettings.enabled;
         GC_Enable(true);
@@ -270,7 +276,8 @@ private:
     bool m_enabled = true;
 };
 
-// The members of self the programs use: m 100040, n 100041, count 100042.
+// The members of self the programs use: m 100040, n 100041, count 100042,
+// k 100043.
 
 // s0(): self.m = 0, a collection, self.n = [7, 7] in blocks the collection
 // may have freed; returns 1.
@@ -711,6 +718,247 @@ TEST_F(CollectionTest, TheOperandsOfTheInstructionWaitingForTheDebuggerOutliveAC
     g_RunFlag = 0;
     g_VMDebugInstructionCount = 0;
     g_VMLastPollTime = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// s0(): [{x: 3}, {x: 1}, {x: 2}], made in locals that go with the frame.
+const char* kMakeStructRow = R"(
+    call @@NewObject@@ 0
+    pop.v.v -7 1
+    push.d 3
+    conv.d.v
+    pushl 1
+    pop.v.v -9 100012
+    pushl 1
+    push.i 0
+    pop.v.v -7 2 idx
+    call @@NewObject@@ 0
+    pop.v.v -7 1
+    push.d 1
+    conv.d.v
+    pushl 1
+    pop.v.v -9 100012
+    pushl 1
+    push.i 1
+    pop.v.v -7 2 idx
+    call @@NewObject@@ 0
+    pop.v.v -7 1
+    push.d 2
+    conv.d.v
+    pushl 1
+    pop.v.v -9 100012
+    pushl 1
+    push.i 2
+    pop.v.v -7 2 idx
+    pushl 2
+    ret.v
+)";
+
+// s1(a, b): empties the array self.m, collects, makes structs {x: 99} in
+// what the collection freed, then a.x - b.x.
+const char* kEmptyingComparator = R"(
+    push.d 0
+    conv.d.v
+    push.v -1 100040
+    call array_resize 2
+    popz.v
+    call test_collect_if 0
+    popz.v
+    call @@NewObject@@ 0
+    pop.v.v -7 1
+    push.d 99
+    conv.d.v
+    pushl 1
+    pop.v.v -9 100012
+    call @@NewObject@@ 0
+    pop.v.v -7 1
+    push.d 99
+    conv.d.v
+    pushl 1
+    pop.v.v -9 100012
+    push.v -13 0
+    push.v -9 100012
+    push.v -13 1
+    push.v -9 100012
+    sub.v.v
+    ret.v
+)";
+
+// self.m[0].x * 100 + self.m[1].x * 10 + self.m[2].x
+const char* kSortedDigits = R"(
+    push.i 0
+    push.v -1 100040 idx
+    push.v -9 100012
+    push.d 100
+    mul.d.v
+    push.i 1
+    push.v -1 100040 idx
+    push.v -9 100012
+    push.d 10
+    mul.d.v
+    add.v.v
+    push.i 2
+    push.v -1 100040 idx
+    push.v -9 100012
+    add.v.v
+    ret.v
+)";
+
+// array_sort(self.m, method(self, cmp)) whose comparator empties self.m and
+// collects: the elements being sorted, held by the sort alone meanwhile,
+// outlive it and are put back in order.
+TEST_F(CollectionTest, TheElementsBeingSortedOutliveACollectionInTheComparator)
+{
+    VMTest_SetScripts({VMTest_MakeCode(kMakeStructRow), VMTest_MakeCode(kEmptyingComparator, 2)});
+    const std::string program = std::string(R"(
+        call 100000 0
+        pop.v.v -1 100040
+        push.i 100001
+        conv.i.v
+        call @@This@@ 0
+        call method 2
+        push.v -1 100040
+        call array_sort 2
+        popz.v
+    )") +
+        kSortedDigits;
+    ExpectSameAnswer("array_sort(self.m, cmp)", program, "real 123");
+}
+
+// script_execute_ext(array_sort, self.n) with self.n = [self.m, cmp], whose
+// comparator drops both holders of the array and collects, then makes
+// self.k = [7, 7]: the array, held only by the arguments the builtin was
+// handed, outlives it, and the sort writes into nothing else.
+TEST_F(CollectionTest, TheArgumentsHandedToABuiltinByNumberOutliveACollection)
+{
+    // s2(a, b): self.n[0] = 0, self.m = 0, a collection, self.k = [7, 7], a.x - b.x.
+    VMTest_SetScripts({VMTest_MakeCode(kMakeStructRow), VMTest_MakeCode(kEmptyingComparator, 2),
+                       VMTest_MakeCode(R"(
+        push.d 0
+        conv.d.v
+        push.i 0
+        pop.v.v -1 100041 idx
+        push.d 0
+        conv.d.v
+        pop.v.v -1 100040
+        call test_collect_if 0
+        popz.v
+        push.d 7
+        conv.d.v
+        push.d 2
+        conv.d.v
+        call array_create 2
+        pop.v.v -1 100043
+        push.v -13 0
+        push.v -9 100012
+        push.v -13 1
+        push.v -9 100012
+        sub.v.v
+        ret.v
+    )",
+                                       2)});
+    const std::string program = std::string(kClearMembers) + R"(
+        call 100000 0
+        pop.v.v -1 100040
+        push.v -1 100040
+        push.i 0
+        pop.v.v -1 100041 idx
+        push.i 100002
+        conv.i.v
+        call @@This@@ 0
+        call method 2
+        push.i 1
+        pop.v.v -1 100041 idx
+        push.v -1 100041
+        push.i )" +
+        std::to_string(VMTest_Builtin("array_sort")) + R"(
+        conv.i.v
+        call script_execute_ext 2
+        popz.v
+        push.i 0
+        push.v -1 100043 idx
+        push.i 1
+        push.v -1 100043 idx
+        add.v.v
+        ret.v
+    )";
+    ExpectSameAnswer("script_execute_ext(array_sort, [a, cmp])", program, "real 14");
+}
+
+}  // namespace
+
+namespace {
+
+// string(self.m) with self.m = [[S, 5]], whose S's toString drops the inner
+// array (self.m[0] = 0), collects and makes arrays [7, 7] in what it freed:
+// the inner array, held by the text walk alone meanwhile, is printed whole.
+TEST_F(CollectionTest, AnArrayBeingPrintedOutlivesACollectionInItsElementsToString)
+{
+    // s0, S's toString bound to self: self.m[0] = 0, a collection, self.k
+    // and self.n made anew, then "S".
+    VMTest_SetScripts({VMTest_MakeCode(R"(
+        push.d 0
+        conv.d.v
+        push.i 0
+        pop.v.v -1 100040 idx
+        call test_collect_if 0
+        popz.v
+        push.d 7
+        conv.d.v
+        push.d 2
+        conv.d.v
+        call array_create 2
+        pop.v.v -1 100043
+        push.d 7
+        conv.d.v
+        push.d 2
+        conv.d.v
+        call array_create 2
+        pop.v.v -1 100041
+        push.s "S"
+        conv.s.v
+        ret.v
+    )")});
+    const std::string program = std::string(kClearMembers) + R"(
+        call @@NewObject@@ 0
+        pop.v.v -7 1
+        push.i 100000
+        conv.i.v
+        call @@This@@ 0
+        call method 2
+        pushl 1
+        pop.v.v -9 )" +
+        std::to_string(Variable_FindOrAllocSlot(nullptr, "toString")) +
+        R"(
+        pushl 1
+        push.i 0
+        pop.v.v -7 2 idx
+        push.d 5
+        conv.d.v
+        push.i 1
+        pop.v.v -7 2 idx
+        pushl 2
+        push.i 0
+        pop.v.v -7 3 idx
+        pushl 3
+        pop.v.v -1 100040
+        push.d 0
+        conv.d.v
+        pop.v.v -7 1
+        push.d 0
+        conv.d.v
+        pop.v.v -7 2
+        push.d 0
+        conv.d.v
+        pop.v.v -7 3
+        push.v -1 100040
+        call string 1
+        ret.v
+    )";
+    ExpectSameAnswer("string([[S, 5]])", program, "string [ [ S,5 ] ]");
 }
 
 }  // namespace

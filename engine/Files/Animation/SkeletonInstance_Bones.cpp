@@ -32,23 +32,33 @@ void AddReal(CDS_Map* map, const char* key, float value)
     map->AddPair(key, double(value), nullptr);
 }
 
-void ReadLocalValues(const CDS_Map* map, Bone* bone)
+// The map keys of SkeletonBoneKey, in its order.
+constexpr const char* kBoneKeys[BONE_KEY_COUNT] = {"length", "x", "y", "angle", "xscale", "yscale", "worldX", "worldY"};
+
+// The value of a key the map had into *out; *out kept otherwise.
+void Take(const SkeletonBoneValues& values, SkeletonBoneKey key, float* out)
 {
-    DsMap_ReadReal(map, "angle", &bone->rotation);
-    DsMap_ReadReal(map, "xscale", &bone->scaleX);
-    DsMap_ReadReal(map, "yscale", &bone->scaleY);
+    if (values.found[key])
+        *out = values.value[key];
+}
+
+void ReadLocalValues(const SkeletonBoneValues& values, Bone* bone)
+{
+    Take(values, BONE_KEY_ANGLE, &bone->rotation);
+    Take(values, BONE_KEY_XSCALE, &bone->scaleX);
+    Take(values, BONE_KEY_YSCALE, &bone->scaleY);
 }
 
 // A world position off the bone's own moves it there, in its parent's space.
-void ReadPosition(const CDS_Map* map, Bone* bone)
+void ReadPosition(const SkeletonBoneValues& values, Bone* bone)
 {
     float worldX = bone->worldX;
     float worldY = bone->worldY;
-    DsMap_ReadReal(map, "worldX", &worldX);
-    DsMap_ReadReal(map, "worldY", &worldY);
+    Take(values, BONE_KEY_WORLD_X, &worldX);
+    Take(values, BONE_KEY_WORLD_Y, &worldY);
     if (std::fabs(worldX - bone->worldX) <= kWorldTolerance && std::fabs(worldY - bone->worldY) <= kWorldTolerance) {
-        DsMap_ReadReal(map, "x", &bone->x);
-        DsMap_ReadReal(map, "y", &bone->y);
+        Take(values, BONE_KEY_X, &bone->x);
+        Take(values, BONE_KEY_Y, &bone->y);
         return;
     }
     Bone_WorldToLocal(bone->parent ? bone->parent : bone, worldX, worldY, &bone->x, &bone->y);
@@ -74,19 +84,22 @@ bool SkeletonInstance_GetBoneData(const SkeletonInstance* record, const char* na
     return true;
 }
 
-bool SkeletonInstance_SetBoneData(SkeletonInstance* record, const char* name, int32_t index)
+bool SkeletonBoneValues_Read(int32_t map, SkeletonBoneValues* values)
 {
-    DsMutexGuard lock;
-    const CDS_Map* map = DS_Map(index);
+    return DsMap_ReadReals(map, kBoneKeys, BONE_KEY_COUNT, values->value, values->found);
+}
+
+bool SkeletonInstance_SetBoneData(SkeletonInstance* record, const char* name, const SkeletonBoneValues& values)
+{
     BoneData* bone = DataBone(record, name);
-    if (!map || !bone)
+    if (!bone)
         return false;
-    DsMap_ReadReal(map, "length", &bone->length);
-    DsMap_ReadReal(map, "x", &bone->x);
-    DsMap_ReadReal(map, "y", &bone->y);
-    DsMap_ReadReal(map, "angle", &bone->rotation);
-    DsMap_ReadReal(map, "xscale", &bone->scaleX);
-    DsMap_ReadReal(map, "yscale", &bone->scaleY);
+    Take(values, BONE_KEY_LENGTH, &bone->length);
+    Take(values, BONE_KEY_X, &bone->x);
+    Take(values, BONE_KEY_Y, &bone->y);
+    Take(values, BONE_KEY_ANGLE, &bone->rotation);
+    Take(values, BONE_KEY_XSCALE, &bone->scaleX);
+    Take(values, BONE_KEY_YSCALE, &bone->scaleY);
     return true;
 }
 
@@ -115,14 +128,12 @@ bool SkeletonInstance_GetBoneState(const SkeletonInstance* record, const char* n
     return true;
 }
 
-bool SkeletonInstance_SetBoneState(SkeletonInstance* record, const char* name, int32_t index)
+bool SkeletonInstance_SetBoneState(SkeletonInstance* record, const char* name, const SkeletonBoneValues& values)
 {
-    DsMutexGuard lock;
-    const CDS_Map* map = DS_Map(index);
     Bone* bone = PosedBone(record, name);
-    if (!map || !bone)
+    if (!bone)
         return false;
-    ReadLocalValues(map, bone);
-    ReadPosition(map, bone);
+    ReadLocalValues(values, bone);
+    ReadPosition(values, bone);
     return true;
 }

@@ -20,14 +20,34 @@ void SkeletonSprite_ListSlotData(const SkeletonSprite* sprite, int32_t list);
 // The same with the attachment each slot of the instance's skeleton shows.
 void SkeletonInstance_ListSlotData(const SkeletonInstance* record, int32_t list);
 
-// Bone values into a map (cleared first) and back from the keys a map has.
+// The numbers a map gives a bone's keys, read before any bone is looked up:
+// a value's valueOf may destroy the map or take the skeleton away.
+enum SkeletonBoneKey : int32_t {
+    BONE_KEY_LENGTH,
+    BONE_KEY_X,
+    BONE_KEY_Y,
+    BONE_KEY_ANGLE,
+    BONE_KEY_XSCALE,
+    BONE_KEY_YSCALE,
+    BONE_KEY_WORLD_X,
+    BONE_KEY_WORLD_Y,
+    BONE_KEY_COUNT,
+};
+struct SkeletonBoneValues {
+    float value[BONE_KEY_COUNT];
+    bool found[BONE_KEY_COUNT];
+};
+// False when there is no map at the index.
+bool SkeletonBoneValues_Read(int32_t map, SkeletonBoneValues* values);
+
+// Bone values into a map (cleared first) and back from the keys a map had.
 // False, changing nothing, when the bone or the map is missing.
 bool SkeletonInstance_GetBoneData(const SkeletonInstance* record, const char* bone, int32_t map);
-bool SkeletonInstance_SetBoneData(SkeletonInstance* record, const char* bone, int32_t map);
+bool SkeletonInstance_SetBoneData(SkeletonInstance* record, const char* bone, const SkeletonBoneValues& values);
 bool SkeletonInstance_GetBoneState(const SkeletonInstance* record, const char* bone, int32_t map);
 // "worldX" and "worldY" away from the bone's world position move the bone
 // there; else "x" and "y" are read as local values.
-bool SkeletonInstance_SetBoneState(SkeletonInstance* record, const char* bone, int32_t map);
+bool SkeletonInstance_SetBoneState(SkeletonInstance* record, const char* bone, const SkeletonBoneValues& values);
 
 // Slot colours; a missing slot has alpha 1 and colour -1.
 float SkeletonInstance_GetSlotAlpha(const SkeletonInstance* record, const char* slot);

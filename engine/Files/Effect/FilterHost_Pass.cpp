@@ -4,6 +4,7 @@
 // shader into a pooled surface and draws that back in its place.
 #include <cstring>
 
+#include "Files/Code/Arguments.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Effect/EffectInstance.h"
@@ -124,9 +125,11 @@ void SetArray(int32_t handle, int32_t type, const RValue* value)
     const int32_t length = Array_GetLength(value->arr);
     if (length < 1)
         return;
+    // An item's valueOf may resize the array: the numbers come from copies.
+    const ArgItems items(value->arr, length);
     auto* words = static_cast<uint32_t*>(LX_ALLOC(sizeof(uint32_t) * uint64_t(length), false));
     for (int32_t i = 0; i < length; ++i) {
-        const RValue* item = &value->arr->items[i];
+        const RValue* item = &items.Values()[i];
         if (type == EFFECT_PARAM_FLOAT) {
             const float number = float(RValue_GetReal(item));
             memcpy(&words[i], &number, 4);

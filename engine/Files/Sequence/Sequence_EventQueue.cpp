@@ -71,6 +71,32 @@ HeadMove InstanceMove(const CSequenceInstance* instance, const CSequence* sequen
 
 }  // namespace
 
+namespace {
+
+void HoldObject(std::vector<RValue>* values, VXObjectBase* object)
+{
+    RValue value;
+    value.obj = object;
+    value.flags = 0;
+    value.kind = VALUE_OBJECT;
+    values->push_back(value);
+}
+
+}  // namespace
+
+void SequenceQueuedObjects::Take()
+{
+    m_held.reset();
+    m_values.clear();
+    for (int32_t i = 0; i < g_SequenceMessageQueue.count; ++i)
+        HoldObject(&m_values, g_SequenceMessageQueue.records[i].keyframe);
+    for (int32_t i = 0; i < g_SequenceMomentQueue.count; ++i) {
+        HoldObject(&m_values, g_SequenceMomentQueue.records[i].keyframe);
+        HoldObject(&m_values, g_SequenceMomentQueue.records[i].payload);
+    }
+    m_held.emplace(m_values.data(), int32_t(m_values.size()));
+}
+
 void Sequence_ClearEventQueues()
 {
     g_SequenceMessageQueue.count = 0;

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
+#include "Files/Code/GC/GC.h"
 #include "Files/Sequence/Keyframe.h"
 #include "Platform/MemoryManager.h"
 
@@ -44,3 +47,17 @@ using SequenceMomentQueue = SequenceEventQueue<CMomentEventKey, CSequenceInstanc
 extern SequenceMessageQueue g_SequenceMessageQueue;
 extern SequenceMomentQueue g_SequenceMomentQueue;
 extern SequenceMessageQueue g_SequenceSpriteQueue;
+
+// The keyframes and sequence instances the message and moment queues name,
+// held for the collector as each Take found them until the scope ends: the
+// events that run before theirs (Create events of a first use, listeners,
+// moments) may destroy an element or a sequence, and the collector may run
+// after any event.
+class SequenceQueuedObjects {
+public:
+    void Take();
+
+private:
+    std::vector<RValue> m_values;
+    std::optional<GCHeldValues> m_held;
+};

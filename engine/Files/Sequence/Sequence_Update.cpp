@@ -12,6 +12,7 @@
 #include "Files/Sequence/SequenceInstance.h"
 #include "Files/Sequence/SequenceManager.h"
 #include "Files/Sequence/SequenceStack.h"
+#include "Files/Sequence/Sequence_EventQueue.h"
 #include "Files/Sequence/Sequence_Events.h"
 #include "Files/Sequence/TrackEvalNode.h"
 #include "Files/Sound/Audio_Play.h"
@@ -138,6 +139,7 @@ void Sequence_UpdateAll(SequenceManager* manager, CRoom* room)
     const double framesPerSecond = GameSpeed_GetFPS();
     std::vector<int32_t> updated;
     std::unordered_set<int32_t> passed;
+    SequenceQueuedObjects queued;
     for (int32_t i = 0; i < room->sequenceElementIds.count; ++i) {
         const int32_t id = room->sequenceElementIds.ids[i];
         if (!passed.empty() && passed.contains(id))
@@ -145,6 +147,7 @@ void Sequence_UpdateAll(SequenceManager* manager, CRoom* room)
         updated.push_back(id);
         const uint32_t changes = room->sequenceElementChanges;
         UpdateElement(manager, room, id, framesPerSecond);
+        queued.Take();
         if (room->sequenceElementChanges == changes)
             continue;
         passed.insert(updated.begin(), updated.end());

@@ -2,6 +2,7 @@
 // margins, the enabled flag and the five tile modes as properties. The
 // margins of enabled settings and the flag itself shape the boxes of the
 // instances whose sprite holds them.
+#include "Files/Code/Arguments.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/NativeAccessor.h"
 #include "Files/Code/Value/RValueConvert.h"
@@ -102,8 +103,10 @@ void SetAllTileModes(CNineSliceData* slice, const RValue* value)
         Error_Print("Array passed to tilemode property is too small - should have %d elements", NINESLICE_REGIONS);
         return;
     }
+    // An item's valueOf may resize the array: the modes are read from copies.
+    const ArgItems items(array, NINESLICE_REGIONS);
     for (int32_t i = 0; i < NINESLICE_REGIONS; ++i) {
-        int32_t mode = RValue_GetInt32(&array->items[i]);
+        int32_t mode = RValue_GetInt32(&items.Values()[i]);
         if (uint32_t(mode) > uint32_t(NINESLICE_HIDE)) {
             g_pDebugConsole->Output(
                 "Invalid mode (%d) passed to tilemode property in nineslice, defaulting to stretch mode\n", mode);

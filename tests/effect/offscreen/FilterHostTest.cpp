@@ -3,6 +3,7 @@
 // full-target filter passes everything drawn so far through it.
 #include <cstring>
 
+#include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Effect/EffectInstance.h"
 #include "Files/Effect/FilterHost.h"
@@ -15,6 +16,7 @@
 #include "Files/Shader/EffectsManager.h"
 #include "Files/Shader/Shader_Use.h"
 #include "Platform/MemoryManager.h"
+#include "tests/support/ConvertingStruct.h"
 #include "tests/support/DrawTestSupport.h"
 #include "tests/support/ShaderTestSupport.h"
 
@@ -189,6 +191,31 @@ TEST_F(FilterHosts, ConstantsAndSamplersFollowTheTargetAndTheParameters)
     EXPECT_EQ(g_RenderStateManager.GetSamplerState(stage, SS_ADDRESSV), 0u) << "wrap";
     EXPECT_EQ(g_RenderStateManager.GetSamplerState(stage, SS_MAGFILTER), 1u) << "linear";
     EXPECT_EQ(g_RenderStateManager.GetSamplerState(stage, SS_MINFILTER), 1u) << "linear";
+    Shader_Reset();
+}
+
+// An array parameter whose first item's valueOf empties the array: the
+// constants are the items the array held when the pass began.
+TEST_F(FilterHosts, AnArrayParametersItemThatEmptiesTheArrayLeavesTheItemsItHeld)
+{
+    if (!OpenDevice(8, 8))
+        GTEST_SKIP() << "no software OpenGL 4.5 core device (EGL with Mesa's llvmpipe)";
+    StartRoom(8, 8);
+    LoadedShaders shaders({SwapShader()});
+    FilterHost* host = AddFilter(false);
+    ASSERT_NE(host, nullptr);
+    Val tint(ArrayOf({Real(0), Real(0.5), Real(0.5), Real(0.5)}));
+    const ConvertingStruct emptying("valueOf", [&] {
+        Array_Resize(tint.v.arr, 0);
+        return Real(1);
+    });
+    RValue_Copy(Array_GetItemPtr(tint.v.arr, 0), &static_cast<const Val&>(emptying).v);
+    host->AddRValue("g_Tint", &tint.v, EFFECT_MEMBER_FLAGS);
+    Shader_Set(Shader_Get(0));
+    Shader_Apply();
+    FilterHost_SetConstants(host, 0, 0, 0.0f, 0.0f);
+    EXPECT_EQ(ConstantFloats(0, "g_Tint"), (std::vector<float>{1.0f, 0.5f, 0.5f, 0.5f}));
+    EXPECT_EQ(Array_GetLength(tint.v.arr), 0);
     Shader_Reset();
 }
 

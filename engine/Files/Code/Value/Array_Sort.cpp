@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
+#include "Files/Code/GC/GC.h"
 #include "Files/Code/Result.h"
 #include "Files/Code/Value/Method.h"
 #include "Files/Code/Value/RValueConvert.h"
@@ -31,6 +33,8 @@ inline int CompareWithEpsilon(const RValue* x, const RValue* y, double epsilon)
 // The elements being sorted, each holding its own reference, and the merge
 // sort's scratch block; what it still owns is released when it goes out of
 // scope, also on a script exception (the sort leaves it a permutation).
+// Both blocks are held for the collector while the sort runs: a comparator
+// may empty the array, and every element is in one of them at any time.
 class SortSnapshot {
 public:
     explicit SortSnapshot(int32_t count) : m_count(count)
@@ -55,6 +59,7 @@ public:
         for (int32_t i = 0; i < m_count; ++i)
             RValue_Copy(&m_values[i], &array->items[i]);
         m_owned = true;
+        m_held = std::make_unique<GCHeldValues>(m_values, m_count * 2);
     }
 
     void Sort(const ArraySortContext& context)
@@ -90,6 +95,7 @@ private:
     int32_t m_count;
     RValue* m_values = nullptr;
     bool m_owned = false;
+    std::unique_ptr<GCHeldValues> m_held;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Files/Code/GC/GC.h"
 #include "Files/Code/JS/JSObject.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/RValueConvert.h"
@@ -156,7 +157,10 @@ void AppendArray(char** cursor, char** buffer, int* capacity, const RValue* v)
     }
     VisitScope visit(array);
     AppendText(cursor, buffer, capacity, "[ ");
+    // An element's "toString" may drop the array from what holds it (an
+    // enclosing array's slot) and collect: the walk holds it meanwhile.
     RValue container = *v;
+    const GCHeldValues held(&container, 1);
     for (int32_t i = 0; i < array->length; ++i) {
         if (i > 0)
             AppendText(cursor, buffer, capacity, ",");

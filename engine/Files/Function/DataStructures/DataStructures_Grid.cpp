@@ -5,6 +5,7 @@
 #include "Files/Function/DataStructures/DataStructures_Register.h"
 #include "Files/Function/DataStructures/DataStructures_Rows.h"
 #include "Files/Support/DS/Support_DSGrid.h"
+#include "Files/Support/DS/Support_DSHold.h"
 #include "Files/Support/DS/Support_DSProxy.h"
 #include "Platform/Console.h"
 
@@ -138,8 +139,11 @@ void DsGridCellAction(RValue* args, DsCellAction action)
     const DsGridCellArgs at = DsGridReadCell(args);
     const ArgSettled value(args, 3, DsGridValueAs(action));
     CDS_Grid* grid = DsGrid(at.grid);
-    if (RValue* cell = grid ? DsGridCell(grid, at) : nullptr)
-        grid->Action(cell, value.Value(), action);
+    if (!grid || !DsGridCell(grid, at))
+        return;
+    // A struct cell's valueOf may destroy the grid.
+    const DsHold hold(DS_KIND_GRID, at.grid);
+    grid->Action(at.x, at.y, value.Value(), action);
 }
 
 void F_GridSet(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -209,8 +213,12 @@ void DsGridAreaAction(RValue* args, bool disk, DsCellAction action)
     const int32_t index = Arg_GetInt32(args, 0);
     const DsGridAreaArgs area = DsGridReadArea(args, disk);
     const ArgSettled value(args, disk ? 4 : 5, DsGridValueAs(action));
-    if (CDS_Grid* grid = DsGrid(index))
-        grid->ActionArea(DsGridAreaOf(grid, area), value.Value(), action);
+    CDS_Grid* grid = DsGrid(index);
+    if (!grid)
+        return;
+    // A struct cell's valueOf may destroy the grid.
+    const DsHold hold(DS_KIND_GRID, index);
+    grid->ActionArea(DsGridAreaOf(grid, area), value.Value(), action);
 }
 
 void F_GridSetRegion(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -254,6 +262,9 @@ void DsGridRegionAction(RValue* args, DsCellAction action)
     CDS_Grid* source = DsGrid(read[1]);
     if (!source)
         return;
+    // A struct cell's valueOf may destroy either grid.
+    const DsHold holdGrid(DS_KIND_GRID, read[0]);
+    const DsHold holdSource(DS_KIND_GRID, read[1]);
     grid->ApplyGridRegion(source, read[2], read[3], read[4], read[5], read[6], read[7], action);
 }
 
@@ -315,6 +326,8 @@ void DsGridTotal(RValue& result, RValue* args, bool disk, bool mean)
     CDS_Grid* grid = DsGrid(index);
     if (!grid)
         return;
+    // A struct cell's valueOf may destroy the grid.
+    const DsHold hold(DS_KIND_GRID, index);
     int64_t counted = 0;
     const double sum = grid->Sum(DsGridAreaOf(grid, area), !disk && !mean, &counted);
     Result_SetReal(result, mean ? (counted ? sum / double(counted) : 0.0) : sum);

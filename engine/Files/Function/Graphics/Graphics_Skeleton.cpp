@@ -355,7 +355,7 @@ void F_SkeletonCollisionDrawSet(RValue& result, VXObjectBase* self, VXObjectBase
     SkeletonSetOnSelf(result, self, [&](SkeletonInstance* state) { state->drawCollision = draw; });
 }
 
-// The bone builtins: 1 when the bone and the map exist, else 0.
+// The bone getters: 1 when the bone and the map exist, else 0.
 template <typename BoneMapCall>
 void SkeletonBoneMap(RValue& result, VXObjectBase* self, const RValue* args, BoneMapCall call)
 {
@@ -371,9 +371,25 @@ void F_SkeletonBoneDataGet(RValue& result, VXObjectBase* self, VXObjectBase*, in
     SkeletonBoneMap(result, self, args, SkeletonInstance_GetBoneData);
 }
 
+// The bone setters: -1 without a skeleton, also one the map's values took
+// away as they were converted, 0 without the map or the bone, else 1.
+template <typename BoneSet>
+void SkeletonBoneSet(RValue& result, VXObjectBase* self, const RValue* args, BoneSet set)
+{
+    Result_SetReal(result, -1.0);
+    const char* bone = Arg_GetString(args, 0);
+    const int32_t map = I(args, 1);
+    if (!SkeletonStateOf(self))
+        return;
+    SkeletonBoneValues values;
+    const bool found = SkeletonBoneValues_Read(map, &values);
+    if (SkeletonInstance* state = SkeletonStateOf(self))
+        Result_SetReal(result, found && set(state, bone, values) ? 1.0 : 0.0);
+}
+
 void F_SkeletonBoneDataSet(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
-    SkeletonBoneMap(result, self, args, SkeletonInstance_SetBoneData);
+    SkeletonBoneSet(result, self, args, SkeletonInstance_SetBoneData);
 }
 
 void F_SkeletonBoneStateGet(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
@@ -383,7 +399,7 @@ void F_SkeletonBoneStateGet(RValue& result, VXObjectBase* self, VXObjectBase*, i
 
 void F_SkeletonBoneStateSet(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
-    SkeletonBoneMap(result, self, args, SkeletonInstance_SetBoneState);
+    SkeletonBoneSet(result, self, args, SkeletonInstance_SetBoneState);
 }
 
 // The draw forms' arguments: sprite, animation, skin, frame, pose, colour, alpha.

@@ -5,6 +5,7 @@
 
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/GC/GC.h"
 #include "Files/Code/JS/JSObject.h"
 #include "Files/Code/Result.h"
 #include "Files/Code/Value/Array.h"
@@ -27,10 +28,14 @@ bool IsScriptNumber(int32_t number)
 }
 
 // Copies of argument values, released on every way out: a script may keep
-// or free what it is given, and the originals belong to the caller.
+// or free what it is given, and the originals belong to the caller, who may
+// drop them meanwhile (an argument array the code it runs empties), so the
+// collector is shown the copies.
 struct ArgumentCopies {
     ArgumentCopies(const RValue* from, int32_t n)
-        : values(n > 0 ? static_cast<RValue*>(LX_ALLOC(sizeof(RValue) * uint64_t(n), true)) : nullptr), count(n)
+        : values(n > 0 ? static_cast<RValue*>(LX_ALLOC(sizeof(RValue) * uint64_t(n), true)) : nullptr),
+          count(n),
+          held(values, n)
     {
         for (int32_t i = 0; i < count; ++i)
             RValue_Copy(&values[i], &from[i]);
@@ -46,6 +51,7 @@ struct ArgumentCopies {
 
     RValue* values;
     int32_t count;
+    const GCHeldValues held;
 };
 
 void RunScript(RValue& result, VXObjectBase* self, VXObjectBase* other, int32_t id, int32_t count, const RValue* values)

@@ -39,6 +39,30 @@ double AsReal(const RValue* value)
     return RValue_Kind(value) == VALUE_REAL ? value->real : RValue_GetReal(value);
 }
 
+// The product of two cell values; a struct's valueOf runs on copies held
+// for the collector, so the grids they came from may change meanwhile.
+double Product(const RValue* a, const RValue* b)
+{
+    if (RValue_Kind(a) != VALUE_OBJECT && RValue_Kind(b) != VALUE_OBJECT)
+        return AsReal(a) * AsReal(b);
+    RValue pair[2];
+    RValue_SetUndefined(&pair[0]);
+    RValue_SetUndefined(&pair[1]);
+    RValue_Copy(&pair[0], a);
+    RValue_Copy(&pair[1], b);
+    const GCHeldValues held(pair, 2);
+    struct Release {
+        RValue* pair;
+        ~Release()
+        {
+            RValue_Free(&pair[0]);
+            RValue_Free(&pair[1]);
+        }
+    } release{pair};
+    const double first = AsReal(&pair[0]);
+    return first * AsReal(&pair[1]);
+}
+
 }  // namespace
 
 bool DsGrid_SizeAllowed(const char* what, int64_t width, int64_t height)
@@ -117,8 +141,9 @@ void CDS_Grid::Store(RValue* cell, const RValue* value)
     DS_Store(cell, value, &proxy, DS_KIND_GRID, this);
 }
 
-void CDS_Grid::Action(RValue* cell, const RValue* value, DsCellAction action)
+void CDS_Grid::Action(int32_t x, int32_t y, const RValue* value, DsCellAction action)
 {
+    RValue* cell = Cell(x, y);
     if (action == DS_CELL_SET) {
         Store(cell, value);
         return;
@@ -129,8 +154,11 @@ void CDS_Grid::Action(RValue* cell, const RValue* value, DsCellAction action)
     if (action == DS_CELL_MULTIPLY) {
         if (cellString || valueString)
             return;
-        RValue_SetReal(&result, AsReal(cell) * AsReal(value));
-        Store(cell, &result);
+        const double product = Product(cell, value);
+        if (!InBounds(x, y))
+            return;
+        RValue_SetReal(&result, product);
+        Store(Cell(x, y), &result);
         return;
     }
     if (cellString && valueString) {
@@ -194,7 +222,7 @@ void CDS_Grid::ApplyGridRegion(const CDS_Grid* source, int32_t x1, int32_t y1, i
             const int64_t ty = y - sy0 + dy0;
             if (!source->InBounds(int32_t(x), int32_t(y)) || !InBounds(int32_t(tx), int32_t(ty)))
                 continue;
-            Action(Cell(int32_t(tx), int32_t(ty)), source->Cell(int32_t(x), int32_t(y)), action);
+            Action(int32_t(tx), int32_t(ty), source->Cell(int32_t(x), int32_t(y)), action);
         }
     }
 }

@@ -37,7 +37,11 @@ public:
     // Every cell released; a new block of real 0 cells of that size.
     bool Reset(int32_t newWidth, int32_t newHeight);
     void Store(RValue* cell, const RValue* value);
-    void Action(RValue* cell, const RValue* value, DsCellAction action);
+    // The cell (x, y), which must be in the grid, changed by the value. A
+    // multiply converts a struct in either from a held copy: its valueOf may
+    // destroy or resize the grid (held by the caller), and the product goes
+    // to the cell only while it is still in the grid.
+    void Action(int32_t x, int32_t y, const RValue* value, DsCellAction action);
     void CopyFrom(const CDS_Grid* source);
     // A region of the source (which may be this grid) placed at (xpos, ypos).
     void ApplyGridRegion(const CDS_Grid* source, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t xpos,
@@ -52,6 +56,9 @@ public:
             for (int32_t y = area.y0; y <= area.y1; ++y) {
                 if (area.disk && !((x - area.xm) * (x - area.xm) + (y - area.ym) * (y - area.ym) <= area.r * area.r))
                     continue;
+                // A visit's script code may have shrunk the grid.
+                if (!InBounds(x, y))
+                    continue;
                 if (!visit(x, y, Cell(x, y)))
                     return;
             }
@@ -64,8 +71,9 @@ public:
     // area without cells. *mixed: with the grid checks on, strings and
     // numbers were compared.
     const RValue* Extreme(const DsGridArea& area, bool highest, bool* mixed) const;
-    // With everyCell, every cell read as a number; otherwise the cells
-    // holding a real, counted in *counted.
+    // With everyCell, every cell read as a number (a struct from a held copy,
+    // its valueOf free to destroy or resize the grid the caller holds);
+    // otherwise the cells holding a real, counted in *counted.
     double Sum(const DsGridArea& area, bool everyCell, int64_t* counted) const;
     // The first cell visited equal to the value; false, with -1 and -1, when none is.
     bool Find(const DsGridArea& area, const RValue* value, int32_t* x, int32_t* y) const;

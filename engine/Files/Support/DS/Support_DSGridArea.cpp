@@ -1,6 +1,7 @@
 // ds_grid work over the cells of a region or a disk: changing them all,
 // their extremes, sums and the first cell holding a value.
 #include "Files/Code/Arguments.h"
+#include "Files/Code/GC/GC.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Support/DS/Support_DS.h"
 #include "Files/Support/DS/Support_DSGrid.h"
@@ -12,12 +13,25 @@ bool GridArea_HoldsString(const RValue* value)
     return RValue_Kind(value) == VALUE_STRING;
 }
 
+// A cell read as an argument is, with its report for a value that is no
+// number; a struct from a copy held for the collector.
+double GridArea_Number(const RValue* cell)
+{
+    if (RValue_Kind(cell) != VALUE_OBJECT)
+        return Arg_GetReal(cell, 0);
+    RValue copy;
+    RValue_SetUndefined(&copy);
+    RValue_Copy(&copy, cell);
+    const GCHeldValues held(&copy, 1);
+    return Arg_GetReal(&copy, 0);
+}
+
 }  // namespace
 
 void CDS_Grid::ActionArea(const DsGridArea& area, const RValue* value, DsCellAction action)
 {
-    ForEachCell(area, [&](int32_t, int32_t, RValue* cell) {
-        Action(cell, value, action);
+    ForEachCell(area, [&](int32_t x, int32_t y, RValue*) {
+        Action(x, y, value, action);
         return true;
     });
 }
@@ -47,8 +61,7 @@ double CDS_Grid::Sum(const DsGridArea& area, bool everyCell, int64_t* counted) c
     *counted = 0;
     ForEachCell(area, [&](int32_t, int32_t, RValue* cell) {
         if (everyCell) {
-            // Read as an argument is, with its report for a value that is no number.
-            sum += Arg_GetReal(cell, 0);
+            sum += GridArea_Number(cell);
         } else if (RValue_Kind(cell) == VALUE_REAL) {
             sum += cell->real;
             ++*counted;

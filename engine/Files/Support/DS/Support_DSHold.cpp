@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Files/Support/DS/Support_DS.h"
+#include "Files/Support/DS/Support_DSGrid.h"
 #include "Files/Support/DS/Support_DSList.h"
 #include "Files/Support/DS/Support_DSMap.h"
 
@@ -31,8 +32,10 @@ void Empty(int32_t kind, void* structure)
 {
     if (kind == DS_KIND_MAP)
         static_cast<CDS_Map*>(structure)->Clear();
-    else
+    else if (kind == DS_KIND_LIST)
         static_cast<CDS_List*>(structure)->Clear();
+    else
+        static_cast<CDS_Grid*>(structure)->Reset(0, 0);
 }
 
 }  // namespace

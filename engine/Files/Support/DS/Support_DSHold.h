@@ -1,5 +1,5 @@
-// Maps and lists a walk keeps while the script code it runs may destroy
-// them. A destroy meanwhile takes the structure out of its table and empties
+// Maps, lists and grids a walk keeps while the script code it runs may
+// destroy them. A destroy meanwhile takes the structure out of its table and empties
 // it at once, as any destroy does, but frees it only when the last hold on it
 // ends; so the walk reads no freed memory, and tells it from a structure made
 // since in the same slot.
@@ -16,8 +16,9 @@ class CDS_Map;
 
 class DsHold {
 public:
-    // Holds the map or list in the slot (kind DS_KIND_MAP or DS_KIND_LIST);
-    // none when the slot is empty.
+    // Holds the map, list or grid in the slot (kind DS_KIND_MAP, DS_KIND_LIST
+    // or DS_KIND_GRID); none when the slot is empty. A destroyed grid is
+    // left without cells.
     DsHold(int32_t kind, int32_t index);
     ~DsHold();
     DsHold(const DsHold&) = delete;

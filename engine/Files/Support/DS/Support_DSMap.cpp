@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "Files/Base/Checksum.h"
 #include "Files/Code/GC/GC.h"
@@ -816,15 +817,38 @@ CDS_Map* DsMap_Get(int32_t index)
     return DS_Map(index);
 }
 
-bool DsMap_ReadReal(const CDS_Map* map, const char* key, float* out)
+bool DsMap_ReadReals(int32_t index, const char* const* keys, int32_t count, float* out, bool* found)
 {
-    RValue keyValue;
-    StringValue(&keyValue, key);
-    const DsMapNode* node = map->Find(&keyValue);
-    RValue_Free(&keyValue);
-    if (!node)
-        return false;
-    *out = float(RValue_GetReal(&node->value));
+    struct Copies {
+        std::vector<RValue> values;
+        ~Copies()
+        {
+            for (RValue& value : values)
+                RValue_Free(&value);
+        }
+    } copies;
+    {
+        DsMutexGuard guard;
+        const CDS_Map* map = DS_Map(index);
+        if (!map)
+            return false;
+        copies.values.resize(size_t(count));
+        for (int32_t i = 0; i < count; ++i) {
+            RValue_SetUndefined(&copies.values[size_t(i)]);
+            RValue key;
+            StringValue(&key, keys[i]);
+            const DsMapNode* node = map->Find(&key);
+            RValue_Free(&key);
+            found[i] = node != nullptr;
+            if (node)
+                RValue_Copy(&copies.values[size_t(i)], &node->value);
+        }
+    }
+    const GCHeldValues held(copies.values.data(), count);
+    for (int32_t i = 0; i < count; ++i) {
+        if (found[i])
+            out[i] = float(RValue_GetReal(&copies.values[size_t(i)]));
+    }
     return true;
 }
 

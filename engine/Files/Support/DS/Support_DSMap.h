@@ -229,9 +229,10 @@ int32_t DsMap_CreateFromPairs(int n, ...);
 int32_t DsMap_Register(CDS_Map* map);
 // The map at an index, read under the DsMutex; null when there is none.
 CDS_Map* DsMap_Get(int32_t index);
-// Stores the real value of a string key when the map has the key; the
-// caller holds the DsMutex.
-bool DsMap_ReadReal(const CDS_Map* map, const char* key, float* out);
+// The numbers of the map's values for count string keys; found[i] tells
+// whether it held keys[i]. Every value is copied before any is converted, a
+// struct's valueOf then free to destroy the map; false when there is none.
+bool DsMap_ReadReals(int32_t index, const char* const* keys, int32_t count, float* out, bool* found);
 // The ds_map_destroy body.
 void DsMap_Destroy(int32_t index);
 // The serial of the map at the index; 0 when there is none.

@@ -25,11 +25,20 @@ struct Libraries {
     void* avformat = Library_Open(LX_SONAME("avformat", LIBAVFORMAT_VERSION_MAJOR), nullptr);
 };
 
+void Close(const Libraries& libraries)
+{
+    for (void* library :
+         {libraries.avformat, libraries.avcodec, libraries.swscale, libraries.swresample, libraries.avutil}) {
+        if (library)
+            Library_Close(library);
+    }
+}
+
 // Every function or none: a half-filled table would crash later, far from
-// its cause. The libraries stay loaded for the rest of the run.
+// its cause. Libraries that resolved stay loaded for the rest of the run.
 bool Resolve()
 {
-    static const Libraries libraries;
+    const Libraries libraries;
     bool complete = true;
 #define LX_FFMPEG_RESOLVE(library, name)                                                                               \
     name = libraries.library ? reinterpret_cast<decltype(&::name)>(Library_Symbol(libraries.library, #name))           \
@@ -42,16 +51,21 @@ bool Resolve()
 #define LX_FFMPEG_CLEAR(library, name) name = nullptr;
     LX_FFMPEG_FUNCTIONS(LX_FFMPEG_CLEAR)
 #undef LX_FFMPEG_CLEAR
+    Close(libraries);
     return false;
 }
 
 }  // namespace
 
+// A load that failed is tried again by the next caller: the loader may only
+// have lacked a free descriptor for a while.
 bool Ffmpeg_Load()
 {
-    static std::once_flag once;
+    static std::mutex mutex;
     static bool loaded = false;
-    std::call_once(once, [] { loaded = Resolve(); });
+    const std::lock_guard guard(mutex);
+    if (!loaded)
+        loaded = Resolve();
     return loaded;
 }
 

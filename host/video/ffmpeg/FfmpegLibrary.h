@@ -60,8 +60,9 @@ namespace host {
 LX_FFMPEG_FUNCTIONS(LX_FFMPEG_POINTER)
 #undef LX_FFMPEG_POINTER
 
-// Loads the libraries once and fills the pointers; false (and the pointers
-// left null) when a library or one of its functions is missing. Any thread.
+// Loads the libraries and fills the pointers; false (and the pointers left
+// null) when a library or one of its functions is missing, and the next call
+// tries again. Any thread.
 bool Ffmpeg_Load();
 
 }  // namespace host

@@ -97,8 +97,8 @@ TEST_F(ReconnectTest, APacketCutShortByTheOldConnectionIsNotJoinedToTheNewOnesBy
             const size_t results = EventsOf(kNetworkEventConnectResult).size();
             // A socket whose old connection is still open fails the first connect and closes it.
             for (int attempt = 0; attempt < 2; ++attempt) {
-                if (Number(Call("network_connect_raw_async", {Real(socket), Str(address.c_str()), Real(listeningPort)})) ==
-                    socket)
+                if (Number(Call("network_connect_raw_async",
+                                {Real(socket), Str(address.c_str()), Real(listeningPort)})) == socket)
                     break;
             }
             const int peer = PumpAccept(listening);

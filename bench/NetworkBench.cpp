@@ -3,7 +3,10 @@
 //   split and delivered (a buffer and a Networking event each) by another,
 //   next to a plain send and recv loop of the same bytes on the same sockets;
 //   packets/s and bytes/s (goal: 0.8 of the plain loop at 64 KiB);
-// - unpacking unmasked 4 KiB WebSocket frames, next to memcpy of the same bytes.
+// - unpacking unmasked 4 KiB WebSocket frames, next to memcpy of the same bytes;
+// - a framed packet of 1, 4 and 16 MB arriving 16 KiB at a time, and a
+//   WebSocket message of 10^4, 10^5 and 10^6 one-byte fragments (goal: the
+//   time per byte the same at every size).
 // The outgoing queue, against peers on loopback:
 // - the drain to one peer reading at full speed, the queue flushed at 60
 //   polls a second (goal: at least 150 MB/s);
@@ -21,6 +24,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -36,6 +40,7 @@
 #include "Files/Function/Network/Network_Register.h"
 #include "Files/IO/AsyncRequest.h"
 #include "Files/Networking/Network_CreateServer.h"
+#include "Files/Networking/Network_Protocol.h"
 #include "Files/Networking/Network_Sockets.h"
 #include "Files/Networking/Network_Update.h"
 #include "Files/Networking/Socket/Outgoing.h"
@@ -182,6 +187,48 @@ void BM_MemcpyFrames(benchmark::State& state)
         benchmark::DoNotOptimize(bytes.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kFrameCount * kFramePayload);
+}
+
+void BM_PacketInPieces(benchmark::State& state)
+{
+    Setup();
+    constexpr size_t kPiece = 16384;
+    const size_t size = size_t(state.range(0)) << 20;
+    std::vector<uint8_t> packet(12 + size, 0x5A);
+    WriteWord(packet.data(), kFramedMagic);
+    WriteWord(packet.data() + 4, kFramedHeaderSize);
+    WriteWord(packet.data() + 8, uint32_t(size));
+    for (auto _ : state) {
+        // Each packet comes to a socket of its own, whose store starts empty.
+        vxSocket socket(eSocketType_TCP);
+        for (size_t at = 0; at < packet.size(); at += kPiece)
+            socket.SplitPackets(nullptr, packet.data() + at, int32_t(std::min(kPiece, packet.size() - at)),
+                                kMessageTypeNone);
+        Async_FreeAll();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
+}
+
+void BM_MessageOfFragments(benchmark::State& state)
+{
+    Setup();
+    const int64_t count = state.range(0);
+    // Unmasked one-byte frames: the first binary, the last with FIN.
+    std::vector<uint8_t> frames;
+    for (int64_t i = 0; i < count; ++i)
+        frames.insert(frames.end(), {uint8_t(i == 0 ? 0x02 : (i == count - 1 ? 0x80 : 0x00)), 1, 'f'});
+    for (auto _ : state) {
+        vxSocket socket(eSocketType_ws);
+        socket.state = kSocketStateConnected;
+        uint8_t* cursor = frames.data();
+        uint8_t* end = frames.data() + frames.size();
+        uint8_t* message = nullptr;
+        int32_t length = 0;
+        bool isText = false;
+        while (socket.UnpackWebSocket(&cursor, &end, &message, &length, &isText))
+            benchmark::DoNotOptimize(message);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * count);
 }
 
 constexpr int64_t kMegabyte = int64_t(1) << 20;
@@ -364,6 +411,8 @@ BENCHMARK(BM_FramedPackets)->Arg(64)->Arg(65536);
 BENCHMARK(BM_PlainSendReceive)->Arg(64)->Arg(65536);
 BENCHMARK(BM_UnpackFrames);
 BENCHMARK(BM_MemcpyFrames);
+BENCHMARK(BM_PacketInPieces)->Arg(1)->Arg(4)->Arg(16);
+BENCHMARK(BM_MessageOfFragments)->Arg(10000)->Arg(100000)->Arg(1000000);
 BENCHMARK(BM_DrainAtSixtyPolls)->UseRealTime()->Iterations(120);
 BENCHMARK(BM_SendBehind200MB)->Iterations(50);
 BENCHMARK(BM_UpdateWithTwentyStalledClients);

@@ -104,6 +104,27 @@ TEST_F(FramingTest, ManySmallPacketsInOneSendArriveOneByOne)
         ASSERT_EQ(events[i].at("payload"), i % 2 ? "" : "ab") << i;
 }
 
+TEST_F(FramingTest, ALongPacketArrivingALittleAtATimeIsCopiedABoundedNumberOfTimes)
+{
+    int32_t id = -1;
+    vxSocket* socket = NewSocket(eSocketType_TCP, &id);
+    const std::string payload(4 << 20, 'p');
+    Bytes packet = Framed(payload);
+    constexpr size_t kPiece = 4096;
+    int grown = 0;
+    for (size_t at = 0; at < packet.size(); at += kPiece) {
+        const int32_t capacity = socket->pendingPackets.capacity;
+        socket->SplitPackets(nullptr, packet.data() + at, int32_t(std::min(kPiece, packet.size() - at)),
+                             kMessageTypeNone);
+        grown += socket->pendingPackets.capacity != capacity;
+    }
+    // The store grows by half at least: a few dozen times, not once a piece.
+    EXPECT_LE(grown, 40);
+    RunEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].at("payload"), payload);
+}
+
 TEST_F(FramingTest, NothingToReadIsNoPacket)
 {
     int peer = -1;

@@ -1,7 +1,8 @@
 // A connect on a client socket that is still connected fails, as it would
 // on any system that does not take a finished connect for a new one, and
 // closes the old connection with what still waited for it: the next connect
-// opens a new one, and its peer gets only the bytes sent to it.
+// opens a new one, and its peer gets only the bytes sent to it. What the old
+// connection left of a packet cut short is none of the new one's.
 #include "Files/Networking/Network_Config.h"
 #include "tests/networking/OutgoingTestSupport.h"
 
@@ -66,6 +67,78 @@ TEST_F(ReconnectTest, AConnectedSocketConnectsAnewOnlyAfterItsOldConnectionWentW
     close(secondListening);
     FreeBuffer(buffer);
     FreeBuffer(hello);
+}
+
+// A client socket connected anew after its peer ended the connection in the
+// middle of a framed packet.
+struct CutPacketCase {
+    const char* name;
+    int kind;
+    bool reset;
+};
+
+TEST_F(ReconnectTest, APacketCutShortByTheOldConnectionIsNotJoinedToTheNewOnesBytes)
+{
+    const CutPacketCase cases[] = {
+        {"a TCP socket whose peer ended its stream", eSocketType_TCP, false},
+        {"a TCP socket whose peer reset", eSocketType_TCP, true},
+        {"a WebSocket client whose server ended its stream", eSocketType_ws, false},
+    };
+    for (const CutPacketCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        const bool webSocket = test.kind == eSocketType_ws;
+        const double socket = Number(Call("network_create_socket", {Real(test.kind)}));
+        // Connects the socket to a new listener of the test's: the peer's end, or -1.
+        auto connectPeer = [&] {
+            uint16_t listeningPort = 0;
+            const int listening = nettest::Listener(&listeningPort);
+            const std::string address = webSocket ? "ws://127.0.0.1:" + std::to_string(listeningPort) + "/"
+                                                  : "127.0.0.1";
+            const size_t results = EventsOf(kNetworkEventConnectResult).size();
+            // A socket whose old connection is still open fails the first connect and closes it.
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                if (Number(Call("network_connect_raw_async",
+                                {Real(socket), Str(address.c_str()), Real(listeningPort)})) == socket)
+                    break;
+            }
+            const int peer = PumpAccept(listening);
+            close(listening);
+            if (peer < 0)
+                return -1;
+            std::thread upgrade([&] {
+                if (webSocket)
+                    AnswerUpgrade(peer);
+            });
+            PumpUntil([&] { return EventsOf(kNetworkEventConnectResult).size() > results; });
+            upgrade.join();
+            return peer;
+        };
+        // What a peer sends, in a frame of its own to a WebSocket client.
+        auto carried = [&](const std::string& bytes) {
+            return webSocket ? ServerFrame(kWebSocketOpBinary, bytes) : bytes;
+        };
+        const int first = connectPeer();
+        ASSERT_GE(first, 0);
+        streampeer::SendText(first, carried(FramedHeader(10) + "0123"));
+        PumpFor(std::chrono::milliseconds(100));
+        if (test.reset) {
+            const linger abort{1, 0};
+            setsockopt(first, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        }
+        close(first);
+        PumpFor(std::chrono::milliseconds(100));
+        const int second = connectPeer();
+        ASSERT_GE(second, 0);
+        streampeer::SendText(second, carried(FramedHeader(5) + "hello"));
+        ASSERT_TRUE(PumpUntil([&] { return !EventsOf(kNetworkEventData).empty(); }));
+        PumpFor(std::chrono::milliseconds(50));
+        const std::vector<srvtest::NetEvent> data = EventsOf(kNetworkEventData);
+        ASSERT_EQ(data.size(), 1u);
+        EXPECT_EQ(data[0].data, "hello");
+        close(second);
+        Call("network_destroy", {Real(socket)});
+        events.clear();
+    }
 }
 
 }  // namespace

@@ -131,6 +131,26 @@ TEST_F(WebSocketFrameTest, FragmentsMakeOneMessage)
     EXPECT_EQ(messages[1], std::make_pair(true, std::string("next")));
 }
 
+TEST_F(WebSocketFrameTest, AMessageOfManyFragmentsIsCopiedABoundedNumberOfTimes)
+{
+    int peer = -1;
+    vxSocket* socket = ServerClient(&peer);
+    constexpr int kFragments = 20000;
+    int grown = 0;
+    std::vector<std::pair<bool, std::string>> messages;
+    for (int i = 0; i < kFragments; ++i) {
+        const uint8_t first = i == 0 ? 0x02 : (i == kFragments - 1 ? 0x80 : 0x00);
+        const int32_t capacity = socket->messageCapacity;
+        for (const auto& message : Unpack(socket, Frame(first, BytesOf("f"), true)))
+            messages.push_back(message);
+        grown += socket->messageCapacity != capacity;
+    }
+    // The message grows by half at least: a few dozen times, not once a fragment.
+    EXPECT_LE(grown, 40);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].second, std::string(kFragments, 'f'));
+}
+
 TEST_F(WebSocketFrameTest, PingIsAnsweredAndTheNextFrameStillRead)
 {
     int peer = -1;

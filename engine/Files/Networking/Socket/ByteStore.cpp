@@ -1,16 +1,24 @@
 #include "Files/Networking/Socket/ByteStore.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
 #include "Platform/MemoryManager.h"
 
+int32_t ByteStore_Grown(int32_t capacity, int32_t needed)
+{
+    const int64_t grown = std::max<int64_t>(needed, int64_t(capacity) + capacity / 2);
+    return int32_t(std::min<int64_t>(grown, INT32_MAX));
+}
+
 void ByteStore::Reserve(int32_t length)
 {
     if (capacity >= length)
         return;
-    data = static_cast<uint8_t*>(LX_REALLOC(data, uint64_t(length)));
-    capacity = length;
+    capacity = ByteStore_Grown(capacity, length);
+    data = static_cast<uint8_t*>(LX_REALLOC(data, uint64_t(capacity)));
 }
 
 void ByteStore::Assign(const uint8_t* bytes, int32_t length)
@@ -21,7 +29,8 @@ void ByteStore::Assign(const uint8_t* bytes, int32_t length)
     Reserve(length);
     if (inside)
         bytes = data + offset;
-    if (length > 0)
+    // Kept where they are, as when a packet still waits for its rest.
+    if (length > 0 && bytes != data)
         std::memmove(data, bytes, size_t(length));
     used = length;
 }

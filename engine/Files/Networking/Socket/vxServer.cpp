@@ -288,20 +288,13 @@ void vxServer::PollDatagrams()
     for (vxSocket* socket : work->sockets) {
         if (!socket || !std::binary_search(ready.begin(), ready.end(), socket->handle))
             continue;
-        for (int32_t available = socket->BytesAvailable(); available > 0; available = socket->BytesAvailable()) {
-            if (available > receiveSize) {
-                receiveSize += 32768;
-                receiveBuffer = static_cast<uint8_t*>(LX_REALLOC(receiveBuffer, receiveSize));
-            }
-            char sender[16];
-            int32_t senderPort = 0;
-            const int32_t got = socket->ReadFrom(receiveBuffer, receiveSize, 0, sender, &senderPort);
-            if (got < 1)
+        for (int32_t taken = 0; taken < kDatagramsPerPoll; ++taken) {
+            const int32_t got = socket->TakeDatagram(&receiveBuffer, &receiveSize);
+            if (got < 0)
                 break;
-            snprintf(socket->ip, sizeof socket->ip, "%s", sender);
-            socket->port = senderPort;
-            socket->otherPort = senderPort;
-            Receive(socket, receiveBuffer, got, kMessageTypeNone);
+            socket->otherPort = socket->port;
+            if (got > 0)
+                Receive(socket, receiveBuffer, got, kMessageTypeNone);
         }
     }
 }

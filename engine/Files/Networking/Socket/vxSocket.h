@@ -59,6 +59,9 @@ constexpr int32_t kHandshakeWaiting = 1;
 constexpr int32_t kHandshakeDone = 2;
 
 constexpr int32_t kSocketReceiveBufferSize = 65536;
+// The most datagrams one poll takes from a socket: a peer that floods it
+// cannot hold a frame, and what is left waits for the next poll.
+constexpr int32_t kDatagramsPerPoll = 1024;
 constexpr int32_t kClientReceiveBufferSize = 4096;
 
 class vxSocket {
@@ -112,7 +115,12 @@ public:
     bool ReadStream(vxServer* owner);
     // Cuts a run of received bytes into packets for the owner (none: the game).
     void SplitPackets(vxServer* owner, uint8_t* run, int32_t length, int32_t messageType);
+    // Reads the datagrams waiting, kDatagramsPerPoll at most; empty ones are dropped.
     void ReadDatagrams();
+    // Takes the datagram at the head of the queue into *buffer (grown, with
+    // *size, when it is longer) and its sender into ip and port: its
+    // length, 0 for an empty one, or -1 when none waits or the read failed.
+    int32_t TakeDatagram(uint8_t** buffer, int32_t* size);
     int32_t GetPeerName();
     void Deliver(int32_t length, const uint8_t* block, int32_t messageType);
     bool UnpackWebSocket(uint8_t** cursor, uint8_t** end, uint8_t** message, int32_t* length, bool* isText);

@@ -19,6 +19,8 @@ bool TimedOut(int64_t start, int64_t now)
 void vxSocket::StartWebSocket()
 {
     DeleteWebSocketClient();
+    // A packet cut short by the last connection's end never completes with the new one's messages.
+    pendingPackets.Clear();
     webSocket = WebSocketClient_Create(id, *url, subProtocol);
     webSocketConnecting = webSocket != nullptr;
 }

@@ -146,25 +146,38 @@ bool vxSocket::ReadStream(vxServer* owner)
     return !frameError && !closeReceived;
 }
 
+int32_t vxSocket::TakeDatagram(uint8_t** buffer, int32_t* size)
+{
+    const int32_t count = BytesAvailable();
+    // An empty datagram at the head shows no bytes but must still be taken,
+    // or it would hold back every one behind it.
+    if (count <= 0 && host::SocketPollReadable(handle) != 1)
+        return -1;
+    if (count > *size) {
+        *size += kDatagramGrowth;
+        *buffer = static_cast<uint8_t*>(LX_REALLOC(*buffer, uint64_t(*size)));
+    }
+    char sender[16];
+    int32_t senderPort = 0;
+    const int32_t length = ReadFrom(*buffer, *size, 0, sender, &senderPort);
+    // A stream read as datagrams (kinds 4 and 5) is at its end.
+    if (length < 0 || (length == 0 && kind != eSocketType_UDP))
+        return -1;
+    std::copy(sender, sender + sizeof sender, ip);
+    port = senderPort;
+    return length;
+}
+
 void vxSocket::ReadDatagrams()
 {
-    for (;;) {
-        const int32_t count = BytesAvailable();
-        // An empty datagram at the head shows no bytes but must still be taken.
-        if (count <= 0 && host::SocketPollReadable(handle) != 1)
+    for (int32_t taken = 0; taken < kDatagramsPerPoll; ++taken) {
+        const int32_t length = TakeDatagram(&receiveBuffer, &receiveSize);
+        if (length < 0)
             return;
-        if (count > receiveSize)
-            AllocReceiveBuffer(receiveSize + kDatagramGrowth);
-        char sender[16];
-        int32_t senderPort = 0;
-        const int32_t length = ReadFrom(receiveBuffer, receiveSize, 0, sender, &senderPort);
-        if (length < 1)
-            return;
-        std::copy(sender, sender + sizeof sender, ip);
-        port = senderPort;
         uint8_t* payload = receiveBuffer;
         int32_t payloadLength = length;
-        if (reliable && !Reliable_Unpack(id, receiveBuffer, length, ip, port, &payload, &payloadLength))
+        if (length == 0 ||
+            (reliable && !Reliable_Unpack(id, receiveBuffer, length, ip, port, &payload, &payloadLength)))
             continue;
         Deliver(payloadLength, payload, kMessageTypeNone);
     }

@@ -140,7 +140,7 @@ bool vxSocket::UnpackWebSocket(uint8_t** cursor, uint8_t** end, uint8_t** messag
             return false;
         }
         if (messageCapacity < messageUsed + payloadLength) {
-            messageCapacity = messageUsed + payloadLength;
+            messageCapacity = ByteStore_Grown(messageCapacity, messageUsed + payloadLength);
             messageBuffer = static_cast<uint8_t*>(LX_REALLOC(messageBuffer, uint64_t(messageCapacity)));
         }
         if (payloadLength > 0)

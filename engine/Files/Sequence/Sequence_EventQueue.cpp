@@ -69,10 +69,6 @@ HeadMove InstanceMove(const CSequenceInstance* instance, const CSequence* sequen
                              instance->headDirection, instance->wrapped});
 }
 
-}  // namespace
-
-namespace {
-
 void HoldObject(std::vector<RValue>* values, VXObjectBase* object)
 {
     RValue value;
@@ -84,15 +80,23 @@ void HoldObject(std::vector<RValue>* values, VXObjectBase* object)
 
 }  // namespace
 
+// The queues only grow during a pass: each Take holds the records added
+// since the last, so a pass of many elements costs no more than its records.
 void SequenceQueuedObjects::Take()
 {
+    if (g_SequenceMessageQueue.count < m_messages || g_SequenceMomentQueue.count < m_moments) {
+        m_held.reset();
+        m_values.clear();
+        m_messages = m_moments = 0;
+    }
+    if (g_SequenceMessageQueue.count == m_messages && g_SequenceMomentQueue.count == m_moments)
+        return;
     m_held.reset();
-    m_values.clear();
-    for (int32_t i = 0; i < g_SequenceMessageQueue.count; ++i)
-        HoldObject(&m_values, g_SequenceMessageQueue.records[i].keyframe);
-    for (int32_t i = 0; i < g_SequenceMomentQueue.count; ++i) {
-        HoldObject(&m_values, g_SequenceMomentQueue.records[i].keyframe);
-        HoldObject(&m_values, g_SequenceMomentQueue.records[i].payload);
+    for (; m_messages < g_SequenceMessageQueue.count; ++m_messages)
+        HoldObject(&m_values, g_SequenceMessageQueue.records[m_messages].keyframe);
+    for (; m_moments < g_SequenceMomentQueue.count; ++m_moments) {
+        HoldObject(&m_values, g_SequenceMomentQueue.records[m_moments].keyframe);
+        HoldObject(&m_values, g_SequenceMomentQueue.records[m_moments].payload);
     }
     m_held.emplace(m_values.data(), int32_t(m_values.size()));
 }

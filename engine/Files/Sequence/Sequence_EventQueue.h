@@ -49,7 +49,7 @@ extern SequenceMomentQueue g_SequenceMomentQueue;
 extern SequenceMessageQueue g_SequenceSpriteQueue;
 
 // The keyframes and sequence instances the message and moment queues name,
-// held for the collector as each Take found them until the scope ends: the
+// held for the collector from the Take that finds them until the scope ends: the
 // events that run before theirs (Create events of a first use, listeners,
 // moments) may destroy an element or a sequence, and the collector may run
 // after any event.
@@ -60,4 +60,6 @@ public:
 private:
     std::vector<RValue> m_values;
     std::optional<GCHeldValues> m_held;
+    int32_t m_messages = 0;  // records of each queue held so far
+    int32_t m_moments = 0;
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Files/Base/Random.h"
+#include "Files/Code/Arguments.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Support/DS/Support_DS.h"
@@ -45,22 +46,10 @@ double Product(const RValue* a, const RValue* b)
 {
     if (RValue_Kind(a) != VALUE_OBJECT && RValue_Kind(b) != VALUE_OBJECT)
         return AsReal(a) * AsReal(b);
-    RValue pair[2];
-    RValue_SetUndefined(&pair[0]);
-    RValue_SetUndefined(&pair[1]);
-    RValue_Copy(&pair[0], a);
-    RValue_Copy(&pair[1], b);
-    const GCHeldValues held(pair, 2);
-    struct Release {
-        RValue* pair;
-        ~Release()
-        {
-            RValue_Free(&pair[0]);
-            RValue_Free(&pair[1]);
-        }
-    } release{pair};
-    const double first = AsReal(&pair[0]);
-    return first * AsReal(&pair[1]);
+    const RValue pair[2] = {*a, *b};
+    const ArgItems copies(pair, 2);
+    const double first = AsReal(&copies.Values()[0]);
+    return first * AsReal(&copies.Values()[1]);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // ds_grid work over the cells of a region or a disk: changing them all,
 // their extremes, sums and the first cell holding a value.
 #include "Files/Code/Arguments.h"
-#include "Files/Code/GC/GC.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Support/DS/Support_DS.h"
 #include "Files/Support/DS/Support_DSGrid.h"
@@ -19,11 +18,8 @@ double GridArea_Number(const RValue* cell)
 {
     if (RValue_Kind(cell) != VALUE_OBJECT)
         return Arg_GetReal(cell, 0);
-    RValue copy;
-    RValue_SetUndefined(&copy);
-    RValue_Copy(&copy, cell);
-    const GCHeldValues held(&copy, 1);
-    return Arg_GetReal(&copy, 0);
+    const ArgItems copy(cell, 1);
+    return Arg_GetReal(copy.Values(), 0);
 }
 
 }  // namespace

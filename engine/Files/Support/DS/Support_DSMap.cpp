@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
 #include "Files/Base/Checksum.h"
+#include "Files/Code/Arguments.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Support/DS/Support_DS.h"
@@ -819,35 +821,30 @@ CDS_Map* DsMap_Get(int32_t index)
 
 bool DsMap_ReadReals(int32_t index, const char* const* keys, int32_t count, float* out, bool* found)
 {
-    struct Copies {
-        std::vector<RValue> values;
-        ~Copies()
-        {
-            for (RValue& value : values)
-                RValue_Free(&value);
-        }
-    } copies;
+    std::unique_ptr<ArgItems> copies;
     {
         DsMutexGuard guard;
         const CDS_Map* map = DS_Map(index);
         if (!map)
             return false;
-        copies.values.resize(size_t(count));
+        // The values as the map holds them, copied whole before the guard ends.
+        std::vector<RValue> values(static_cast<size_t>(count));
         for (int32_t i = 0; i < count; ++i) {
-            RValue_SetUndefined(&copies.values[size_t(i)]);
             RValue key;
             StringValue(&key, keys[i]);
             const DsMapNode* node = map->Find(&key);
             RValue_Free(&key);
             found[i] = node != nullptr;
             if (node)
-                RValue_Copy(&copies.values[size_t(i)], &node->value);
+                values[size_t(i)] = node->value;
+            else
+                RValue_SetUndefined(&values[size_t(i)]);
         }
+        copies = std::make_unique<ArgItems>(values.data(), count);
     }
-    const GCHeldValues held(copies.values.data(), count);
     for (int32_t i = 0; i < count; ++i) {
         if (found[i])
-            out[i] = float(RValue_GetReal(&copies.values[size_t(i)]));
+            out[i] = float(RValue_GetReal(&copies->Values()[i]));
     }
     return true;
 }

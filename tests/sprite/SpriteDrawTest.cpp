@@ -14,7 +14,6 @@
 namespace {
 
 using gfxtest::BatchVertices;
-using gfxtest::Rgba;
 
 std::string g_DrawErrors;
 
@@ -226,7 +225,8 @@ protected:
 
 TEST_F(SpritePixels, ASpriteDrawnOffscreenShowsItsPixelsAroundItsOrigin)
 {
-    const std::vector<uint32_t> colours = {Rgba(255, 0, 0), Rgba(0, 255, 0), Rgba(0, 0, 255), Rgba(255, 255, 255)};
+    const std::vector<uint32_t> colours = {gfxtest::Rgba(255, 0, 0), gfxtest::Rgba(0, 255, 0), gfxtest::Rgba(0, 0, 255),
+                                           gfxtest::Rgba(255, 255, 255)};
     auto sprite = std::make_unique<CSprite>();
     sprite->LoadFromPixels(reinterpret_cast<const uint8_t*>(colours.data()), 2, 2, 1, false, false, false, 1, 1, true);
     const int32_t id = Target();
@@ -254,7 +254,7 @@ TEST_F(SpritePixels, ThePlaceholderIsADiscInTheDrawColour)
     ASSERT_EQ(sprite->width, 64);
     ASSERT_EQ(sprite->bitmaps.size(), 1u);
     const uint32_t* pixels = sprite->bitmaps[0]->pixels;
-    EXPECT_EQ(pixels[32 * 64 + 32], Rgba(0, 255, 0));
+    EXPECT_EQ(pixels[32 * 64 + 32], gfxtest::Rgba(0, 255, 0));
     EXPECT_EQ(pixels[0] >> 24, 0u) << "the corner lies outside the disc";
     EXPECT_TRUE(sprite->masks_built);
     Sprite_FreeAll();

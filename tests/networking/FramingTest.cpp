@@ -94,7 +94,8 @@ TEST_F(FramingTest, ManySmallPacketsInOneSendArriveOneByOne)
     std::thread sender([&] { SendAll(peer, flood); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (events.size() < kPackets && std::chrono::steady_clock::now() < deadline) {
-        if (WaitReadable(socket->handle))
+        // A poll takes a share of what waits; the rest is kept for the next.
+        if (socket->HasBacklog() || WaitReadable(socket->handle))
             socket->ReadStream(nullptr);
         RunEvents();
     }

@@ -87,6 +87,8 @@ bool vxSocket::UnpackWebSocket(uint8_t** cursor, uint8_t** end, uint8_t** messag
         if (!IsDataFrame(opcode) && !IsControlFrame(opcode)) {
             g_pDebugConsole->Output("Socket(%d): Unknown WebSocket opcode %d (header is 0x%x, length is %d)\n", id,
                                     opcode, header.first, int32_t(available));
+            // The peer speaks something else: nothing after it is read as frames.
+            frameError = true;
             *cursor = *end;
             return false;
         }

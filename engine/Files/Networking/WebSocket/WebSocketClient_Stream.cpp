@@ -397,6 +397,15 @@ int64_t StreamWebSocketClient::Unsent()
     return m_outgoing.waiting;
 }
 
+int64_t StreamWebSocketClient::Abandon()
+{
+    const int64_t dropped = m_outgoing.waiting + m_held.waiting;
+    if (m_stream && m_outgoing.waiting > 0)
+        m_stream->Abort();
+    DropQueues();
+    return dropped;
+}
+
 host::ClientStream* StreamWebSocketClient::OpenStream()
 {
     return m_stage == Stage::Open ? m_stream.get() : nullptr;

@@ -30,6 +30,7 @@ public:
     bool Update(const uint8_t** bytes, int32_t* length, bool* isText) override;
     bool IsClosed() override;
     int64_t Unsent() override;
+    int64_t Abandon() override;
     host::ClientStream* OpenStream() override;
 
 private:

@@ -65,6 +65,13 @@ Burst OneByteMessages(int count, bool masked)
     return burst;
 }
 
+// The burst, then a client's Close with the status 1000.
+Burst ThenClose(Burst burst)
+{
+    burst.bytes += plainpeer::Frame(8, std::string("\x03\xe8", 2), true);
+    return burst;
+}
+
 // A text message that holds the framed packets, then a binary one of its own.
 Burst PacketsInOneMessage(int count)
 {
@@ -147,7 +154,8 @@ protected:
 
     size_t CountOf(int type) const
     {
-        return size_t(std::count_if(seen.begin(), seen.end(), [type](const Seen& event) { return event.type == type; }));
+        return size_t(
+            std::count_if(seen.begin(), seen.end(), [type](const Seen& event) { return event.type == type; }));
     }
 
     // A server of the kind (raw or not) on a free port; its port, or -1.
@@ -168,8 +176,9 @@ protected:
             return -1;
         const std::string greeting(kHandshakeGreeting, kHandshakeGreetingSize);
         plainpeer::ReadUntil(fd, greeting, [this] { Pump(); });
-        plainpeer::SendAll(fd, plainpeer::Word(kHandshakeWordA) + plainpeer::Word(kHandshakeWordB) +
-                                   plainpeer::Word(16) + plainpeer::Word(0));
+        plainpeer::SendAll(fd,
+                           plainpeer::Word(kHandshakeWordA) + plainpeer::Word(kHandshakeWordB) + plainpeer::Word(16) +
+                               plainpeer::Word(0));
         const std::string confirmation = plainpeer::Word(kHandshakeWordC) + plainpeer::Word(kHandshakeWordD) +
             plainpeer::Word(12);
         plainpeer::ReadUntil(fd, confirmation, [this] { Pump(); });
@@ -231,9 +240,8 @@ protected:
             if (leaves)
                 shutdown(fd, SHUT_WR);
         });
-        const bool whole = PumpUntil([&] {
-            return dataSeen >= burst.expected.size() && (!leaves || CountOf(kNetworkEventDisconnect) > 0);
-        });
+        const bool whole = PumpUntil(
+            [&] { return dataSeen >= burst.expected.size() && (!leaves || CountOf(kNetworkEventDisconnect) > 0); });
         if (!whole)
             shutdown(fd, SHUT_RDWR);
         sender.join();
@@ -281,7 +289,7 @@ TEST_F(BurstTest, TinyPacketsAndMessagesArriveABoundedShareAnUpdate)
         {"framed packets to a framed server's client", Target::FramedServer, [] { return FramedPackets(kBurst); },
          true},
         {"one-byte messages to a WebSocket server's client", Target::WebSocketServer,
-         [] { return OneByteMessages(kBurst, true); }, true},
+         [] { return ThenClose(OneByteMessages(kBurst, true)); }, true},
         {"framed packets in one message to a WebSocket server's client", Target::WebSocketServer,
          [] { return PacketsInOneMessage(3000); }, true},
         {"framed packets to a TCP client socket", Target::TcpClient, [] { return FramedPackets(kBurst); }, false},

@@ -42,8 +42,7 @@ TEST_F(UnknownOpcodeTest, EndsTheConnectionAndNothingAfterItIsAMessage)
     const std::string ghost = plainpeer::Frame(1, "GHOST", true);
     const OpcodeCase cases[] = {
         {"opcode 3 with a text frame behind it in one read",
-         plainpeer::Frame(1, "before", true) + plainpeer::Frame(3, "x", true) + plainpeer::Frame(1, "after", true),
-         ""},
+         plainpeer::Frame(1, "before", true) + plainpeer::Frame(3, "x", true) + plainpeer::Frame(1, "after", true), ""},
         {"reserved control opcode 11 in one read",
          plainpeer::Frame(1, "before", true) + plainpeer::Frame(11, "", true) + plainpeer::Frame(2, "after", true), ""},
         {"opcode 3 whose payload, a text frame, comes in a later read",

@@ -263,9 +263,10 @@ bool vxServer::AcceptClient()
 void vxServer::Refuse(vxSocket* client)
 {
     client->GetPeerName();
-    if (Admit(&m_refused, Timing_Microseconds()))
+    const bool logged = Admit(&m_refused, Timing_Microseconds());
+    if (logged)
         g_pDebugConsole->Output("Client Refused: %s\n", client->ip);
-    if (client->Write(kHandshakeRefusal, kHandshakeRefusalSize) != kHandshakeRefusalSize)
+    if (client->Write(kHandshakeRefusal, kHandshakeRefusalSize) != kHandshakeRefusalSize && logged)
         g_pDebugConsole->Output("send error");
     client->Close();
     delete client;

@@ -124,6 +124,9 @@ public:
     void SplitPackets(vxServer* owner, uint8_t* run, int32_t length, int32_t messageType);
     // Whole packets or frames that the last poll's share left for the next.
     bool HasBacklog() const { return packetBacklog || frameBacklog; }
+    // What the last connection left unread goes with it, as what its system
+    // socket held does: a packet cut short, and the packets past a poll's share.
+    void ForgetReceived();
     // Reads the datagrams waiting, kPacketsPerPoll at most; empty ones are dropped.
     void ReadDatagrams();
     // Takes the datagram at the head of the queue into *buffer (grown, with

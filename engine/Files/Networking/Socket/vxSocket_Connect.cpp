@@ -27,7 +27,7 @@ void vxSocket::StartWebSocket()
     }
     DeleteWebSocketClient();
     // A packet cut short by the last connection's end never completes with the new one's messages.
-    pendingPackets.Clear();
+    ForgetReceived();
     webSocket = WebSocketClient_Create(id, *url, subProtocol);
     webSocketConnecting = webSocket != nullptr;
 }

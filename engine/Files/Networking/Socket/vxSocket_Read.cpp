@@ -146,6 +146,12 @@ void vxSocket::SplitFrames(vxServer* owner, uint8_t* cursor, uint8_t* end)
     }
 }
 
+void vxSocket::ForgetReceived()
+{
+    pendingPackets.Clear();
+    packetBacklog = false;
+}
+
 bool vxSocket::TakeBacklog(vxServer* owner)
 {
     const bool left = HasBacklog();

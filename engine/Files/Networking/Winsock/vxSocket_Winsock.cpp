@@ -103,7 +103,7 @@ int32_t vxSocket::ConnectWrap(const char* hostName, int32_t toPort)
     Winsock_FormatAddress(address->address, ip);
     port = toPort;
     // A packet cut short by the last connection's end never completes with the new one's bytes.
-    pendingPackets.Clear();
+    ForgetReceived();
     if (handle == host::kInvalidSocket)
         handle = host::SocketOpenStream();
     if (handle == host::kInvalidSocket) {

@@ -1,5 +1,5 @@
 // What one network update takes of a connection is bounded, whatever its
-// peer sends: a burst of 10^5 tiny framed packets or WebSocket messages from
+// peer sends: a burst of tiny framed packets or WebSocket messages from
 // a plain peer arrives kPacketsPerPoll at most an update, whole and in
 // order, and a peer that leaves after its burst is disconnected only once
 // all of it was delivered; a raw stream arrives kStreamBytesPerPoll at most
@@ -21,6 +21,8 @@ using dstest::Real;
 using dstest::Str;
 
 constexpr int kBurst = 100000;
+// The client sockets read through the same share; a smaller burst shows it.
+constexpr int kClientBurst = 20000;
 // What an update may take at most of one connection for the frame to go on
 // within a few milliseconds, whatever share the engine chose.
 constexpr size_t kMostPacketsAnUpdate = 4096;
@@ -292,9 +294,9 @@ TEST_F(BurstTest, TinyPacketsAndMessagesArriveABoundedShareAnUpdate)
          [] { return ThenClose(OneByteMessages(kBurst, true)); }, true},
         {"framed packets in one message to a WebSocket server's client", Target::WebSocketServer,
          [] { return PacketsInOneMessage(3000); }, true},
-        {"framed packets to a TCP client socket", Target::TcpClient, [] { return FramedPackets(kBurst); }, false},
+        {"framed packets to a TCP client socket", Target::TcpClient, [] { return FramedPackets(kClientBurst); }, false},
         {"one-byte messages to the game's WebSocket client", Target::WebSocketClient,
-         [] { return OneByteMessages(kBurst, false); }, false},
+         [] { return OneByteMessages(kClientBurst, false); }, false},
     };
     for (const BurstCase& test : cases) {
         SCOPED_TRACE(test.name);

@@ -451,13 +451,11 @@ int32_t TimedUpdate(BurstTimes* times)
     const double cpu = ThreadMilliseconds() - cpuStart;
     const int32_t got = LiveBuffers() - before;
     Async_FreeAll();
-    if (got == 0)
-        return 0;
-    times->delivered += got;
-    ++times->updates;
     times->slowest = std::max(times->slowest, spent);
     times->slowestCpu = std::max(times->slowestCpu, cpu);
     times->total += spent;
+    times->delivered += got;
+    times->updates += got > 0 ? 1 : 0;
     return got;
 }
 
@@ -611,6 +609,44 @@ void BM_BurstToServerClient(benchmark::State& state, int32_t kind, bool raw)
     Report(state, times, count);
 }
 
+// Frames that are no messages of their own from a plain peer to a
+// WebSocket server's client, then one message: empty pings, or the
+// one-byte fragments of that message.
+void BM_FramesToServerClient(benchmark::State& state, bool pings)
+{
+    Setup();
+    const int64_t count = state.range(0);
+    std::vector<uint8_t> burst;
+    for (int64_t i = 0; i < count; ++i) {
+        if (pings)
+            burst.insert(burst.end(), {0x89, 0x80, 1, 2, 3, 4});
+        else
+            burst.insert(burst.end(), {uint8_t(i == 0 ? 0x02 : 0x00), 0x81, 1, 2, 3, 4, uint8_t('f' ^ 1)});
+    }
+    burst.insert(burst.end(), {0x80, 0x81, 1, 2, 3, 4, uint8_t('e' ^ 1)});
+    if (pings)
+        burst[burst.size() - 7] = 0x82;
+    BurstTimes times;
+    for (auto _ : state) {
+        const int port = FreePort();
+        const int32_t server = Network_CreateServer(eSocketType_ws, port, 8, true);
+        const int peer = server < 0 ? -1 : ServerPeer(eSocketType_ws, true, port);
+        if (peer < 0) {
+            state.SkipWithError("the peer did not connect");
+            break;
+        }
+        std::thread sender([&] { SendWhole(peer, burst); });
+        times = UpdateUntilDelivered(1);
+        sender.join();
+        close(peer);
+        FreeSocket(server);
+        Async_FreeAll();
+    }
+    Report(state, times, 1);
+    state.counters.erase("us_per_packet");
+    state.counters["us_per_frame"] = times.total * 1000.0 / double(count);
+}
+
 // The burst from a plain server to a client socket of the game's: a TCP
 // socket, or a WebSocket client past its upgrade.
 void BM_BurstToClientSocket(benchmark::State& state, int32_t kind)
@@ -723,6 +759,16 @@ BENCHMARK_CAPTURE(BM_BurstToServerClient, framed, eSocketType_TCP, false)
 BENCHMARK_CAPTURE(BM_BurstToServerClient, websocket, eSocketType_ws, true)
     ->Arg(62500)
     ->Arg(100000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FramesToServerClient, pings, true)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FramesToServerClient, fragments, false)
+    ->Arg(100000)
+    ->Arg(1000000)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BurstToClientSocket, tcp, eSocketType_TCP)

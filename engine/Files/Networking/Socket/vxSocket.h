@@ -272,7 +272,12 @@ private:
     // The head of a WebSocket client's upgrade request, up to its empty
     // line; false while more of it must arrive.
     bool TakeUpgradeRequest(uint8_t** cursor, uint8_t** end, uint8_t** message, int32_t* length);
+    // Queues the ping's pong, or keeps the ping for the pong after the one
+    // queued; what a read's pings ask goes out once the read is cut, so that
+    // a flood of pings costs a write or two, not one each.
     void AnswerPing(const uint8_t* payload, int32_t length);
-    void SendWaitingPong();
+    // The latest ping's pong once the one before it was taken; written now,
+    // when asked, if nothing waits before it.
+    void SendWaitingPong(bool now = true);
     void GrowWriteBuffer(int32_t size);
 };

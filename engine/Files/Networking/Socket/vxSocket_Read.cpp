@@ -183,6 +183,9 @@ bool vxSocket::ReadStream(vxServer* owner)
         else
             SplitPackets(owner, receiveBuffer, length, kMessageTypeNone);
     }
+    // The pongs the read's pings asked for.
+    if (outgoing.waiting > 0 && kind == eSocketType_ws && server && FlushOutgoing() >= 0)
+        SendWaitingPong();
     // A frame that breaks the protocol ends the connection at once, a Close once what waits has gone.
     if (frameError)
         Close();

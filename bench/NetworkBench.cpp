@@ -23,7 +23,11 @@
 //   socket, 62,500 and 10^5 of them;
 // - one-byte WebSocket messages to a WebSocket server's client and to the
 //   game's WebSocket client, 62,500 and 10^5 of them;
-// - 64-byte datagrams from three peers that flood a datagram socket.
+// - pings, and the one-byte fragments of one message, to a WebSocket
+//   server's client, 10^5 and 10^6 of them;
+// - 64-byte datagrams from three peers that flood a datagram socket;
+// - a raw stream of 64 MB to a raw server's client (and the rate a poll's
+//   share allows at 60 updates a second).
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -42,6 +46,7 @@
 
 #include "Files/Base/Checksum.h"
 #include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Function/Buffer/Buffer_Register.h"
@@ -440,8 +445,22 @@ double ThreadMilliseconds()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-// One network update, timed into the burst's figures; the packets it delivered.
-int32_t TimedUpdate(BurstTimes* times)
+// The bytes of the live buffers: the data events' own in these benchmarks.
+int64_t LiveBytes()
+{
+    int32_t last = 0, capacity = 0;
+    Buffer_Count(&last, &capacity);
+    int64_t bytes = 0;
+    for (int32_t handle = 0; handle <= last; ++handle) {
+        if (const IBuffer* buffer = Buffer_Get(handle))
+            bytes += buffer->size;
+    }
+    return bytes;
+}
+
+// One network update, timed into the burst's figures, with the bytes
+// delivered added to *bytes when given; the packets it delivered.
+int32_t TimedUpdate(BurstTimes* times, int64_t* bytes = nullptr)
 {
     const int32_t before = LiveBuffers();
     const double cpuStart = ThreadMilliseconds();
@@ -450,6 +469,8 @@ int32_t TimedUpdate(BurstTimes* times)
     const double spent = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     const double cpu = ThreadMilliseconds() - cpuStart;
     const int32_t got = LiveBuffers() - before;
+    if (bytes)
+        *bytes += LiveBytes();
     Async_FreeAll();
     times->slowest = std::max(times->slowest, spent);
     times->slowestCpu = std::max(times->slowestCpu, cpu);
@@ -609,6 +630,46 @@ void BM_BurstToServerClient(benchmark::State& state, int32_t kind, bool raw)
     Report(state, times, count);
 }
 
+// A raw stream of 64 MB from a plain peer to a raw server's client, each
+// read delivered as it came, at one update a sixtieth of a second: the rate
+// a poll's share allows.
+void BM_StreamToServerClient(benchmark::State& state)
+{
+    Setup();
+    const int64_t size = 64 * kMegabyte;
+    const std::vector<uint8_t> stream(size_t(size), 0x6B);
+    BurstTimes times;
+    int64_t updates = 0;
+    for (auto _ : state) {
+        const int port = FreePort();
+        const int32_t server = Network_CreateServer(eSocketType_TCP, port, 8, true);
+        const int peer = server < 0 ? -1 : ServerPeer(eSocketType_TCP, true, port);
+        if (peer < 0) {
+            state.SkipWithError("the peer did not connect");
+            break;
+        }
+        std::thread sender([&] { SendWhole(peer, stream); });
+        times = BurstTimes{};
+        int64_t bytes = 0;
+        updates = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        auto next = std::chrono::steady_clock::now();
+        while (bytes < size && std::chrono::steady_clock::now() < until) {
+            TimedUpdate(&times, &bytes);
+            ++updates;
+            next += std::chrono::microseconds(16667);
+            std::this_thread::sleep_until(next);
+        }
+        sender.join();
+        close(peer);
+        FreeSocket(server);
+        Async_FreeAll();
+    }
+    state.counters["slowest_update_ms"] = times.slowest;
+    state.counters["slowest_update_cpu_ms"] = times.slowestCpu;
+    state.counters["MB_per_s"] = 64.0 / (double(updates) / 60.0);
+}
+
 // Frames that are no messages of their own from a plain peer to a
 // WebSocket server's client, then one message: empty pings, or the
 // one-byte fragments of that message.
@@ -761,6 +822,7 @@ BENCHMARK_CAPTURE(BM_BurstToServerClient, websocket, eSocketType_ws, true)
     ->Arg(100000)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamToServerClient)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FramesToServerClient, pings, true)
     ->Arg(100000)
     ->Arg(1000000)

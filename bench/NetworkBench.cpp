@@ -24,7 +24,8 @@
 // - one-byte WebSocket messages to a WebSocket server's client and to the
 //   game's WebSocket client, 62,500 and 10^5 of them;
 // - pings, and the one-byte fragments of one message, to a WebSocket
-//   server's client, 10^5 and 10^6 of them;
+//   server's client, and pings to the game's WebSocket client, 10^5 and
+//   10^6 of them;
 // - 64-byte datagrams from three peers that flood a datagram socket;
 // - a raw stream of 64 MB to a raw server's client (and the rate a poll's
 //   share allows at 60 updates a second).
@@ -710,11 +711,17 @@ void BM_FramesToServerClient(benchmark::State& state, bool pings)
 
 // The burst from a plain server to a client socket of the game's: a TCP
 // socket, or a WebSocket client past its upgrade.
-void BM_BurstToClientSocket(benchmark::State& state, int32_t kind)
+void BM_BurstToClientSocket(benchmark::State& state, int32_t kind, bool pings)
 {
     Setup();
     const int64_t count = state.range(0);
-    const std::vector<uint8_t> burst = kind == eSocketType_ws ? MessageBurst(count, false) : FramedBurst(count);
+    std::vector<uint8_t> burst = kind == eSocketType_ws ? MessageBurst(pings ? 1 : count, false) : FramedBurst(count);
+    // Empty pings ahead of one message.
+    if (pings)
+        burst.insert(burst.begin(), size_t(count) * 2, 0);
+    for (int64_t i = 0; pings && i < count; ++i)
+        burst[size_t(i) * 2] = 0x89;
+    const int64_t packets = pings ? 1 : count;
     BurstTimes times;
     for (auto _ : state) {
         const int port = FreePort();
@@ -725,6 +732,7 @@ void BM_BurstToClientSocket(benchmark::State& state, int32_t kind)
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address);
         listen(listening, 1);
+        std::atomic<bool> read{false};
         std::thread peer([&] {
             const int fd = accept(listening, nullptr, nullptr);
             if (kind == eSocketType_ws) {
@@ -738,8 +746,8 @@ void BM_BurstToClientSocket(benchmark::State& state, int32_t kind)
             }
             SendWhole(fd, burst);
             // Open until the burst has been read.
-            char byte;
-            recv(fd, &byte, 1, 0);
+            while (!read)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             close(fd);
         });
         const int32_t id = Socket_AllocSlot();
@@ -750,17 +758,19 @@ void BM_BurstToClientSocket(benchmark::State& state, int32_t kind)
         const std::string url = kind == eSocketType_ws ? "ws://127.0.0.1:" + std::to_string(port) + "/" : "127.0.0.1";
         if (client->Connect(url.c_str(), port, false) != 0) {
             state.SkipWithError("no connection");
+            read = true;
             close(listening);
             peer.join();
             break;
         }
-        times = UpdateUntilDelivered(count);
+        times = UpdateUntilDelivered(packets);
+        read = true;
         FreeSocket(id);
         peer.join();
         close(listening);
         Async_FreeAll();
     }
-    Report(state, times, count);
+    Report(state, times, packets);
 }
 
 // Three plain peers flood a datagram socket with 64-byte datagrams while
@@ -833,12 +843,17 @@ BENCHMARK_CAPTURE(BM_FramesToServerClient, fragments, false)
     ->Arg(1000000)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_BurstToClientSocket, tcp, eSocketType_TCP)
+BENCHMARK_CAPTURE(BM_BurstToClientSocket, websocket_pings, eSocketType_ws, true)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BurstToClientSocket, tcp, eSocketType_TCP, false)
     ->Arg(62500)
     ->Arg(100000)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_BurstToClientSocket, websocket, eSocketType_ws)
+BENCHMARK_CAPTURE(BM_BurstToClientSocket, websocket, eSocketType_ws, false)
     ->Arg(62500)
     ->Arg(100000)
     ->Iterations(3)

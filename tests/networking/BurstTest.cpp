@@ -26,7 +26,7 @@ constexpr int kClientBurst = 20000;
 // What an update may take at most of one connection for the frame to go on
 // within a few milliseconds, whatever share the engine chose.
 constexpr size_t kMostPacketsAnUpdate = 4096;
-constexpr size_t kMostBytesAnUpdate = size_t(2) << 20;
+constexpr size_t kMostBytesAnUpdate = size_t(4) << 20;
 
 // One Networking event as the game saw it; a message type of 0 when the map has none.
 struct Seen {
@@ -327,7 +327,7 @@ TEST_F(BurstTest, TinyPacketsAndMessagesArriveABoundedShareAnUpdate)
 
 TEST_F(BurstTest, ARawStreamArrivesABoundedNumberOfBytesAnUpdate)
 {
-    constexpr size_t kBytes = size_t(8) << 20;
+    constexpr size_t kBytes = size_t(32) << 20;
     const plainpeer::Owned peer(RawServerPeer(eSocketType_TCP));
     ASSERT_GE(peer.fd, 0);
     std::string bytes(kBytes, '\0');

@@ -190,6 +190,33 @@ TEST_F(WebSocketFrameTest, AFloodOfPingsInOneReadIsAnsweredWithTwoPongs)
     Release(socket);
 }
 
+TEST_F(WebSocketFrameTest, APollCutsAShareOfFramesAndTheRestWaits)
+{
+    constexpr int kPings = 100000;
+    int peer = -1;
+    vxSocket* socket = ServerClient(&peer);
+    Bytes bytes;
+    for (int i = 0; i < kPings; ++i) {
+        const Bytes ping = Frame(0x89, {}, true);
+        bytes.insert(bytes.end(), ping.begin(), ping.end());
+    }
+    const Bytes data = Frame(0x82, BytesOf("data"), true);
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    std::thread sender([&] { SendAll(peer, bytes); });
+    int polls = 0;
+    while (events.empty() && polls < 1000) {
+        if (socket->HasBacklog() || WaitReadable(socket->handle))
+            socket->ReadStream(nullptr);
+        RunEvents();
+        ++polls;
+    }
+    sender.join();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].at("payload"), "data");
+    EXPECT_GE(polls, (kPings + 1 + kFramesPerPoll - 1) / kFramesPerPoll);
+    Release(socket);
+}
+
 TEST_F(WebSocketFrameTest, CutFramesWaitForTheNextRead)
 {
     const Bytes frame = Frame(0x82, BytesOf("a payload long enough"), true);

@@ -60,12 +60,25 @@ constexpr int32_t kHandshakeDone = 2;
 
 constexpr int32_t kSocketReceiveBufferSize = 65536;
 // The most packets (datagrams, framed packets, WebSocket messages) one poll
-// hands over from a connection, and the most bytes it reads from a stream:
-// a peer that floods it cannot hold a frame, and what is left waits in the
-// system or in the socket's stores for the next poll.
+// hands over from a connection, the most WebSocket frames (pings and
+// fragments too) it cuts, and the most bytes it reads from a stream: a peer
+// that floods it cannot hold a frame, and what is left waits in the system
+// or in the socket's stores for the next poll.
 constexpr int32_t kPacketsPerPoll = 1024;
-constexpr int32_t kStreamBytesPerPoll = 1 << 20;
+constexpr int32_t kFramesPerPoll = 16384;
+constexpr int32_t kStreamBytesPerPoll = 4 << 20;
 constexpr int32_t kClientReceiveBufferSize = 4096;
+
+// Takes one from what is left of a poll's share: false once it is spent. A
+// share of -1 has no end: the splitters called outside a poll take all.
+inline bool Socket_TakeShare(int32_t* share)
+{
+    if (*share == 0)
+        return false;
+    if (*share > 0)
+        --*share;
+    return true;
+}
 
 class vxSocket {
 public:
@@ -224,8 +237,10 @@ public:
     bool messageIsText = false;
 
 private:
-    // Packets the current poll may still hand over.
-    int32_t pollBudget = kPacketsPerPoll;
+    // What the current poll may still take: packets handed over, frames
+    // cut; -1 outside a poll.
+    int32_t pollBudget = -1;
+    int32_t frameBudget = -1;
     // pendingPackets holds whole packets the last poll had no share left
     // for, of the message type given; pendingFrames, whole frames.
     bool packetBacklog = false;
@@ -248,6 +263,8 @@ private:
     // The length of the packet at the start of the run; 0 while it has not fully arrived.
     int32_t NextPacket(const uint8_t* run, int32_t length) const;
     bool ReadWebSocketMessages(vxServer* owner);
+    // ReadStream within the poll's shares.
+    bool ReadShare(vxServer* owner);
     bool ReadStreamBytes(int32_t* length);
     // Cuts a WebSocket server's client's frames into messages and their
     // packets while the poll's share lasts; the frames left wait in pendingFrames.

@@ -55,7 +55,7 @@ void vxSocket::SplitPackets(vxServer* owner, uint8_t* run, int32_t length, int32
             pendingPackets.Clear();
         }
         const int32_t packet = NextPacket(run, length);
-        if (packet == 0 || pollBudget == 0) {
+        if (packet == 0 || !Socket_TakeShare(&pollBudget)) {
             // A packet that has not fully arrived waits for its rest; whole
             // ones past the poll's share, for the next poll.
             pendingPackets.Assign(run, length);
@@ -63,7 +63,6 @@ void vxSocket::SplitPackets(vxServer* owner, uint8_t* run, int32_t length, int32
             backlogType = messageType;
             return;
         }
-        --pollBudget;
         HandOver(owner, run, packet, messageType);
         run += packet;
         length -= packet;
@@ -79,7 +78,7 @@ bool vxSocket::ReadWebSocketMessages(vxServer* owner)
         return false;
     do {
         // The rest waits in the client's reader, or in the system, for the next poll.
-        --pollBudget;
+        Socket_TakeShare(&pollBudget);
         const uint8_t* message = bytes;
         if (pendingPackets.used > 0) {
             if (pendingPackets.Append(bytes, length)) {
@@ -101,7 +100,7 @@ bool vxSocket::ReadWebSocketMessages(vxServer* owner)
         }
         // Bytes after the message's first packet are not taken.
         HandOver(owner, message, packet, isText ? kMessageTypeText : kMessageTypeBinary);
-    } while (pollBudget > 0 && webSocket->Update(&bytes, &length, &isText));
+    } while (pollBudget != 0 && webSocket->Update(&bytes, &length, &isText));
     return true;
 }
 
@@ -136,7 +135,7 @@ void vxSocket::SplitFrames(vxServer* owner, uint8_t* cursor, uint8_t* end)
     // A client its server dropped (a refused upgrade or answer) reads no further.
     while (state != kSocketStateClosed && UnpackWebSocket(&cursor, &end, &message, &messageLength, &isText)) {
         SplitPackets(owner, message, messageLength, isText ? kMessageTypeText : kMessageTypeBinary);
-        if (pollBudget > 0 && !packetBacklog)
+        if (pollBudget != 0 && !packetBacklog)
             continue;
         if (cursor < end && state != kSocketStateClosed) {
             pendingFrames.Assign(cursor, int32_t(end - cursor));
@@ -162,7 +161,7 @@ bool vxSocket::TakeBacklog(vxServer* owner)
         pendingPackets.Clear();
         SplitPackets(owner, pendingPackets.data, length, backlogType);
     }
-    if (frameBacklog && !packetBacklog && pollBudget > 0) {
+    if (frameBacklog && !packetBacklog && pollBudget != 0) {
         frameBacklog = false;
         SplitFrames(owner, receiveBuffer, receiveBuffer);
     }
@@ -172,11 +171,19 @@ bool vxSocket::TakeBacklog(vxServer* owner)
 bool vxSocket::ReadStream(vxServer* owner)
 {
     pollBudget = kPacketsPerPoll;
+    frameBudget = kFramesPerPoll;
+    const bool took = ReadShare(owner);
+    pollBudget = frameBudget = -1;
+    return took;
+}
+
+bool vxSocket::ReadShare(vxServer* owner)
+{
     if (Socket_IsWebSocketKind(kind) && !server)
         return ReadWebSocketMessages(owner);
     bool took = TakeBacklog(owner);
     int32_t length = 0;
-    if (!HasBacklog() && pollBudget > 0 && !frameError && !closeReceived && ReadStreamBytes(&length)) {
+    if (!HasBacklog() && pollBudget != 0 && !frameError && !closeReceived && ReadStreamBytes(&length)) {
         took = true;
         if (kind == eSocketType_ws && server)
             SplitFrames(owner, receiveBuffer, receiveBuffer + length);

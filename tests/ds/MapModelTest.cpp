@@ -53,7 +53,7 @@ struct BucketEntry {
 
 // The map as the buckets hold it.
 struct BucketModel {
-    explicit BucketModel(int32_t bucketCount) : buckets(size_t(bucketCount)) {}
+    explicit BucketModel(int32_t bucketCount) : buckets(size_t(bucketCount)) { }
 
     std::vector<std::vector<BucketEntry>> buckets;
 
@@ -69,7 +69,10 @@ struct BucketModel {
         return nullptr;
     }
 
-    void Append(const Val& key, const Val& value) { BucketOf(DsMap_KeyHash(&key.v)).push_back({key, value, DsMap_KeyHash(&key.v)}); }
+    void Append(const Val& key, const Val& value)
+    {
+        BucketOf(DsMap_KeyHash(&key.v)).push_back({key, value, DsMap_KeyHash(&key.v)});
+    }
 
     void Delete(const Val& key)
     {
@@ -211,10 +214,7 @@ protected:
         return keys;
     }
 
-    static std::string ValueOf(const Val& got)
-    {
-        return got.IsUndefined() ? "undefined" : KeyText(&got.v);
-    }
+    static std::string ValueOf(const Val& got) { return got.IsUndefined() ? "undefined" : KeyText(&got.v); }
 
     void Run(uint32_t seed, int32_t bucketCount, int steps)
     {

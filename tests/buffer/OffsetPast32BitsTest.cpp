@@ -99,8 +99,9 @@ TEST_F(BufferTest, PositionsAndOffsetsPast32BitsAreOutOfRange)
          }},
         {"buffer_poke",
          [](const Val& at, int type) {
-             return BufferAfter(type,
-                                [&](const Val& b) { return Call("buffer_poke", {b, at, Real(BUFFER_U8), Real(99)}); });
+             return BufferAfter(type, [&](const Val& b) {
+                 return Call("buffer_poke", {b, at, Real(BUFFER_U8), Real(99)});
+             });
          }},
         {"buffer_seek",
          [](const Val& at, int type) {
@@ -111,13 +112,15 @@ TEST_F(BufferTest, PositionsAndOffsetsPast32BitsAreOutOfRange)
          }},
         {"buffer_fill",
          [](const Val& at, int type) {
-             return BufferAfter(
-                 type, [&](const Val& b) { return Call("buffer_fill", {b, at, Real(BUFFER_U8), Real(99), Real(2)}); });
+             return BufferAfter(type, [&](const Val& b) {
+                 return Call("buffer_fill", {b, at, Real(BUFFER_U8), Real(99), Real(2)});
+             });
          }},
         {"buffer_fill size",
          [](const Val& at, int type) {
-             return BufferAfter(
-                 type, [&](const Val& b) { return Call("buffer_fill", {b, Real(5), Real(BUFFER_U8), Real(99), at}); });
+             return BufferAfter(type, [&](const Val& b) {
+                 return Call("buffer_fill", {b, Real(5), Real(BUFFER_U8), Real(99), at});
+             });
          }},
         {"buffer_copy",
          [&other](const Val& at, int type) {

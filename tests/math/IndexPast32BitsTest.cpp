@@ -9,7 +9,7 @@
 
 namespace {
 
-class IndexPast32BitsTest : public BuiltinsTest {};
+class IndexPast32BitsTest : public BuiltinsTest { };
 
 constexpr double kTwoTo32 = 4294967296.0;
 
@@ -25,7 +25,10 @@ TEST_F(IndexPast32BitsTest, ArrayAndStringArgumentsPast32BitsAreOutOfRange)
 {
     const auto array = [] { return ArrayOf({Real(10), Real(11), Real(12)}); };
     const Past32Row cases[] = {
-        {"array_get", [&](const Val& i) { return Show(Call("array_get", {array(), i})); }},
+        {"array_get",
+         [&](const Val& i) {
+             return Show(Call("array_get", {array(), i}));
+         }},
         {"array_set",
          [&](const Val& i) {
              Val a = array();
@@ -37,8 +40,14 @@ TEST_F(IndexPast32BitsTest, ArrayAndStringArgumentsPast32BitsAreOutOfRange)
              Val a = array();
              return Show(Call("array_set_post", {a, i, Real(9)})) + Show(a);
          }},
-        {"array_get_2D", [&](const Val& i) { return Show(Call("array_get_2D", {ArrayOf({array(), array(), array()}), i, Real(0)})); }},
-        {"array_length_2d", [&](const Val& i) { return Show(Call("array_length_2d", {ArrayOf({array(), array(), array()}), i})); }},
+        {"array_get_2D",
+         [&](const Val& i) {
+             return Show(Call("array_get_2D", {ArrayOf({array(), array(), array()}), i, Real(0)}));
+         }},
+        {"array_length_2d",
+         [&](const Val& i) {
+             return Show(Call("array_length_2d", {ArrayOf({array(), array(), array()}), i}));
+         }},
         {"array_insert",
          [&](const Val& i) {
              Val a = array();
@@ -75,18 +84,50 @@ TEST_F(IndexPast32BitsTest, ArrayAndStringArgumentsPast32BitsAreOutOfRange)
              Call("array_copy", {a, Real(0), array(), Real(0), i});
              return Show(a);
          }},
-        {"string_char_at", [](const Val& i) { return Show(Call("string_char_at", {Str("abcdef"), i})); }},
-        {"string_ord_at", [](const Val& i) { return Show(Call("string_ord_at", {Str("abcdef"), i})); }},
-        {"string_byte_at", [](const Val& i) { return Show(Call("string_byte_at", {Str("abcdef"), i})); }},
-        {"string_set_byte_at", [](const Val& i) { return Show(Call("string_set_byte_at", {Str("abcdef"), i, Real(65)})); }},
-        {"string_copy index", [](const Val& i) { return Show(Call("string_copy", {Str("abcdef"), i, Real(2)})); }},
-        {"string_copy count", [](const Val& i) { return Show(Call("string_copy", {Str("abcdef"), Real(1), i})); }},
-        {"string_delete index", [](const Val& i) { return Show(Call("string_delete", {Str("abcdef"), i, Real(1)})); }},
-        {"string_delete count", [](const Val& i) { return Show(Call("string_delete", {Str("abcdef"), Real(2), i})); }},
-        {"string_insert", [](const Val& i) { return Show(Call("string_insert", {Str("X"), Str("abc"), i})); }},
-        {"string_pos_ext", [](const Val& i) { return Show(Call("string_pos_ext", {Str("b"), Str("abcb"), i})); }},
+        {"string_char_at",
+         [](const Val& i) {
+             return Show(Call("string_char_at", {Str("abcdef"), i}));
+         }},
+        {"string_ord_at",
+         [](const Val& i) {
+             return Show(Call("string_ord_at", {Str("abcdef"), i}));
+         }},
+        {"string_byte_at",
+         [](const Val& i) {
+             return Show(Call("string_byte_at", {Str("abcdef"), i}));
+         }},
+        {"string_set_byte_at",
+         [](const Val& i) {
+             return Show(Call("string_set_byte_at", {Str("abcdef"), i, Real(65)}));
+         }},
+        {"string_copy index",
+         [](const Val& i) {
+             return Show(Call("string_copy", {Str("abcdef"), i, Real(2)}));
+         }},
+        {"string_copy count",
+         [](const Val& i) {
+             return Show(Call("string_copy", {Str("abcdef"), Real(1), i}));
+         }},
+        {"string_delete index",
+         [](const Val& i) {
+             return Show(Call("string_delete", {Str("abcdef"), i, Real(1)}));
+         }},
+        {"string_delete count",
+         [](const Val& i) {
+             return Show(Call("string_delete", {Str("abcdef"), Real(2), i}));
+         }},
+        {"string_insert",
+         [](const Val& i) {
+             return Show(Call("string_insert", {Str("X"), Str("abc"), i}));
+         }},
+        {"string_pos_ext",
+         [](const Val& i) {
+             return Show(Call("string_pos_ext", {Str("b"), Str("abcb"), i}));
+         }},
         {"string_last_pos_ext",
-         [](const Val& i) { return Show(Call("string_last_pos_ext", {Str("b"), Str("abcb"), i})); }},
+         [](const Val& i) {
+             return Show(Call("string_last_pos_ext", {Str("b"), Str("abcb"), i}));
+         }},
     };
     for (const Past32Row& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,7 +156,8 @@ TEST_F(IndexPast32BitsTest, IndicesWithin32BitsReadAsBefore)
     EXPECT_EQ(Show(Call("array_get", {a, Real(1.9)})), "11");
     EXPECT_EQ(Show(Call("array_get", {a, Str("2")})), "12");
     EXPECT_EQ(Show(Call("array_get", {a, Int64(2)})), "12");
-    EXPECT_EQ(Show(Call("string_copy", {Str("abcdef"), Real(-0.5), Real(2)})), Show(Call("string_copy", {Str("abcdef"), Real(0), Real(2)})));
+    EXPECT_EQ(Show(Call("string_copy", {Str("abcdef"), Real(-0.5), Real(2)})),
+              Show(Call("string_copy", {Str("abcdef"), Real(0), Real(2)})));
     m_errors.Clear();
     EXPECT_EQ(Show(Call("string_copy", {Str("abcdef"), Str("4294967298"), Real(2)})), "");
 }

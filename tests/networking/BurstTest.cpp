@@ -137,6 +137,7 @@ protected:
         size_t bytes = 0;
         for (size_t i = before; i < seen.size(); ++i)
             bytes += seen[i].data.size();
+        ++pumps;
         mostData = std::max(mostData, dataSeen - dataBefore);
         mostBytes = std::max(mostBytes, bytes);
         updatesWithData += dataSeen > dataBefore ? 1 : 0;
@@ -269,6 +270,7 @@ protected:
     }
 
     std::vector<Seen> seen;
+    size_t pumps = 0;
     size_t dataSeen = 0;
     size_t mostData = 0;
     size_t mostBytes = 0;
@@ -323,6 +325,31 @@ TEST_F(BurstTest, TinyPacketsAndMessagesArriveABoundedShareAnUpdate)
         dataSeen = mostData = mostBytes = updatesWithData = 0;
         server = socket = -1;
     }
+}
+
+TEST_F(BurstTest, PingsToTheGamesWebSocketClientAreTakenAShareAnUpdate)
+{
+    constexpr int kPings = 100000;
+    const plainpeer::Owned peer(ClientSocketPeer(eSocketType_ws));
+    ASSERT_GE(peer.fd, 0);
+    std::string burst;
+    for (int i = 0; i < kPings; ++i)
+        burst += plainpeer::Frame(9, "", false);
+    burst += plainpeer::Frame(2, "end", false);
+    // All of it waits at the client before the updates begin.
+    ASSERT_TRUE(plainpeer::SendAll(peer.fd, burst));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    pumps = 0;
+    ASSERT_TRUE(PumpUntil([&] { return dataSeen > 0; }));
+    EXPECT_EQ(seen.back().data, "end");
+    // Sixteen thousand frames an update at most, and pongs, masked and empty, for the latest pings only.
+    EXPECT_GE(pumps, size_t(kPings / 16384));
+    std::string pongs;
+    while (plainpeer::ReadNow(peer.fd, &pongs) == plainpeer::Input::Bytes) {
+    }
+    EXPECT_GE(pongs.size(), 6u);
+    EXPECT_EQ(pongs.size() % 6, 0u);
+    EXPECT_LE(pongs.size() / 6, size_t(kPings / 1000));
 }
 
 TEST_F(BurstTest, ARawStreamArrivesABoundedNumberOfBytesAnUpdate)

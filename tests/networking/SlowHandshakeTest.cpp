@@ -192,20 +192,7 @@ protected:
                            {Real(test.kind), Real(port), Real(places)}));
     }
 
-    // Lines of the log that begin with the text, and the sum of the counts of lines "Server(N): COUNT more clients
-    // " followed by what.
-    int Logged(const std::string& line, const std::string& what) const
-    {
-        const std::string log = Log();
-        int total = 0;
-        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
-            ++total;
-        const std::regex count("Server\\(\\d+\\): (\\d+) more clients " + what);
-        for (auto it = std::sregex_iterator(log.begin(), log.end(), count); it != std::sregex_iterator(); ++it)
-            total += std::stoi((*it)[1]);
-        return total;
-    }
-
+    // Lines of the log that hold the text.
     int LinesOf(const std::string& line) const
     {
         const std::string log = Log();
@@ -213,6 +200,18 @@ protected:
         for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
             ++lines;
         return lines;
+    }
+
+    // The clients the log tells of: its lines that hold the text, and the counts of its lines "Server(N): COUNT
+    // more clients " followed by what.
+    int Logged(const std::string& line, const std::string& what) const
+    {
+        const std::string log = Log();
+        int total = LinesOf(line);
+        const std::regex count("Server\\(\\d+\\): (\\d+) more clients " + what);
+        for (auto it = std::sregex_iterator(log.begin(), log.end(), count); it != std::sregex_iterator(); ++it)
+            total += std::stoi((*it)[1]);
+        return total;
     }
 
     int port = 0;

@@ -108,51 +108,71 @@ TEST_F(RunTimeSpriteBox, EveryBuiltinThatChangesAShownSpriteGivesItsInstancesANe
     Call("surface_set_target", {Real(surface)});
     Call("draw_clear", {Real(0xFF)});
     Call("surface_reset_target");
+    // A whole sprite whose box starts at column 20, cut in slices of 16: drawn
+    // twice as wide, its box starts at 32 where plain scaling puts it at 40.
+    const auto sliced = [] {
+        const int32_t index = AddSprite(true);
+        Call("sprite_set_bbox_mode", {Real(index), Real(2)});
+        Call("sprite_set_bbox", {Real(index), Real(20), Real(0), Real(47), Real(47)});
+        const Val slices = Call("sprite_nineslice_create");
+        for (const char* margin : {"left", "top", "right", "bottom"})
+            SetMember(slices, margin, 16);
+        SetMember(slices, "enabled", 1);
+        Call("sprite_set_nineslice", {Real(index), slices});
+        return index;
+    };
     const struct {
         const char* builtin;
         bool whole;  // the sprite shown before the change
+        float xscale;
         std::function<void(int32_t)> change;
     } cases[] = {
-        {"sprite_assign", true,
+        {"sprite_assign", true, 1,
          [](int32_t shown) {
              Call("sprite_assign", {Real(shown), Real(AddSprite(false))});
          }},
-        {"sprite_merge", false,
+        {"sprite_assign of enabled nine-slice settings", true, 2,
+         [&sliced](int32_t shown) {
+             Call("sprite_assign", {Real(shown), Real(sliced())});
+         }},
+        {"sprite_merge", false, 1,
          [](int32_t shown) {
              Call("sprite_merge", {Real(shown), Real(AddSprite(true))});
          }},
-        {"sprite_collision_mask", true,
+        {"sprite_collision_mask", true, 1,
          [](int32_t shown) {
              Call("sprite_collision_mask",
                   {Real(shown), Bool(false), Real(2), Real(5), Real(6), Real(20), Real(30), Real(1), Real(0)});
          }},
-        {"sprite_collision_mask, precise", false,
+        {"sprite_collision_mask, precise", false, 1,
          [](int32_t shown) {
              Call("sprite_collision_mask",
                   {Real(shown), Bool(true), Real(1), Real(0), Real(0), Real(0), Real(0), Real(0), Real(0)});
          }},
-        {"sprite_add_from_surface", false,
+        {"sprite_add_from_surface", false, 1,
          [surface](int32_t shown) {
              Call("sprite_add_from_surface",
                   {Real(shown), Real(surface), Real(0), Real(0), Real(48), Real(48), Bool(false), Bool(false)});
          }},
-        {"sprite_set_offset", true,
+        {"sprite_set_offset", true, 1,
          [](int32_t shown) {
              Call("sprite_set_offset", {Real(shown), Real(8), Real(4)});
          }},
-        {"sprite_delete", true, [](int32_t shown) { Call("sprite_delete", {Real(shown)}); }},
+        {"sprite_delete", true, 1, [](int32_t shown) { Call("sprite_delete", {Real(shown)}); }},
     };
-    const float probes[][2] = {{2, 2}, {10, 10}, {30, 40}, {45, 45}, {-6, -2}};
+    const float probes[][2] = {{2, 2}, {10, 10}, {30, 40}, {36, 20}, {45, 45}, {-6, -2}};
     CInstance* instance = Instance_FindById(100001);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.builtin);
         const int32_t shown = AddSprite(c.whole);
         instance->SetSpriteIndex(shown);
+        instance->SetImageXScale(c.xscale);
         BoxOf(instance);
         Call("collision_point", {Real(1), Real(1), Real(0), Real(1), Real(0)});
         c.change(shown);
         CInstance* fresh = Room_Current->CreateInstance(0, 0, 0, 1);
         fresh->SetSpriteIndex(shown);
+        fresh->SetImageXScale(c.xscale);
         EXPECT_EQ(Describe(BoxOf(instance)), Describe(BoxOf(fresh)));
         for (const auto& p : probes) {
             const bool hitsShown = Number(Call("collision_point",

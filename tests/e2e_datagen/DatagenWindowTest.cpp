@@ -410,12 +410,16 @@ TEST_F(WindowTest, AltEnterAndBackShowsTheFirstFrameAgain)
     Window child = 0;
     ASSERT_TRUE(XTranslateCoordinates(x, Window(std::stoul(window)), DefaultRootWindow(x), lxrecord::Point_Away().x,
                                       lxrecord::Point_Away().y, &awayX, &awayY, &child));
+    // Drawn (a window not yet presented to is of one colour) and settled.
     Image first;
     ASSERT_TRUE(Eventually([&] {
         const Image a = Picture();
-        std::this_thread::sleep_for(100ms);
+        std::this_thread::sleep_for(200ms);
         first = Picture();
-        return a.width == zandrel::kRoomWidth && a.height == zandrel::kRoomHeight && SamePicture(a, first);
+        const bool drawn = !first.pixels.empty() &&
+            std::any_of(first.pixels.begin(), first.pixels.end(), [&](uint32_t p) { return p != first.pixels[0]; });
+        return first.width == zandrel::kRoomWidth && first.height == zandrel::kRoomHeight && drawn &&
+            SamePicture(a, first);
     })) << "the first frames never settled";
     const auto save = [this](const char* name, const Image& image) {
         Image_WritePNG(folder.File(name), image);

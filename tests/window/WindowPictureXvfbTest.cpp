@@ -114,6 +114,9 @@ TEST_F(WindowPictureXvfbTest, TheFrameFillsTheWindowAfterEachKindOfSizeChange)
         {"fullscreen again", [] { Window_SetFullscreen(true); }, kCovering},
         {"back again", [] { Window_SetFullscreen(false); }, {false, true, 500, 350}},
         {"window_set_size after the round trips", [] { Window_SetSize(300, 200); }, {false, true, 300, 200}},
+        {"fullscreen once more", [] { Window_SetFullscreen(true); }, kCovering},
+        {"window_set_size while fullscreen", [] { Window_SetSize(420, 300); }, kCovering},
+        {"back to the size asked meanwhile", [] { Window_SetFullscreen(false); }, {false, true, 420, 300}},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);

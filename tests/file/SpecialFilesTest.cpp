@@ -22,9 +22,7 @@ using namespace filestest;
 // reads then end, so that the test fails rather than hangs.
 class HangBreaker {
 public:
-    explicit HangBreaker(std::vector<std::string> pipes)
-        : m_pipes(std::move(pipes)), m_thread([this] { Watch(); })
-    { }
+    explicit HangBreaker(std::vector<std::string> pipes) : m_pipes(std::move(pipes)), m_thread([this] { Watch(); }) { }
     ~HangBreaker()
     {
         {

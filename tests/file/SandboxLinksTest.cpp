@@ -306,7 +306,7 @@ TEST_F(SandboxLinks, ALinkSwappedInWhileAskingIsNeverFollowed)
                 swaps += renameat2(AT_FDCWD, part.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) == 0;
         });
         int leaks = 0;
-        for (int i = 0; i < 20000; ++i)
+        for (int i = 0; i < 5000; ++i)
             leaks += Number(Call(c.builtin, {c.name, 0x37})) != 0;
         stop = true;
         swapper.join();

@@ -147,13 +147,13 @@ TEST_F(SurfaceBuiltins, AReadBackWithoutMemoryFailsAndWorksOnceThereIsRoom)
     const bool headless = g_CommandLine.headless;
     g_CommandLine.headless = true;
     TestConsole reports(g_pErrorConsole);
-    const int32_t id = Cleared(4096, 4096, 0x0000FF);
-    for (const uint64_t room : {32ull << 20, 96ull << 20}) {
+    const int32_t id = Cleared(2048, 2048, 0x0000FF);
+    for (const uint64_t room : {8ull << 20, 24ull << 20}) {
         SCOPED_TRACE(room);
         memtest::MemoryShortage shortage(room);
         ASSERT_TRUE(shortage.Lowered());
         Call("surface_save", {Real(id), Str("big.png")});
-        IBitmap* image = Surface_GetPixels(id, 0, 0, 4096, 4096);
+        IBitmap* image = Surface_GetPixels(id, 0, 0, 2048, 2048);
         shortage.GiveBack();
         EXPECT_FALSE(fs::exists(area.save / "big.png"));
         EXPECT_EQ(image, nullptr);
@@ -162,14 +162,14 @@ TEST_F(SurfaceBuiltins, AReadBackWithoutMemoryFailsAndWorksOnceThereIsRoom)
     g_CommandLine.headless = headless;
     Call("surface_save", {Real(id), Str("big.png")});
     EXPECT_TRUE(fs::exists(area.save / "big.png"));
-    std::unique_ptr<IBitmap> image(Surface_GetPixels(id, 0, 0, 4096, 4096));
+    std::unique_ptr<IBitmap> image(Surface_GetPixels(id, 0, 0, 2048, 2048));
     ASSERT_NE(image, nullptr);
     uint8_t* row = nullptr;
     int32_t pitch = 0;
-    const uint8_t* bits = image->Lock(4095, &row, &pitch);
+    const uint8_t* bits = image->Lock(2047, &row, &pitch);
     ASSERT_NE(bits, nullptr);
     uint32_t last = 0;
-    memcpy(&last, row + 4095 * 4, 4);
+    memcpy(&last, row + 2047 * 4, 4);
     EXPECT_EQ(last, Rgba(255, 0, 0));
     image->Unlock(row);
     Call("surface_free", {Real(id)});

@@ -17,6 +17,7 @@
 #include "tests/sound/AudioTestSupport.h"
 #include "tests/sound/SoundTestSupport.h"
 #include "tests/support/TestValues.h"
+#include "tests/support/ThreadShortage.h"
 
 namespace {
 
@@ -260,6 +261,27 @@ protected:
     std::vector<uint8_t> ogg;
     std::vector<int16_t> reference;
 };
+
+// The same when the process itself can make no thread: the stream's thread
+// is refused, the refusal is said with its error, and the main thread polls.
+TEST_F(OggStreamTest, AStreamThreadTheProcessCannotMakeIsPolledByTheMainThread)
+{
+    StartWithFixture();
+    CNoise* voice = MakeVoice(5, 0);
+    voice->compressed = true;
+    voice->active = true;
+    {
+        threadtest::ThreadShortage shortage;
+        ASSERT_EQ(g_OggAudio.PlaySound(Audio_GetSound(0), voice, -1), 1);
+    }
+    EXPECT_TRUE(g_OggMainThreadPolling);
+    EXPECT_NE(consoles.error.Text().find("Error 11 creating ogg thread, swapping to main thread polling\n"),
+              std::string::npos)
+        << consoles.error.Text();
+    PollLater();
+    EXPECT_EQ(SourceState(5), int32_t(AL_PLAYING));
+    g_OggAudio.StopStream(5);
+}
 
 TEST_F(OggStreamTest, WithoutThreadsTheMainThreadPollsAndAPausedPlayStillStarts)
 {

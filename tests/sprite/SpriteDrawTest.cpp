@@ -258,7 +258,7 @@ TEST_F(SpritePixels, ASpriteTheDeviceHadNoRoomForIsMadeWhenThereIsRoom)
     const bool headless = g_CommandLine.headless;
     g_CommandLine.headless = true;  // the device's report goes to the error console
     TestConsole reports(g_pErrorConsole);
-    const std::vector<uint32_t> colours(4, Rgba(255, 0, 0));
+    const std::vector<uint32_t> colours(4, gfxtest::Rgba(255, 0, 0));
     auto sprite = std::make_unique<CSprite>();
     sprite->LoadFromPixels(reinterpret_cast<const uint8_t*>(colours.data()), 2, 2, 1, false, false, false, 0, 0, true);
     const int32_t id = Target();
@@ -281,8 +281,8 @@ TEST_F(SpritePixels, ASpriteTheDeviceHadNoRoomForIsMadeWhenThereIsRoom)
     g_CommandLine.headless = headless;
     const std::vector<uint32_t> pixels = SurfacePixels(id);
     ASSERT_EQ(pixels.size(), 256u);
-    EXPECT_EQ(pixels[8 * 16 + 8], Rgba(255, 0, 0)) << "drawn with its own pixels once there is room";
-    EXPECT_EQ(pixels[9 * 16 + 9], Rgba(255, 0, 0));
+    EXPECT_EQ(pixels[8 * 16 + 8], gfxtest::Rgba(255, 0, 0)) << "drawn with its own pixels once there is room";
+    EXPECT_EQ(pixels[9 * 16 + 9], gfxtest::Rgba(255, 0, 0));
     EXPECT_TRUE(texture->flags & TEXFLAG_SET_UP);
 }
 

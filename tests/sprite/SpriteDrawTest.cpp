@@ -20,7 +20,6 @@
 namespace {
 
 using gfxtest::BatchVertices;
-using gfxtest::Rgba;
 
 std::string g_DrawErrors;
 
@@ -232,7 +231,8 @@ protected:
 
 TEST_F(SpritePixels, ASpriteDrawnOffscreenShowsItsPixelsAroundItsOrigin)
 {
-    const std::vector<uint32_t> colours = {Rgba(255, 0, 0), Rgba(0, 255, 0), Rgba(0, 0, 255), Rgba(255, 255, 255)};
+    const std::vector<uint32_t> colours = {gfxtest::Rgba(255, 0, 0), gfxtest::Rgba(0, 255, 0), gfxtest::Rgba(0, 0, 255),
+                                           gfxtest::Rgba(255, 255, 255)};
     auto sprite = std::make_unique<CSprite>();
     sprite->LoadFromPixels(reinterpret_cast<const uint8_t*>(colours.data()), 2, 2, 1, false, false, false, 1, 1, true);
     const int32_t id = Target();
@@ -258,7 +258,7 @@ TEST_F(SpritePixels, ASpriteTheDeviceHadNoRoomForIsMadeWhenThereIsRoom)
     const bool headless = g_CommandLine.headless;
     g_CommandLine.headless = true;  // the device's report goes to the error console
     TestConsole reports(g_pErrorConsole);
-    const std::vector<uint32_t> colours(4, Rgba(255, 0, 0));
+    const std::vector<uint32_t> colours(4, gfxtest::Rgba(255, 0, 0));
     auto sprite = std::make_unique<CSprite>();
     sprite->LoadFromPixels(reinterpret_cast<const uint8_t*>(colours.data()), 2, 2, 1, false, false, false, 0, 0, true);
     const int32_t id = Target();
@@ -281,8 +281,8 @@ TEST_F(SpritePixels, ASpriteTheDeviceHadNoRoomForIsMadeWhenThereIsRoom)
     g_CommandLine.headless = headless;
     const std::vector<uint32_t> pixels = SurfacePixels(id);
     ASSERT_EQ(pixels.size(), 256u);
-    EXPECT_EQ(pixels[8 * 16 + 8], Rgba(255, 0, 0)) << "drawn with its own pixels once there is room";
-    EXPECT_EQ(pixels[9 * 16 + 9], Rgba(255, 0, 0));
+    EXPECT_EQ(pixels[8 * 16 + 8], gfxtest::Rgba(255, 0, 0)) << "drawn with its own pixels once there is room";
+    EXPECT_EQ(pixels[9 * 16 + 9], gfxtest::Rgba(255, 0, 0));
     EXPECT_TRUE(texture->flags & TEXFLAG_SET_UP);
 }
 
@@ -296,7 +296,7 @@ TEST_F(SpritePixels, ThePlaceholderIsADiscInTheDrawColour)
     ASSERT_EQ(sprite->width, 64);
     ASSERT_EQ(sprite->bitmaps.size(), 1u);
     const uint32_t* pixels = sprite->bitmaps[0]->pixels;
-    EXPECT_EQ(pixels[32 * 64 + 32], Rgba(0, 255, 0));
+    EXPECT_EQ(pixels[32 * 64 + 32], gfxtest::Rgba(0, 255, 0));
     EXPECT_EQ(pixels[0] >> 24, 0u) << "the corner lies outside the disc";
     EXPECT_TRUE(sprite->masks_built);
     Sprite_FreeAll();

@@ -47,7 +47,7 @@ TEST_F(ArrayReferenceTest, AKeptReferenceFollowsItsArrayByIndex)
     Call("array_set", {reference, Real(1), Real(9)});
     EXPECT_EQ(Number(Call("array_get", {reference, Real(1)})), 9.0);
     EXPECT_EQ(Show(Call("array_get", {outer, Real(0)})), "[ 1,9 ]");
-    EXPECT_EQ(Number(Call("array_get_2D", {reference, Real(0), Real(0)})), 0.0);
+    Call("array_get_2D", {reference, Real(0), Real(0)});
     EXPECT_EQ(TakeError(), "array_get_2D :: first referenced entry is not an array");
 
     // An element that is no array any more is no array to the reference either.

@@ -150,7 +150,9 @@ RefDynamicArrayOfRValue::~RefDynamicArrayOfRValue()
     ElementReference_ForgetArray(this);
     for (int32_t i = 0; i < length; ++i)
         RValue_Free(&items[i]);
-    Reference_CellsReleased(items, capacity);
+    // Pins are the main thread's; the collector thread frees only dead arrays.
+    if (!g_GCFreeingBatch)
+        Reference_CellsReleased(items, capacity);
     MemoryManager_Free(items);
     items = nullptr;
     length = 0;

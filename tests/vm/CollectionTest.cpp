@@ -489,6 +489,13 @@ TEST_F(CollectionTest, AnElementIsReadAndWrittenThroughOneEvaluationOfItsRow)
              "push.i 0\npush.v $A write\npush.i 0\npushac\npush.i 0\ndup.i 4\npushaf\n"
              "call 100000 0\nadd.v.v\ndupswap.i 4 5\npopaf\npush.i 1\npush.v -1 100041 idx\nret.v",
          "real 7", true},
+        {"a[1][0] += f(), f throwing: the error takes the reference and its copy, and nothing is stored",
+         "push.i -1\nconv.i.v\npush.i @catch\nconv.i.v\ncall @@try_hook@@ 2\npopz.v\n" + rows +
+             "push.i 1\npush.v $A write\ndup.v 0\n" + collect +
+             "push.d 5\nconv.d.v\ncall @@throw@@ 1\npopz.v\npush.i 0\npushaf\ndupswap.v 1 1\npush.i 0\npopaf\n"
+             "b done\ncatch:\ncall @@finish_catch@@ 0\npopz.v\npopz.v\ndone:\ncall @@try_unhook@@ 0\npopz.v\n" +
+             kRowElement + "ret.v",
+         "real 3", false},
     };
     const std::string prologue = "call @@NewObject@@ 0\npopz.v\n" + std::string(kClearMembers) +
         "push.d 0\nconv.d.v\npop.v.v -1 100042\n";

@@ -14,9 +14,9 @@
 #include "Lumbrix/GameHeader.h"
 #include "Platform/ErrorPrint.h"
 
-namespace {
-
 RefDynamicArrayOfRValue* g_pSavedArrayContainer = nullptr;
+
+namespace {
 
 // An array value, or the cell a reference names (followed once) in its
 // array's block as it now stands, null with the index error recorded where

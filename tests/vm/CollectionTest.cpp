@@ -530,7 +530,8 @@ TEST_F(CollectionTest, AReadForWritingThatFindsNoCellLeavesAReferenceThatOwnsNot
         EXPECT_EQ(VMTest_Thrown([&] { VMTest_Run(stored.get(), &result.v, 1, &argument.v); }), "Array setup incorrect")
             << int(loop);
         g_CollectionOn = true;
-        F_TestCollectIf(result.v, nullptr, nullptr, 0, nullptr);
+        Val ignored;
+        F_TestCollectIf(ignored.v, nullptr, nullptr, 0, nullptr);
         g_CollectionOn = false;
         EXPECT_EQ(argument.v.str->refCount, 1) << int(loop);
         EXPECT_STREQ(RValue_Text(&argument.v), "abc") << int(loop);

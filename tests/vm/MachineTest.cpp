@@ -322,6 +322,18 @@ TEST_F(MachineTest, DupAndSwap)
     Val doubled;
     Run("push.s \"ab\"\nconv.s.v\ndup.v 0\nadd.v.v\nret.v", &doubled.v);
     EXPECT_EQ(Text(doubled), "abab");
+    // 600 int32s, a variable among them, below one more: the swap moves them
+    // all, as the checker takes it, however many bytes they are.
+    std::string many = "pushi 7\npush.d 5\nconv.d.v\n";
+    for (int i = 0; i < 596; ++i)
+        many += "pushi 1\n";
+    many += "dupswap.i 600 1\nconv.i.v\npop.v.v -7 1\n";
+    for (int i = 0; i < 596; ++i)
+        many += "popz.i\n";
+    many += "push.d 10\nmul.d.v\npushl 1\nadd.v.v\nret.v";
+    Val moved;
+    Run(many, &moved.v);
+    EXPECT_EQ(moved.v.real, 57);
 }
 
 const char* kCatch = R"(

@@ -254,26 +254,6 @@ bool VMFast_ReadElement(uint8_t* place, RefDynamicArrayOfRValue* array, int32_t 
     return true;
 }
 
-// pushaf's work on the array value at container: the element at at takes
-// the value's place; false where the handler has more to do.
-bool VMFast_TakeElement(RValue* container, int32_t at)
-{
-    // A reference's row as its array now stands; the reference owns nothing.
-    if (VMElement_Is(container)) {
-        const RValue* row = VMElement_Cell(container);
-        RefDynamicArrayOfRValue* rowArray = row && RValue_Kind(row) == VALUE_ARRAY ? row->arr : nullptr;
-        return rowArray && VMFast_ReadElement(reinterpret_cast<uint8_t*>(container), rowArray, at);
-    }
-    RefDynamicArrayOfRValue* array = RValue_Kind(container) == VALUE_ARRAY ? container->arr : nullptr;
-    RValue element;
-    if (!array || !VMFast_ReadElement(reinterpret_cast<uint8_t*>(&element), array, at))
-        return false;
-    // The container's release: its owner is set already.
-    Array_Release(array);
-    *container = element;
-    return true;
-}
-
 // The array a value holds, or null.
 [[gnu::always_inline]] inline RefDynamicArrayOfRValue* VMFast_ArrayIn(const RValue* value)
 {
@@ -286,6 +266,26 @@ bool VMFast_TakeElement(RValue* container, int32_t at)
 {
     const RValue* row = VMElement_Is(reference) ? VMElement_Cell(reference) : nullptr;
     return row ? VMFast_ArrayIn(row) : nullptr;
+}
+
+// pushaf's work on the array value at container, or on the row an element
+// reference there names: the element at at takes its place; false where
+// the handler has more to do.
+bool VMFast_TakeElement(RValue* container, int32_t at)
+{
+    // The reference owns nothing.
+    if (VMElement_Is(container)) {
+        RefDynamicArrayOfRValue* row = VMFast_RowOf(container);
+        return row && VMFast_ReadElement(reinterpret_cast<uint8_t*>(container), row, at);
+    }
+    RefDynamicArrayOfRValue* array = RValue_Kind(container) == VALUE_ARRAY ? container->arr : nullptr;
+    RValue element;
+    if (!array || !VMFast_ReadElement(reinterpret_cast<uint8_t*>(&element), array, at))
+        return false;
+    // The container's release: its owner is set already.
+    Array_Release(array);
+    *container = element;
+    return true;
 }
 
 // The array element a store may write as it stands, as the store handlers
@@ -1982,9 +1982,7 @@ popArrayElement : {
     // popaf: the index on top of a reference to the row, the value below
     // them. The row is taken now, after the index was computed, and the
     // store goes through it alone: an append may move the block that held it.
-    const RValue* reference = VM_Value(sp + 4);
-    const RValue* row = VMElement_Is(reference) ? VMElement_Cell(reference) : nullptr;
-    RefDynamicArrayOfRValue* array = row ? VMFast_ArrayIn(row) : nullptr;
+    RefDynamicArrayOfRValue* array = VMFast_RowOf(VM_Value(sp + 4));
     RValue* cell = VMFast_StoreElement(array, VM_Load<int32_t>(sp));
     if (!cell)
         goto stop;

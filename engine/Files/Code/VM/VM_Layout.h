@@ -33,8 +33,8 @@ bool VMLayout_AllWhole(const Layout& layout, size_t from);
 std::vector<uint32_t> VMLayout_ValueIds(const Layout& layout);
 
 // What is wrong with a move of bytes (dup's swap form, pop's move form)
-// that made after of before: a value split, left in two places or dropped;
-// null for a sound one.
+// that left the layout after from one whose values were idsBefore: a value
+// split, left in two places or dropped; null for a sound move.
 const char* VMLayout_MoveFault(const std::vector<uint32_t>& idsBefore, const Layout& after);
 
 // The layout after the instruction, for every instruction but popenv (whose

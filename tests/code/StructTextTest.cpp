@@ -1,6 +1,7 @@
 // The default text of a plain struct holds the struct while its members'
 // texts run: a member's toString that drops the struct from the only array
 // holding it and collects leaves the walk reading the struct's later members.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -11,6 +12,7 @@
 #include "Files/Code/Value/ScriptRef.h"
 #include "Platform/MemoryManager.h"
 #include "tests/support/ConvertingStruct.h"
+#include "tests/support/GlobalRoots.h"
 
 namespace {
 
@@ -24,6 +26,7 @@ std::string StructText_Of(const RValue& value)
 
 TEST(StructTextTest, AStructDroppedByItsMembersTextIsHeldUntilItsTextEnds)
 {
+    InstallGlobalObject();
     Val outer = ArrayOf({::Real(0)});
     // A struct whose text is the default one, as every plain struct's is.
     Val dropped;
@@ -50,18 +53,18 @@ TEST(StructTextTest, AStructDroppedByItsMembersTextIsHeldUntilItsTextEnds)
         }
         return Val("t");
     });
-    // Names no other test uses get ids in this order: the members' texts run in it.
-    JS_PutProperty(dropped.v.obj, const_cast<RValue*>(&static_cast<const Val&>(dropping).v), "structTextDropper",
-                   false);
-    Val five = ::Real(5);
-    JS_PutProperty(dropped.v.obj, &five.v, "structTextAfter", false);
+    // Two members that drop the struct: whichever the walk takes first, the
+    // other is read after the collection.
+    for (const char* name : {"structTextDropper", "structTextAfter"})
+        JS_PutProperty(dropped.v.obj, const_cast<RValue*>(&static_cast<const Val&>(dropping).v), name, false);
     Array_SetElement(&outer.v, &dropped.v, nullptr, 0);
     held.reset();
-    // From here only the array holds the struct, and the struct its member.
+    // From here only the array holds the struct, and the struct its members.
     const GCHeldValues array(&outer.v, 1);
     dropped = Val();
 
-    EXPECT_EQ(StructText_Of(outer.v), "[ { structTextDropper : t, structTextAfter : 5 } ]");
+    EXPECT_THAT(StructText_Of(outer.v), testing::AnyOf("[ { structTextDropper : t, structTextAfter : t } ]",
+                                                       "[ { structTextAfter : t, structTextDropper : t } ]"));
     EXPECT_EQ(StructText_Of(outer.v), "[ 0 ]");
 }
 

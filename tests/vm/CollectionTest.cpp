@@ -416,6 +416,8 @@ std::string FillRows()
 
 // $A = [[[7]]].
 const char* kFillCube = "push.d 7\nconv.d.v\npush.i 0\npush.v $A write\npush.i 0\npushac\npush.i 0\npopaf\n";
+// $A = [0, [[7]]].
+const char* kFillCubeAtOne = "push.d 7\nconv.d.v\npush.i 1\npush.v $A write\npush.i 0\npushac\npush.i 0\npopaf\n";
 const char* kRowElement = "push.i 1\npush.v $A idx\npush.i 0\npushaf\n";
 const char* kCubeElement = "push.i 0\npush.v $A idx\npush.i 0\npushaf\npush.i 0\npushaf\n";
 
@@ -470,6 +472,12 @@ TEST_F(CollectionTest, AnElementIsReadAndWrittenThroughOneEvaluationOfItsRow)
          std::string(kFillCube) + "push.i 0\npush.v $A write\npush.i 0\npushac\npush.i 0\ndup.i 4\nsavearef\npushaf\n" +
              collect + "pushi 1\nadd.i.v\nrestorearef\ndupswap.i 4 5\npopaf\n" + kCubeElement + "ret.v",
          "real 8", false},
+        {"a[f()][0][0]++ through pushac calls f once",
+         std::string(kFillCubeAtOne) +
+             "call 100001 0\nconv.v.i\npush.v $A write\npush.i 0\npushac\npush.i 0\ndup.i 4\npushaf\npushi 1\n"
+             "add.i.v\ndupswap.i 4 5\npopaf\npush.i 1\npush.v $A idx\npush.i 0\npushaf\npush.i 0\npushaf\n"
+             "push.d 100\nmul.d.v\npush.v -1 100042\nadd.v.v\nret.v",
+         "real 801", false},
         {"a[0][0][0] += 1 through pushac, the reference copied as a variable",
          std::string(kFillCube) + "push.i 0\npush.v $A write\npush.i 0\npushac\ndup.v 0\n" + collect +
              "push.i 0\npushaf\npushi 1\nadd.i.v\ndupswap.v 1 1\npush.i 0\npopaf\n" + kCubeElement + "ret.v",

@@ -11,7 +11,9 @@
 // children, moving and standing still. Parameter channels: a lookup on a
 // 1,000-key linear track next to std::lower_bound and one lerp over the same points.
 // Events: a broadcast of 1,000 queued messages to 100 instances with a
-// broadcast handler. Track paths: finding one of 10,000 8-item paths in an
+// broadcast handler; the message pass of 1,000 and of 4,000 elements each
+// crossing eight messages with no listener, whose ratio is printed at the
+// end (goal: within 4.4, linear in the elements). Track paths: finding one of 10,000 8-item paths in an
 // instance-track map, next to std::unordered_map with the same hash.
 // Script members: a keyframe's "frame" through its accessors next to a plain
 // struct member.
@@ -659,6 +661,64 @@ void BM_BroadcastMessages(benchmark::State& state)
 }
 BENCHMARK(BM_BroadcastMessages)->Unit(benchmark::kMillisecond);
 
+constexpr int kPassKeyframes = 64;
+constexpr int kPassCrossed = 8;
+
+// A looping sequence of one message keyframe in the middle of each frame,
+// whose head moves eight frames an update: every element crosses eight.
+CSequence* MessagingSequence()
+{
+    CSequence* sequence = LoopingSequence();
+    sequence->length = float(kPassKeyframes);
+    sequence->playbackSpeed = float(kPassCrossed);
+    for (int i = 0; i < kPassKeyframes; ++i) {
+        auto* key = new CMessageEventKey();
+        key->messageCount = 1;
+        key->messages = static_cast<char**>(LX_ALLOC(sizeof(char*), false));
+        key->messages[0] = String_Duplicate("pass");
+        auto* channels = new Keyframe<CMessageEventKey>::ChannelMap(1);
+        channels->Insert(0, key);
+        sequence->messageEventKeyframes->AddKeyframe(float(i) + 0.5f, 1.0f, false, false, channels);
+    }
+    return sequence;
+}
+
+CRoom* MessagingRoom(int elements)
+{
+    static std::unordered_map<int, CRoom*> rooms;
+    CRoom*& room = rooms[elements];
+    if (!room) {
+        Bench_QuietLoad();
+        room = RoomPlaying(MessagingSequence(), elements);
+    }
+    return room;
+}
+
+FrameTimes g_messagePass[2];
+
+// One update of a room of elements, each crossing eight messages, no
+// listener bound anywhere: the heads move, the messages are queued and
+// broadcast. Goal: linear in the elements, the pass of 4,000 within 4.4
+// times the pass of 1,000 (printed at the end).
+void BM_MessagePass(benchmark::State& state)
+{
+    const int elements = int(state.range(0));
+    CRoom* room = MessagingRoom(elements);
+    CRoom* outer = Room_Current;
+    // The broadcast asks the current room's sequences.
+    Room_Current = room;
+    Sequence_UpdateAll(&g_SequenceManager, room);
+    if (g_SequenceMessageQueue.count != elements * kPassCrossed)
+        state.SkipWithError("the elements did not cross their messages");
+    const double start = Bench_Now();
+    for (auto _ : state)
+        Sequence_UpdateAll(&g_SequenceManager, room);
+    g_messagePass[elements == 1000 ? 0 : 1].Add(Bench_Now() - start, int64_t(state.iterations()));
+    Room_Current = outer;
+    state.SetItemsProcessed(int64_t(state.iterations()) * elements * kPassCrossed);
+}
+BENCHMARK(BM_MessagePass)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(4000);
+
 constexpr int kPaths = 10000;
 constexpr int kPathItems = 8;
 
@@ -1108,6 +1168,12 @@ int main(int argc, char** argv)
 {
     if (!Bench_RunSelected(&argc, argv))
         return 1;
+    if (g_messagePass[0].frames && g_messagePass[1].frames)
+        printf("message pass of 1,000 elements %.3f ms, of 4,000 %.3f ms: ratio %.2f, fastest runs ratio %.2f "
+               "(goal <= 4.4)\n",
+               g_messagePass[0].PerFrame() * 1000, g_messagePass[1].PerFrame() * 1000,
+               g_messagePass[1].PerFrame() / g_messagePass[0].PerFrame(),
+               g_messagePass[1].best / g_messagePass[0].best);
     if (g_sequenceDraw.frames && g_rawDraw.frames)
         printf("sequence elements %.2f ms/frame, hand-written GL %.2f ms/frame: ratio %.3f, fastest runs %.2f and "
                "%.2f ms/frame: ratio %.3f (goal <= 2)\n",

@@ -4,7 +4,9 @@
 // End, and the messages the head crosses go out as sprite events.
 #include <limits>
 
+#include "Files/Code/GC/GC.h"
 #include "Files/Room/Room_Scroll.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Step.h"
 #include "Files/Sequence/Sequence_EventQueue.h"
 #include "Files/Sequence/Sequence_Events.h"
@@ -139,6 +141,35 @@ TEST_F(OwnSequenceAnimation, CrossedMessagesArriveAsSpriteEventsOfTheElementsTha
     EXPECT_EQ(g_TestEvents.log, heard);
     EXPECT_EQ(g_SequenceSpriteQueue.count, 0);
     EXPECT_EQ(g_EventData, -1);
+}
+
+// A room's end empties the queue: the next room's step hears nothing of the
+// last room's elements. The queue holds its keyframes from the image
+// animation to the broadcast: a sprite deleted meanwhile (in Begin Step) and
+// a full collection leave the messages to go out.
+TEST_F(OwnSequenceAnimation, QueuedMessagesEndWithTheRoomAndOutliveTheirSprite)
+{
+    Run_Step();
+    CInstance_AnimateImage(placed);
+    ASSERT_EQ(g_SequenceSpriteQueue.count, 1);
+    SwitchRoom(0);
+    EXPECT_EQ(g_SequenceSpriteQueue.count, 0);
+    Run_Step();
+    EXPECT_EQ(g_TestEvents.log, std::vector<std::string>{});
+
+    placed = Instance_FindById(kPlaced);
+    ASSERT_NE(placed, nullptr);
+    placed->SetSpriteIndex(0);
+    const std::string own = std::to_string(Room_Current->instanceMap->Find(kPlaced)->value->id);
+    Run_Step();
+    CInstance_AnimateImage(placed);
+    ASSERT_EQ(g_SequenceSpriteQueue.count, 1);
+    ASSERT_TRUE(Sprite_Delete(0));
+    GC_Collect(GC_LOAD_GENERATION);
+    Sequence_BroadcastSpriteMessages();
+    Sequence_ClearSpriteMessages();
+    EXPECT_EQ(g_TestEvents.log,
+              (std::vector<std::string>{"sprite event:" + own + ":one:100001", "sprite event:" + own + ":two:100001"}));
 }
 
 // The frames of the queued message keyframes, and an empty queue.

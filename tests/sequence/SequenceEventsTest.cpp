@@ -203,6 +203,26 @@ TEST_F(Broadcasts, EachMessageGoesInAMapOfItsOwnToTheSequencesFirstThenToInstanc
     EXPECT_EQ(s_moments[0].second, Playing(0));
 }
 
+// The sequences are asked again only after game code ran: a method that an
+// instance's handler binds hears every message after the one that bound it.
+TEST_F(Broadcasts, AMethodBoundByAHandlerHearsTheMessagesAfterIt)
+{
+    StartListening({ElementOf(0)}, [](CInstance*, VXObjectBase*) {
+        s_heard.push_back(Current("listener"));
+        if (s_heard.size() == 1)
+            BindMethod(SequenceManager_GetSequence(0), "event_broadcast_message", "seq_message");
+    });
+    SequenceManager_GetSequence(0)->AddReal("event_broadcast_message", -1.0, 0);
+    Update();
+    const std::vector<std::string> order = {"listener", "sequence", "listener", "sequence", "listener"};
+    const std::vector<std::string> messages = {"one", "two", "two", "0", "0"};
+    ASSERT_EQ(s_heard.size(), order.size());
+    for (size_t i = 0; i < s_heard.size(); ++i) {
+        EXPECT_EQ(s_heard[i].who, order[i]) << i;
+        EXPECT_EQ(s_heard[i].message, messages[i]) << i;
+    }
+}
+
 // A listener that destroys event_data and makes a map of its own, which takes
 // the same slot, keeps it; the messages still to come go out as before.
 TEST_F(Broadcasts, AMapAListenerMakesInTheEventMapsSlotIsNotDestroyed)

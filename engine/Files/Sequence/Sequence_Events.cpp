@@ -52,11 +52,11 @@ const char* RoomEventMemberName(int32_t type, int32_t subtype)
 
 }  // namespace
 
-void Sequence_CallMemberMethod(CSequenceInstance* instance, VXObjectBase* holder, const char* name)
+bool Sequence_CallMemberMethod(CSequenceInstance* instance, VXObjectBase* holder, const char* name)
 {
     const RValue* member = VXObjectBase_GetMemberByName(holder, name);
     if (!member || RValue_Kind(member) != VALUE_OBJECT || !member->obj || !member->obj->IsMethod())
-        return;
+        return false;
     // Held here: the method may replace the member it was read from.
     ScopedRValue method;
     RValue_Copy(&method.value, member);
@@ -65,6 +65,7 @@ void Sequence_CallMemberMethod(CSequenceInstance* instance, VXObjectBase* holder
     RValue_SetUndefined(&function->boundSelf);
     ScopedRValue result;
     Method_CallIfMethod(instance, &result.value, &method.value, 0, nullptr);
+    return true;
 }
 
 void SequenceManager_CallInstanceEvent(CSequenceInstance* instance, int32_t type, int32_t subtype)
@@ -76,11 +77,12 @@ void SequenceManager_CallInstanceEvent(CSequenceInstance* instance, int32_t type
         Sequence_CallMemberMethod(instance, sequence, name);
 }
 
-void SequenceManager_CallRoomEvent(CRoom* room, int32_t type, int32_t subtype)
+bool SequenceManager_CallRoomEvent(CRoom* room, int32_t type, int32_t subtype)
 {
     const char* name = RoomEventMemberName(type, subtype);
     if (!room || !name)
-        return;
+        return false;
+    bool called = false;
     // The count is read again after each call: a method may add or delete elements.
     for (int32_t i = 0; i < room->sequenceElementIds.count; ++i) {
         const CLayerElement* element = Layer_FindElement(room, room->sequenceElementIds.ids[i], nullptr);
@@ -91,6 +93,7 @@ void SequenceManager_CallRoomEvent(CRoom* room, int32_t type, int32_t subtype)
         if (!instance || instance->paused || instance->finished)
             continue;
         if (CSequence* sequence = SequenceManager_GetSequence(instance->sequenceIndex))
-            Sequence_CallMemberMethod(instance, sequence, name);
+            called = Sequence_CallMemberMethod(instance, sequence, name) || called;
     }
+    return called;
 }

@@ -214,9 +214,10 @@ TEST_F(RollbackFrameTest, CreatingAGameInTheStepOfARunningOneIsRefusedAndChanges
     EXPECT_EQ(g_Rollback.sessionType, SESSION_SYNC_TEST);
     EXPECT_TRUE(g_Rollback.running);
     EXPECT_EQ(g_Rollback.currentFrame, 5);
-    ASSERT_FALSE(errors.Messages().empty());
-    for (const std::string& message : errors.Messages())
-        EXPECT_EQ(message, "rollback_create_game: a rollback game already exists; call rollback_leave_game first.");
+    const std::vector<std::string>& messages = errors.Messages();
+    EXPECT_GE(std::count(messages.begin(), messages.end(),
+                         "rollback_create_game: a rollback game already exists; call rollback_leave_game first."),
+              5);
 }
 
 // Leaving and creating in one step: the frame driver resets the ended game

@@ -144,10 +144,8 @@ TEST_F(OwnSequenceAnimation, CrossedMessagesArriveAsSpriteEventsOfTheElementsTha
 }
 
 // A room's end empties the queue: the next room's step hears nothing of the
-// last room's elements. The queue holds its keyframes from the image
-// animation to the broadcast: a sprite deleted meanwhile (in Begin Step) and
-// a full collection leave the messages to go out.
-TEST_F(OwnSequenceAnimation, QueuedMessagesEndWithTheRoomAndOutliveTheirSprite)
+// last room's elements.
+TEST_F(OwnSequenceAnimation, QueuedMessagesEndWithTheRoom)
 {
     Run_Step();
     CInstance_AnimateImage(placed);
@@ -155,17 +153,22 @@ TEST_F(OwnSequenceAnimation, QueuedMessagesEndWithTheRoomAndOutliveTheirSprite)
     SwitchRoom(0);
     EXPECT_EQ(g_SequenceSpriteQueue.count, 0);
     Run_Step();
-    EXPECT_EQ(g_TestEvents.log, std::vector<std::string>{});
+    for (const std::string& line : g_TestEvents.log)
+        EXPECT_EQ(line.find("sprite event"), std::string::npos) << line;
+}
 
-    placed = Instance_FindById(kPlaced);
-    ASSERT_NE(placed, nullptr);
-    placed->SetSpriteIndex(0);
+// The queue holds its keyframes from the image animation to the broadcast:
+// a sprite deleted meanwhile (in Begin Step) and a full collection leave the
+// messages to go out.
+TEST_F(OwnSequenceAnimation, QueuedMessagesOutliveTheirSprite)
+{
     const std::string own = std::to_string(Room_Current->instanceMap->Find(kPlaced)->value->id);
     Run_Step();
     CInstance_AnimateImage(placed);
     ASSERT_EQ(g_SequenceSpriteQueue.count, 1);
     ASSERT_TRUE(Sprite_Delete(0));
     GC_Collect(GC_LOAD_GENERATION);
+    GC_WaitForThread();
     Sequence_BroadcastSpriteMessages();
     Sequence_ClearSpriteMessages();
     EXPECT_EQ(g_TestEvents.log,

@@ -119,4 +119,48 @@ TEST_F(RecordingTest, HalfASecondOfSamplesArrivesAsEvent73)
     EXPECT_DOUBLE_EQ(Number(Call("audio_stop_recording", {Real(channel)})), 0.0);
 }
 
+// The captured buffer is the event's: the engine frees it after the event,
+// but only once the buffer sounds made from it in the event let go of it,
+// while one plays on the device.
+TEST_F(RecordingTest, AnEventsBufferLastsWhileABufferSoundPlaysFromIt)
+{
+    WriteInput(8000);
+    ASSERT_TRUE(LoadGame({Sound("snd_wave", 0, 0)}, {SmallWave()}));
+    Start();
+    ASSERT_GE(Number(Call("audio_get_recorder_count")), 1.0);
+    const int32_t channel = int32_t(Number(Call("audio_start_recording", {Real(0)})));
+    for (int i = 0; i < 500 && !g_pHttpRequests; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Audio_Tick();
+    }
+    ASSERT_NE(g_pHttpRequests, nullptr);
+    int32_t map = -1;
+    ASSERT_EQ(Async_MapEventResult(g_pHttpRequests, g_pHttpRequests->userData, &map), 73);
+    const int32_t buffer = int32_t(MapReal(DsMap_Get(map), "buffer_id"));
+    const int32_t bytes = int32_t(MapReal(DsMap_Get(map), "data_len"));
+    Call("audio_stop_recording", {Real(channel)});
+
+    // What the event does: a looping sound of the captured samples.
+    const double sound = Number(
+        Call("audio_create_buffer_sound", {Real(buffer), Real(4), Real(16000), Real(0), Real(bytes), Real(0)}));
+    ASSERT_GE(sound, AUDIO_BUFFER_SOUND_BASE);
+    const double voice = Number(Call("audio_play_sound", {Real(sound), Real(1), Real(1)}));
+    ASSERT_GE(voice, AUDIO_INSTANCE_BASE);
+    const int32_t unheld = int32_t(Number(Call("buffer_create", {Real(16), Real(3), Real(1)})));
+    Async_PostMapBufferEvent(DsMap_CreateFromPairs(0), unheld, 73);
+
+    Async_FreeAll();
+    EXPECT_EQ(Buffer_Get(unheld), nullptr) << "nothing held it";
+    ASSERT_NE(Buffer_Get(buffer), nullptr) << "the buffer sound holds it";
+    Call("buffer_delete", {Real(buffer)});
+    ASSERT_NE(Buffer_Get(buffer), nullptr);
+    // The device mixes the looping sound from the buffer's bytes meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(Number(Call("audio_is_playing", {Real(voice)})), 1.0);
+
+    EXPECT_EQ(Number(Call("audio_free_buffer_sound", {Real(sound)})), 1.0);
+    EXPECT_EQ(Buffer_Get(buffer), nullptr) << "gone with the last holder";
+    EXPECT_EQ(consoles.error.Text().find("Decrementing buffer ref count"), std::string::npos);
+}
+
 }  // namespace

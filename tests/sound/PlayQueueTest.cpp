@@ -6,6 +6,7 @@
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/IO/AsyncRequest.h"
+#include "Files/Sound/Audio_Queue.h"
 #include "Files/Sound/DUVodiDO/AL.h"
 #include "Files/Sound/DUVodiDO/AL_Clock.h"
 #include "Files/Support/DS/Support_DSMap.h"

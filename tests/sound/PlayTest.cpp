@@ -23,8 +23,12 @@ int64_t PlayNow()
     return g_PlayNow;
 }
 
+// The device's thread sleeps only once it has read its start time.
+std::atomic<int64_t> g_PlaySleeps{0};
+
 void PlaySleep(int32_t)
 {
+    ++g_PlaySleeps;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
@@ -33,6 +37,7 @@ protected:
     void SetUp() override
     {
         SoundTest::SetUp();
+        g_PlaySleeps = 0;
         AL_SetClock(PlayNow, PlaySleep);
     }
 
@@ -298,8 +303,10 @@ TEST_F(PlayTest, ASoundAtAPositionThatIsNotANumberStillEnds)
     ASSERT_GE(at, AUDIO_INSTANCE_BASE);
     ASSERT_GE(on, AUDIO_INSTANCE_BASE);
     Audio_Tick();
-    g_PlayNow += 1000000;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (g_PlaySleeps == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    g_PlayNow += 1000000;
     while (
         (Number(Call("audio_is_playing", {Real(at)})) != 0.0 || Number(Call("audio_is_playing", {Real(on)})) != 0.0) &&
         std::chrono::steady_clock::now() < deadline)

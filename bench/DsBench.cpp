@@ -13,9 +13,13 @@
 //   multiplied, whose equal costs differ in their last bits, next to 10^5
 //   distinct priorities (goal: within 3 times), and the same drain with one
 //   undefined priority among them (goal: within 3 times of the distinct one),
-//   of the distinct priorities given as texts (goal: within 8 times) and of
+//   of the distinct priorities given as texts (goal: within 8 times), of
 //   10^5 near ties laid out as a descending staircase, each 0.6 of the
-//   precision below the one before (goal: within 30 times);
+//   precision below the one before (goal: within 30 times), of the distinct
+//   priorities as int64s past 2^53 (goal: within 3 times), and from the
+//   highest of 5, a NaN, undefined for half of them and the distinct
+//   numbers after (goal: within 3 times of the distinct one drained from the
+//   highest), at 10^4 and 10^5 (goal: the time per entry within 2 times);
 // - ds_list_add of 1M reals, and ds_list_sort of them;
 // - ds_map_write and ds_map_read of a 1M-entry map, in megabytes of text a second;
 // - ds_map_destroy then ds_map_create among 10k, 100k and 1M live maps, each
@@ -341,6 +345,75 @@ void BM_PriorityDrainStaircase(benchmark::State& state)
     PriorityDrain(state, priorities);
 }
 BENCHMARK(BM_PriorityDrainStaircase)->Unit(benchmark::kMillisecond);
+
+// A drain of priorities given whole, from the lowest or the highest.
+void PriorityDrainValues(benchmark::State& state, const std::vector<RValue>& priorities, bool highest)
+{
+    const int32_t create = BuiltinId("ds_priority_create");
+    const int32_t add = BuiltinId("ds_priority_add");
+    const int32_t drain = BuiltinId(highest ? "ds_priority_delete_max" : "ds_priority_delete_min");
+    const int count = int(priorities.size());
+    RValue result;
+    RValue_SetUndefined(&result);
+    for (auto _ : state) {
+        RValue queue;
+        RValue_SetUndefined(&queue);
+        Call(create, &queue, {});
+        for (int i = 0; i < count; ++i) {
+            RValue value = RealValue(i);
+            RValue priority = priorities[size_t(i)];
+            Call(add, &result, {&queue, &value, &priority});
+        }
+        for (int i = 0; i < count; ++i) {
+            Call(drain, &result, {&queue});
+            benchmark::DoNotOptimize(result.real);
+        }
+        state.PauseTiming();
+        DS_FreeAll();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * count * 2);
+}
+
+std::vector<RValue> DistinctValues(int count)
+{
+    std::vector<double> reals = RandomPriorities();
+    std::vector<RValue> priorities;
+    for (int i = 0; i < count; ++i)
+        priorities.push_back(RealValue(reals[size_t(i)]));
+    return priorities;
+}
+
+void BM_PriorityDrainDistinctFromHighest(benchmark::State& state)
+{
+    PriorityDrainValues(state, DistinctValues(int(state.range(0))), true);
+}
+BENCHMARK(BM_PriorityDrainDistinctFromHighest)->Arg(10000)->Arg(kTenToTheFive)->Unit(benchmark::kMillisecond);
+
+void BM_PriorityDrainNaNThenUndefined(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    std::vector<RValue> priorities = DistinctValues(count);
+    RValue_SetReal(&priorities[0], 5);
+    RValue_SetReal(&priorities[1], NAN);
+    for (int i = 2; i < count / 2; ++i)
+        RValue_SetUndefined(&priorities[size_t(i)]);
+    PriorityDrainValues(state, priorities, true);
+}
+BENCHMARK(BM_PriorityDrainNaNThenUndefined)->Arg(10000)->Arg(kTenToTheFive)->Unit(benchmark::kMillisecond);
+
+void BM_PriorityDrainWideInt64s(benchmark::State& state)
+{
+    const std::vector<double> reals = RandomPriorities();
+    std::vector<RValue> priorities(kTenToTheFive);
+    for (int i = 0; i < kTenToTheFive; ++i) {
+        priorities[size_t(i)].v64 = (int64_t(1) << 60) + int64_t(reals[size_t(i)] * 100.0);
+        priorities[size_t(i)].flags = 0;
+        priorities[size_t(i)].kind = VALUE_INT64;
+    }
+    PriorityDrainValues(state, priorities, false);
+}
+BENCHMARK(BM_PriorityDrainWideInt64s)->Unit(benchmark::kMillisecond);
 
 void BM_StdPriorityQueueAddDelete(benchmark::State& state)
 {

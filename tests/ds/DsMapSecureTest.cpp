@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "Files/Platform/OS_MachineId.h"
 #include "Files/Support/DS/Support_DSSecure.h"
@@ -148,6 +150,37 @@ TEST_F(BufferTest, ASecureBufferIsReadFromItsCursor)
     Call("buffer_seek", {Real(buffer), Real(BUFFER_SEEK_START), Real(1)});
     ExpectSameEntries(Number(Call("ds_map_secure_load_buffer", {Real(buffer)})));
     EXPECT_EQ(Number(Call("ds_map_secure_load_buffer", {Real(99)})), -1);
+}
+
+// Keys and values made of bytes that are no UTF-8 (read from a buffer, say):
+// lone continuation bytes, sequences cut short, a lead byte before a quote or
+// a backslash, 0xFF, an overlong zero. The saved form loads back whole, every
+// key finding its value.
+TEST_F(BufferTest, KeysOfAnyBytesLoadBackWhole)
+{
+    const char* const texts[] = {"\x80",
+                                 "\xC3",
+                                 "a\xC3",
+                                 "\xE2\x80",
+                                 "\xF0\x9F\x98",
+                                 "a\xFF"
+                                 "b",
+                                 "\xC3\"x",
+                                 "\xE2\\",
+                                 "\xC0\x80z",
+                                 "\xC3\xA9t\xC3\xA9",
+                                 "plain"};
+    const double map = Number(Call("ds_map_create"));
+    for (const char* text : texts)
+        Call("ds_map_add", {Real(map), Str(text), Str((std::string(text) + "!").c_str())});
+    const double buffer = Number(Call("buffer_create", {Real(4), Real(BUFFER_GROW), Real(1)}));
+    Call("ds_map_secure_save_buffer", {Real(map), Real(buffer)});
+    Call("buffer_seek", {Real(buffer), Real(BUFFER_SEEK_START), Real(0)});
+    const double loaded = Number(Call("ds_map_secure_load_buffer", {Real(buffer)}));
+    ASSERT_GE(loaded, 0);
+    EXPECT_EQ(Number(Call("ds_map_size", {Real(loaded)})), std::size(texts));
+    for (const char* text : texts)
+        EXPECT_EQ(Text(Call("ds_map_find_value", {Real(loaded), Str(text)})), std::string(text) + "!") << text;
 }
 
 std::string Sha1Hex(const std::string& text)

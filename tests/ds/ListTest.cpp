@@ -209,7 +209,7 @@ TEST_F(ListTest, ShufflePermutesAndAdvancesTheRandomSequence)
     EXPECT_EQ(numbers, (std::vector<double>{1, 2, 3, 4, 5, 6}));
 }
 
-TEST_F(ListTest, CopyTakesItemsWithoutMarksAndOntoItselfChangesNothing)
+TEST_F(ListTest, CopyTakesItemsWithTheirMarksAndOntoItselfChangesNothing)
 {
     const Val inner = Real(NewList());
     Call("ds_list_add", {list, Str("a"), inner});
@@ -223,7 +223,7 @@ TEST_F(ListTest, CopyTakesItemsWithoutMarksAndOntoItselfChangesNothing)
     EXPECT_EQ(Number(Call("ds_list_size", {copy})), 42);
     EXPECT_EQ(Text(Call("ds_list_find_value", {copy, Real(0)})), "a");
     EXPECT_EQ(Number(Call("ds_list_find_value", {copy, Real(1)})), Number(inner));
-    EXPECT_EQ(Call("ds_list_is_list", {copy, Real(1)}).v.real, 0.0);
+    EXPECT_EQ(Call("ds_list_is_list", {copy, Real(1)}).v.real, 1.0);
     Call("ds_list_copy", {list, list});
     EXPECT_EQ(Call("ds_list_is_list", {list, Real(1)}).v.real, 1.0);
     EXPECT_EQ(Number(Call("ds_list_size", {list})), 42);

@@ -1,5 +1,8 @@
 // Nested marks that form cycles, chains and diamonds: every structure is
 // freed once (the sanitizer build checks), the one being cleared survives.
+#include <string>
+
+#include "Files/Function/File/File_Register.h"
 #include "tests/support/DsTestSupport.h"
 
 namespace {
@@ -8,6 +11,14 @@ using namespace dstest;
 
 class NestedTest : public DsTest {
 protected:
+    void SetUp() override
+    {
+        DsTest::SetUp();
+        int32_t id;
+        if (!Function_Find("json_encode", &id))
+            File_Init();
+    }
+
     bool Exists(const Val& index, int32_t kind) { return Number(Call("ds_exists", {index, Real(kind)})) == 1; }
 };
 
@@ -72,9 +83,10 @@ TEST_F(NestedTest, ADeepChainIsDestroyedWithoutRecursion)
     EXPECT_EQ(DS_ListUsage(&last, &count), 0);
 }
 
-// A copy names the structures its source marks but does not own them: after
-// the source is destroyed with its nested structure, a new structure takes
-// the freed index, and destroying the copy leaves it alone.
+// A copy keeps the marks of what its source marks but does not own it: it
+// reads as a nested map or list, and after the source is destroyed with its
+// nested structure, a new structure takes the freed index and destroying the
+// copy leaves it alone.
 TEST_F(NestedTest, ACopyNamesWhatItsSourceOwnsWithoutOwningIt)
 {
     for (const bool maps : {true, false}) {
@@ -85,13 +97,14 @@ TEST_F(NestedTest, ACopyNamesWhatItsSourceOwnsWithoutOwningIt)
             Call("ds_map_add_map", {source, Str("k"), inner});
             Call("ds_map_copy", {copy, source});
             EXPECT_EQ(Number(Call("ds_map_find_value", {copy, Str("k")})), Number(inner));
-            EXPECT_EQ(Call("ds_map_is_map", {copy, Str("k")}).v.real, 0.0);
+            EXPECT_EQ(Call("ds_map_is_map", {copy, Str("k")}).v.real, 1.0);
             Call("ds_map_destroy", {source});
         } else {
             Call("ds_list_add", {source, inner});
             Call("ds_list_mark_as_list", {source, Real(0)});
             Call("ds_list_copy", {copy, source});
             EXPECT_EQ(Number(Call("ds_list_find_value", {copy, Real(0)})), Number(inner));
+            EXPECT_EQ(Call("ds_list_is_list", {copy, Real(0)}).v.real, 1.0);
             Call("ds_list_destroy", {source});
         }
         const int32_t kind = maps ? DS_KIND_MAP : DS_KIND_LIST;
@@ -102,6 +115,71 @@ TEST_F(NestedTest, ACopyNamesWhatItsSourceOwnsWithoutOwningIt)
         EXPECT_TRUE(Exists(unrelated, kind)) << maps;
         DS_FreeAll();
     }
+}
+
+// A save system's path: a state map holding a nested map and list (a list
+// holding a marked map within), copied, then encoded; the copy encodes as its
+// source does, reads its nested values as marked, survives its source's
+// clear of nothing, and a copy of the copy too.
+TEST_F(NestedTest, ACopiedStateMapEncodesAsItsSource)
+{
+    const Val state = Real(NewMap());
+    const Val player = Real(NewMap());
+    Call("ds_map_add", {player, Str("hp"), Real(7)});
+    const Val items = Real(NewList());
+    const Val item = Real(NewMap());
+    Call("ds_map_add", {item, Str("name"), Str("key")});
+    Call("ds_list_add", {items, item});
+    Call("ds_list_mark_as_map", {items, Real(0)});
+    Call("ds_map_add_map", {state, Str("player"), player});
+    Call("ds_map_add_list", {state, Str("items"), items});
+    const std::string encoded = Text(Call("json_encode", {state}));
+    EXPECT_NE(encoded.find("\"hp\""), std::string::npos) << encoded;
+
+    const Val copy = Real(NewMap());
+    Call("ds_map_copy", {copy, state});
+    EXPECT_EQ(Text(Call("json_encode", {copy})), encoded);
+    EXPECT_EQ(Call("ds_map_is_map", {copy, Str("player")}).v.real, 1.0);
+    EXPECT_EQ(Call("ds_map_is_list", {copy, Str("items")}).v.real, 1.0);
+    const Val again = Real(NewMap());
+    Call("ds_map_copy", {again, copy});
+    EXPECT_EQ(Text(Call("json_encode", {again})), encoded);
+
+    const Val listCopy = Real(NewList());
+    Call("ds_list_copy", {listCopy, items});
+    EXPECT_EQ(Call("ds_list_is_map", {listCopy, Real(0)}).v.real, 1.0);
+    EXPECT_EQ(Text(Call("json_encode", {Call("ds_list_find_value", {listCopy, Real(0)})})),
+              Text(Call("json_encode", {item})));
+
+    // Destroying and clearing the copies leaves the nested structures to the state map.
+    Call("ds_map_destroy", {copy});
+    Call("ds_map_clear", {again});
+    Call("ds_list_destroy", {listCopy});
+    EXPECT_TRUE(Exists(player, DS_KIND_MAP));
+    EXPECT_TRUE(Exists(items, DS_KIND_LIST));
+    EXPECT_TRUE(Exists(item, DS_KIND_MAP));
+    EXPECT_EQ(Text(Call("json_encode", {state})), encoded);
+    // The source still owns them.
+    Call("ds_map_destroy", {state});
+    EXPECT_FALSE(Exists(player, DS_KIND_MAP));
+    EXPECT_FALSE(Exists(items, DS_KIND_LIST));
+    EXPECT_FALSE(Exists(item, DS_KIND_MAP));
+}
+
+// Marking a copied item asks the list to own the structure: its destroy then
+// takes the structure with it.
+TEST_F(NestedTest, MarkingACopiedItemOwnsIt)
+{
+    const Val inner = Real(NewMap());
+    const Val source = Real(NewList());
+    Call("ds_list_add", {source, inner});
+    Call("ds_list_mark_as_map", {source, Real(0)});
+    const Val copy = Real(NewList());
+    Call("ds_list_copy", {copy, source});
+    Call("ds_list_delete", {source, Real(0)});
+    Call("ds_list_mark_as_map", {copy, Real(0)});
+    Call("ds_list_destroy", {copy});
+    EXPECT_FALSE(Exists(inner, DS_KIND_MAP));
 }
 
 TEST_F(NestedTest, FreeAllCopesWithCycles)

@@ -4,6 +4,7 @@
 // place), with ties, priorities within the precision, NaN and strings.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -25,7 +26,26 @@ const RValue* AsReal(const RValue* v, RValue* real)
     return real;
 }
 
-// The entries as the scan sees them; numbers of every kind compare as reals.
+// Two priorities as the scan compares them: an int64 against an int64, int32
+// or bool exactly, by value, other numbers of every kind as reals.
+int ComparePriorities(const RValue* a, const RValue* b)
+{
+    const auto integer = [](const RValue* v) {
+        const uint32_t kind = RValue_Kind(v);
+        return kind == VALUE_INT64 || kind == VALUE_INT32 || kind == VALUE_BOOL;
+    };
+    if (integer(a) && integer(b) && (RValue_Kind(a) == VALUE_INT64 || RValue_Kind(b) == VALUE_INT64)) {
+        const auto whole = [](const RValue* v) {
+            const uint32_t kind = RValue_Kind(v);
+            return kind == VALUE_INT64 ? v->v64 : kind == VALUE_INT32 ? int64_t(v->v32) : int64_t(v->real);
+        };
+        return whole(a) < whole(b) ? -1 : whole(a) > whole(b) ? 1 : 0;
+    }
+    RValue x, y;
+    return RValue_Compare(AsReal(a, &x), AsReal(b, &y), g_DsPrecision, false);
+}
+
+// The entries as the scan sees them.
 struct Model {
     std::vector<Val> values;
     std::vector<Val> priorities;
@@ -36,9 +56,7 @@ struct Model {
             return -1;
         int32_t best = 0;
         for (int32_t i = 1; i < int32_t(values.size()); ++i) {
-            RValue a, b;
-            if (RValue_Compare(AsReal(&priorities[size_t(i)].v, &a), AsReal(&priorities[size_t(best)].v, &b),
-                               g_DsPrecision, false) == (highest ? 1 : -1))
+            if (ComparePriorities(&priorities[size_t(i)].v, &priorities[size_t(best)].v) == (highest ? 1 : -1))
                 best = i;
         }
         return best;
@@ -397,7 +415,9 @@ TEST_F(PriorityOrderTest, NaNPrioritiesAnswerAsTheScanWithoutScanning)
 // Undefined compares with no number: an entry of it is passed over, and a
 // first one is kept. Among NaNs, numbers of every kind, -0 and infinities,
 // with copies, texts and precision changes between the calls, every answer is
-// the scan's, NaN against an int32 included, and none is left to the scan.
+// the scan's, NaN against an int32 included, and none is left to the scan
+// but where int64s, which compare exactly, meet other numbers at a precision
+// of 1 or more.
 TEST_F(PriorityOrderTest, UndefinedAmongNumbersOfEveryKindAnswersAsTheScanWithoutScanning)
 {
     const auto priority = [](std::mt19937& random) {
@@ -425,12 +445,26 @@ TEST_F(PriorityOrderTest, UndefinedAmongNumbersOfEveryKindAnswersAsTheScanWithou
         Run(seed, 3000, priority, true);
     }
     Call("ds_set_precision", {Real(1e-8)});
+    const int64_t scans = Core()->scans;
     Call("ds_priority_add", {queue, Real(0), Undefined()});
     for (int32_t i = 1; i < 100; ++i)
         Call("ds_priority_add", {queue, Real(i), Real(i % 7)});
     EXPECT_EQ(Number(Call("ds_priority_find_min", {queue})), 0);
     EXPECT_EQ(Number(Call("ds_priority_find_max", {queue})), 0);
-    EXPECT_EQ(Core()->scans, 0);
+    EXPECT_EQ(Core()->scans, scans);
+    // Without int64s among them no precision leaves them to the scan.
+    Call("ds_priority_clear", {queue});
+    for (uint32_t seed = 36; seed < 39; ++seed) {
+        Call("ds_set_precision", {Real(1e-8)});
+        Run(
+            seed, 3000,
+            [&priority](std::mt19937& random) {
+                Val p = priority(random);
+                return RValue_Kind(&p.v) == VALUE_INT64 ? Real(double(p.v.v64)) : p;
+            },
+            true);
+    }
+    EXPECT_EQ(Core()->scans, scans);
 }
 
 // Texts compare by their bytes: while every priority is one, the answers are
@@ -443,6 +477,92 @@ TEST_F(PriorityOrderTest, TextPrioritiesAnswerAsTheScanWithoutScanning)
         50, 6000, [&texts](std::mt19937& random) { return Str(texts[random() % 10]); }, true);
     Run(
         51, 6000, [](std::mt19937& random) { return Str(("p" + std::to_string(random() % 3000)).c_str()); }, true);
+    EXPECT_EQ(Core()->scans, 0);
+}
+
+// Int64 priorities compare exactly with each other and with int32s and
+// bools, and as reals with reals: ids and times past 2^53 that reals would
+// tie, near ties, NaN, undefined and texts among them, through copies, read
+// texts and precision changes. Int64s alone (with undefined) are never left
+// to the scan.
+TEST_F(PriorityOrderTest, Int64PrioritiesCompareExactly)
+{
+    constexpr int64_t kTwoTo53 = int64_t(1) << 53;
+    constexpr int64_t kTwoTo62 = int64_t(1) << 62;
+    const auto wide = [](std::mt19937& random) {
+        switch (random() % 6) {
+        case 0:
+            return Int64(kTwoTo53 + int64_t(random() % 5));
+        case 1:
+            return Int64(kTwoTo62 + int64_t(random() % 400) * 100);
+        case 2:
+            return Int64(-kTwoTo62 - int64_t(random() % 5));
+        case 3:
+            return Int64(INT64_MAX - int64_t(random() % 3));
+        default:
+            return Int64(int64_t(random() % 7) - 3);
+        }
+    };
+    Run(60, 4000, wide);
+    Run(61, 4000, [&wide](std::mt19937& random) { return random() % 10 == 0 ? Undefined() : wide(random); });
+    EXPECT_EQ(Core()->scans, 0);
+    Run(
+        62, 4000,
+        [&wide](std::mt19937& random) {
+            switch (random() % 12) {
+            case 0:
+                return Real(double(kTwoTo53));
+            case 1:
+                return Real(NAN);
+            case 2:
+                return Undefined();
+            case 3:
+                return Int32(int32_t(random() % 7) - 3);
+            case 4:
+                return Bool(random() % 2);
+            case 5:
+                return Real(double(int32_t(random() % 7) - 3) + 0.6e-8);
+            default:
+                return wide(random);
+            }
+        },
+        true);
+    Run(
+        63, 3000, [&wide](std::mt19937& random) { return random() % 8 == 0 ? Str("t") : wide(random); }, true);
+
+    // 64-bit ids and nanosecond times 100 ns apart.
+    Call("ds_set_precision", {Real(1e-8)});
+    Call("ds_priority_add", {queue, Str("early"), Int64(kTwoTo53)});
+    Call("ds_priority_add", {queue, Str("late"), Int64(kTwoTo53 + 1)});
+    EXPECT_EQ(Text(Call("ds_priority_find_max", {queue})), "late");
+    EXPECT_EQ(Text(Call("ds_priority_find_min", {queue})), "early");
+    Call("ds_priority_add", {queue, Str("real"), Real(1.0)});
+    EXPECT_EQ(Text(Call("ds_priority_find_max", {queue})), "late");
+    EXPECT_EQ(Text(Call("ds_priority_find_min", {queue})), "real");
+}
+
+// A NaN, then undefined priorities, then numbers: drained from the highest,
+// every answer is the scan's, at 10^4 entries.
+TEST_F(PriorityOrderTest, ANaNThenUndefinedPrioritiesDrainAsTheScan)
+{
+    constexpr int32_t kCount = 10000;
+    for (const bool highest : {true, false}) {
+        Model model;
+        std::mt19937 random(70);
+        for (int32_t i = 0; i < kCount; ++i) {
+            const Val p = i == 0 ? Real(5) : i == 1 ? Real(NAN) : i < kCount / 2 ? Undefined() : Real(random() % 1000);
+            Call("ds_priority_add", {queue, Real(i), p});
+            model.values.push_back(Real(i));
+            model.priorities.push_back(p);
+        }
+        while (!model.values.empty()) {
+            const int32_t expected = model.Extreme(highest);
+            ASSERT_EQ(Number(Call(highest ? "ds_priority_delete_max" : "ds_priority_delete_min", {queue})),
+                      model.values[size_t(expected)].v.real)
+                << highest << " at " << model.values.size();
+            model.Remove(expected);
+        }
+    }
     EXPECT_EQ(Core()->scans, 0);
 }
 

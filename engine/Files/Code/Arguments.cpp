@@ -1,8 +1,10 @@
 #include "Files/Code/Arguments.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
+#include "Files/Code/ArgumentSize.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/JS/JSConvert.h"
@@ -195,6 +197,31 @@ int32_t Arg_ConvertInt32(const RValue* args, int index)
         break;
     case VALUE_OBJECT:
         return Reread<int32_t>(v, false, Arg_GetInt32);
+    default:
+        break;
+    }
+    ReportKind(args, index, "expecting a Number (VXGI32)");
+    return 0;
+}
+
+int32_t Arg_ConvertIndex(const RValue* args, int index)
+{
+    const RValue* v = &args[index];
+    switch (RValue_Kind(v)) {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+        return Real_ToIndex(v->real);
+    case VALUE_INT32:
+    case VALUE_REF:
+        return v->v32;
+    case VALUE_INT64:
+        return int32_t(std::clamp<int64_t>(v->v64, INT32_MIN, INT32_MAX));
+    case VALUE_STRING:
+        if (IsDigitText(v))
+            return Reread<int32_t>(v, true, Arg_GetIndex);
+        break;
+    case VALUE_OBJECT:
+        return Reread<int32_t>(v, true, Arg_GetIndex);
     default:
         break;
     }

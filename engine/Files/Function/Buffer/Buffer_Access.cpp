@@ -71,31 +71,31 @@ void F_BufferRead(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* arg
 void F_BufferPoke(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t handle = Arg_GetInt32(args, 0);
-    const int32_t offset = Arg_GetInt32(args, 1);
+    const int64_t offset = Arg_GetOffset(args, 1);
     const int32_t type = Arg_GetInt32(args, 2);
     const ArgSettled value(args, 3, Buffer_ValueAs(type));
     if (IBuffer* buffer = Buffer_Lookup(handle))
-        buffer->Poke(offset, type, value.Value());
+        buffer->Poke(Buffer_Offset(buffer, offset), type, value.Value());
 }
 
 void F_BufferPeek(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t handle = Arg_GetInt32(args, 0);
-    const int32_t offset = Arg_GetInt32(args, 1);
+    const int64_t offset = Arg_GetOffset(args, 1);
     const int32_t type = Arg_GetInt32(args, 2);
     Result_SetUndefined(result);
     if (IBuffer* buffer = Buffer_Lookup(handle))
-        buffer->Peek(offset, type, &result);
+        buffer->Peek(Buffer_Offset(buffer, offset), type, &result);
 }
 
 void F_BufferSeek(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t handle = Arg_GetInt32(args, 0);
     const int32_t base = Arg_GetInt32(args, 1);
-    const int32_t offset = Arg_GetInt32(args, 2);
+    const int64_t offset = Arg_GetOffset(args, 2);
     Result_SetReal(result, -1);
     if (IBuffer* buffer = Buffer_Lookup(handle))
-        Result_SetReal(result, buffer->Seek(base, offset));
+        Result_SetReal(result, buffer->Seek(base, Buffer_Offset(buffer, offset)));
 }
 
 void F_BufferTell(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)

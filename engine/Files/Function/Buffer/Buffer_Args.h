@@ -3,6 +3,7 @@
 
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/Buffer_Standard.h"
+#include "Files/Code/ArgumentSize.h"
 #include "Files/Code/Arguments.h"
 #include "Platform/ErrorPrint.h"
 
@@ -14,6 +15,16 @@ inline IBuffer* Buffer_Lookup(int32_t handle)
     if (!buffer)
         Error_Print("Illegal Buffer Index %d", handle);
     return buffer;
+}
+
+// An offset read whole (Arg_GetOffset) for the buffer: a wrap buffer takes
+// it modulo its size, as it takes any offset past its end; in any other
+// buffer one past 32 bits is held at the nearest end, out of range.
+inline int32_t Buffer_Offset(const IBuffer* buffer, int64_t offset)
+{
+    if (buffer->type == BUFFER_WRAP && buffer->size > 0)
+        return int32_t(offset % buffer->size);
+    return offset > INT32_MAX ? INT32_MAX : offset < INT32_MIN ? INT32_MIN : int32_t(offset);
 }
 
 // For a row whose only argument is the buffer.

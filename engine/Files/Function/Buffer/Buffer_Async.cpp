@@ -12,8 +12,8 @@ void F_BufferSaveAsync(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue
 {
     const int32_t handle = Arg_GetInt32(args, 0);
     const char* fileName = Arg_GetString(args, 1);
-    const int32_t offset = Arg_GetInt32(args, 2);
-    const int32_t size = Arg_GetInt32(args, 3);
+    const int32_t offset = Arg_GetIndex(args, 2);
+    const int32_t size = Arg_GetIndex(args, 3);
     Result_SetReal(result, -1);
     if (!BufferAsync_MaySave())
         return;
@@ -25,8 +25,8 @@ void F_BufferLoadAsync(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue
 {
     const int32_t handle = Arg_GetInt32(args, 0);
     const char* fileName = Arg_GetString(args, 1);
-    const int32_t offset = Arg_GetInt32(args, 2);
-    const int32_t size = Arg_GetInt32(args, 3);
+    const int32_t offset = Arg_GetIndex(args, 2);
+    const int32_t size = Arg_GetIndex(args, 3);
     Result_SetReal(result, -1);
     if (BufferAsync_MayLoad() && Buffer_Lookup(handle))
         Result_SetReal(result, BufferAsync_Load(handle, fileName, offset, size));

@@ -1,6 +1,7 @@
 // zlib streams of buffer ranges as new buffers.
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/Buffer_Standard.h"
+#include "Files/Code/ArgumentSize.h"
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
 #include "Files/Function/Buffer/Buffer_Rows.h"
@@ -12,8 +13,8 @@ void F_BufferCompress(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*
 {
     Result_SetReal(result, -1);
     const int32_t handle = Arg_GetInt32(args, 0);
-    const int32_t offset = Arg_GetInt32(args, 1);
-    const int32_t size = Arg_GetInt32(args, 2);
+    const int32_t offset = Arg_GetIndex(args, 1);
+    const int32_t size = Arg_GetIndex(args, 2);
     IBuffer* buffer = Buffer_Get(handle);
     if (!buffer) {
         Error_Print("Error in buffer_compress(): Illegal Buffer Index");

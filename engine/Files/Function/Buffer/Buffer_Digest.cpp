@@ -11,37 +11,37 @@ namespace {
 void F_BufferMD5(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t handle = Arg_GetInt32(args, 0);
-    const int32_t offset = Arg_GetInt32(args, 1);
-    const int32_t size = Arg_GetInt32(args, 2);
+    const int64_t offset = Arg_GetOffset(args, 1);
+    const int32_t size = Arg_GetIndex(args, 2);
     if (IBuffer* buffer = Buffer_Lookup(handle))
-        buffer->MD5(&result, offset, size);
+        buffer->MD5(&result, Buffer_Offset(buffer, offset), size);
 }
 
 void F_BufferSHA1(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t handle = Arg_GetInt32(args, 0);
-    const int32_t offset = Arg_GetInt32(args, 1);
-    const int32_t size = Arg_GetInt32(args, 2);
+    const int64_t offset = Arg_GetOffset(args, 1);
+    const int32_t size = Arg_GetIndex(args, 2);
     if (IBuffer* buffer = Buffer_Lookup(handle))
-        buffer->SHA1(&result, offset, size);
+        buffer->SHA1(&result, Buffer_Offset(buffer, offset), size);
 }
 
 void F_BufferCRC32(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t handle = Arg_GetInt32(args, 0);
-    const int32_t offset = Arg_GetInt32(args, 1);
-    const int32_t size = Arg_GetInt32(args, 2);
+    const int64_t offset = Arg_GetOffset(args, 1);
+    const int32_t size = Arg_GetIndex(args, 2);
     if (IBuffer* buffer = Buffer_Lookup(handle))
-        buffer->CRC32(&result, offset, size);
+        buffer->CRC32(&result, Buffer_Offset(buffer, offset), size);
 }
 
 void F_BufferBase64Encode(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t handle = Arg_GetInt32(args, 0);
-    const int32_t offset = Arg_GetInt32(args, 1);
-    const int32_t size = Arg_GetInt32(args, 2);
+    const int64_t offset = Arg_GetOffset(args, 1);
+    const int32_t size = Arg_GetIndex(args, 2);
     if (IBuffer* buffer = Buffer_Lookup(handle))
-        buffer->Base64Encode(&result, offset, size);
+        buffer->Base64Encode(&result, Buffer_Offset(buffer, offset), size);
 }
 
 void F_BufferBase64Decode(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -53,9 +53,9 @@ void F_BufferBase64DecodeExt(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*
 {
     const int32_t handle = Arg_GetInt32(args, 0);
     const char* text = Arg_GetString(args, 1);
-    const int32_t offset = Arg_GetInt32(args, 2);
+    const int64_t offset = Arg_GetOffset(args, 2);
     if (IBuffer* buffer = Buffer_Lookup(handle))
-        buffer->Base64Decode(text, offset, -1);
+        buffer->Base64Decode(text, Buffer_Offset(buffer, offset), -1);
 }
 
 const BuiltinRow kBufferDigestRows[] = {

@@ -31,8 +31,8 @@ void F_BufferSaveExt(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t handle = Arg_GetInt32(args, 0);
     const char* name = Arg_GetString(args, 1);
-    const int32_t offset = Arg_GetInt32(args, 2);
-    const int32_t size = Arg_GetInt32(args, 3);
+    const int32_t offset = Arg_GetIndex(args, 2);
+    const int32_t size = Arg_GetIndex(args, 3);
     if (IBuffer* buffer = Buffer_Lookup(handle))
         BufferFile_Save(buffer, name, offset, size);
 }
@@ -46,7 +46,7 @@ void F_BufferLoadExt(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t handle = Arg_GetInt32(args, 0);
     const char* name = Arg_GetString(args, 1);
-    const int32_t offset = Arg_GetInt32(args, 2);
+    const int32_t offset = Arg_GetIndex(args, 2);
     if (IBuffer* buffer = Buffer_Lookup(handle))
         buffer->Load(name, 0, -1, offset);
 }
@@ -55,9 +55,9 @@ void F_BufferLoadPartial(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* arg
 {
     const int32_t handle = Arg_GetInt32(args, 0);
     const char* name = Arg_GetString(args, 1);
-    const int32_t sourceOffset = Arg_GetInt32(args, 2);
-    const int32_t size = Arg_GetInt32(args, 3);
-    const int32_t offset = Arg_GetInt32(args, 4);
+    const int32_t sourceOffset = Arg_GetIndex(args, 2);
+    const int32_t size = Arg_GetIndex(args, 3);
+    const int32_t offset = Arg_GetIndex(args, 4);
     if (IBuffer* buffer = Buffer_Lookup(handle))
         buffer->Load(name, sourceOffset, size, offset);
 }

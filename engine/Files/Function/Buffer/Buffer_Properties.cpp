@@ -35,10 +35,10 @@ IBuffer* BufferQuietArg(const RValue* value)
 void F_BufferCopy(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t sourceHandle = Arg_GetInt32(args, 0);
-    const int32_t sourceOffset = Arg_GetInt32(args, 1);
-    const int32_t size = Arg_GetInt32(args, 2);
+    const int64_t sourceOffset = Arg_GetOffset(args, 1);
+    const int32_t size = Arg_GetIndex(args, 2);
     const int32_t destinationHandle = Arg_GetInt32(args, 3);
-    const int32_t destinationOffset = Arg_GetInt32(args, 4);
+    const int64_t destinationOffset = Arg_GetOffset(args, 4);
     IBuffer* source = Buffer_Get(sourceHandle);
     IBuffer* destination = Buffer_Get(destinationHandle);
     if (!source) {
@@ -53,7 +53,8 @@ void F_BufferCopy(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* arg
         Error_Print("Source and Destination buffers can't be the same");
         return;
     }
-    source->CopyTo(sourceOffset, size, destination, destinationOffset);
+    source->CopyTo(Buffer_Offset(source, sourceOffset), size, destination,
+                   Buffer_Offset(destination, destinationOffset));
     Result_SetReal(result, 0);
 }
 
@@ -91,12 +92,12 @@ void F_BufferGetAddress(RValue& result, VXObjectBase*, VXObjectBase*, int, RValu
 void F_BufferFill(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t handle = Arg_GetInt32(args, 0);
-    const int32_t offset = Arg_GetInt32(args, 1);
+    const int64_t offset = Arg_GetOffset(args, 1);
     const int32_t type = Arg_GetInt32(args, 2);
     const ArgSettled value(args, 3, Buffer_ValueAs(type));
-    const int32_t size = Arg_GetInt32(args, 4);
+    const int32_t size = Arg_GetIndex(args, 4);
     if (IBuffer* buffer = Buffer_Lookup(handle))
-        buffer->Fill(offset, size, type, value.Value(), -1, true);
+        buffer->Fill(Buffer_Offset(buffer, offset), size, type, value.Value(), -1, true);
 }
 
 void F_BufferResize(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -127,7 +128,7 @@ void F_BufferResize(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 void F_BufferSetUsedSize(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t handle = Arg_GetInt32(args, 0);
-    const int32_t size = Arg_GetInt32(args, 1);
+    const int32_t size = Arg_GetIndex(args, 1);
     IBuffer* buffer = Buffer_Lookup(handle);
     if (!buffer)
         return;

@@ -22,7 +22,7 @@ void F_BufferGetSurface(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args
 {
     const int32_t handle = Arg_GetInt32(args, 0);
     const int32_t surface = Arg_GetInt32(args, 1);
-    const int32_t offset = Arg_GetInt32(args, 2);
+    const int32_t offset = Arg_GetIndex(args, 2);
     IBuffer* buffer = Buffer_Lookup(handle);
     if (!buffer || !BufferSurfaceExists(surface))
         return;
@@ -34,7 +34,7 @@ void F_BufferSetSurface(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args
 {
     const int32_t handle = Arg_GetInt32(args, 0);
     const int32_t surface = Arg_GetInt32(args, 1);
-    const int32_t offset = Arg_GetInt32(args, 2);
+    const int32_t offset = Arg_GetIndex(args, 2);
     IBuffer* buffer = Buffer_Lookup(handle);
     if (buffer && BufferSurfaceExists(surface))
         buffer->SetSurface(surface, offset);

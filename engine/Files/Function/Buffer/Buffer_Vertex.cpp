@@ -4,6 +4,7 @@
 
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/Buffer_Standard.h"
+#include "Files/Code/ArgumentSize.h"
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
 #include "Files/Function/Buffer/Buffer_Rows.h"
@@ -78,8 +79,8 @@ void F_BufferCreateFromVertexBufferExt(RValue& result, VXObjectBase*, VXObjectBa
 {
     const int32_t type = Arg_GetInt32(args, 1);
     const int32_t alignment = Arg_GetInt32(args, 2);
-    const int32_t first = Arg_GetInt32(args, 3);
-    int32_t count = Arg_GetInt32(args, 4);
+    const int32_t first = Arg_GetIndex(args, 3);
+    int32_t count = Arg_GetIndex(args, 4);
     BufferVertexView view;
     if (!BufferVertexCheckSource("buffer_create_from_vertex_buffer_ext", Arg_GetInt32(args, 0), alignment, &view))
         return;
@@ -100,10 +101,10 @@ void F_BufferCreateFromVertexBufferExt(RValue& result, VXObjectBase*, VXObjectBa
 
 void F_BufferCopyFromVertexBuffer(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    const int32_t first = Arg_GetInt32(args, 1);
-    int32_t count = Arg_GetInt32(args, 2);
+    const int32_t first = Arg_GetIndex(args, 1);
+    int32_t count = Arg_GetIndex(args, 2);
     const int32_t destinationHandle = Arg_GetInt32(args, 3);
-    const int32_t destinationOffset = Arg_GetInt32(args, 4);
+    const int32_t destinationOffset = Arg_GetIndex(args, 4);
     BufferVertexView view;
     if (!BufferVertexFind(Arg_GetInt32(args, 0), &view)) {
         Error_Print("buffer_copy_from_vertex_buffer: Illegal Vertex Buffer Index");

@@ -1,5 +1,6 @@
 // The ds_grid builtins: cells, regions, disks, regions of another grid,
 // statistics, searches, shuffle, sort and the text form.
+#include "Files/Code/ArgumentSize.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/DataStructures/DataStructures_Args.h"
 #include "Files/Function/DataStructures/DataStructures_Register.h"
@@ -30,7 +31,7 @@ struct DsGridCellArgs {
 
 DsGridCellArgs DsGridReadCell(const RValue* args)
 {
-    return {Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2)};
+    return {Arg_GetInt32(args, 0), Arg_GetIndex(args, 1), Arg_GetIndex(args, 2)};
 }
 
 // The cell, or null after the bounds message.
@@ -58,10 +59,10 @@ DsGridAreaArgs DsGridReadArea(const RValue* args, bool disk)
         area.ym = Arg_GetReal(args, 2);
         area.r = Arg_GetReal(args, 3);
     } else {
-        area.x1 = Arg_GetInt32(args, 1);
-        area.y1 = Arg_GetInt32(args, 2);
-        area.x2 = Arg_GetInt32(args, 3);
-        area.y2 = Arg_GetInt32(args, 4);
+        area.x1 = Arg_GetIndex(args, 1);
+        area.y1 = Arg_GetIndex(args, 2);
+        area.x2 = Arg_GetIndex(args, 3);
+        area.y2 = Arg_GetIndex(args, 4);
     }
     return area;
 }
@@ -255,7 +256,7 @@ void DsGridRegionAction(RValue* args, DsCellAction action)
 {
     int32_t read[8];
     for (int i = 0; i < 8; ++i)
-        read[i] = Arg_GetInt32(args, i);
+        read[i] = i < 2 ? Arg_GetInt32(args, i) : Arg_GetIndex(args, i);
     CDS_Grid* grid = DsGrid(read[0]);
     if (!grid)
         return;
@@ -431,7 +432,7 @@ void F_GridRead(RValue&, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 void F_GridSort(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t index = Arg_GetInt32(args, 0);
-    const int32_t column = Arg_GetInt32(args, 1);
+    const int32_t column = Arg_GetIndex(args, 1);
     const bool ascending = Arg_GetBool(args, 2);
     if (CDS_Grid* grid = DsGrid(index))
         grid->SortRows(column, ascending);

@@ -1,4 +1,5 @@
 // The ds_list builtins. Only create and clear take the DsMutex.
+#include "Files/Code/ArgumentSize.h"
 #include "Files/Function/DataStructures/DataStructures_Args.h"
 #include "Files/Function/DataStructures/DataStructures_Rows.h"
 #include "Files/Support/DS/Support_DSList.h"
@@ -74,7 +75,7 @@ void F_ListAdd(RValue&, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 void F_ListInsert(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t index = Arg_GetInt32(args, 0);
-    const int32_t position = Arg_GetInt32(args, 1);
+    const int32_t position = Arg_GetIndex(args, 1);
     if (CDS_List* list = DsList(index))
         list->Insert(position, &args[2]);
 }
@@ -82,7 +83,7 @@ void F_ListInsert(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 void F_ListReplace(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t index = Arg_GetInt32(args, 0);
-    const int32_t position = Arg_GetInt32(args, 1);
+    const int32_t position = Arg_GetIndex(args, 1);
     if (CDS_List* list = DsList(index))
         list->Replace(position, &args[2]);
 }
@@ -90,7 +91,7 @@ void F_ListReplace(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 void F_ListDelete(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t index = Arg_GetInt32(args, 0);
-    const int32_t position = Arg_GetInt32(args, 1);
+    const int32_t position = Arg_GetIndex(args, 1);
     if (CDS_List* list = DsList(index))
         list->Delete(position);
 }
@@ -105,7 +106,7 @@ void F_ListFindIndex(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* 
 RValue* DsListItemArg(RValue* args)
 {
     const int32_t index = Arg_GetInt32(args, 0);
-    const int32_t position = Arg_GetInt32(args, 1);
+    const int32_t position = Arg_GetIndex(args, 1);
     CDS_List* list = DsList(index);
     return list ? list->Get(position) : nullptr;
 }
@@ -131,7 +132,7 @@ void F_ListIsList(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* arg
 void DsListMarkItem(RValue& result, RValue* args, uint32_t mark)
 {
     const int32_t index = Arg_GetInt32(args, 0);
-    const int32_t position = Arg_GetInt32(args, 1);
+    const int32_t position = Arg_GetIndex(args, 1);
     CDS_List* list = DsList(index);
     if (!list)
         return;
@@ -140,7 +141,8 @@ void DsListMarkItem(RValue& result, RValue* args, uint32_t mark)
         Result_SetReal(result, -1.0);
         return;
     }
-    item->kind |= mark;
+    // Marking asks the list to own the structure, a copied item's too.
+    item->kind = (item->kind & ~DS_MARK_NAMED) | mark;
     DS_CopyOut(&result, item);
 }
 
@@ -185,7 +187,7 @@ void F_ListRead(RValue&, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 void F_ListSet(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t index = Arg_GetInt32(args, 0);
-    const int32_t position = Arg_GetInt32(args, 1);
+    const int32_t position = Arg_GetIndex(args, 1);
     CDS_List* list = DsList(index);
     if (!list)
         return;
@@ -199,7 +201,7 @@ void F_ListSet(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 void F_ListSetPost(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t index = Arg_GetInt32(args, 0);
-    const int32_t position = Arg_GetInt32(args, 1);
+    const int32_t position = Arg_GetIndex(args, 1);
     if (CDS_List* list = DsList(index))
         list->Set(position, &args[2], &result);
 }
@@ -207,7 +209,7 @@ void F_ListSetPost(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* ar
 void F_ListSetPre(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t index = Arg_GetInt32(args, 0);
-    const int32_t position = Arg_GetInt32(args, 1);
+    const int32_t position = Arg_GetIndex(args, 1);
     CDS_List* list = DsList(index);
     if (!list)
         return;

@@ -70,9 +70,9 @@ void F_ArrayCopy(RValue&, VXObjectBase* self, VXObjectBase*, int argc, RValue* a
                                               : "array_copy :: argument 0 is not an array");
         return;
     }
-    const int32_t destIndex = Arg_GetInt32(args, 1);
-    const int32_t srcIndex = Arg_GetInt32(args, 3);
-    const int32_t length = Arg_GetInt32(args, 4);
+    const int32_t destIndex = Arg_GetIndex(args, 1);
+    const int32_t srcIndex = Arg_GetIndex(args, 3);
+    const int32_t length = Arg_GetIndex(args, 4);
     Array_CopyRange(dest, destIndex, src->arr, srcIndex, length, self);
 }
 
@@ -127,7 +127,7 @@ void F_ArrayInsert(RValue&, VXObjectBase* self, VXObjectBase*, int argc, RValue*
         Error_Print("array_insert :: takes at least 2 arguments");
         return;
     }
-    const int32_t index = Arg_GetInt32(args, 1);
+    const int32_t index = Arg_GetIndex(args, 1);
     if (index < 0) {
         Error_Print("array_insert :: base index cannot be negative");
         return;
@@ -153,8 +153,8 @@ void F_ArrayInsert(RValue&, VXObjectBase* self, VXObjectBase*, int argc, RValue*
 
 void F_ArrayDelete(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    const int32_t index = Arg_GetInt32(args, 1);
-    const int32_t count = Arg_GetInt32(args, 2);
+    const int32_t index = Arg_GetIndex(args, 1);
+    const int32_t count = Arg_GetIndex(args, 2);
     if (index < 0) {
         Error_Print("array_delete :: base index cannot be negative");
         return;

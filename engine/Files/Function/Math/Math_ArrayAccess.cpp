@@ -1,5 +1,6 @@
 // Element reads and writes of arrays, one- and two-dimensional: element j
 // of the array held in element i. Also array_get's direct entry point.
+#include "Files/Code/ArgumentSize.h"
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
 #include "Files/Code/Value/Array_Access.h"
@@ -69,8 +70,8 @@ void CheckedAccess2D(RValue& result, VXObjectBase* self, int argc, RValue* args,
                      const Messages2D& messages)
 {
     const int expected = access == ArrayAccess2D::Get ? 3 : 4;
-    const int32_t i = argc == expected ? Arg_GetInt32(args, 1) : 0;
-    const int32_t j = argc == expected ? Arg_GetInt32(args, 2) : 0;
+    const int32_t i = argc == expected ? Arg_GetIndex(args, 1) : 0;
+    const int32_t j = argc == expected ? Arg_GetIndex(args, 2) : 0;
     RValue* container = argc > 0 ? Array_FollowReference(&args[0]) : nullptr;
     if (argc != expected || !Array_HasStorage(container)) {
         const bool isArray = container && RValue_Kind(container) == VALUE_ARRAY;
@@ -94,7 +95,7 @@ void F_ArrayHeight2D(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RVa
 
 void F_ArrayLength2D(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    const int32_t i = Arg_GetInt32(args, 1);
+    const int32_t i = Arg_GetIndex(args, 1);
     Result_SetReal(result, 0.0);
     if (i < 0 || !Array_HasStorage(&args[0]) || i >= args[0].arr->length)
         return;
@@ -106,7 +107,7 @@ void F_ArrayLength2D(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* 
 void F_ArrayGet(RValue& result, VXObjectBase* self, VXObjectBase*, int argc, RValue* args)
 {
     const bool forWrite = argc > 2 && Arg_GetBool(args, 2);
-    const int32_t index = Arg_GetInt32(args, 1);
+    const int32_t index = Arg_GetIndex(args, 1);
     RValue* container = Array_FollowReference(&args[0]);
     if (RValue_Kind(container) != VALUE_ARRAY) {
         Error_Print("array_get :: argument 0 is not an array %d(%08x)", int(container->kind), container->kind);
@@ -121,7 +122,7 @@ void F_ArrayGet(RValue& result, VXObjectBase* self, VXObjectBase*, int argc, RVa
 
 void F_ArraySet(RValue&, VXObjectBase* self, VXObjectBase*, int argc, RValue* args)
 {
-    const int32_t index = argc == 3 ? Arg_GetInt32(args, 1) : 0;
+    const int32_t index = argc == 3 ? Arg_GetIndex(args, 1) : 0;
     RValue* container = argc > 0 ? Array_FollowReference(&args[0]) : nullptr;
     if (argc != 3 || !Array_HasStorage(container)) {
         const bool passedArray = argc > 0 && args[0].kind == VALUE_ARRAY;
@@ -133,7 +134,7 @@ void F_ArraySet(RValue&, VXObjectBase* self, VXObjectBase*, int argc, RValue* ar
 
 void F_ArraySetPre(RValue& result, VXObjectBase* self, VXObjectBase*, int argc, RValue* args)
 {
-    const int32_t index = argc == 3 ? Arg_GetInt32(args, 1) : 0;
+    const int32_t index = argc == 3 ? Arg_GetIndex(args, 1) : 0;
     RValue* container = argc > 0 ? Array_FollowReference(&args[0]) : nullptr;
     if (argc != 3 || !Array_HasStorage(container)) {
         const bool isArray = container && RValue_Kind(container) == VALUE_ARRAY;
@@ -146,7 +147,7 @@ void F_ArraySetPre(RValue& result, VXObjectBase* self, VXObjectBase*, int argc, 
 
 void F_ArraySetPost(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
-    const int32_t index = Arg_GetInt32(args, 1);
+    const int32_t index = Arg_GetIndex(args, 1);
     RValue* container = Array_FollowReference(&args[0]);
     const bool isArray = RValue_Kind(container) == VALUE_ARRAY;
     Array_ClearIndexError();
@@ -172,8 +173,8 @@ void F_ArraySet2D(RValue& result, VXObjectBase* self, VXObjectBase*, int argc, R
         Error_Print("%s", kSet2D.count);
         return;
     }
-    const int32_t j = Arg_GetInt32(args, 2);
-    const int32_t i = Arg_GetInt32(args, 1);
+    const int32_t j = Arg_GetIndex(args, 2);
+    const int32_t i = Arg_GetIndex(args, 1);
     RValue* container = Array_FollowReference(&args[0]);
     if (RValue_Kind(container) != VALUE_ARRAY) {
         Error_Print("%s", kSet2D.notArray);

@@ -31,13 +31,13 @@ void F_StringByteLength(RValue& result, VXObjectBase*, VXObjectBase*, int, RValu
 void F_StringByteAt(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const char* text = Arg_GetString(args, 0);
-    Result_SetReal(result, String_ByteAt(text, Arg_StringRecord(args, 0), Arg_GetInt32(args, 1)));
+    Result_SetReal(result, String_ByteAt(text, Arg_StringRecord(args, 0), Arg_GetIndex(args, 1)));
 }
 
 void F_StringSetByteAt(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const char* text = Arg_GetString(args, 0);
-    const int64_t position = Arg_GetInt32(args, 1);
+    const int64_t position = Arg_GetIndex(args, 1);
     if (position < 1 || position > int64_t(strlen(text))) {
         Error_Print("string_set_byte_at : index beyond end of string");
         return;
@@ -50,13 +50,13 @@ void F_StringCharAt(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* a
 {
     const char* text = Arg_GetString(args, 0);
     char bytes[4];
-    Result_SetBytes(result, bytes, String_CharAtBytes(text, Arg_StringRecord(args, 0), Arg_GetInt32(args, 1), bytes));
+    Result_SetBytes(result, bytes, String_CharAtBytes(text, Arg_StringRecord(args, 0), Arg_GetIndex(args, 1), bytes));
 }
 
 void F_StringOrdAt(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const char* text = Arg_GetString(args, 0);
-    Result_SetReal(result, double(String_OrdAt(text, Arg_StringRecord(args, 0), Arg_GetInt32(args, 1))));
+    Result_SetReal(result, double(String_OrdAt(text, Arg_StringRecord(args, 0), Arg_GetIndex(args, 1))));
 }
 
 void F_StringPos(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -70,7 +70,7 @@ void F_StringPosExt(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* a
 {
     const char* sub = Arg_GetString(args, 0);
     const char* text = Arg_GetString(args, 1);
-    Result_SetReal(result, String_PosExt(sub, text, Arg_StringRecord(args, 1), Arg_GetInt32(args, 2)));
+    Result_SetReal(result, String_PosExt(sub, text, Arg_StringRecord(args, 1), Arg_GetIndex(args, 2)));
 }
 
 void F_StringLastPos(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -84,7 +84,7 @@ void F_StringLastPosExt(RValue& result, VXObjectBase*, VXObjectBase*, int, RValu
 {
     const char* sub = Arg_GetString(args, 0);
     const char* text = Arg_GetString(args, 1);
-    Result_SetReal(result, String_LastPosExt(sub, text, Arg_StringRecord(args, 1), Arg_GetInt32(args, 2)));
+    Result_SetReal(result, String_LastPosExt(sub, text, Arg_StringRecord(args, 1), Arg_GetIndex(args, 2)));
 }
 
 void F_StringCount(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -97,8 +97,8 @@ void F_StringCount(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* ar
 void F_StringCopy(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const char* text = Arg_GetString(args, 0);
-    const int32_t index = Arg_GetInt32(args, 1);
-    const int32_t count = Arg_GetInt32(args, 2);
+    const int32_t index = Arg_GetIndex(args, 1);
+    const int32_t count = Arg_GetIndex(args, 2);
     const std::string_view span = String_CopySpan(text, Arg_StringRecord(args, 0), index, count);
     Result_SetBytes(result, span.data(), span.size());
 }
@@ -106,8 +106,8 @@ void F_StringCopy(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* arg
 void F_StringDelete(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const char* text = Arg_GetString(args, 0);
-    const int32_t index = Arg_GetInt32(args, 1);
-    const int32_t count = Arg_GetInt32(args, 2);
+    const int32_t index = Arg_GetIndex(args, 1);
+    const int32_t count = Arg_GetIndex(args, 2);
     Result_SetRecord(result, String_Delete(text, Arg_StringRecord(args, 0), index, count));
 }
 
@@ -115,7 +115,7 @@ void F_StringInsert(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* a
 {
     const char* sub = Arg_GetString(args, 0);
     const char* text = Arg_GetString(args, 1);
-    Result_SetRecord(result, String_Insert(sub, text, Arg_StringRecord(args, 1), Arg_GetInt32(args, 2)));
+    Result_SetRecord(result, String_Insert(sub, text, Arg_StringRecord(args, 1), Arg_GetIndex(args, 2)));
 }
 
 void F_StringReplace(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)

@@ -29,6 +29,10 @@ constexpr int32_t DS_KIND_COUNT = 7;
 // Bits of a stored value's kind word naming a nested structure by index.
 constexpr uint32_t DS_MARK_MAP = 0x80000000u;
 constexpr uint32_t DS_MARK_LIST = 0x40000000u;
+// Beside a mark: the value names the structure without owning it (a copy of
+// a marked value), so clearing its holder leaves the structure to its owner.
+constexpr uint32_t DS_MARK_NAMED = 0x20000000u;
+constexpr uint32_t DS_MARKS = DS_MARK_MAP | DS_MARK_LIST | DS_MARK_NAMED;
 // The kind word without the marks and the other high bits.
 constexpr uint32_t DS_KIND_WORD_MASK = 0x00FFFFFFu;
 

@@ -131,7 +131,7 @@ void CDS_List::Clear()
     DsNestedScope nested(this);
     for (int32_t i = 0; i < count; ++i) {
         DsNested_Release(&items[i]);
-        items[i].kind &= ~(DS_MARK_MAP | DS_MARK_LIST);
+        items[i].kind &= ~DS_MARKS;
         RValue_Free(&items[i]);
         RValue_SetUndefined(&items[i]);
     }
@@ -153,7 +153,7 @@ void CDS_List::Copy(const CDS_List* source)
         return;
     count = source->count;
     for (int32_t i = 0; i < count; ++i)
-        DsNested_Unmark(&items[i]);
+        DsNested_Borrow(&items[i]);
 }
 
 void CDS_List::MarkValues() const

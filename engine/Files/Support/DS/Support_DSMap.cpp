@@ -302,10 +302,10 @@ void CDS_Map::Follow(DsMapNode* first, DsMapNode* node)
     repeats = true;
 }
 
-bool CDS_Map::IndexHolds(const DsMapNode* node) const
+bool CDS_Map::RunHoldsHash(const DsMapNode* node) const
 {
     for (uint32_t at = IndexHome(node->indexHash); index[at]; at = (at + 1) & indexMask) {
-        if (IsSameKey(index[at], node))
+        if (index[at]->indexHash == node->indexHash && index[at]->hash == node->hash)
             return true;
     }
     return false;
@@ -591,9 +591,10 @@ void CDS_Map::Set(const RValue* key, const RValue* value, RValue* out)
         return;
     node->indexHash = hashes.indexHash;
     node->sameKey = nullptr;
-    // Where entries of the new key are indexed already, the node may lie
-    // anywhere among them: the index is made again in traversal order.
-    if (IsNaNKey(key) || !IndexHolds(node))
+    // Where the run holds entries of its hash, a later one may equal the new
+    // key too: the node keeps its place among them in traversal order, so
+    // the index is made again in that order.
+    if (IsNaNKey(key) || !RunHoldsHash(node))
         IndexInsert(node, true);
     else
         Rebuild(false);
@@ -678,7 +679,7 @@ void CDS_Map::Copy(const CDS_Map* source)
     DSProxy_EnsureLike(&proxy, DS_KIND_MAP, this, source->proxy);
     source->ForEach([this](DsMapNode* node) {
         if (DsMapNode* copied = Append(node->hash, &node->key, &node->value))
-            DsNested_Unmark(&copied->value);
+            DsNested_Borrow(&copied->value);
     });
 }
 

@@ -196,8 +196,8 @@ private:
     // Links the node behind the entries of its key that first leads.
     void Follow(DsMapNode* first, DsMapNode* node);
     void IndexErase(const DsMapNode* node);
-    // Whether an entry of the node's key holds a slot.
-    bool IndexHolds(const DsMapNode* node) const;
+    // Whether an entry of the node's hashes, which may equal its key, holds a slot.
+    bool RunHoldsHash(const DsMapNode* node) const;
     // Places every entry, by the hashes they hold unless rehash.
     void Reindex(bool rehash);
     // The same into an emptied index.

@@ -58,6 +58,8 @@ DsNestedScope::~DsNestedScope()
 void DsNested_Release(const RValue* value)
 {
     int32_t kind;
+    if (value->kind & DS_MARK_NAMED)
+        return;
     if (value->kind & DS_MARK_MAP)
         kind = DS_KIND_MAP;
     else if (value->kind & DS_MARK_LIST)

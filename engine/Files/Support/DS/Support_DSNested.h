@@ -18,13 +18,15 @@ public:
     DsNestedScope& operator=(const DsNestedScope&) = delete;
 };
 
-// When the value is marked and names a live map (the map mark tested first)
+// When the value is marked as owning and names a live map (the map mark tested first)
 // or list, empties that table slot and queues the structure for destruction.
 void DsNested_Release(const RValue* value);
 
-// Drops the marks of a copied value: the copy names the structure its source
-// owns, and destroying the copy must not destroy it.
-inline void DsNested_Unmark(RValue* value)
+// A copied value keeps its marks, so that it still reads as a nested map or
+// list, but only names the structure its source owns: destroying the copy
+// must not destroy it.
+inline void DsNested_Borrow(RValue* value)
 {
-    value->kind &= ~(DS_MARK_MAP | DS_MARK_LIST);
+    if (value->kind & (DS_MARK_MAP | DS_MARK_LIST))
+        value->kind |= DS_MARK_NAMED;
 }

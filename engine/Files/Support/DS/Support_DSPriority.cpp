@@ -81,6 +81,44 @@ bool IsOrdered(const RValue* priority)
     return IsNumber(priority) || IsUndefined(priority);
 }
 
+bool IsInt64(const RValue* priority)
+{
+    return RValue_Kind(priority) == VALUE_INT64;
+}
+
+// An int64 that other int64s can share its real with: two of them compare
+// exactly, which their reals cannot tell.
+bool IsWide(const RValue* priority)
+{
+    constexpr int64_t kExactReals = int64_t(1) << 53;
+    return IsInt64(priority) && (priority->v64 > kExactReals || priority->v64 < -kExactReals);
+}
+
+bool IsInteger(const RValue* priority)
+{
+    const uint32_t kind = RValue_Kind(priority);
+    return kind == VALUE_INT64 || kind == VALUE_INT32 || kind == VALUE_BOOL;
+}
+
+// An int64 against an int64, int32 or bool: the comparison is exact there.
+bool ExactPair(const RValue* a, const RValue* b)
+{
+    return (IsInt64(a) || IsInt64(b)) && IsInteger(a) && IsInteger(b);
+}
+
+// Such a pair by value, as the trees order int64s: a difference of two
+// int64s far apart would wrap, and no order of entries could follow it.
+int CompareExactly(const RValue* a, const RValue* b)
+{
+    const auto whole = [](const RValue* v) {
+        const uint32_t kind = RValue_Kind(v);
+        return kind == VALUE_INT64 ? v->v64 : kind == VALUE_INT32 ? int64_t(v->v32) : Real_ToInt64(v->real);
+    };
+    const int64_t x = whole(a);
+    const int64_t y = whole(b);
+    return x < y ? -1 : x > y ? 1 : 0;
+}
+
 // A string whose record holds a text: two of them compare by their bytes.
 const char* TextOf(const RValue* priority)
 {
@@ -140,7 +178,15 @@ void CDS_Priority::Number(int32_t entry)
 
 void CDS_Priority::Tally(int32_t entry, int32_t delta)
 {
-    if (!std::isnan(numbers[entry]) || IsUndefined(&priorities[entry]))
+    const RValue* priority = &priorities[entry];
+    if (IsInt64(priority)) {
+        int64Priorities += delta;
+        if (IsWide(priority))
+            widePriorities += delta;
+    }
+    if (IsUndefined(priority))
+        undefinedPriorities += delta;
+    if (!std::isnan(numbers[entry]) || IsUndefined(priority))
         return;
     (IsNumber(&priorities[entry]) ? nanPriorities : oddPriorities) += delta;
     if (TextOf(&priorities[entry]))
@@ -164,7 +210,7 @@ void CDS_Priority::Add(const RValue* value, const RValue* priority)
         Update(entry);
     else
         DropTrees();
-    UpdateTexts(entry);
+    UpdateExact(entry);
 }
 
 int32_t CDS_Priority::FindValue(const RValue* value) const
@@ -180,8 +226,16 @@ int32_t CDS_Priority::FindExtreme(bool high)
 {
     if (count <= 0)
         return -1;
-    if (int32_t entry; textPriorities == count && LeastText(texts[high ? 1 : 0], &entry))
-        return entry;
+    if (const int32_t kind = ExactKind(); kind != VALUE_UNSET) {
+        if (IsUndefined(&priorities[0]))
+            return 0;
+        if (int32_t entry; LeastExact(exact[high ? 1 : 0], kind, &entry))
+            return entry;
+        return Scan(high);
+    }
+    // Int64s that the trees' reals would tie: the scan compares them.
+    if (int64Priorities > 0 && (widePriorities > 0 || TreePrecision() >= 1))
+        return Scan(high);
     Tree& tree = trees[high ? 1 : 0];
     if (oddPriorities > 0 || !(tree.nodes || MakeTree(tree)))
         return Scan(high);
@@ -205,9 +259,7 @@ int32_t CDS_Priority::FindExtreme(bool high)
                 return Scan(high);
             const int32_t last = nans.nodes[1].entry;
             // No undefined entry takes the last NaN's place; the next number does.
-            begin = last + 1;
-            while (begin < count && IsUndefined(&priorities[begin]))
-                ++begin;
+            begin = FirstDefined(last + 1);
             if (begin == count)
                 return last;
         }
@@ -244,8 +296,8 @@ void CDS_Priority::RemoveAt(int32_t index, RValue* out)
         Update(index);
     Update(count);
     // The old last leaf first: the walk up from the freed place meets it.
-    UpdateTexts(count);
-    UpdateTexts(index);
+    UpdateExact(count);
+    UpdateExact(index);
 }
 
 void CDS_Priority::SetPriority(int32_t index, const RValue* priority)
@@ -257,7 +309,7 @@ void CDS_Priority::SetPriority(int32_t index, const RValue* priority)
         Update(index);
     else
         DropTrees();
-    UpdateTexts(index);
+    UpdateExact(index);
 }
 
 void CDS_Priority::Clear()
@@ -277,8 +329,11 @@ void CDS_Priority::Clear()
     oddPriorities = 0;
     nanPriorities = 0;
     textPriorities = 0;
+    int64Priorities = 0;
+    widePriorities = 0;
+    undefinedPriorities = 0;
     DropTrees();
-    DropTexts();
+    DropExact();
     DSProxy_Detach(&proxy);
 }
 
@@ -356,6 +411,14 @@ void CDS_Priority::SetLeaf(Tree& tree, int32_t leaf) const
         return;
     }
     const int32_t end = first + std::min(kLeafEntries, count - first);
+    if (tree.defined) {
+        node = {INFINITY, INT32_MAX};
+        for (int32_t i = first; i < end && node.entry == INT32_MAX; ++i) {
+            if (!IsUndefined(&priorities[i]))
+                node = {double(i), i};
+        }
+        return;
+    }
     if (tree.nans) {
         node = {INFINITY, INT32_MAX};
         for (int32_t i = first; i < end; ++i) {
@@ -570,12 +633,34 @@ int32_t CDS_Priority::ScanOn(const Tree& tree, int32_t pick, int32_t next, int32
     return pick;
 }
 
-// Two numbers compare as two reals, whatever kinds hold them, NaNs included.
+int32_t CDS_Priority::FirstDefined(int32_t from)
+{
+    Tree& tree = trees[3];
+    const int32_t leaf = from >> kLeafShift;
+    const int32_t leafEnd = tree.nodes || MakeTree(tree) ? std::min(count, (leaf + 1) << kLeafShift) : count;
+    for (int32_t i = from; i < leafEnd; ++i) {
+        if (!IsUndefined(&priorities[i]))
+            return i;
+    }
+    if (leafEnd == count)
+        return count;
+    // The first right neighbour on the way up that holds one holds the first after the leaf.
+    for (int32_t k = tree.leaves + leaf; k > 1; k /= 2) {
+        if (!(k & 1) && tree.nodes[k + 1].priority < INFINITY)
+            return tree.nodes[k + 1].entry;
+    }
+    return count;
+}
+
+// Two numbers compare as two reals, whatever kinds hold them, NaNs included,
+// except an int64 against an integer kind, which compares exactly.
 int32_t CDS_Priority::Scan(bool high)
 {
     ++scans;
     const int wanted = high ? 1 : -1;
     const auto compare = [this](int32_t a, int32_t b) {
+        if (ExactPair(&priorities[a], &priorities[b]))
+            return CompareExactly(&priorities[a], &priorities[b]);
         if (!IsNumber(&priorities[a]) || !IsNumber(&priorities[b]))
             return RValue_Compare(&priorities[a], &priorities[b], g_DsPrecision, false);
         RValue lhs;
@@ -595,26 +680,52 @@ int32_t CDS_Priority::Scan(bool high)
 void CDS_Priority::Refit()
 {
     DropTrees();
-    DropTexts();
+    DropExact();
     oddPriorities = 0;
     nanPriorities = 0;
     textPriorities = 0;
+    int64Priorities = 0;
+    widePriorities = 0;
+    undefinedPriorities = 0;
     for (int32_t i = 0; i < count; ++i)
         Number(i);
 }
 
-// Texts compare by their bytes, as unsigned characters: no precision, and a
-// total order, so the scan's answer is the earliest entry of the least text.
-int32_t CDS_Priority::BetterText(const TextTree& tree, int32_t a, int32_t b) const
+int32_t CDS_Priority::ExactKind() const
+{
+    if (textPriorities == count)
+        return VALUE_STRING;
+    if (int64Priorities > 0 && int64Priorities + undefinedPriorities == count)
+        return VALUE_INT64;
+    return VALUE_UNSET;
+}
+
+// Texts compare by their bytes, as unsigned characters, and int64s exactly,
+// without a precision: a total order, so the scan's answer is the earliest
+// entry of the least. Undefined, which compares with neither, never wins
+// (a first entry of it is answered before).
+int32_t CDS_Priority::BetterExact(const ExactTree& tree, int32_t a, int32_t b) const
 {
     if (a < 0 || b < 0)
         return a < 0 ? b : a;
-    const int order = strcmp(priorities[b].str->text, priorities[a].str->text);
+    int order;
+    if (exactKind == VALUE_STRING) {
+        order = strcmp(priorities[b].str->text, priorities[a].str->text);
+    } else {
+        if (IsUndefined(&priorities[a]) || IsUndefined(&priorities[b]))
+            return IsUndefined(&priorities[a]) && !IsUndefined(&priorities[b]) ? b : a;
+        const int64_t x = priorities[a].v64;
+        const int64_t y = priorities[b].v64;
+        order = y < x ? -1 : y > x ? 1 : 0;
+    }
     return (tree.high ? order > 0 : order < 0) ? b : a;
 }
 
-bool CDS_Priority::LeastText(TextTree& tree, int32_t* entry)
+bool CDS_Priority::LeastExact(ExactTree& tree, int32_t kind, int32_t* entry)
 {
+    if (exactKind != kind)
+        DropExact();
+    exactKind = kind;
     if (!tree.nodes) {
         int32_t size = kDSPriorityGrowth;
         while (size < count && size <= INT32_MAX / 4)
@@ -625,19 +736,19 @@ bool CDS_Priority::LeastText(TextTree& tree, int32_t* entry)
         for (int32_t i = 0; i < size; ++i)
             tree.nodes[size + i] = i < count ? i : -1;
         for (int32_t k = size - 1; k >= 1; --k)
-            tree.nodes[k] = BetterText(tree, tree.nodes[2 * k], tree.nodes[2 * k + 1]);
+            tree.nodes[k] = BetterExact(tree, tree.nodes[2 * k], tree.nodes[2 * k + 1]);
     }
     *entry = tree.nodes[1];
     return true;
 }
 
-void CDS_Priority::UpdateTexts(int32_t entry)
+void CDS_Priority::UpdateExact(int32_t entry)
 {
-    const bool allTexts = textPriorities == count;
-    for (TextTree& tree : texts) {
+    const bool holds = ExactKind() == exactKind;
+    for (ExactTree& tree : exact) {
         if (!tree.nodes)
             continue;
-        if (!allTexts || entry >= tree.leaves) {
+        if (!holds || entry >= tree.leaves) {
             MemoryManager_Free(tree.nodes);
             tree.nodes = nullptr;
             continue;
@@ -645,13 +756,13 @@ void CDS_Priority::UpdateTexts(int32_t entry)
         int32_t k = tree.leaves + entry;
         tree.nodes[k] = entry < count ? entry : -1;
         for (k /= 2; k >= 1; k /= 2)
-            tree.nodes[k] = BetterText(tree, tree.nodes[2 * k], tree.nodes[2 * k + 1]);
+            tree.nodes[k] = BetterExact(tree, tree.nodes[2 * k], tree.nodes[2 * k + 1]);
     }
 }
 
-void CDS_Priority::DropTexts()
+void CDS_Priority::DropExact()
 {
-    for (TextTree& tree : texts) {
+    for (ExactTree& tree : exact) {
         MemoryManager_Free(tree.nodes);
         tree.nodes = nullptr;
     }

@@ -12,8 +12,10 @@
 // tree); otherwise the scan passes NaNs over and keeps a first entry of NaN.
 // Undefined, which compares with no number, is passed over too, and a first
 // entry of it is kept. Texts, which compare by their bytes, are kept in two
-// trees of their own while every priority is one. Any other mix of kinds
-// turns the trees off and the scan answers.
+// trees of their own while every priority is one, and so are int64s, which
+// compare with each other exactly, while every priority is one or undefined.
+// Int64s that reals cannot tell apart among other numbers, and any other mix
+// of kinds, turn the trees off and the scan answers.
 #pragma once
 
 #include <cstdint>
@@ -70,6 +72,9 @@ private:
         bool high = false;
         // Keyed by minus the entry of each NaN, so that the root holds the last.
         bool nans = false;
+        // Keyed by the entry of each priority that is not undefined, so that
+        // a node holds the first of its leaves.
+        bool defined = false;
         // The scan's candidate after each whole run of kMemoEntries entries
         // from memoBegin at memoPrecision; the first memoValid hold, the
         // later ones wait for an edit before them to be scanned again.
@@ -109,6 +114,8 @@ private:
     static void Forget(Tree& tree, int32_t entry);
     // The scan itself on the priorities, whatever their kinds.
     int32_t Scan(bool high);
+    // The first entry from the given one whose priority is not undefined; count when none.
+    int32_t FirstDefined(int32_t from);
     // The least key of the entries [from, to); infinity when there are none.
     double LeastKey(const Tree& tree, int32_t from, int32_t to) const;
     // Recounts the priorities the trees cannot order and refills the numbers:
@@ -120,28 +127,36 @@ private:
     // the priorities that the trees cannot order, by delta.
     void Tally(int32_t entry, int32_t delta);
 
-    // Node k holds the entry of the least text (greatest when high) of its
-    // leaves, the earliest on ties; leaf i is node leaves + i and holds entry
-    // i, or -1 past the count.
-    struct TextTree {
+    // Node k holds the entry of the least priority (greatest when high) of
+    // its leaves, the earliest on ties; leaf i is node leaves + i and holds
+    // entry i, or -1 past the count. The priorities are all texts, or all
+    // int64s and undefined.
+    struct ExactTree {
         int32_t* nodes = nullptr;  // null while not made
         int32_t leaves = 0;
         bool high = false;
     };
 
-    // The entry of the least (greatest) text of all, made on the first question; false without memory.
-    bool LeastText(TextTree& tree, int32_t* entry);
+    // The kind the exact trees can order every priority by (string or int64); unset when none.
+    int32_t ExactKind() const;
+    // The entry of the least (greatest) priority of all, made on the first question; false without memory.
+    bool LeastExact(ExactTree& tree, int32_t kind, int32_t* entry);
     // The better of two entries, the first on ties; -1 is the worse of any.
-    int32_t BetterText(const TextTree& tree, int32_t a, int32_t b) const;
-    // Sets the entry's leaf, and the nodes above it, in every made text tree.
-    void UpdateTexts(int32_t entry);
-    void DropTexts();
+    int32_t BetterExact(const ExactTree& tree, int32_t a, int32_t b) const;
+    // Sets the entry's leaf, and the nodes above it, in every made exact
+    // tree; drops them once their kind no longer orders every priority.
+    void UpdateExact(int32_t entry);
+    void DropExact();
 
-    // Lowest first, then highest, then the NaNs.
-    Tree trees[3] = {{}, {nullptr, 0, true, false}, {nullptr, 0, false, true}};
-    TextTree texts[2] = {{}, {nullptr, 0, true}};
+    // Lowest first, then highest, then the NaNs, then the first defined.
+    Tree trees[4] = {{}, {nullptr, 0, true, false}, {nullptr, 0, false, true}, {nullptr, 0, false, false, true}};
+    ExactTree exact[2] = {{}, {nullptr, 0, true}};
+    int32_t exactKind = VALUE_UNSET;  // the kind the made exact trees order
     double* numbers = nullptr;  // each priority as the trees order it; NaN for the others
     int32_t oddPriorities = 0;  // priorities that are neither numbers nor undefined
     int32_t textPriorities = 0;  // of those, the strings that hold a text
     int32_t nanPriorities = 0;  // numbers that are NaN
+    int32_t int64Priorities = 0;
+    int32_t widePriorities = 0;  // int64s past the integers a real holds exactly
+    int32_t undefinedPriorities = 0;
 };

@@ -143,7 +143,10 @@ void ResetLevel(json_tokener* tok, int32_t depth)
 }
 
 // The code point at p and its length in bytes, never reading past the end
-// (a NUL, or the given length): a sequence cut short ends where it stops.
+// (a NUL, or the given length): a sequence cut short ends where it stops,
+// and so does one whose next byte continues no sequence. A text that is no
+// UTF-8 (bytes a buffer gave) so keeps its quotes, and a string of it reads
+// back byte for byte.
 uint32_t JsonTokener_Decode(const char* p, const char* end, int32_t* length)
 {
     const auto lead = static_cast<unsigned char>(*p);
@@ -162,12 +165,13 @@ uint32_t JsonTokener_Decode(const char* p, const char* end, int32_t* length)
         }
     }
     int32_t n = 1;
-    while (n < expected && (!end || p + n < end) && p[n] != '\0') {
+    while (n < expected && (!end || p + n < end) && (static_cast<unsigned char>(p[n]) & 0xC0) == 0x80) {
         c = (c << 6) | (static_cast<unsigned char>(p[n]) & 0x3F);
         ++n;
     }
     *length = n;
-    return c;
+    // A byte of no whole sequence stands for itself: never 0, which ends the text.
+    return n < expected || c == 0 ? lead : c;
 }
 
 // ASCII without a call.

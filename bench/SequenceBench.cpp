@@ -12,10 +12,10 @@
 // 1,000-key linear track next to std::lower_bound and one lerp over the same points.
 // Events: a broadcast of 1,000 queued messages to 100 instances with a
 // broadcast handler; the message pass of 1,000 and of 4,000 elements each
-// crossing eight messages with no listener, whose ratio is printed at the
-// end (goal: within 5, linear in the elements). Track paths: finding one of
-// 10,000 8-item paths in an instance-track map, next to std::unordered_map
-// with the same hash.
+// crossing eight messages that no sequence listens to, whose ratio is
+// printed at the end (goal: within 5, linear in the elements). Track paths:
+// finding one of 10,000 8-item paths in an instance-track map, next to
+// std::unordered_map with the same hash.
 // Script members: a keyframe's "frame" through its accessors next to a plain
 // struct member.
 // Sequence-element builtins: setting and reading the head of elements of a
@@ -698,9 +698,9 @@ CRoom* MessagingRoom(int elements)
 FrameTimes g_messagePass[2];
 
 // One update of a room of elements, each crossing eight messages, no
-// listener bound anywhere: the heads move, the messages are queued and
-// broadcast. Goal: linear in the elements, the pass of 4,000 within 5
-// times the pass of 1,000 (printed at the end).
+// sequence listening: the heads move, the messages are queued and
+// broadcast (after BM_BroadcastMessages its 100 instances hear each one). Goal: linear in the elements, the pass of
+// 4,000 within 5 times the pass of 1,000 (printed at the end).
 void BM_MessagePass(benchmark::State& state)
 {
     const int elements = int(state.range(0));

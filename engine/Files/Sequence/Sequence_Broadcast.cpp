@@ -7,7 +7,9 @@
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Object/Event_Eligible.h"
 #include "Files/Room/Room.h"
+#include "Files/Sequence/Sequence.h"
 #include "Files/Sequence/SequenceInstance.h"
+#include "Files/Sequence/SequenceManager.h"
 #include "Files/Sequence/Sequence_EventQueue.h"
 #include "Files/Sequence/Sequence_Events.h"
 #include "Files/Support/DS/Support_DS.h"
@@ -15,6 +17,20 @@
 #include "Files/Support/Support_EventData.h"
 
 namespace {
+
+constexpr const char* kBroadcastMember = "event_broadcast_message";
+
+// Whether a sequence of the table holds a method for the broadcast: the
+// room event calls only those, whatever elements play them.
+bool AnySequenceListens()
+{
+    const SlotTable<CSequence>& table = g_SequenceManager.sequences;
+    for (int32_t i = 0; i < table.capacity; ++i) {
+        if (CSequence* sequence = table.items[i]; sequence && Sequence_MemberIsMethod(sequence, kBroadcastMember))
+            return true;
+    }
+    return false;
+}
 
 // A missing message is the number 0. The sequences hear it first; then the
 // instances live and made before the walk began. A handler may destroy the
@@ -27,7 +43,7 @@ bool BroadcastOne(const char* eventType, int32_t elementId, const char* message,
                                               static_cast<const char*>(nullptr), "message", 0.0, message);
     const uint64_t serial = DsMap_Serial(map);
     g_EventData = map;
-    bool ran = askSequences &&
+    bool ran = askSequences && AnySequenceListens() &&
         SequenceManager_CallRoomEvent(Room_Current, SEQUENCE_EVENT_TYPE_OTHER, SEQUENCE_EVENT_BROADCAST_MESSAGE);
     Event_ForEachEligible(Event_TakeStamp(), EVENT_OTHER, SEQUENCE_EVENT_BROADCAST_MESSAGE,
                           [&ran](CInstance* instance) {
@@ -41,10 +57,11 @@ bool BroadcastOne(const char* eventType, int32_t elementId, const char* message,
 
 // The count is read again after each record; a keyframe without a key has
 // no messages. A record's messages are copied before the first goes out:
-// a handler may free the sequence that holds them. The sequences are asked
-// again only after game code ran: until then no method can have been bound,
-// no element made and no instance resumed, so a pass without listeners
-// walks the room's elements once, not once for every message.
+// a handler may free the sequence that holds them. The elements are walked
+// only while a sequence holds a method for the message, and the sequences
+// are asked again only after game code ran (until then no method can have
+// been bound): a pass that no sequence listens to costs no walk of the
+// room's elements per message.
 void Broadcast(const SequenceMessageQueue& queue, const char* eventType)
 {
     bool askSequences = true;

@@ -50,12 +50,26 @@ const char* RoomEventMemberName(int32_t type, int32_t subtype)
     return nullptr;
 }
 
-}  // namespace
-
-bool Sequence_CallMemberMethod(CSequenceInstance* instance, VXObjectBase* holder, const char* name)
+// The holder's member of that name while it holds a method, else null.
+const RValue* MethodMember(VXObjectBase* holder, const char* name)
 {
     const RValue* member = VXObjectBase_GetMemberByName(holder, name);
     if (!member || RValue_Kind(member) != VALUE_OBJECT || !member->obj || !member->obj->IsMethod())
+        return nullptr;
+    return member;
+}
+
+}  // namespace
+
+bool Sequence_MemberIsMethod(VXObjectBase* holder, const char* name)
+{
+    return MethodMember(holder, name) != nullptr;
+}
+
+bool Sequence_CallMemberMethod(CSequenceInstance* instance, VXObjectBase* holder, const char* name)
+{
+    const RValue* member = MethodMember(holder, name);
+    if (!member)
         return false;
     // Held here: the method may replace the member it was read from.
     ScopedRValue method;

@@ -33,6 +33,8 @@ void SequenceManager_CallInstanceEvent(CSequenceInstance* instance, int32_t type
 // skipped. True when a method was called.
 bool SequenceManager_CallRoomEvent(CRoom* room, int32_t type, int32_t subtype);
 
+// Whether the holder's member of that name holds a method.
+bool Sequence_MemberIsMethod(VXObjectBase* holder, const char* name);
 // Calls the holder's method member of that name, unbound, with the
 // instance as self and other, its result dropped; nothing (false) when the
 // member is no method.

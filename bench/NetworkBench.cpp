@@ -16,6 +16,19 @@
 //   bytes waiting (goal: under 1 ms);
 // - the memory a client that reads nothing holds after sends of many sizes
 //   (goal: the bytes waiting and one block; counted by the heap as well).
+// Bursts from plain peers on loopback, each network update timed until all
+// has been delivered (goal: no update past 10 ms, and the time per packet
+// the same at every size):
+// - framed packets of 13 bytes to a framed server's client and to a client
+//   socket, 62,500 and 10^5 of them;
+// - one-byte WebSocket messages to a WebSocket server's client and to the
+//   game's WebSocket client, 62,500 and 10^5 of them;
+// - pings, and the one-byte fragments of one message, to a WebSocket
+//   server's client, and pings to the game's WebSocket client, 10^5 and
+//   10^6 of them;
+// - 64-byte datagrams from three peers that flood a datagram socket;
+// - a raw stream of 64 MB to a raw server's client (and the rate a poll's
+//   share allows at 60 updates a second).
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -28,11 +41,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <thread>
 #include <vector>
 
 #include "Files/Base/Checksum.h"
 #include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Function/Buffer/Buffer_Register.h"
@@ -46,6 +61,7 @@
 #include "Files/Networking/Socket/Outgoing.h"
 #include "Files/Networking/Socket/vxSocket.h"
 #include "Files/Networking/WebSocket/WebSocket_Frame.h"
+#include "Files/Networking/WebSocket/WebSocket_Upgrade.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 #include "host/net/Socket.h"
@@ -405,7 +421,444 @@ void BM_MemoryOfAStalledClient(benchmark::State& state)
     state.counters["heap_over_waiting_KiB"] = double(heap - waiting) / 1024.0;
 }
 
+int32_t LiveBuffers()
+{
+    int32_t last = 0, capacity = 0;
+    return Buffer_Count(&last, &capacity);
+}
+
+// A burst of packets, each network update timed, the events of each run
+// (and freed) before the next as frames would.
+struct BurstTimes {
+    int64_t updates = 0;
+    int64_t delivered = 0;
+    double slowest = 0;
+    // The thread's own processor time: what the update cost, without the
+    // time a loaded machine gave the processor to others meanwhile.
+    double slowestCpu = 0;
+    double total = 0;
+};
+
+double ThreadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The bytes of the live buffers: the data events' own in these benchmarks.
+int64_t LiveBytes()
+{
+    int32_t last = 0, capacity = 0;
+    Buffer_Count(&last, &capacity);
+    int64_t bytes = 0;
+    for (int32_t handle = 0; handle <= last; ++handle) {
+        if (const IBuffer* buffer = Buffer_Get(handle))
+            bytes += buffer->size;
+    }
+    return bytes;
+}
+
+// One network update, timed into the burst's figures, with the bytes
+// delivered added to *bytes when given; the packets it delivered.
+int32_t TimedUpdate(BurstTimes* times, int64_t* bytes = nullptr)
+{
+    const int32_t before = LiveBuffers();
+    const double cpuStart = ThreadMilliseconds();
+    const auto start = std::chrono::steady_clock::now();
+    Network_Update();
+    const double spent = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double cpu = ThreadMilliseconds() - cpuStart;
+    const int32_t got = LiveBuffers() - before;
+    if (bytes)
+        *bytes += LiveBytes();
+    Async_FreeAll();
+    times->slowest = std::max(times->slowest, spent);
+    times->slowestCpu = std::max(times->slowestCpu, cpu);
+    times->total += spent;
+    times->delivered += got;
+    times->updates += got > 0 ? 1 : 0;
+    return got;
+}
+
+// Updates until count packets were delivered, or a minute has passed.
+BurstTimes UpdateUntilDelivered(int64_t count)
+{
+    BurstTimes times;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (times.delivered < count && std::chrono::steady_clock::now() < until)
+        TimedUpdate(&times);
+    return times;
+}
+
+void Report(benchmark::State& state, const BurstTimes& times, int64_t count)
+{
+    if (times.delivered != count)
+        state.SkipWithError("not every packet was delivered");
+    state.counters["slowest_update_ms"] = times.slowest;
+    state.counters["slowest_update_cpu_ms"] = times.slowestCpu;
+    state.counters["updates"] = double(times.updates);
+    state.counters["us_per_packet"] = times.total * 1000.0 / double(std::max<int64_t>(times.delivered, 1));
+}
+
+int Connected(int port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    return fd;
+}
+
+int FreePort()
+{
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    close(probe);
+    return ntohs(address.sin_port);
+}
+
+void SendWhole(int fd, const std::vector<uint8_t>& bytes)
+{
+    for (size_t sent = 0; sent < bytes.size();) {
+        const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        sent += size_t(n);
+    }
+}
+
+// Reads until the bytes end with the text, updating meanwhile; false after five seconds.
+bool ReadUntil(int fd, const std::string& ending, bool update)
+{
+    std::string got;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (got.size() < ending.size() || got.compare(got.size() - ending.size(), ending.size(), ending) != 0) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        if (update)
+            Network_Update();
+        char byte;
+        if (recv(fd, &byte, 1, MSG_DONTWAIT) == 1)
+            got.push_back(char(byte));
+    }
+    return true;
+}
+
+std::vector<uint8_t> FramedBurst(int64_t count)
+{
+    std::vector<uint8_t> bytes;
+    bytes.reserve(size_t(count) * 25);
+    for (int64_t i = 0; i < count; ++i) {
+        uint8_t packet[25] = {};
+        WriteWord(packet, kFramedMagic);
+        WriteWord(packet + 4, kFramedHeaderSize);
+        WriteWord(packet + 8, 13);
+        std::memset(packet + 12, 'p', 13);
+        bytes.insert(bytes.end(), packet, packet + sizeof packet);
+    }
+    return bytes;
+}
+
+// One-byte binary messages: masked as a client sends them, or not as a server does.
+std::vector<uint8_t> MessageBurst(int64_t count, bool masked)
+{
+    std::vector<uint8_t> bytes;
+    for (int64_t i = 0; i < count; ++i) {
+        if (masked)
+            bytes.insert(bytes.end(), {0x82, 0x81, 1, 2, 3, 4, uint8_t('m' ^ 1)});
+        else
+            bytes.insert(bytes.end(), {0x82, 0x01, uint8_t('m')});
+    }
+    return bytes;
+}
+
+// A plain peer connected to a server of the kind, past its handshake or
+// upgrade; -1 when it did not get there.
+int ServerPeer(int32_t kind, bool raw, int port)
+{
+    const int fd = Connected(port);
+    if (kind == eSocketType_ws) {
+        const std::string request = "GET / HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: "
+                                    "dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        return ReadUntil(fd, "\r\n\r\n", true) ? fd : -1;
+    }
+    if (raw)
+        return fd;
+    if (!ReadUntil(fd, std::string(kHandshakeGreeting, kHandshakeGreetingSize), true))
+        return -1;
+    uint8_t answer[16] = {};
+    WriteWord(answer, kHandshakeWordA);
+    WriteWord(answer + 4, kHandshakeWordB);
+    WriteWord(answer + 8, 16);
+    send(fd, answer, sizeof answer, MSG_NOSIGNAL);
+    for (int i = 0; i < 1000; ++i)
+        Network_Update();
+    Async_FreeAll();
+    return fd;
+}
+
+// The burst from a plain peer to a server's client.
+void BM_BurstToServerClient(benchmark::State& state, int32_t kind, bool raw)
+{
+    Setup();
+    const int64_t count = state.range(0);
+    const std::vector<uint8_t> burst = kind == eSocketType_ws ? MessageBurst(count, true) : FramedBurst(count);
+    BurstTimes times;
+    for (auto _ : state) {
+        const int port = FreePort();
+        const int32_t server = Network_CreateServer(kind, port, 8, raw);
+        const int peer = server < 0 ? -1 : ServerPeer(kind, raw, port);
+        if (peer < 0) {
+            state.SkipWithError("the peer did not connect");
+            break;
+        }
+        std::thread sender([&] { SendWhole(peer, burst); });
+        times = UpdateUntilDelivered(count);
+        sender.join();
+        close(peer);
+        FreeSocket(server);
+        Async_FreeAll();
+    }
+    Report(state, times, count);
+}
+
+// A raw stream of 64 MB from a plain peer to a raw server's client, each
+// read delivered as it came, at one update a sixtieth of a second: the rate
+// a poll's share allows.
+void BM_StreamToServerClient(benchmark::State& state)
+{
+    Setup();
+    const int64_t size = 64 * kMegabyte;
+    const std::vector<uint8_t> stream(size_t(size), 0x6B);
+    BurstTimes times;
+    int64_t updates = 0;
+    for (auto _ : state) {
+        const int port = FreePort();
+        const int32_t server = Network_CreateServer(eSocketType_TCP, port, 8, true);
+        const int peer = server < 0 ? -1 : ServerPeer(eSocketType_TCP, true, port);
+        if (peer < 0) {
+            state.SkipWithError("the peer did not connect");
+            break;
+        }
+        std::thread sender([&] { SendWhole(peer, stream); });
+        times = BurstTimes{};
+        int64_t bytes = 0;
+        updates = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        auto next = std::chrono::steady_clock::now();
+        while (bytes < size && std::chrono::steady_clock::now() < until) {
+            TimedUpdate(&times, &bytes);
+            ++updates;
+            next += std::chrono::microseconds(16667);
+            std::this_thread::sleep_until(next);
+        }
+        sender.join();
+        close(peer);
+        FreeSocket(server);
+        Async_FreeAll();
+    }
+    state.counters["slowest_update_ms"] = times.slowest;
+    state.counters["slowest_update_cpu_ms"] = times.slowestCpu;
+    state.counters["MB_per_s"] = 64.0 / (double(updates) / 60.0);
+}
+
+// Frames that are no messages of their own from a plain peer to a
+// WebSocket server's client, then one message: empty pings, or the
+// one-byte fragments of that message.
+void BM_FramesToServerClient(benchmark::State& state, bool pings)
+{
+    Setup();
+    const int64_t count = state.range(0);
+    std::vector<uint8_t> burst;
+    for (int64_t i = 0; i < count; ++i) {
+        if (pings)
+            burst.insert(burst.end(), {0x89, 0x80, 1, 2, 3, 4});
+        else
+            burst.insert(burst.end(), {uint8_t(i == 0 ? 0x02 : 0x00), 0x81, 1, 2, 3, 4, uint8_t('f' ^ 1)});
+    }
+    burst.insert(burst.end(), {0x80, 0x81, 1, 2, 3, 4, uint8_t('e' ^ 1)});
+    if (pings)
+        burst[burst.size() - 7] = 0x82;
+    BurstTimes times;
+    for (auto _ : state) {
+        const int port = FreePort();
+        const int32_t server = Network_CreateServer(eSocketType_ws, port, 8, true);
+        const int peer = server < 0 ? -1 : ServerPeer(eSocketType_ws, true, port);
+        if (peer < 0) {
+            state.SkipWithError("the peer did not connect");
+            break;
+        }
+        std::thread sender([&] { SendWhole(peer, burst); });
+        times = UpdateUntilDelivered(1);
+        sender.join();
+        close(peer);
+        FreeSocket(server);
+        Async_FreeAll();
+    }
+    Report(state, times, 1);
+    state.counters.erase("us_per_packet");
+    state.counters["us_per_frame"] = times.total * 1000.0 / double(count);
+}
+
+// The burst from a plain server to a client socket of the game's: a TCP
+// socket, or a WebSocket client past its upgrade.
+void BM_BurstToClientSocket(benchmark::State& state, int32_t kind, bool pings)
+{
+    Setup();
+    const int64_t count = state.range(0);
+    std::vector<uint8_t> burst = kind == eSocketType_ws ? MessageBurst(pings ? 1 : count, false) : FramedBurst(count);
+    // Empty pings ahead of one message.
+    if (pings)
+        burst.insert(burst.begin(), size_t(count) * 2, 0);
+    for (int64_t i = 0; pings && i < count; ++i)
+        burst[size_t(i) * 2] = 0x89;
+    const int64_t packets = pings ? 1 : count;
+    BurstTimes times;
+    for (auto _ : state) {
+        const int port = FreePort();
+        const int listening = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(uint16_t(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(listening, 1);
+        std::atomic<bool> read{false};
+        std::thread peer([&] {
+            const int fd = accept(listening, nullptr, nullptr);
+            if (kind == eSocketType_ws) {
+                std::string head;
+                char byte;
+                while (head.find("\r\n\r\n") == std::string::npos && recv(fd, &byte, 1, 0) == 1)
+                    head.push_back(byte);
+                const size_t at = head.find("Sec-WebSocket-Key: ") + 19;
+                const std::string answer = WebSocketUpgrade_Answer(head.substr(at, head.find("\r\n", at) - at));
+                send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+            }
+            SendWhole(fd, burst);
+            // Open until the burst has been read.
+            while (!read)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            close(fd);
+        });
+        const int32_t id = Socket_AllocSlot();
+        auto* client = new vxSocket(kind);
+        g_SocketSlots[id].socket = client;
+        client->id = id;
+        client->AllocReceiveBuffer(kSocketReceiveBufferSize);
+        const std::string url = kind == eSocketType_ws ? "ws://127.0.0.1:" + std::to_string(port) + "/" : "127.0.0.1";
+        if (client->Connect(url.c_str(), port, false) != 0) {
+            state.SkipWithError("no connection");
+            read = true;
+            close(listening);
+            peer.join();
+            break;
+        }
+        times = UpdateUntilDelivered(packets);
+        read = true;
+        FreeSocket(id);
+        peer.join();
+        close(listening);
+        Async_FreeAll();
+    }
+    Report(state, times, packets);
+}
+
+// Three plain peers flood a datagram socket with 64-byte datagrams while
+// 200 updates run.
+void BM_FloodOfDatagrams(benchmark::State& state)
+{
+    Setup();
+    BurstTimes times;
+    for (auto _ : state) {
+        const int port = FreePort();
+        const int32_t id = Socket_AllocSlot();
+        auto* target = new vxSocket(eSocketType_UDP);
+        g_SocketSlots[id].socket = target;
+        target->id = id;
+        target->AllocReceiveBuffer(kSocketReceiveBufferSize);
+        target->Open();
+        host::SocketSetNonBlocking(target->handle, true);
+        target->Bind(host::SocketBindAddress(uint16_t(port)));
+        std::atomic<bool> stop{false};
+        auto flood = [&] {
+            const int out = socket(AF_INET, SOCK_DGRAM, 0);
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(uint16_t(port));
+            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            const uint8_t bytes[64] = {};
+            while (!stop)
+                sendto(out, bytes, sizeof bytes, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+            close(out);
+        };
+        std::vector<std::thread> senders;
+        for (int i = 0; i < 3; ++i)
+            senders.emplace_back(flood);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        times = BurstTimes{};
+        for (int update = 0; update < 200; ++update)
+            TimedUpdate(&times);
+        stop = true;
+        for (std::thread& sender : senders)
+            sender.join();
+        FreeSocket(id);
+        Async_FreeAll();
+    }
+    state.counters["slowest_update_ms"] = times.slowest;
+    state.counters["slowest_update_cpu_ms"] = times.slowestCpu;
+    state.counters["packets_per_update"] = double(times.delivered) / double(std::max<int64_t>(times.updates, 1));
+    state.counters["us_per_packet"] = times.total * 1000.0 / double(std::max<int64_t>(times.delivered, 1));
+}
+
 }  // namespace
+
+BENCHMARK_CAPTURE(BM_BurstToServerClient, framed, eSocketType_TCP, false)
+    ->Arg(62500)
+    ->Arg(100000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BurstToServerClient, websocket, eSocketType_ws, true)
+    ->Arg(62500)
+    ->Arg(100000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamToServerClient)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FramesToServerClient, pings, true)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FramesToServerClient, fragments, false)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BurstToClientSocket, websocket_pings, eSocketType_ws, true)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BurstToClientSocket, tcp, eSocketType_TCP, false)
+    ->Arg(62500)
+    ->Arg(100000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BurstToClientSocket, websocket, eSocketType_ws, false)
+    ->Arg(62500)
+    ->Arg(100000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloodOfDatagrams)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_FramedPackets)->Arg(64)->Arg(65536);
 BENCHMARK(BM_PlainSendReceive)->Arg(64)->Arg(65536);

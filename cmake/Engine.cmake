@@ -90,15 +90,18 @@ endfunction()
 
 # lx_add_whole_tests(target LABELS label... [LOCK resource])
 # Two CTest tests of the whole executable, each in one process: its tests in
-# their order, and shuffled (GoogleTest prints the seed, which
-# --gtest_random_seed takes to run that order again). Every test leaves the
-# process as it found it, so the order never matters.
+# their order (label ordered, which the test command leaves out), and
+# shuffled (GoogleTest prints the seed, which --gtest_random_seed takes to run
+# that order again). Every test leaves the process as it found it, so the
+# order never matters.
 function(lx_add_whole_tests target)
   cmake_parse_arguments(ARG "" "LOCK" "LABELS" ${ARGN})
   add_test(NAME ${target} COMMAND ${target})
   add_test(NAME ${target}:shuffled COMMAND ${target} --gtest_shuffle)
+  set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABELS};ordered")
+  set_tests_properties(${target}:shuffled PROPERTIES LABELS "${ARG_LABELS}")
   foreach(name ${target} ${target}:shuffled)
-    set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} LABELS "${ARG_LABELS}")
+    set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     if(ARG_LOCK)
       # Tests that share a lock run one after another: they start first, so
       # that their chain runs beside the others rather than alone at the end

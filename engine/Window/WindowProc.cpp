@@ -49,8 +49,10 @@ void OnSize(uintptr_t kind, intptr_t lParam)
     }
     // Without a sizing loop of its own (a window manager's drag comes as
     // sizes one after the other) the counting reset takes the latest size
-    // the user gave; a window still fullscreen reports none of theirs.
-    if (!Window_SharedFlags.fullscreen)
+    // the user gave; a window still fullscreen reports none of theirs. While
+    // the reset serves a size the game asked for, what the window reports is
+    // the engine's own sizing on the way to it, never a newer request.
+    if (!Window_SharedFlags.fullscreen && g_WindowDisplay.resized)
         TakeWindowSize(width, height);
 }
 

@@ -67,7 +67,8 @@ AudioOutput* OpenAudioOutput(int32_t frequency, int32_t channels, bool allowChan
 // so that a slow probe of the sound system runs beside other work. The next
 // OpenAudioOutput with the same request takes it, or its failure, once the
 // thread has ended; a call with another request closes it and opens afresh.
-void PrepareAudioOutput(int32_t frequency, int32_t channels, bool allowChannelChange);
+// False when no thread could be made: the output is opened when asked for.
+bool PrepareAudioOutput(int32_t frequency, int32_t channels, bool allowChannelChange);
 // Closes a prepared output that nobody took.
 void DropPreparedAudioOutput();
 

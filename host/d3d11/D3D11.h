@@ -487,8 +487,9 @@ public:
     // Create*ShaderFromGLSL of one of these sources takes its result (the same
     // shader or the same failure and log), waiting for the thread when it has
     // not finished. Stages asked for before and not taken are dropped. Does
-    // nothing where the device's context cannot be shared.
-    virtual void CompileGLSLAhead(const GLSLStage* stages, uint32_t count) = 0;
+    // nothing where the device's context cannot be shared. False when no
+    // thread could be made for it: each stage is compiled when asked for.
+    virtual bool CompileGLSLAhead(const GLSLStage* stages, uint32_t count) = 0;
     // The compiler's log of the last shader made from GLSL: empty after one
     // that compiled; valid until the next one is made.
     virtual const char* GetShaderCompileLog() = 0;
@@ -520,7 +521,8 @@ HRESULT D3D11CreateDevice(GLContext* context, D3D_DRIVER_TYPE driverType, uint32
 // Starts making the EGL context of a device without a window's context on a
 // thread of its own, while the caller does other work; the next
 // D3D11CreateDevice without a context takes it over on the caller's thread.
-void D3D11_PrepareOffscreenDevice();
+// False when no thread could be made: that device makes its context itself.
+bool D3D11_PrepareOffscreenDevice();
 // Frees a prepared context no device took.
 void D3D11_DropPreparedDevice();
 

@@ -11,7 +11,9 @@
 namespace host {
 
 // The new file, open for writing; its path goes to temporary. A file that is
-// replaced passes its permissions on. Null when the new file cannot be made.
+// replaced passes its permissions on. Null when the new file cannot be made,
+// and when what is at the target is neither a file nor a link (a pipe, a
+// device, a folder), which is never replaced.
 FILE* AtomicFile_Begin(const char* target, std::string* temporary);
 // Closes the new file and, when every write succeeded (written), puts it in
 // place of the target. False when the target was not replaced.

@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "host/fs/FileStat.h"
+
 namespace host {
 
-// As File_OpenForReading; an empty path is the folder itself.
+// As File_OpenForReading: a regular file only.
 FILE* Beneath_OpenForReading(const char* folder, const char* path);
-// A stream with an fopen mode ("r", "w" or "a", then "+", "b", "x").
+// As File_OpenRegular, with an fopen mode ("r", "w" or "a", then "+", "b", "x").
 FILE* Beneath_Open(const char* folder, const char* path, const char* mode);
 // Removes a file or a link (never a folder); a link that leads out stays.
 bool Beneath_Remove(const char* folder, const char* path);
@@ -28,10 +30,12 @@ bool Beneath_RemoveTree(const char* folder, const char* path);
 // As Path_RenameNoReplace, each path below its folder; a null folder takes
 // its path as it is.
 bool Beneath_RenameNoReplace(const char* fromFolder, const char* from, const char* toFolder, const char* to);
-// The path the walk reaches, every link on the way replaced by where it
-// leads (the last name need not exist). Found by names alone, it takes no
-// descriptor, and the answer holds only for the moment. False where the
-// other functions would fail.
-bool Beneath_PathOf(const char* folder, const char* path, std::string* target);
+// What the walk reaches (an empty path is the folder itself), and, when
+// canRead is given, whether this process may read it. False (kind Missing)
+// where the other functions would fail: a path that leads out is missing,
+// whatever is at its end. Each name is looked at in the folder held open
+// before it, so that nothing swapped in on the way is followed; only while
+// no descriptor is free is the path walked by names.
+bool Beneath_Stat(const char* folder, const char* path, FileStat* out, bool* canRead);
 
 }  // namespace host

@@ -28,7 +28,7 @@ namespace {
 
 using namespace skeletontest;
 
-constexpr int32_t kHero = 100001;
+constexpr int32_t kHeroSprite = 100001;
 constexpr int32_t kBoxed = 100002;
 
 class SkeletonBuiltins : public InstancesTest {
@@ -61,9 +61,9 @@ protected:
         heroObject.sprite = 0;
         lxdata::ObjectDesc boxObject = ObjectNamed("boxed");
         boxObject.sprite = 1;
-        Start({heroObject, boxObject}, {RoomWith({Placed(0, kHero, 100, 100), Placed(1, kBoxed, 50, 50)})});
+        Start({heroObject, boxObject}, {RoomWith({Placed(0, kHeroSprite, 100, 100), Placed(1, kBoxed, 50, 50)})});
         g_GameSpeed.fps = 60.0;
-        hero_ = Instance_FindById(kHero);
+        hero_ = Instance_FindById(kHeroSprite);
         ASSERT_NE(State(), nullptr);
         consoles.output.Clear();
     }
@@ -410,7 +410,7 @@ TEST_F(SkeletonBuiltins, DrawsPutTheirPosesIntoTheBatch)
     EXPECT_EQ(Text(OnHero("skeleton_skin_get")), "armoured");
 
     EXPECT_FALSE(
-        drawn("draw_skeleton_instance", {kHero, "walk", "default", 36, 50, 50, 1, 1, 0.0, 0xFFFFFF, 1}).empty());
+        drawn("draw_skeleton_instance", {kHeroSprite, "walk", "default", 36, 50, 50, 1, 1, 0.0, 0xFFFFFF, 1}).empty());
     EXPECT_EQ(State()->skeleton->x, 200.0f) << "a copy of the state is drawn";
     consoles.debug.Clear();
     drawn("draw_skeleton_instance", {123456, "walk", "default", 0.0, 0.0, 0.0, 1, 1, 0.0, 0xFFFFFF, 1});

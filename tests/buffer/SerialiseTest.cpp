@@ -16,7 +16,7 @@ using dstest::Str;
 using dstest::Text;
 using dstest::Typed;
 
-Val RoundTrip(const Val& value, int32_t alignment = 4)
+Val SavedAndLoaded(const Val& value, int32_t alignment = 4)
 {
     Buffer_Standard buffer(0, BUFFER_GROW, alignment);
     RValue_Serialise(&value.v, &buffer);
@@ -38,12 +38,12 @@ TEST_F(BufferTest, EveryKindWithAPayloadComesBackAsItWent)
                           Val(),
                           Typed(VALUE_NULL, 0)};
     for (const Val& value : values) {
-        const Val back = RoundTrip(value);
+        const Val back = SavedAndLoaded(value);
         EXPECT_EQ(back.v.kind, value.v.kind);
         EXPECT_EQ(back.v.v64, value.v.v64) << "kind " << value.v.kind;
     }
-    EXPECT_EQ(Text(RoundTrip(Str("saved"))), "saved");
-    const Val nested = RoundTrip(ArrayOf({Int32(1), ArrayOf({Str("in")}), ArrayOf({})}));
+    EXPECT_EQ(Text(SavedAndLoaded(Str("saved"))), "saved");
+    const Val nested = SavedAndLoaded(ArrayOf({Int32(1), ArrayOf({Str("in")}), ArrayOf({})}));
     ASSERT_EQ(nested.v.kind, VALUE_ARRAY);
     ASSERT_EQ(Array_GetLength(nested.v.arr), 3);
     const RValue* inner = Array_GetItemPtr(nested.v.arr, 1);
@@ -54,7 +54,7 @@ TEST_F(BufferTest, EveryKindWithAPayloadComesBackAsItWent)
 
 TEST_F(BufferTest, AStructIsReadBackAsUndefinedNotAsAnObjectWithoutItsPointer)
 {
-    EXPECT_EQ(RoundTrip(dstest::NewStruct()).v.kind, VALUE_UNDEFINED);
+    EXPECT_EQ(SavedAndLoaded(dstest::NewStruct()).v.kind, VALUE_UNDEFINED);
 }
 
 TEST_F(BufferTest, TheLayoutIsTheKindWordThenThePayloadAtTheAlignment)

@@ -207,14 +207,14 @@ TEST_F(Cameras, ClonesAreRoomOwnedAndGoAtRoomEndUnlessKept)
 
 std::string g_Reported;
 
-void Record(const char* message)
+void RecordError(const char* message)
 {
     g_Reported += message;
 }
 
 TEST_F(Cameras, ScriptValuesOtherThanNumbersAndMethodsAreReportedAndKept)
 {
-    Error_SetReportFunction(Record);
+    Error_SetReportFunction(RecordError);
     g_Reported.clear();
     CCamera* camera = g_CameraManager.CreateCamera();
     RValue number;

@@ -274,7 +274,7 @@ void LastOfTwenty(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* arg
     RValue_SetString(&result, RValue_KindName(&args[19]));
 }
 
-std::string TextOf(RValue& result)
+std::string TakeText(RValue& result)
 {
     std::string text = Text(result);
     RValue_Free(&result);
@@ -297,28 +297,28 @@ TEST(BuiltinTable, MissingArgumentsReadAsUndefined)
     RValue_SetUndefined(&result);
 
     Builtin_Call(nullptr, nullptr, &result, 3, id, argv);
-    EXPECT_EQ(TextOf(result), "3|number,number,number");
+    EXPECT_EQ(TakeText(result), "3|number,number,number");
     Builtin_Call(nullptr, nullptr, &result, 1, id, argv);
-    EXPECT_EQ(TextOf(result), "1|number,undefined,undefined");
+    EXPECT_EQ(TakeText(result), "1|number,undefined,undefined");
     Builtin_Call(nullptr, nullptr, &result, 0, id, argv);
-    EXPECT_EQ(TextOf(result), "0|undefined,undefined,undefined");
+    EXPECT_EQ(TakeText(result), "0|undefined,undefined,undefined");
     Builtin_Call(nullptr, nullptr, &result, 0, id + 1, argv);
-    EXPECT_EQ(TextOf(result), "undefined");
+    EXPECT_EQ(TakeText(result), "undefined");
 
     Builtin_CallRow(&g_Functions[id], result, nullptr, nullptr, 1, values);
-    EXPECT_EQ(TextOf(result), "1|number,undefined,undefined");
+    EXPECT_EQ(TakeText(result), "1|number,undefined,undefined");
 
     CScriptRef* native = Function_CreateNative(Kinds, 3, false);
     JS_CallFunction(nullptr, nullptr, &result, native, 1, values);
-    EXPECT_EQ(TextOf(result), "1|number,undefined,undefined");
+    EXPECT_EQ(TakeText(result), "1|number,undefined,undefined");
 
     // Method_Call copies exactly the arguments passed: a read past them
     // would leave the copies.
     RValue number = Real(id);
     Method_Call(nullptr, nullptr, &result, 1, &number, argv);
-    EXPECT_EQ(TextOf(result), "1|number,undefined,undefined");
+    EXPECT_EQ(TakeText(result), "1|number,undefined,undefined");
     Method_Call(nullptr, nullptr, &result, 0, &number, nullptr);
-    EXPECT_EQ(TextOf(result), "0|undefined,undefined,undefined");
+    EXPECT_EQ(TakeText(result), "0|undefined,undefined,undefined");
 }
 
 // (a, b, c) in place -> "in place N", N of them numbers.
@@ -351,15 +351,15 @@ TEST(BuiltinTable, AShortCallOfARowWithAnInPlaceBodyTakesTheRow)
     RValue result;
     RValue_SetUndefined(&result);
     Builtin_Call(nullptr, nullptr, &result, 3, id, argv.data());
-    EXPECT_EQ(TextOf(result), "in place 3");
+    EXPECT_EQ(TakeText(result), "in place 3");
     Builtin_Call(nullptr, nullptr, &result, 1, id, argv.data());
-    EXPECT_EQ(TextOf(result), "1|number,undefined,undefined");
+    EXPECT_EQ(TakeText(result), "1|number,undefined,undefined");
     Builtin_Call(nullptr, nullptr, &result, 0, id, nullptr);
-    EXPECT_EQ(TextOf(result), "0|undefined,undefined,undefined");
+    EXPECT_EQ(TakeText(result), "0|undefined,undefined,undefined");
     Builtin_Call(nullptr, nullptr, &result, 17, id + 1, argv.data());
-    EXPECT_EQ(TextOf(result), "undefined");
+    EXPECT_EQ(TakeText(result), "undefined");
     Builtin_CallRow(&g_Functions[id + 1], result, nullptr, nullptr, 17, values);
-    EXPECT_EQ(TextOf(result), "undefined");
+    EXPECT_EQ(TakeText(result), "undefined");
 }
 
 TEST(BuiltinTable, AnIndexOutsideTheTableIsReportedNotCalled)

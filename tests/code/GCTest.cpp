@@ -16,6 +16,7 @@
 #include "Platform/Bucket.h"
 #include "tests/code/ScriptValues.h"
 #include "tests/support/TestConsole.h"
+#include "tests/support/ThreadShortage.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -228,8 +229,9 @@ protected:
 };
 
 // How dead objects are freed: on this thread, by the collector thread, or
-// handed over with no thread running (freed here when the batch is awaited).
-enum class Freeing { Here, Thread, ThreadNotStarted };
+// handed over with no thread running (freed here when the batch is awaited),
+// also because the process could make no thread for the collector.
+enum class Freeing { Here, Thread, ThreadNotStarted, ThreadRefused };
 
 class GCFreeingTest : public GCTest, public testing::WithParamInterface<Freeing> {
 protected:
@@ -239,6 +241,14 @@ protected:
         GC_SetThreadedFreeing(GetParam() != Freeing::Here);
         if (GetParam() == Freeing::Thread)
             GC_StartThread();
+        if (GetParam() != Freeing::ThreadRefused)
+            return;
+        TestConsole errors{g_pErrorConsole};
+        {
+            threadtest::ThreadShortage shortage;
+            GC_StartThread();
+        }
+        EXPECT_EQ(errors.Take(), "Unable to start the GC Thread; dead objects are freed on the main thread\n");
     }
 
     void TearDown() override
@@ -338,13 +348,16 @@ TEST_P(GCFreeingTest, FreedObjectsAreRecycledAndTheirCellsReturned)
 }
 
 INSTANTIATE_TEST_SUITE_P(Freeing, GCFreeingTest,
-                         testing::Values(Freeing::Here, Freeing::Thread, Freeing::ThreadNotStarted),
+                         testing::Values(Freeing::Here, Freeing::Thread, Freeing::ThreadNotStarted,
+                                         Freeing::ThreadRefused),
                          [](const testing::TestParamInfo<Freeing>& paramInfo) {
                              switch (paramInfo.param) {
                              case Freeing::Here:
                                  return "Here";
                              case Freeing::Thread:
                                  return "Thread";
+                             case Freeing::ThreadRefused:
+                                 return "ThreadRefused";
                              default:
                                  return "ThreadNotStarted";
                              }

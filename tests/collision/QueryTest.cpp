@@ -34,7 +34,7 @@ int32_t Block(int32_t size)
     return AddRows(std::vector<std::string>(size_t(size), std::string(size_t(size), '#')), false);
 }
 
-int32_t RefId(const Val& value)
+int32_t RefIdOf(const Val& value)
 {
     return value.Kind() == VALUE_REF ? int32_t(value.v.v64 & 0xFFFFFFFF) : -4;
 }
@@ -62,24 +62,24 @@ TEST_F(Queries, ThePreciseFlagDecidesBetweenMaskAndBox)
 {
     Start({ObjectNamed("box"), ObjectNamed("wall")}, {RoomWith({Placed(0, 100001, 0, 0)})});
     Instance_FindById(100001)->SetSpriteIndex(AddRows({"###", "#.#", "###"}, true));
-    EXPECT_EQ(RefId(Call("collision_point", {Real(1), Real(1), Real(0), Real(0), Real(0)})), 100001);
-    EXPECT_EQ(RefId(Call("collision_point", {Real(1), Real(1), Real(0), Real(1), Real(0)})), -4);
-    EXPECT_EQ(RefId(Call("collision_point", {Real(2), Real(1), Real(0), Real(1), Real(0)})), 100001);
-    EXPECT_EQ(RefId(Call("instance_position", {Real(1), Real(1), Real(0)})), -4) << "always precise";
+    EXPECT_EQ(RefIdOf(Call("collision_point", {Real(1), Real(1), Real(0), Real(0), Real(0)})), 100001);
+    EXPECT_EQ(RefIdOf(Call("collision_point", {Real(1), Real(1), Real(0), Real(1), Real(0)})), -4);
+    EXPECT_EQ(RefIdOf(Call("collision_point", {Real(2), Real(1), Real(0), Real(1), Real(0)})), 100001);
+    EXPECT_EQ(RefIdOf(Call("instance_position", {Real(1), Real(1), Real(0)})), -4) << "always precise";
 }
 
 TEST_F(Queries, NotmeNeverReportsTheCallerAndInstancePositionMay)
 {
     StartWith({Placed(0, 100001, 0, 0)}, [] { return Block(8); });
     CInstance* self = Instance_FindById(100001);
-    EXPECT_EQ(RefId(CallOn(self, nullptr, "collision_point", {Real(2), Real(2), Real(0), Real(0), Real(1)})), -4);
-    EXPECT_EQ(RefId(CallOn(self, nullptr, "collision_point", {Real(2), Real(2), Real(0), Real(0), Real(0)})), 100001);
-    EXPECT_EQ(RefId(CallOn(self, nullptr, "instance_position", {Real(2), Real(2), Real(0)})), 100001);
-    EXPECT_EQ(RefId(CallOn(self, nullptr, "collision_rectangle",
-                           {Real(0), Real(0), Real(8), Real(8), Real(100001), Real(0), Real(1)})),
+    EXPECT_EQ(RefIdOf(CallOn(self, nullptr, "collision_point", {Real(2), Real(2), Real(0), Real(0), Real(1)})), -4);
+    EXPECT_EQ(RefIdOf(CallOn(self, nullptr, "collision_point", {Real(2), Real(2), Real(0), Real(0), Real(0)})), 100001);
+    EXPECT_EQ(RefIdOf(CallOn(self, nullptr, "instance_position", {Real(2), Real(2), Real(0)})), 100001);
+    EXPECT_EQ(RefIdOf(CallOn(self, nullptr, "collision_rectangle",
+                             {Real(0), Real(0), Real(8), Real(8), Real(100001), Real(0), Real(1)})),
               -4);
-    EXPECT_EQ(RefId(CallOn(self, nullptr, "collision_line",
-                           {Real(-5), Real(-5), Real(20), Real(20), Real(-3), Real(0), Real(0)})),
+    EXPECT_EQ(RefIdOf(CallOn(self, nullptr, "collision_line",
+                             {Real(-5), Real(-5), Real(20), Real(20), Real(-3), Real(0), Real(0)})),
               100001);
     EXPECT_EQ(CallOn(self, nullptr, "place_meeting", {Real(0), Real(0), Real(100001)}).v.real, 0.0)
         << "an instance never collides with itself";
@@ -89,7 +89,7 @@ TEST_F(Queries, ACircleOfRadiusZeroIsItsPointBox)
 {
     StartWith({Placed(0, 100001, 10, 10)}, [] { return AddRows({"####", "####", "####", "####"}, true); });
     auto circle = [](double x, double y, double r, double precise) {
-        return RefId(Call("collision_circle", {Real(x), Real(y), Real(r), Real(0), Real(precise), Real(0)}));
+        return RefIdOf(Call("collision_circle", {Real(x), Real(y), Real(r), Real(0), Real(precise), Real(0)}));
     };
     EXPECT_EQ(circle(11, 11, 0, 1), 100001) << "the mask pixel under the point";
     EXPECT_EQ(circle(11, 11, 0, 0), -4) << "a box of no size does not survive rounding";
@@ -230,14 +230,17 @@ TEST_F(Queries, CollisionPointTakesTextAndNotmeOnBothRoads)
 {
     StartWith({Placed(0, 100001, 0, 0), Placed(0, 100002, 0, 0)}, [] { return Block(8); });
     CInstance* first = Instance_FindById(100001);
-    EXPECT_EQ(RefId(CallOn(first, nullptr, "collision_point", {Real(2), Real(2), Real(0), Real(0), Real(1)})), 100002);
-    EXPECT_EQ(RefId(CallOn(first, nullptr, "collision_point", {Str("2"), Real(2), Real(0), Real(0), Real(1)})), 100002);
-    EXPECT_EQ(RefId(CallOn(first, nullptr, "collision_point", {Real(2), Real(2), Real(100001), Real(0), Real(1)})), -4);
+    EXPECT_EQ(RefIdOf(CallOn(first, nullptr, "collision_point", {Real(2), Real(2), Real(0), Real(0), Real(1)})),
+              100002);
+    EXPECT_EQ(RefIdOf(CallOn(first, nullptr, "collision_point", {Str("2"), Real(2), Real(0), Real(0), Real(1)})),
+              100002);
+    EXPECT_EQ(RefIdOf(CallOn(first, nullptr, "collision_point", {Real(2), Real(2), Real(100001), Real(0), Real(1)})),
+              -4);
     Instance_FindById(100002)->SetPosition(50.0f, 50.0f);
-    EXPECT_EQ(RefId(CallOn(first, nullptr, "collision_point", {Real(52), Real(52), Real(0), Real(0), Real(0)})),
+    EXPECT_EQ(RefIdOf(CallOn(first, nullptr, "collision_point", {Real(52), Real(52), Real(0), Real(0), Real(0)})),
               100002);
     Command_DestroyInstance(Instance_FindById(100002));
-    EXPECT_EQ(RefId(CallOn(first, nullptr, "collision_point", {Real(52), Real(52), Real(0), Real(0), Real(0)})), -4);
+    EXPECT_EQ(RefIdOf(CallOn(first, nullptr, "collision_point", {Real(52), Real(52), Real(0), Real(0), Real(0)})), -4);
 }
 
 TEST_F(Queries, PositionMeetingIsABoolAndPlaceMeetingAReal)
@@ -254,7 +257,7 @@ TEST_F(Queries, PositionMeetingIsABoolAndPlaceMeetingAReal)
     EXPECT_EQ(place.v.real, 1.0);
     EXPECT_EQ(CallOn(self, nullptr, "place_meeting", {Real(32), Real(0), Real(1)}).v.real, 0.0) << "edges only touch";
     EXPECT_EQ(self->x, 0.0f) << "self is put back";
-    EXPECT_EQ(RefId(CallOn(self, nullptr, "instance_place", {Real(36), Real(0), Real(-3)})), 100002);
+    EXPECT_EQ(RefIdOf(CallOn(self, nullptr, "instance_place", {Real(36), Real(0), Real(-3)})), 100002);
     EXPECT_EQ(CallOn(self, nullptr, "position_empty", {Real(20), Real(20)}).v.real, 1.0);
 }
 

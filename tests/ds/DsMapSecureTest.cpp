@@ -135,6 +135,22 @@ TEST_F(BufferTest, AnEmptyFileAHeaderAloneAndDeepNestingGiveNoMap)
     EXPECT_TRUE(errors.Messages().empty());
 }
 
+// Its result stays 0, as games test it, and the failure has the line every
+// other save gives; the file that was there stays.
+TEST_F(BufferTest, ASecureSaveThatCannotBeWrittenIsReported)
+{
+    StartWithListener();
+    WriteFile(save / "blocker", "a file where a folder should be");
+    const double map = NewMapWithEntries();
+    EXPECT_EQ(Number(Call("ds_map_secure_save", {Real(map), Str("blocker/secure.dat")})), 0);
+    const std::string blocked = (save / "blocker" / "secure.dat").string();
+    EXPECT_EQ(consoles.error.Text(), "ERROR!!! :: Failed to save file: " + blocked + "\n");
+    consoles.error.Clear();
+    EXPECT_EQ(Number(Call("ds_map_secure_save", {Real(map), Str("secure.dat")})), 0);
+    EXPECT_EQ(consoles.error.Text(), "");
+    ExpectSameEntries(Number(Call("ds_map_secure_load", {Str("secure.dat")})));
+}
+
 TEST_F(BufferTest, AMissingMapIsSavedAsAnEmptyObject)
 {
     StartWithListener();

@@ -253,13 +253,13 @@ std::vector<uint8_t> SyncTestGame(int32_t endFrame, bool keepTheClock)
     return BuildGame(fill(indexes), keepTheClock);
 }
 
-RunResult RunGame(const TempFolder& folder, const std::vector<uint8_t>& game)
+RunResult RunSessionGame(const TempFolder& folder, const std::vector<uint8_t>& game)
 {
     EXPECT_TRUE(WriteFile(folder.File("game.win"), game));
     return RunRunner(folder, {"-game", "game.win", "-debugoutput", "debug.txt"});
 }
 
-size_t Count(const std::string& text, const std::string& line)
+size_t TimesSeen(const std::string& text, const std::string& line)
 {
     size_t count = 0;
     for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size()))
@@ -270,25 +270,25 @@ size_t Count(const std::string& text, const std::string& line)
 TEST(Rollback, TwoPlayersRunThreeHundredSyncTestFramesWithoutAMismatch)
 {
     TempFolder folder;
-    const RunResult run = RunGame(folder, SyncTestGame(300, false));
+    const RunResult run = RunSessionGame(folder, SyncTestGame(300, false));
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output.find("does not match"), std::string::npos) << run.output;
     const std::string debug = ReadText(folder.File("debug.txt"));
-    EXPECT_EQ(Count(debug, "Starting in local synctest mode, all events will fire twice.\n"), 1u) << debug;
-    EXPECT_EQ(Count(debug, "Creating 2 player objects in room.\n"), 1u) << debug;
-    EXPECT_EQ(Count(debug, "Success sync_on_frame: 299, change room to -100.\n"), 1u)
+    EXPECT_EQ(TimesSeen(debug, "Starting in local synctest mode, all events will fire twice.\n"), 1u) << debug;
+    EXPECT_EQ(TimesSeen(debug, "Creating 2 player objects in room.\n"), 1u) << debug;
+    EXPECT_EQ(TimesSeen(debug, "Success sync_on_frame: 299, change room to -100.\n"), 1u)
         << "the game ends itself on its 300th frame";
-    EXPECT_EQ(Count(debug, "** state summary **"), 0u);
+    EXPECT_EQ(TimesSeen(debug, "** state summary **"), 0u);
 }
 
 TEST(Rollback, AGameThatKeepsTheClockIsReportedWithBothStates)
 {
     TempFolder folder;
-    const RunResult run = RunGame(folder, SyncTestGame(60, true));
+    const RunResult run = RunSessionGame(folder, SyncTestGame(60, true));
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("Checksum for frame"), std::string::npos) << run.output;
     const std::string debug = ReadText(folder.File("debug.txt"));
-    EXPECT_GE(Count(debug, "** state summary **"), 2u) << debug;
+    EXPECT_GE(TimesSeen(debug, "** state summary **"), 2u) << debug;
 }
 
 }  // namespace

@@ -63,6 +63,28 @@ TEST(Startup, StepsAreLoggedInTheirOrder)
     EXPECT_NE(run.output.find("Unsetting previous scheduler resolution of 1\n"), std::string::npos);
 }
 
+// A process that can start no thread at all: the device, the audio output
+// and the shaders are made on the main thread, the collector frees there,
+// and the game runs to its end, each refusal said once on the console.
+TEST(Startup, WithoutAnyThreadTheGameRunsAndSaysWhatItDoesInstead)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's runtime must come first among the preloaded libraries";
+#endif
+    TempFolder folder;
+    ASSERT_TRUE(lxdata::WriteFile(folder.File("game.win"), lxdata::MinimalGame()));
+    // The software driver's own rasteriser threads are not the runner's: with
+    // them refused it waits for them for good when its context goes.
+    const RunResult run = RunRunner(folder, {"-headless", "-game", "game.win"},
+                                    {"LD_PRELOAD=" LX_THREAD_REFUSER, "LP_NUM_THREADS=0"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("Unable to start the GC Thread; dead objects are freed on the main thread\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("Entering main loop.\n"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("terminate called"), std::string::npos) << run.output;
+}
+
 TEST(Startup, TheDebugConsoleIsSilentByDefault)
 {
     TempFolder folder;

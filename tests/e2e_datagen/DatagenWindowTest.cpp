@@ -7,11 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -19,6 +21,7 @@
 
 #include "game/data/Art.h"
 #include "tests/e2e_datagen/DatagenRun.h"
+#include "tests/support/XvfbTestSupport.h"
 
 // After the test headers: Xlib defines short macro names.
 #include <X11/Xlib.h>
@@ -148,16 +151,84 @@ int ShownFrame(const std::vector<uint32_t>& window, const Placement& placement)
     return -1;
 }
 
+bool SamePicture(const Image& a, const Image& b)
+{
+    return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
+}
+
+bool Near(uint32_t a, uint32_t b)
+{
+    for (int shift = 0; shift < 24; shift += 8)
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 2)
+            return false;
+    return true;
+}
+
+// How the fullscreen picture shows the windowed one: the box around what is
+// not black (the letterbox's bars are) must be centred and reach two opposite
+// edges of the screen, and each pixel of the window amid others of its
+// colour must be found where the box magnifies it to. Empty when it does.
+std::string MagnifiedDifference(const Image& full, const Image& window)
+{
+    if (full.pixels.empty() || window.pixels.empty())
+        return "no picture";
+    int left = full.width, top = full.height, right = -1, bottom = -1;
+    for (int y = 0; y < full.height; ++y)
+        for (int x = 0; x < full.width; ++x)
+            if ((full.pixels[size_t(y) * size_t(full.width) + size_t(x)] & 0xFFFFFF) != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    std::ostringstream box;
+    box << "shown in x " << left << ".." << right << ", y " << top << ".." << bottom << " of " << full.width << "x"
+        << full.height;
+    const bool wide = left == 0 && right == full.width - 1 && std::abs(top - (full.height - 1 - bottom)) <= 1;
+    const bool tall = top == 0 && bottom == full.height - 1 && std::abs(left - (full.width - 1 - right)) <= 1;
+    if (right < 0 || (!wide && !tall))
+        return box.str();
+    const auto at = [](const Image& image, int x, int y) {
+        return image.pixels[size_t(y) * size_t(image.width) + size_t(x)];
+    };
+    const double scaleX = double(right - left + 1) / window.width;
+    const double scaleY = double(bottom - top + 1) / window.height;
+    int samples = 0;
+    int matches = 0;
+    for (int y = 2; y < window.height - 2; y += 3)
+        for (int x = 2; x < window.width - 2; x += 3) {
+            const uint32_t colour = at(window, x, y);
+            bool uniform = true;
+            for (int dy = -2; dy <= 2 && uniform; ++dy)
+                for (int dx = -2; dx <= 2 && uniform; ++dx)
+                    uniform = at(window, x + dx, y + dy) == colour;
+            if (!uniform)
+                continue;
+            ++samples;
+            const int fx = left + int((x + 0.5) * scaleX);
+            const int fy = top + int((y + 0.5) * scaleY);
+            matches += Near(at(full, fx, fy), colour) ? 1 : 0;
+        }
+    // The pointer may hover over a button in the magnified picture.
+    if (samples >= 1000 && matches >= samples * 97 / 100)
+        return "";
+    box << ": " << matches << " of " << samples << " magnified pixels match";
+    return box.str();
+}
+
 class WindowTest : public DatagenTest {
 protected:
     void SetUp() override
     {
         if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xdotool", X_OK) != 0)
             GTEST_SKIP() << "Xvfb and xdotool are not installed";
-        xvfb = std::make_unique<Child>(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0",
-                                                                "800x600x24", "-nolisten", "tcp", "-noreset"},
-                                       std::vector<std::string>{kPath}, folder.Path(), folder.File("xvfb.txt"), 3,
-                                       folder.File("display.txt"));
+        std::vector<std::string> command{"/usr/bin/Xvfb"};
+        for (const std::string& number : XvfbDisplayArgument())
+            command.push_back(number);
+        for (const char* word : {"-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset"})
+            command.push_back(word);
+        xvfb = std::make_unique<Child>(command, std::vector<std::string>{kPath}, folder.Path(), folder.File("xvfb.txt"),
+                                       3, folder.File("display.txt"));
         display = WaitForDisplay(folder.File("display.txt"));
         if (display.empty())
             GTEST_SKIP() << "Xvfb did not start: " << ReadText(folder.File("xvfb.txt"));
@@ -230,6 +301,30 @@ protected:
         return pixels;
     }
 
+    // The whole window as the X server shows it, red in the low byte; empty
+    // while it cannot be read.
+    Image Picture()
+    {
+        Image picture;
+        XWindowAttributes attributes;
+        const Window id = Window(std::stoul(window));
+        if (!XGetWindowAttributes(x, id, &attributes) || attributes.map_state != IsViewable)
+            return picture;
+        XImage* image = XGetImage(x, id, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes,
+                                  ZPixmap);
+        if (!image)
+            return picture;
+        picture.width = attributes.width;
+        picture.height = attributes.height;
+        for (int row = 0; row < picture.height; ++row)
+            for (int column = 0; column < picture.width; ++column) {
+                const unsigned long rgb = XGetPixel(image, column, row);
+                picture.pixels.push_back(Rgba((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
+            }
+        XDestroyImage(image);
+        return picture;
+    }
+
     std::unique_ptr<Child> xvfb;
     std::unique_ptr<Child> runner;
     std::string display;
@@ -299,6 +394,55 @@ TEST_F(WindowTest, TheToolRunsInARealWindowWithClicksAndDialogs)
     MoveTo(lxrecord::Point_ListEntry(zandrel::kFile, 1));
     Press();
     EXPECT_EQ(runner->Wait(20s), 0) << ReadText(folder.File("runner.txt"));
+}
+
+// Alt+Enter: the tool fills the screen, magnified between the letterbox's
+// bars; Alt+Enter again: its window shows the first frame again, pixel for
+// pixel.
+TEST_F(WindowTest, AltEnterAndBackShowsTheFirstFrameAgain)
+{
+    ASSERT_TRUE(StartRunner({})) << ReadText(folder.File("runner.txt"));
+    // The keys go to the window under the pointer: a place without a button,
+    // where the pointer is again once the window is back.
+    MoveTo(lxrecord::Point_Away());
+    int awayX = 0;
+    int awayY = 0;
+    Window child = 0;
+    ASSERT_TRUE(XTranslateCoordinates(x, Window(std::stoul(window)), DefaultRootWindow(x), lxrecord::Point_Away().x,
+                                      lxrecord::Point_Away().y, &awayX, &awayY, &child));
+    // Drawn (a window not yet presented to is of one colour) and settled.
+    Image first;
+    ASSERT_TRUE(Eventually([&] {
+        const Image a = Picture();
+        std::this_thread::sleep_for(200ms);
+        first = Picture();
+        const bool drawn = !first.pixels.empty() &&
+            std::any_of(first.pixels.begin(), first.pixels.end(), [&](uint32_t p) { return p != first.pixels[0]; });
+        return first.width == zandrel::kRoomWidth && first.height == zandrel::kRoomHeight && drawn &&
+            SamePicture(a, first);
+    })) << "the first frames never settled";
+    const auto save = [this](const char* name, const Image& image) {
+        Image_WritePNG(folder.File(name), image);
+        return folder.File(name);
+    };
+
+    Xdotool(folder, display, {"key", "alt+Return"});
+    Image full;
+    EXPECT_TRUE(Eventually([&] {
+        full = Picture();
+        return full.width == 800 && full.height == 600 && MagnifiedDifference(full, first).empty();
+    })) << MagnifiedDifference(full, first)
+        << "; pictures in " << save("first.png", first) << " and " << save("fullscreen.png", full);
+
+    Xdotool(folder, display, {"mousemove", std::to_string(awayX), std::to_string(awayY)});
+    Xdotool(folder, display, {"key", "alt+Return"});
+    Image back;
+    EXPECT_TRUE(Eventually([&] {
+        back = Picture();
+        return SamePicture(back, first);
+    })) << back.width
+        << "x" << back.height << " window; pictures in " << save("first.png", first) << " and "
+        << save("back.png", back);
 }
 
 }  // namespace

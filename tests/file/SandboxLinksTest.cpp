@@ -1,7 +1,12 @@
 // Links planted in the save area: the file builtins never reach through one
 // to a place outside the save area, while links that stay inside still work.
+#include <fcntl.h>
+#include <stdio.h>
+
+#include <atomic>
 #include <functional>
 #include <map>
+#include <thread>
 
 #include "host/system/UserFolder.h"
 #include "tests/support/FilesTestSupport.h"
@@ -196,6 +201,118 @@ TEST_F(SandboxLinks, WithTheSandboxOffLinksAreFollowed)
     SandboxOff();
     EXPECT_EQ(ReadText("file.lnk"), "secret");
     EXPECT_EQ(ReadText("folder.lnk/folder/inner.txt"), "inner");
+}
+
+std::vector<std::string> FoundNames(const char* mask, double attributes)
+{
+    std::vector<std::string> names;
+    for (std::string name = Text(Call("file_find_first", {mask, attributes})); !name.empty();
+         name = Text(Call("file_find_next")))
+        names.push_back(name);
+    Call("file_find_close");
+    return names;
+}
+
+// A link to the root would otherwise let game code ask about every path of
+// the machine, a bit at a time.
+TEST_F(SandboxLinks, AttributesThroughALinkOutAreThoseOfAMissingFile)
+{
+    fs::create_symlink("/", save / "root.lnk");
+    const char* const names[] = {"file.lnk",   "folder.lnk",      "folder.lnk/folder", "folder.lnk/secret.txt",
+                                 "climb.lnk",  "folder.lnk/none", "root.lnk/etc",      "root.lnk/etc/passwd",
+                                 "root.lnk/no"};
+    for (const char* name : names)
+        EXPECT_EQ(Number(Call("file_attributes", {name, 0x37})), 0) << name;
+    EXPECT_EQ(Number(Call("file_attributes", {"mine.txt", 0x37})), 0x20);
+    EXPECT_EQ(FoundNames("*", 0x37), std::vector<std::string>{"mine.txt"}) << "no link out is listed";
+    EXPECT_EQ(FoundNames("*.lnk", 0x10), std::vector<std::string>{});
+    EXPECT_EQ(FoundNames("root.lnk/*", 0x10), std::vector<std::string>{});
+    fs::remove(save / "root.lnk");
+    ExpectUntouched();
+}
+
+// A link out to a file that is there and one to a file that is not are the
+// same to the game: a missing file.
+TEST_F(SandboxLinks, OpensOfALinkOutAnswerAlikeWhateverItsTarget)
+{
+    fs::create_symlink(outside / "secret.txt", save / "yes.lnk");
+    fs::create_symlink(outside / "none.txt", save / "no.lnk");
+    struct Outcome {
+        double append, binary, iniRead;
+        std::string console;
+    };
+    auto attempt = [&](const std::string& name) {
+        console.Clear();
+        Outcome seen;
+        const Val text = Call("file_text_open_append", {name.c_str()});
+        seen.append = Number(text);
+        if (seen.append >= 0)
+            Call("file_text_close", {text});
+        const Val binary = Call("file_bin_open", {name.c_str(), 2.0});
+        seen.binary = Number(binary);
+        if (seen.binary >= 0)
+            Call("file_bin_close", {binary});
+        Call("ini_open", {name.c_str()});
+        seen.iniRead = Number(Call("ini_section_exists", {"any"}));
+        Call("ini_write_string", {"s", "k", "v"});
+        Call("ini_close");
+        seen.console = console.Text();
+        for (size_t at = seen.console.find(name); at != std::string::npos; at = seen.console.find(name))
+            seen.console.replace(at, name.size(), "NAME");
+        return seen;
+    };
+    const Outcome yes = attempt("yes.lnk");
+    const Outcome no = attempt("no.lnk");
+    EXPECT_EQ(yes.append, no.append);
+    EXPECT_EQ(yes.binary, no.binary);
+    EXPECT_EQ(yes.iniRead, no.iniRead);
+    EXPECT_EQ(yes.console, no.console);
+    EXPECT_FALSE(fs::exists(outside / "none.txt"));
+    ExpectUntouched();
+}
+
+// Another process exchanges a name of the save area with a link out while
+// the game asks about it. Every case is built so that whatever is inside
+// gives a "no": any "yes" was read through the link.
+TEST_F(SandboxLinks, ALinkSwappedInWhileAskingIsNeverFollowed)
+{
+    for (const char* folder : {"folder", "empty", "empty2"})
+        fs::create_directories(save / folder);
+    WriteFile(save / "plain", "inside");
+    fs::create_symlink(outside / "secret.txt", save / "to-file.lnk");
+    for (const char* link : {"to-folder.lnk", "to-folder2.lnk", "to-folder3.lnk"})
+        fs::create_symlink(outside, save / link);
+    const struct {
+        const char* builtin;
+        const char* name;  // what the game asks about
+        const char* inside;  // what is at the name's first part inside: renamed there
+        const char* part;
+        const char* link;  // exchanged with it again and again
+    } cases[] = {
+        {"file_exists", "x", "folder", "x", "to-file.lnk"},
+        {"directory_exists", "y", "plain", "y", "to-folder.lnk"},
+        {"file_exists", "d/secret.txt", "empty", "d", "to-folder2.lnk"},
+        {"file_attributes", "e/secret.txt", "empty2", "e", "to-folder3.lnk"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::rename(save / c.inside, save / c.part);
+        std::atomic<bool> stop{false};
+        std::atomic<int> swaps{0};
+        const std::string part = SavePath(c.part);
+        const std::string link = SavePath(c.link);
+        std::thread swapper([&] {
+            while (!stop.load())
+                swaps += renameat2(AT_FDCWD, part.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) == 0;
+        });
+        int leaks = 0;
+        for (int i = 0; i < 5000; ++i)
+            leaks += Number(Call(c.builtin, {c.name, 0x37})) != 0;
+        stop = true;
+        swapper.join();
+        EXPECT_EQ(leaks, 0);
+        EXPECT_GT(swaps.load(), 100);
+    }
 }
 
 }  // namespace

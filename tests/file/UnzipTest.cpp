@@ -189,4 +189,24 @@ TEST_F(Unzip, EntriesNamingAFolderOrNothingAreRefused)
             << console.Text();
 }
 
+// The archive is looked for as the other readers look: the save area's
+// first; a link there that leads out is no archive, and a pipe fails at once.
+TEST_F(Unzip, TheSaveAreasArchiveComesFirst)
+{
+    WriteArchive(program / "pack.zip", {{"from-program.txt", "p"}});
+    WriteArchive(save / "pack.zip", {{"from-save.txt", "s"}, {"two.txt", "2"}});
+    EXPECT_EQ(Number(Call("zip_unzip", {"pack.zip", "out"})), 2);
+    EXPECT_EQ(FilesUnder(save / "out"), (std::vector<std::string>{"from-save.txt", "two.txt"}));
+
+    WriteArchive(root / "elsewhere.zip", {{"leaked.txt", "x"}});
+    fs::create_symlink(root / "elsewhere.zip", save / "out.zip");
+    ASSERT_EQ(mkfifo((save / "pipe.zip").c_str(), 0666), 0);
+    for (const char* name : {"out.zip", "pipe.zip"}) {
+        console.Clear();
+        EXPECT_EQ(Number(Call("zip_unzip", {name, "links"})), 0) << name;
+        EXPECT_EQ(console.Text(), "Unable to open " + std::string(name) + " for decompression\n");
+    }
+    EXPECT_FALSE(fs::exists(save / "links"));
+}
+
 }  // namespace

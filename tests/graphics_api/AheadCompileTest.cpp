@@ -4,6 +4,7 @@
 #include <string>
 
 #include "RenderTestSupport.h"
+#include "tests/support/ThreadShortage.h"
 
 namespace render_test {
 namespace {
@@ -43,6 +44,27 @@ TEST_F(AheadCompileTest, ShadersCompiledAheadDrawWhatShadersCompiledInPlaceDraw)
     EXPECT_STREQ(device->GetShaderCompileLog(), "");
     UseShaders(vertex, pixel);
     EXPECT_EQ(DrawScene(), inPlace);
+}
+
+// Without a thread nothing is compiled ahead, and says so; each stage is
+// compiled when asked for and draws the same.
+TEST_F(AheadCompileTest, WithoutAThreadEachStageIsCompiledWhenAskedFor)
+{
+    const std::vector<uint32_t> inPlace = DrawScene();
+    const GLSLStage stages[] = {{false, kVertexShader}, {true, kPixelShader}};
+    bool started;
+    {
+        threadtest::ThreadShortage shortage;
+        started = device->CompileGLSLAhead(stages, 2);
+    }
+    EXPECT_FALSE(started);
+    Ref<ID3D11VertexShader> vertex;
+    Ref<ID3D11PixelShader> pixel;
+    ASSERT_EQ(device->CreateVertexShaderFromGLSL(kVertexShader, vertex.Put()), S_OK);
+    ASSERT_EQ(device->CreatePixelShaderFromGLSL(kPixelShader, pixel.Put()), S_OK);
+    UseShaders(vertex, pixel);
+    EXPECT_EQ(DrawScene(), inPlace);
+    EXPECT_TRUE(device->CompileGLSLAhead(stages, 2)) << "with threads back it compiles ahead again";
 }
 
 TEST_F(AheadCompileTest, AStageThatDoesNotCompileFailsAheadWithTheLogItHasInPlace)

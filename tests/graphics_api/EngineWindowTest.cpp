@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,13 +55,19 @@ bool OnPath(const std::string& program)
     return false;
 }
 
-// An Xvfb server, stopped with the object. Its display number is picked
-// here, away from the low numbers other tests let Xvfb choose at the same
-// time; a number in use makes the server quit, and the next one is tried.
+// An Xvfb server, stopped with the object. Its display number is the one
+// LX_TEST_XVFB_DISPLAY names (":154"), else picked here, away from the low
+// numbers other tests let Xvfb choose at the same time; a number in use
+// makes the server quit, and the next one is tried.
 class VirtualDisplay {
 public:
     VirtualDisplay()
     {
+        const char* named = getenv("LX_TEST_XVFB_DISPLAY");
+        if (named && named[0] == ':') {
+            Start(atoi(named + 1));
+            return;
+        }
         for (int attempt = 0; attempt < 8 && m_name.empty(); ++attempt)
             Start(100 + (getpid() + attempt * 37) % 800);
     }

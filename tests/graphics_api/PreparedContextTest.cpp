@@ -3,6 +3,7 @@
 #include "RenderTestSupport.h"
 #include "host/d3d11/gl/GL.h"
 #include "host/d3d11/gl/GLContext.h"
+#include "tests/support/ThreadShortage.h"
 
 namespace render_test {
 namespace {
@@ -39,6 +40,33 @@ TEST_F(PreparedContextTest, DroppingAnUntakenContextLeavesTheCurrentOneCurrent)
     const Target target = MakeTarget(1, 1);
     Clear(target, Rgba(1, 2, 3, 4));
     EXPECT_EQ(ReadPixels(target.texture.Get()), std::vector<uint32_t>{Rgba(1, 2, 3, 4)});
+}
+
+// A process that can make no thread prepares nothing and says so; the
+// device then makes its context itself, and draws.
+class UnpreparedContextTest : public RenderTest {
+protected:
+    void SetUp() override
+    {
+        GL_DropPreparedContext();
+        {
+            threadtest::ThreadShortage shortage;
+            prepared = GL_PrepareOffscreenContext();
+        }
+        RenderTest::SetUp();
+    }
+    void TearDown() override { GL_DropPreparedContext(); }
+
+    bool prepared = true;
+};
+
+TEST_F(UnpreparedContextTest, WithoutAThreadTheDeviceMakesItsContextItself)
+{
+    EXPECT_FALSE(prepared);
+    const Target target = MakeTarget(1, 1);
+    Clear(target, Rgba(1, 2, 3, 4));
+    EXPECT_EQ(ReadPixels(target.texture.Get()), std::vector<uint32_t>{Rgba(1, 2, 3, 4)});
+    EXPECT_TRUE(GL_PrepareOffscreenContext()) << "with threads back it prepares again";
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ struct CommitCase {
     bool written;  // every write of the new file succeeded
     bool committed;
     const char* after;  // null: no file at the target
+    bool begun = true;  // false: refused before any new file is made
 };
 
 const CommitCase kCommitCases[] = {
@@ -23,7 +24,7 @@ const CommitCase kCommitCases[] = {
     {"a longer file is replaced whole", "the old text, longer than the new", false, true, true, "new"},
     {"a failed write keeps the old file", "old", false, false, false, "old"},
     {"a failed write makes no file", nullptr, false, false, false, nullptr},
-    {"a folder is never replaced", nullptr, true, true, false, nullptr},
+    {"a folder is never replaced", nullptr, true, true, false, nullptr, false},
 };
 
 TEST_F(AtomicFile, CommitReplacesTheTargetWholeOrNotAtAll)
@@ -41,10 +42,12 @@ TEST_F(AtomicFile, CommitReplacesTheTargetWholeOrNotAtAll)
 
         std::string temporary;
         FILE* file = host::AtomicFile_Begin(target.c_str(), &temporary);
-        ASSERT_NE(file, nullptr);
-        EXPECT_EQ(fs::path(temporary).parent_path(), fs::path(folder)) << "beside the target";
-        fputs("new", file);
-        EXPECT_EQ(host::AtomicFile_Commit(file, temporary.c_str(), target.c_str(), c.written), c.committed);
+        ASSERT_EQ(file != nullptr, c.begun);
+        if (file) {
+            EXPECT_EQ(fs::path(temporary).parent_path(), fs::path(folder)) << "beside the target";
+            fputs("new", file);
+            EXPECT_EQ(host::AtomicFile_Commit(file, temporary.c_str(), target.c_str(), c.written), c.committed);
+        }
 
         if (c.targetIsFolder) {
             EXPECT_TRUE(fs::is_directory(target));
@@ -91,6 +94,23 @@ TEST_F(AtomicFile, NothingIsBegunInAMissingFolder)
     std::string temporary;
     EXPECT_EQ(host::AtomicFile_Begin(Path("missing/file").c_str(), &temporary), nullptr);
     EXPECT_TRUE(Names(root.string()).empty());
+}
+
+// A pipe, or a link to a device, is neither opened nor replaced: a save
+// there fails at once and leaves it as it was.
+TEST_F(AtomicFile, APipeOrADeviceIsNeverReplaced)
+{
+    const std::string pipe = Path("pipe");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0);
+    const std::string device = Path("null.lnk");
+    fs::create_symlink("/dev/null", device);
+    for (const std::string& target : {pipe, device}) {
+        std::string temporary;
+        EXPECT_EQ(host::AtomicFile_Begin(target.c_str(), &temporary), nullptr) << target;
+    }
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_TRUE(fs::is_symlink(device));
+    EXPECT_EQ(Names(root.string()), (std::vector<std::string>{"null.lnk", "pipe"})) << "no temporary file is left";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "Files/IO/Http/Http_Driver.h"
 #include "tests/http/HttpTestSupport.h"
 #include "tests/support/DescriptorShortage.h"
+#include "tests/support/ThreadShortage.h"
 
 namespace {
 
@@ -138,36 +139,31 @@ TEST_F(HttpTest, RequestsWaitingAtTheGameEndGoWithoutAnEventAndLetGoOfWhatTheyHo
 // A suite of its own, so that its process has made no serving thread yet.
 using HttpThreadFailure = HttpTest;
 
-int g_Makes = 0;
-
-bool FailTheFirst(Thread* thread, ThreadFunction function, void* userData, const char* name, int priority)
-{
-    if (g_Makes++ == 0)
-        return false;
-    return Thread_Start(thread, function, userData, name, priority);
-}
-
-TEST_F(HttpThreadFailure, ARequestWithoutItsThreadEndsWithoutAnEventAndTheNextMakesIt)
+// The process can make no thread for the first request: it ends as failed,
+// as one that cannot connect does, and the next one makes the thread.
+TEST_F(HttpThreadFailure, ARequestWithoutItsThreadFailsAndTheNextMakesIt)
 {
     nettest::LoopbackServer server(
         [](const RequestSeen& request, Reply& reply) { reply.Send(Response(200, request.target)); });
-    g_Makes = 0;
-    HTTP_MakeThread = FailTheFirst;
     consoles.error.Clear();
-    const double lost = Number(Call("http_get", {Str(server.Url("/lost").c_str())}));
-    if (g_Makes == 0) {
-        HTTP_MakeThread = Thread_Start;
-        GTEST_SKIP() << "an earlier test of this process made the serving thread";
+    double lost;
+    int refused;
+    {
+        threadtest::ThreadShortage shortage;
+        const int before = threadtest::ThreadShortage::Refused();
+        lost = Number(Call("http_get", {Str(server.Url("/lost").c_str())}));
+        refused = threadtest::ThreadShortage::Refused() - before;
     }
+    if (refused == 0)
+        GTEST_SKIP() << "an earlier test of this process made the serving thread";
     EXPECT_EQ(consoles.error.Text(), "Create Http Thread: the thread cannot be made\n");
-    EXPECT_EQ(g_pHttpRequests, nullptr);
-    const double next = Number(Call("http_get", {Str(server.Url("/next").c_str())}));
-    HTTP_MakeThread = Thread_Start;
-    const HttpEvent event = FinalEvent(next);
+    const HttpEvent failed = FinalEvent(lost);
+    ASSERT_FALSE(failed.map.empty());
+    EXPECT_EQ(failed.map.at("status"), "-1");
+    EXPECT_TRUE(server.Requests().empty());
+    const HttpEvent event = FinalEvent(Number(Call("http_get", {Str(server.Url("/next").c_str())})));
     ASSERT_FALSE(event.map.empty());
     EXPECT_EQ(event.map.at("result"), "/next");
-    for (const HttpEvent& seen : events)
-        EXPECT_NE(seen.Id(), int(lost)) << "the request without a thread ends without an event";
     EXPECT_EQ(g_pHttpRequests, nullptr);
 }
 

@@ -18,7 +18,7 @@ using nettest::RawSocket;
 
 using UdpTest = NetworkTest;
 
-struct Recorder : Udp::Callbacks {
+struct UdpRecorder : Udp::Callbacks {
     void OnMessage(const host::SocketAddressV4& from, const uint8_t* data, int32_t length) override
     {
         received.emplace_back(host::PortFromNetwork(from.port), Datagram(data, data + length));
@@ -28,7 +28,7 @@ struct Recorder : Udp::Callbacks {
 
 struct Attached {
     Attached() { udp.Attach(0, &poll, &recorder); }
-    Recorder recorder;
+    UdpRecorder recorder;
     PollList poll;
     Udp udp;
 };

@@ -100,7 +100,7 @@ TEST_F(DatagramPollTest, AFloodOfDatagramsDoesNotHoldAFrame)
         EXPECT_TRUE(floodStillOn) << "the poll lasted as long as the flood";
         HandleAsyncEvents();
         EXPECT_GT(EventsOf(kNetworkEventData).size(), 0u);
-        EXPECT_LE(EventsOf(kNetworkEventData).size(), size_t(kDatagramsPerPoll));
+        EXPECT_LE(EventsOf(kNetworkEventData).size(), size_t(kPacketsPerPoll));
         Call("network_destroy", {Real(id)});
         events.clear();
     }

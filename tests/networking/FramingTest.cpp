@@ -94,7 +94,8 @@ TEST_F(FramingTest, ManySmallPacketsInOneSendArriveOneByOne)
     std::thread sender([&] { SendAll(peer, flood); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (events.size() < kPackets && std::chrono::steady_clock::now() < deadline) {
-        if (WaitReadable(socket->handle))
+        // A poll takes a share of what waits; the rest is kept for the next.
+        if (socket->HasBacklog() || WaitReadable(socket->handle))
             socket->ReadStream(nullptr);
         RunEvents();
     }
@@ -102,6 +103,51 @@ TEST_F(FramingTest, ManySmallPacketsInOneSendArriveOneByOne)
     ASSERT_EQ(events.size(), kPackets);
     for (size_t i = 0; i < kPackets; ++i)
         ASSERT_EQ(events[i].at("payload"), i % 2 ? "" : "ab") << i;
+}
+
+TEST_F(FramingTest, APollsShareEndsAtItsEdge)
+{
+    struct EdgeCase {
+        const char* rule;
+        int packets;
+        // Bytes of one more packet that arrive with them.
+        size_t cut;
+        bool backlog;
+    };
+    const EdgeCase cases[] = {
+        {"a share exactly", kPacketsPerPoll, 0, false},
+        {"one packet past the share", kPacketsPerPoll + 1, 0, true},
+        {"a share and the start of a packet", kPacketsPerPoll, 5, false},
+    };
+    const Bytes next = Framed("next");
+    for (const EdgeCase& test : cases) {
+        SCOPED_TRACE(test.rule);
+        events.clear();
+        int peer = -1;
+        vxSocket* socket = ConnectedSocket(&peer);
+        Bytes bytes;
+        for (int i = 0; i < test.packets; ++i) {
+            const Bytes packet = Framed(std::to_string(i));
+            bytes.insert(bytes.end(), packet.begin(), packet.end());
+        }
+        bytes.insert(bytes.end(), next.begin(), next.begin() + long(test.cut));
+        SendAll(peer, bytes);
+        ASSERT_TRUE(WaitForBytes(socket->handle, int(bytes.size())));
+        EXPECT_TRUE(socket->ReadStream(nullptr));
+        RunEvents();
+        EXPECT_EQ(events.size(), size_t(kPacketsPerPoll));
+        EXPECT_EQ(socket->HasBacklog(), test.backlog);
+        SendAll(peer, Bytes(next.begin() + long(test.cut), next.end()));
+        ASSERT_TRUE(WaitForBytes(socket->handle, int(next.size() - test.cut)));
+        EXPECT_TRUE(socket->ReadStream(nullptr));
+        RunEvents();
+        ASSERT_EQ(events.size(), size_t(test.packets + 1));
+        EXPECT_FALSE(socket->HasBacklog());
+        for (int i = 0; i < test.packets; ++i)
+            ASSERT_EQ(events[size_t(i)].at("payload"), std::to_string(i));
+        EXPECT_EQ(events.back().at("payload"), "next");
+        FreeSocketByPointer(socket);
+    }
 }
 
 TEST_F(FramingTest, ALongPacketArrivingALittleAtATimeIsCopiedABoundedNumberOfTimes)

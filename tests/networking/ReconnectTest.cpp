@@ -5,6 +5,7 @@
 // connection left of a packet cut short is none of the new one's.
 #include "Files/Networking/Network_Config.h"
 #include "tests/networking/OutgoingTestSupport.h"
+#include "tests/networking/PlainPeerSupport.h"
 
 namespace outgoingtest {
 namespace {
@@ -45,6 +46,7 @@ TEST_F(ReconnectTest, AConnectedSocketConnectsAnewOnlyAfterItsOldConnectionWentW
         const char* connect = async ? "network_connect_raw_async" : "network_connect_raw";
         EXPECT_EQ(Number(Call(connect, {Real(socket), Str("127.0.0.1"), Real(secondPort)})), -1);
         EXPECT_EQ(LogCount("Could not set socket option"), 1u) << Log();
+        EXPECT_EQ(LogCount("bytes unsent dropped with the last connection"), 1u) << Log();
         EXPECT_EQ(Outgoing_Total(), 0);
         EXPECT_EQ(Number(Call(connect, {Real(socket), Str("127.0.0.1"), Real(secondPort)})), async ? socket : 0);
         const int second = PumpAccept(secondListening);
@@ -65,6 +67,68 @@ TEST_F(ReconnectTest, AConnectedSocketConnectsAnewOnlyAfterItsOldConnectionWentW
     }
     close(firstListening);
     close(secondListening);
+    FreeBuffer(buffer);
+    FreeBuffer(hello);
+}
+
+// The number the log's line on the bytes a reconnect dropped gives; -1 without one.
+long long DroppedBytes(const std::string& log)
+{
+    const size_t at = log.find(" bytes unsent dropped with the last connection");
+    if (at == std::string::npos)
+        return -1;
+    const size_t start = log.rfind(' ', at - 1) + 1;
+    return std::stoll(log.substr(start, at - start));
+}
+
+TEST_F(ReconnectTest, AWebSocketClientConnectedAgainResetsTheOldPeerStillOwedBytes)
+{
+    constexpr int kMessages = 64;
+    uint16_t firstPort = 0, secondPort = 0;
+    const plainpeer::Owned firstListening(nettest::Listener(&firstPort));
+    const plainpeer::Owned secondListening(nettest::Listener(&secondPort));
+    const double buffer = PatternBuffer(kMegabyte, 6);
+    const double hello = PatternBuffer(5, 7);
+    const double socket = Number(Call("network_create_socket", {Real(eSocketType_ws)}));
+    // Connects the socket to a plain server that answers its upgrade; the server's end, or -1.
+    auto connectTo = [&](int listening, uint16_t listeningPort) {
+        const std::string url = "ws://127.0.0.1:" + std::to_string(listeningPort) + "/";
+        const size_t results = EventsOf(kNetworkEventConnectResult).size();
+        if (Number(Call("network_connect_raw_async", {Real(socket), Str(url.c_str()), Real(listeningPort)})) != socket)
+            return -1;
+        const int peer = PumpAccept(listening);
+        if (peer < 0 || !plainpeer::SendAll(peer, plainpeer::UpgradeAnswer(PumpReadHead(peer))))
+            return -1;
+        PumpUntil([&] { return EventsOf(kNetworkEventConnectResult).size() > results; });
+        return peer;
+    };
+    const plainpeer::Owned first(connectTo(firstListening.fd, firstPort));
+    ASSERT_GE(first.fd, 0);
+    // The first server reads nothing: most of the messages wait in the client's queue.
+    for (int i = 0; i < kMessages; ++i)
+        ASSERT_EQ(Number(Call("network_send_raw", {Real(socket), Real(buffer), Real(double(kMegabyte))})), kMegabyte);
+    const plainpeer::Owned second(connectTo(secondListening.fd, secondPort));
+    ASSERT_GE(second.fd, 0);
+    const long long dropped = DroppedBytes(Log());
+    EXPECT_GT(dropped, 0) << Log();
+    EXPECT_EQ(LogCount("bytes unsent dropped with the last connection"), 1u) << Log();
+    // The old server reads what reached it, then an error, never a clean end.
+    bool ended = false, broken = false;
+    const std::string reached = PumpRead(first.fd, size_t(kMessages) * size_t(kMegabyte + 16), &ended, &broken);
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(broken) << reached.size() << " bytes read, then a clean end";
+    EXPECT_LE(int64_t(reached.size()) + dropped, kMessages * (kMegabyte + 14));
+    // The new server gets the new connection's message alone: one masked frame of five bytes.
+    ASSERT_EQ(Number(Call("network_send_raw", {Real(socket), Real(hello), Real(5)})), 5);
+    const std::string frame = PumpRead(second.fd, 11);
+    ASSERT_EQ(frame.size(), 11u);
+    EXPECT_EQ(uint8_t(frame[0]), 0x82);
+    EXPECT_EQ(uint8_t(frame[1]), 0x85);
+    std::string payload;
+    for (size_t i = 0; i < 5; ++i)
+        payload.push_back(char(frame[6 + i] ^ frame[2 + (i & 3)]));
+    EXPECT_EQ(payload, std::string("\x07\x8a\x0d\x90\x13", 5));
+    Call("network_destroy", {Real(socket)});
     FreeBuffer(buffer);
     FreeBuffer(hello);
 }

@@ -168,7 +168,7 @@ private:
 };
 
 // An unmasked server frame with FIN set, of at most 65535 payload bytes.
-nettest::Bytes ServerFrame(uint8_t opcode, const nettest::Bytes& payload)
+nettest::Bytes UnmaskedServerFrame(uint8_t opcode, const nettest::Bytes& payload)
 {
     nettest::Bytes frame = {uint8_t(0x80 | opcode), uint8_t(payload.size())};
     if (payload.size() > 125)
@@ -192,7 +192,7 @@ TEST_F(HostileWebSocketTest, AServerThatNeverStopsSendingIsReadAMegabyteAFrame)
     HostileServer hostile([](int fd, const std::atomic<bool>& stop) {
         nettest::Bytes burst;
         for (int i = 0; i < 64; ++i) {
-            const nettest::Bytes frame = ServerFrame(2, nettest::Bytes(1000, uint8_t(i)));
+            const nettest::Bytes frame = UnmaskedServerFrame(2, nettest::Bytes(1000, uint8_t(i)));
             burst.insert(burst.end(), frame.begin(), frame.end());
         }
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -259,7 +259,7 @@ private:
 };
 
 // A frame the client wrote, unmasked.
-struct ClientFrame {
+struct WrittenClientFrame {
     uint8_t first;
     nettest::Bytes payload;
 };
@@ -291,7 +291,7 @@ protected:
         nettest::Bytes payload(payloadSize, 'p');
         for (uint32_t i = 0; i < count; ++i) {
             WriteWord(payload.data(), i);
-            const nettest::Bytes frame = ServerFrame(9, payload);
+            const nettest::Bytes frame = UnmaskedServerFrame(9, payload);
             wire.incoming.insert(wire.incoming.end(), frame.begin(), frame.end());
         }
     }
@@ -307,15 +307,15 @@ protected:
     }
 
     // Every whole frame the client wrote, of at most 125 payload bytes.
-    std::vector<ClientFrame> Written() const
+    std::vector<WrittenClientFrame> Written() const
     {
-        std::vector<ClientFrame> frames;
+        std::vector<WrittenClientFrame> frames;
         const nettest::Bytes& bytes = wire.written;
         for (size_t at = 0; at + 6 <= bytes.size();) {
             const size_t length = bytes[at + 1] & 0x7f;
             if (at + 6 + length > bytes.size())
                 break;
-            ClientFrame frame{bytes[at], {}};
+            WrittenClientFrame frame{bytes[at], {}};
             for (size_t i = 0; i < length; ++i)
                 frame.payload.push_back(bytes[at + 6 + i] ^ bytes[at + 2 + i % 4]);
             frames.push_back(frame);
@@ -328,7 +328,7 @@ protected:
     std::vector<uint32_t> Pongs() const
     {
         std::vector<uint32_t> numbers;
-        for (const ClientFrame& frame : Written()) {
+        for (const WrittenClientFrame& frame : Written()) {
             EXPECT_EQ(frame.first, 0x80 | kWebSocketOpPong);
             numbers.push_back(ReadWord(frame.payload.data()));
         }
@@ -381,7 +381,7 @@ TEST_F(ScriptedWebSocketTest, FramesThatQueueGoOutInOneWrite)
     wire.room = SIZE_MAX;
     client->PollConnectState();
     EXPECT_EQ(wire.writes, 1);
-    const std::vector<ClientFrame> frames = Written();
+    const std::vector<WrittenClientFrame> frames = Written();
     ASSERT_EQ(frames.size(), 3u);
     EXPECT_EQ(frames[0].first, 0x80 | kWebSocketOpText);
     EXPECT_EQ(frames[0].payload, (nettest::Bytes{'a', 'b'}));
@@ -393,7 +393,7 @@ TEST_F(ScriptedWebSocketTest, FramesThatQueueGoOutInOneWrite)
 TEST_F(ScriptedWebSocketTest, APingReadBeforeABrokenFrameGoesUnanswered)
 {
     Ping(1, 4);
-    const nettest::Bytes broken = ServerFrame(3, {});
+    const nettest::Bytes broken = UnmaskedServerFrame(3, {});
     wire.incoming.insert(wire.incoming.end(), broken.begin(), broken.end());
     Update();
     Update();

@@ -159,7 +159,62 @@ TEST_F(WebSocketFrameTest, PingIsAnsweredAndTheNextFrameStillRead)
         socket, Join({Frame(0x89, BytesOf("are you there"), true), Frame(0x82, BytesOf("data"), true)}));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].second, "data");
+    // The pong goes once what was read has been cut.
+    EXPECT_EQ(socket->FlushOutgoing(), 15);
     EXPECT_EQ(ReceiveSome(peer, 64), Frame(0x8A, BytesOf("are you there"), false));
+}
+
+TEST_F(WebSocketFrameTest, AFloodOfPingsInOneReadIsAnsweredWithTwoPongs)
+{
+    constexpr uint32_t kPings = 10000;
+    int peer = -1;
+    vxSocket* socket = ServerClient(&peer);
+    Bytes bytes;
+    for (uint32_t i = 0; i < kPings; ++i) {
+        const Bytes ping = Frame(0x89, {uint8_t(i), uint8_t(i >> 8)}, true);
+        bytes.insert(bytes.end(), ping.begin(), ping.end());
+    }
+    const Bytes data = Frame(0x82, BytesOf("data"), true);
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    SendAll(peer, bytes);
+    ASSERT_TRUE(WaitForBytes(socket->handle, int(bytes.size())));
+    EXPECT_TRUE(socket->ReadStream(nullptr));
+    RunEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].at("payload"), "data");
+    // The first ping's pong, and the latest one's once the first was taken.
+    const Bytes first = Frame(0x8A, {0, 0}, false);
+    const Bytes last = Frame(0x8A, {uint8_t(kPings - 1), uint8_t((kPings - 1) >> 8)}, false);
+    ASSERT_TRUE(WaitForBytes(peer, int(first.size() + last.size())));
+    EXPECT_EQ(ReceiveSome(peer, 64), Join({first, last}));
+    Release(socket);
+}
+
+TEST_F(WebSocketFrameTest, APollCutsAShareOfFramesAndTheRestWaits)
+{
+    constexpr int kPings = 100000;
+    int peer = -1;
+    vxSocket* socket = ServerClient(&peer);
+    Bytes bytes;
+    for (int i = 0; i < kPings; ++i) {
+        const Bytes ping = Frame(0x89, {}, true);
+        bytes.insert(bytes.end(), ping.begin(), ping.end());
+    }
+    const Bytes data = Frame(0x82, BytesOf("data"), true);
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    std::thread sender([&] { SendAll(peer, bytes); });
+    int polls = 0;
+    while (events.empty() && polls < 1000) {
+        if (socket->HasBacklog() || WaitReadable(socket->handle))
+            socket->ReadStream(nullptr);
+        RunEvents();
+        ++polls;
+    }
+    sender.join();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].at("payload"), "data");
+    EXPECT_GE(polls, (kPings + 1 + kFramesPerPoll - 1) / kFramesPerPoll);
+    Release(socket);
 }
 
 TEST_F(WebSocketFrameTest, CutFramesWaitForTheNextRead)

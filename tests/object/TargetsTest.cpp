@@ -20,7 +20,7 @@ namespace {
 
 using namespace lxdata;
 
-RValue Number(double d)
+RValue RealValue(double d)
 {
     RValue v;
     RValue_SetReal(&v, d);
@@ -31,7 +31,7 @@ std::vector<int32_t> VisitIds(VXObjectBase* self, double target)
 {
     std::vector<int32_t> seen;
     VXObjectBase* other = nullptr;
-    const RValue value = Number(target);
+    const RValue value = RealValue(target);
     WithIterator it;
     if (WithIterator_Begin(&it, &self, &other, &value) > 0) {
         do {
@@ -166,7 +166,7 @@ TEST_F(Targets, WithOnSelfAndOtherUsesTheInstancesGiven)
     StartFour();
     VXObjectBase* self = Instance_FindById(100001);
     VXObjectBase* other = Instance_FindById(100002);
-    const RValue target = Number(-2);
+    const RValue target = RealValue(-2);
     WithIterator it;
     ASSERT_EQ(WithIterator_Begin(&it, &self, &other, &target), 1);
     EXPECT_EQ(self, Instance_FindById(100002));
@@ -223,9 +223,9 @@ TEST_F(Targets, ReadsAndWritesByTarget)
 {
     StartFour();
     const int32_t score = Variable_FindOrAllocSlot(nullptr, "score");
-    RValue value = Number(5);
+    RValue value = RealValue(5);
     EXPECT_TRUE(Variable_SetOnTarget(0, score, ARRAY_INDEX_NO_INDEX, &value));
-    value = Number(9);
+    value = RealValue(9);
     EXPECT_TRUE(Variable_SetOnTarget(100004, score, ARRAY_INDEX_NO_INDEX, &value));
     RValue out;
     EXPECT_TRUE(Variable_GetOnTarget(100003, score, ARRAY_INDEX_NO_INDEX, &out, false, false));
@@ -265,7 +265,7 @@ TEST_F(Targets, IndexedWritesSkipReactivationsThatPlainWritesReach)
     Command_ChangeInstance(d, 0, false);
     const int32_t plain = Variable_FindOrAllocSlot(nullptr, "plain");
     const int32_t indexed = Variable_FindOrAllocSlot(nullptr, "indexed");
-    RValue value = Number(1);
+    RValue value = RealValue(1);
     Variable_SetOnTarget(0, plain, ARRAY_INDEX_NO_INDEX, &value);
     Variable_SetArrayOnTarget(0, indexed, 0, &value);
     RValue out;
@@ -298,7 +298,7 @@ TEST_F(Targets, CheckedReadsReportWhatWentWrong)
 {
     StartFour();
     const int32_t score = Variable_FindOrAllocSlot(nullptr, "score");
-    RValue value = Number(12);
+    RValue value = RealValue(12);
     ASSERT_TRUE(Variable_SetOnObject(Instance_FindById(100001), score, ARRAY_INDEX_NO_INDEX, &value));
     RValue out;
     ASSERT_TRUE(Variable_GetChecked(100001, score, ARRAY_INDEX_NO_INDEX, &out));

@@ -13,7 +13,7 @@ namespace {
 using namespace lxdata;
 
 constexpr float kBuiltinNear = 1e-3f;
-constexpr int32_t kEndOfPath = 8;
+constexpr int32_t kPathEndedEvent = 8;
 
 class PathBuiltinsTest : public InstancesTest {
 protected:
@@ -147,7 +147,8 @@ protected:
     CInstance* StartOnPaths()
     {
         startPaths = {Straight({{0, 0, 100}, {100, 0, 100}}), Straight({{5, 5, 100}, {5, 5, 100}})};
-        Start({ObjectNamed("walker", {Log(EVENT_OTHER, kEndOfPath, "end")})}, {RoomWith({Placed(0, 100001, 40, 30)})});
+        Start({ObjectNamed("walker", {Log(EVENT_OTHER, kPathEndedEvent, "end")})},
+              {RoomWith({Placed(0, 100001, 40, 30)})});
         g_TestEvents.log.clear();
         return Instance_FindById(100001);
     }

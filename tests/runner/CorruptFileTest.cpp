@@ -170,13 +170,13 @@ std::vector<uint8_t> TextureImageOutsideFile()
     return file.Build();
 }
 
-struct CorruptCase {
+struct CorruptFileCase {
     const char* name;
     std::vector<uint8_t> (*make)();
     const char* message;
 };
 
-const CorruptCase kCases[] = {
+const CorruptFileCase kCases[] = {
     {"SizeOffByOne", SizeOffByOne, "Error attempting to load wad file with unexpected size 297"},
     {"TruncatedChunk", TruncatedChunk, "Corrupt game data \\(DAFL\\): the chunk of 16 bytes at .* runs past the end"},
     {"TruncatedChunkHeader", TruncatedChunkHeader, "a chunk header at .* runs past the end of the file"},
@@ -194,12 +194,12 @@ const CorruptCase kCases[] = {
     {"TextureImageOutsideFile", TextureImageOutsideFile, "\\(TXTR\\): texture image at .* outside the file"},
 };
 
-class CorruptFile : public ::testing::TestWithParam<CorruptCase> { };
+class CorruptFile : public ::testing::TestWithParam<CorruptFileCase> { };
 
 TEST_P(CorruptFile, EndsTheLoadWithItsMessageAndExitCode1)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const CorruptCase& c = GetParam();
+    const CorruptFileCase& c = GetParam();
     const std::vector<uint8_t> bytes = c.make();
     EXPECT_EXIT(LoadOrExit(bytes), ::testing::ExitedWithCode(1), c.message);
 }

@@ -21,6 +21,7 @@
 #include "Files/Sound/DUVodiDO/AL_Context.h"
 #include "Files/Sound/DUVodiDO/AL_Startup.h"
 #include "host/audio/AudioDevice.h"
+#include "tests/support/ThreadShortage.h"
 
 namespace fs = std::filesystem;
 
@@ -302,6 +303,71 @@ TEST(AudioDeviceTest, AnOutputOpenedAheadAnswersOnlyItsOwnRequest)
     first->Stop();
     delete first;
     delete other;
+}
+
+// Without a thread nothing is opened ahead: the output opens when asked.
+TEST(AudioDeviceTest, AnOutputThatCannotBeOpenedAheadOpensWhenAsked)
+{
+    AudioDriverScope driver("disk");
+    bool prepared;
+    {
+        threadtest::ThreadShortage shortage;
+        prepared = host::PrepareAudioOutput(48000, 2, true);
+    }
+    EXPECT_FALSE(prepared);
+    std::atomic<int> fills{0};
+    host::AudioOutput* output = host::OpenAudioOutput(48000, 2, true, DeviceTest_Fill, &fills);
+    ASSERT_NE(output, nullptr);
+    output->Start();
+    EXPECT_TRUE(DeviceTest_WaitFor([&] { return fills.load() > 0; }));
+    output->Stop();
+    delete output;
+    EXPECT_TRUE(host::PrepareAudioOutput(48000, 2, true)) << "with threads back it opens ahead again";
+    host::DropPreparedAudioOutput();
+}
+
+int64_t g_PolledNow = 1000000;
+
+// With no thread to be had at all, neither the output's nor the silent
+// device's, the silent device is mixed at each poll of the main thread, at
+// the real rate: a sound of one second ends after a second.
+TEST(AudioDeviceTest, WithoutAThreadTheSilentDeviceMixesWhenPolled)
+{
+    AudioDriverScope driver("disk");
+    TestConsole console{g_pErrorConsole};
+    AL_SetClock([] { return g_PolledNow; }, [](int32_t) {});
+    ALCdevice_struct* device;
+    {
+        threadtest::ThreadShortage shortage;
+        device = alcOpenDevice(nullptr);
+    }
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(console.Text(),
+              std::string(kFallbackLine) +
+                  "Unable to start the ALCdevice_null thread; sounds are mixed on the main thread\n");
+    VXALContext* context = alcCreateContext(device);
+    alcMakeContextCurrent(context);
+    const std::vector<int16_t> samples(48000, 100);
+    uint32_t buffer = 0;
+    uint32_t source = 0;
+    alGenBuffers(1, &buffer);
+    alBufferData(buffer, AL_FORMAT_MONO16, samples.data(), int32_t(samples.size() * 2), 48000);
+    alGenSources(1, &source);
+    alSourcei(source, AL_BUFFER, buffer);
+    alSourcePlay(source);
+    g_PolledNow += 500000;
+    device->Poll();
+    EXPECT_EQ(DeviceTest_State(source), int32_t(AL_PLAYING));
+    int32_t offset = 0;
+    alGetSourcei(source, AL_SAMPLE_OFFSET, &offset);
+    EXPECT_EQ(offset, 15 * 1600) << "the whole updates of half a second";
+    g_PolledNow += 500001;
+    device->Poll();
+    EXPECT_EQ(DeviceTest_State(source), int32_t(AL_STOPPED));
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(context);
+    alcCloseDevice(device);
+    AL_SetClock(nullptr, nullptr);
 }
 
 // One opened ahead and never taken is closed on request; the next one opens.

@@ -15,6 +15,7 @@
 #include "Files/Support/DS/Support_DSMap.h"
 #include "tests/sound/SoundTestSupport.h"
 #include "tests/support/TestValues.h"
+#include "tests/support/ThreadShortage.h"
 
 namespace {
 
@@ -187,6 +188,25 @@ TEST_F(AudioGroupTest, OnlyAnUnloadedGroupWithSoundsStartsLoading)
     Audio_Tick();
     Audio_Tick();
     EXPECT_EQ(LoadEvents(), std::vector<double>{1.0});
+}
+
+// Without a thread for the load the group loads at once, says so, and its
+// load event comes as it does after a load on the thread.
+TEST_F(AudioGroupTest, AGroupWithoutItsLoadThreadLoadsAtOnce)
+{
+    LoadGroupedGame();
+    WriteGroupFile(1, lxdata::BuildAudioGroupFile({SmallWave(30), ReadFixture("mono.ogg")}));
+    {
+        threadtest::ThreadShortage shortage;
+        ASSERT_TRUE(AudioGroupSet_Load(1));
+    }
+    EXPECT_EQ(AudioGroupSet_Get(1)->soundsLoaded, 2) << "loaded before the call returned";
+    TickWhile(1, AUDIO_GROUP_LOADING);
+    EXPECT_TRUE(AudioGroupSet_IsLoaded(1));
+    EXPECT_EQ(LoadEvents(), std::vector<double>{1.0});
+    EXPECT_NE(consoles.error.Text().find("Unable to start the Audio group load thread; audio group 1 is loaded now\n"),
+              std::string::npos)
+        << consoles.error.Text();
 }
 
 TEST_F(AudioGroupTest, AGroupFileOfAnotherShapeIsAFormatError)

@@ -17,6 +17,7 @@
 #include "tests/sound/AudioTestSupport.h"
 #include "tests/sound/SoundTestSupport.h"
 #include "tests/support/TestValues.h"
+#include "tests/support/ThreadShortage.h"
 
 namespace {
 
@@ -260,6 +261,27 @@ protected:
     std::vector<uint8_t> ogg;
     std::vector<int16_t> reference;
 };
+
+// The same when the process itself can make no thread: the stream's thread
+// is refused, the refusal is said with its error, and the main thread polls.
+TEST_F(OggStreamTest, AStreamThreadTheProcessCannotMakeIsPolledByTheMainThread)
+{
+    StartWithFixture();
+    CNoise* voice = MakeVoice(5, 0);
+    voice->compressed = true;
+    voice->active = true;
+    {
+        threadtest::ThreadShortage shortage;
+        ASSERT_EQ(g_OggAudio.PlaySound(Audio_GetSound(0), voice, -1), 1);
+    }
+    EXPECT_TRUE(g_OggMainThreadPolling);
+    EXPECT_NE(consoles.error.Text().find("Error 11 creating ogg thread, swapping to main thread polling\n"),
+              std::string::npos)
+        << consoles.error.Text();
+    PollLater();
+    EXPECT_EQ(SourceState(5), int32_t(AL_PLAYING));
+    g_OggAudio.StopStream(5);
+}
 
 TEST_F(OggStreamTest, WithoutThreadsTheMainThreadPollsAndAPausedPlayStillStarts)
 {
@@ -708,8 +730,8 @@ TEST_F(OggStreamTest, ASoundsInformationKeepsTheResolvedPathThatStreamsOpen)
     EXPECT_EQ(sound->resolvedPath, path);
 }
 
-// A streamed sound whose file is a pipe, which the decoder cannot seek: its
-// total is unknown.
+// A streamed sound whose file is a pipe: not a regular file, so its open
+// fails at once, as for any file the game reads.
 class OggPipeTest : public OggStreamTest {
 protected:
     void SetUp() override
@@ -739,20 +761,16 @@ protected:
     int ends[2] = {-1, -1};
 };
 
-TEST_F(OggPipeTest, AnUnknownTotalIsKeptAndTheFileReadOnce)
+TEST_F(OggPipeTest, APipeIsRefusedUnreadWithItsMessage)
 {
     MakePipeFile("snd_pipe.wav");
     ASSERT_TRUE(LoadGame({Sound("snd_pipe", 100, 0)}, {ogg}));
     Start();
-    EXPECT_FLOAT_EQ(Audio_SoundLength(0), 0.0f);
-    const cAudio_Sound* sound = Audio_GetSound(0);
-    EXPECT_EQ(sound->sampleRate, 22050);
-    EXPECT_EQ(sound->totalSamples, OV_EINVAL);
-    // Another open would now find no file.
-    std::filesystem::remove(folder / "snd_pipe.wav");
-    EXPECT_FLOAT_EQ(Audio_SoundLength(0), 0.0f);
-    EXPECT_EQ(sound->sampleRate, 22050);
-    EXPECT_EQ(consoles.error.Text().find("can't find file"), std::string::npos) << consoles.error.Text();
+    EXPECT_FLOAT_EQ(Audio_SoundLength(0), -1.0f);
+    EXPECT_EQ(Audio_GetSound(0)->sampleRate, 0);
+    EXPECT_NE(consoles.error.Text().find("Could not open Ogg file "), std::string::npos) << consoles.error.Text();
+    std::vector<uint8_t> left(ogg.size() + 1);
+    EXPECT_EQ(read(ends[0], left.data(), left.size()), ssize_t(ogg.size())) << "nothing of the pipe was read";
 }
 
 }  // namespace

@@ -5,16 +5,21 @@
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/Surface/Graphics_Surface.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
+#include "Files/Graphics_API/WinMetro/TexturesM.h"
+#include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
 #include "Files/Sprite/NineSlice.h"
 #include "Files/Sprite/Sprite_Add.h"
+#include "Lumbrix/CommandLine.h"
 #include "Platform/ErrorPrint.h"
+#include "host/d3d11/gl/Texture.h"
 #include "tests/sprite/SpriteTestSupport.h"
 #include "tests/support/GraphicsTestSupport.h"
+#include "tests/support/TestConsole.h"
 
 namespace {
 
 using gfxtest::BatchVertices;
-using gfxtest::Rgba;
 
 std::string g_DrawErrors;
 
@@ -226,7 +231,8 @@ protected:
 
 TEST_F(SpritePixels, ASpriteDrawnOffscreenShowsItsPixelsAroundItsOrigin)
 {
-    const std::vector<uint32_t> colours = {Rgba(255, 0, 0), Rgba(0, 255, 0), Rgba(0, 0, 255), Rgba(255, 255, 255)};
+    const std::vector<uint32_t> colours = {gfxtest::Rgba(255, 0, 0), gfxtest::Rgba(0, 255, 0), gfxtest::Rgba(0, 0, 255),
+                                           gfxtest::Rgba(255, 255, 255)};
     auto sprite = std::make_unique<CSprite>();
     sprite->LoadFromPixels(reinterpret_cast<const uint8_t*>(colours.data()), 2, 2, 1, false, false, false, 1, 1, true);
     const int32_t id = Target();
@@ -244,6 +250,42 @@ TEST_F(SpritePixels, ASpriteDrawnOffscreenShowsItsPixelsAroundItsOrigin)
         EXPECT_EQ(pixels[size_t(e.y) * 16 + e.x], e.colour) << e.x << "," << e.y;
 }
 
+// The device has no room for the sprite's texture when it is first drawn;
+// once there is room, the next draw shows the sprite, not a white box. The
+// failure is reported once, not at every draw that tries again.
+TEST_F(SpritePixels, ASpriteTheDeviceHadNoRoomForIsMadeWhenThereIsRoom)
+{
+    const bool headless = g_CommandLine.headless;
+    g_CommandLine.headless = true;  // the device's report goes to the error console
+    TestConsole reports(g_pErrorConsole);
+    const std::vector<uint32_t> colours(4, gfxtest::Rgba(255, 0, 0));
+    auto sprite = std::make_unique<CSprite>();
+    sprite->LoadFromPixels(reinterpret_cast<const uint8_t*>(colours.data()), 2, 2, 1, false, false, false, 0, 0, true);
+    const int32_t id = Target();
+    host::d3d11::GLTexture_FailStorage = [] { return true; };
+    for (int i = 0; i < 3; ++i)
+        sprite->Draw(0, 2, 2, 1, 1, 0, 0xFFFFFF, 1);
+    VertexBuilder_Flush();
+    host::d3d11::GLTexture_FailStorage = nullptr;
+    const D3DTexture* texture = GR_Texture_Get(sprite->textures[0]);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_FALSE(texture->flags & TEXFLAG_SET_UP) << "what had no room is not set up";
+    const std::string text = reports.Text();
+    const std::string report = "Win32 function failed: HRESULT: 0x8007000e";
+    EXPECT_EQ(text.find(report), 0u) << text;
+    EXPECT_EQ(text.find(report, report.size()), std::string::npos) << "reported once: " << text;
+
+    GR_Draw_ClearAlpha(0, 0.0f);
+    sprite->Draw(0, 8, 8, 1, 1, 0, 0xFFFFFF, 1);
+    ASSERT_TRUE(Surface_ResetTarget());
+    g_CommandLine.headless = headless;
+    const std::vector<uint32_t> pixels = SurfacePixels(id);
+    ASSERT_EQ(pixels.size(), 256u);
+    EXPECT_EQ(pixels[8 * 16 + 8], gfxtest::Rgba(255, 0, 0)) << "drawn with its own pixels once there is room";
+    EXPECT_EQ(pixels[9 * 16 + 9], gfxtest::Rgba(255, 0, 0));
+    EXPECT_TRUE(texture->flags & TEXFLAG_SET_UP);
+}
+
 TEST_F(SpritePixels, ThePlaceholderIsADiscInTheDrawColour)
 {
     Sprite_FreeAll();
@@ -254,7 +296,7 @@ TEST_F(SpritePixels, ThePlaceholderIsADiscInTheDrawColour)
     ASSERT_EQ(sprite->width, 64);
     ASSERT_EQ(sprite->bitmaps.size(), 1u);
     const uint32_t* pixels = sprite->bitmaps[0]->pixels;
-    EXPECT_EQ(pixels[32 * 64 + 32], Rgba(0, 255, 0));
+    EXPECT_EQ(pixels[32 * 64 + 32], gfxtest::Rgba(0, 255, 0));
     EXPECT_EQ(pixels[0] >> 24, 0u) << "the corner lies outside the disc";
     EXPECT_TRUE(sprite->masks_built);
     Sprite_FreeAll();

@@ -19,7 +19,6 @@
 namespace {
 
 using gfxtest::BatchVertices;
-using gfxtest::Rgba;
 using lxdata::BuildVectorPayload;
 using lxdata::VectorPayloadDesc;
 
@@ -34,7 +33,7 @@ std::unique_ptr<CSprite> VectorSprite(const VectorPayloadDesc& payload)
 }
 
 // One white square of `size` pixels at the origin in one frame.
-VectorPayloadDesc Square(float size = 4, uint32_t colour = 0xFFFFFFFFu)
+VectorPayloadDesc SquareOfSize(float size = 4, uint32_t colour = 0xFFFFFFFFu)
 {
     VectorPayloadDesc payload;
     payload.items = {lxdata::VectorSquare(1, 0, 0, size, colour)};
@@ -67,7 +66,7 @@ protected:
 
 TEST_F(VectorBatch, FringesFollowTheAntiAliasingSwitchAndLevel)
 {
-    auto sprite = VectorSprite(Square());
+    auto sprite = VectorSprite(SquareOfSize());
     g_SpriteDrawOptions.vectorAntiAlias = false;
     EXPECT_EQ(Drawn(*sprite).size(), 6u) << "two fill triangles and no fringe";
 
@@ -94,7 +93,7 @@ TEST_F(VectorBatch, FringesFollowTheAntiAliasingSwitchAndLevel)
 TEST_F(VectorBatch, PointsArePlacedByOriginScaleAngleAndPosition)
 {
     g_SpriteDrawOptions.vectorAntiAlias = false;
-    auto sprite = VectorSprite(Square());
+    auto sprite = VectorSprite(SquareOfSize());
     VertexBuilder_Flush();
     sprite->DrawVector(0, 1, 0, 20, 30, 2, 2, 90, 0xFFFFFF, 1);
     const std::vector<VertexTextured> v = BatchVertices<VertexTextured>();
@@ -116,15 +115,20 @@ TEST_F(VectorBatch, TheColourTransformScalesAndOffsetsEachChannel)
         std::array<int32_t, 4> multiplier, addend;  // blue, green, red, alpha
         uint32_t expected;
     } cases[] = {
-        {"unchanged", 0xFFFFFF, 1.0f, {256, 256, 256, 256}, {0, 0, 0, 0}, Rgba(254, 254, 254, 254)},
-        {"draw colour red", 0x0000FF, 1.0f, {256, 256, 256, 256}, {0, 0, 0, 0}, Rgba(254, 0, 0, 254)},
-        {"half alpha multiplier", 0xFFFFFF, 1.0f, {256, 256, 256, 128}, {0, 0, 0, 0}, Rgba(254, 254, 254, 127)},
-        {"addend on black", 0x000000, 1.0f, {256, 256, 256, 256}, {30, 20, 10, 0}, Rgba(10, 20, 30, 254)},
-        {"clamped", 0xFFFFFF, 0.0f, {256, 256, 256, 256}, {300, -300, 0, 5}, Rgba(254, 0, 255, 5)},
+        {"unchanged", 0xFFFFFF, 1.0f, {256, 256, 256, 256}, {0, 0, 0, 0}, gfxtest::Rgba(254, 254, 254, 254)},
+        {"draw colour red", 0x0000FF, 1.0f, {256, 256, 256, 256}, {0, 0, 0, 0}, gfxtest::Rgba(254, 0, 0, 254)},
+        {"half alpha multiplier",
+         0xFFFFFF,
+         1.0f,
+         {256, 256, 256, 128},
+         {0, 0, 0, 0},
+         gfxtest::Rgba(254, 254, 254, 127)},
+        {"addend on black", 0x000000, 1.0f, {256, 256, 256, 256}, {30, 20, 10, 0}, gfxtest::Rgba(10, 20, 30, 254)},
+        {"clamped", 0xFFFFFF, 0.0f, {256, 256, 256, 256}, {300, -300, 0, 5}, gfxtest::Rgba(254, 0, 255, 5)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        VectorPayloadDesc payload = Square();
+        VectorPayloadDesc payload = SquareOfSize();
         payload.frames[0].entries[0].multiplier = c.multiplier;
         payload.frames[0].entries[0].addend = c.addend;
         auto sprite = VectorSprite(payload);
@@ -139,7 +143,7 @@ TEST_F(VectorBatch, TheColourTransformScalesAndOffsetsEachChannel)
 TEST_F(VectorBatch, InvisibleEntriesAndFramesWrapAsTheFrameTableSays)
 {
     g_SpriteDrawOptions.vectorAntiAlias = false;
-    VectorPayloadDesc payload = Square();
+    VectorPayloadDesc payload = SquareOfSize();
     payload.frames.push_back(lxdata::VectorFrameOf({0, 0}, payload.bounds));
     payload.frames[1].entries[1].visible = 0;
     payload.frames.push_back(lxdata::VectorFrameOf({0, 0}, payload.bounds));
@@ -201,7 +205,7 @@ size_t Covered(const std::vector<uint32_t>& pixels, int32_t left, int32_t top, i
 
 TEST_F(VectorPixels, ASquareAtScaleTwoAndAngleNinetyCoversExactlyItsPixels)
 {
-    auto sprite = VectorSprite(Square());
+    auto sprite = VectorSprite(SquareOfSize());
     const int32_t id = Target();
     sprite->DrawVector(0, 0, 0, 16, 16, 2, 2, 90, 0xFFFFFF, 1);
     size_t outside = 0;
@@ -211,7 +215,7 @@ TEST_F(VectorPixels, ASquareAtScaleTwoAndAngleNinetyCoversExactlyItsPixels)
 
 TEST_F(VectorPixels, ALinearGradientRunsFromItsFirstToItsLastColour)
 {
-    VectorPayloadDesc payload = Square(16);
+    VectorPayloadDesc payload = SquareOfSize(16);
     lxdata::VectorFillDesc& fill = payload.items[0].subshapes[0].fills[0];
     fill.kind = 2;
     fill.entries = {{0, 0xFFFF0000u}, {255, 0xFF0000FFu}};  // red, then blue
@@ -267,7 +271,7 @@ TEST_F(VectorPixels, ASpriteFontOverAVectorSpriteDrawsItsGlyph)
     record.kind = 1;
     record.vectorVersion = 8;
     record.frames = {"frame0"};
-    VectorPayloadDesc payload = Square(6);
+    VectorPayloadDesc payload = SquareOfSize(6);
     payload.version = 8;
     record.kindData = BuildVectorPayload(payload);
     Sprite_FreeAll();

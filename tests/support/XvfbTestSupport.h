@@ -81,6 +81,17 @@ inline bool Xdotool(const std::vector<std::string>& args, std::string* output = 
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// The display Xvfb is to serve, from LX_TEST_XVFB_DISPLAY (":154"), for
+// machines whose display numbers are shared out; none lets it take the first
+// free one.
+inline std::vector<std::string> XvfbDisplayArgument()
+{
+    const char* display = getenv("LX_TEST_XVFB_DISPLAY");
+    if (!display || !*display)
+        return {};
+    return {display};
+}
+
 // An Xvfb server on a free display number, stopped with the object; its
 // screens have the given sizes ("1024x768x24" and so on).
 class VirtualDisplay {
@@ -88,7 +99,11 @@ public:
     explicit VirtualDisplay(const std::vector<std::string>& screens = {"1024x768x24"})
     {
         int output = -1;
-        std::vector<std::string> command{"Xvfb", "-displayfd", "1"};
+        std::vector<std::string> command{"Xvfb"};
+        for (const std::string& display : XvfbDisplayArgument())
+            command.push_back(display);
+        command.push_back("-displayfd");
+        command.push_back("1");
         for (size_t i = 0; i < screens.size(); ++i) {
             command.push_back("-screen");
             command.push_back(std::to_string(i));

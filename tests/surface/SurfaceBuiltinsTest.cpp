@@ -7,6 +7,7 @@
 #include "Files/Function/Graphics/Graphics_Register.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Draw.h"
+#include "Files/Graphics/Image/Bitmap.h"
 #include "Files/Graphics/RenderStateManager.h"
 #include "Files/Graphics/Surface/Graphics_Surface.h"
 #include "Files/Graphics/Texture/Graphics_Texture.h"
@@ -18,6 +19,7 @@
 #include "host/d3d11/gl/Texture.h"
 #include "tests/support/BuiltinsTestSupport.h"
 #include "tests/support/GraphicsTestSupport.h"
+#include "tests/support/MemoryShortage.h"
 #include "tests/support/TempGameFolder.h"
 
 namespace {
@@ -106,6 +108,70 @@ TEST_F(SurfaceBuiltins, ASurfaceTheDeviceHasNoRoomForIsReportedAndNotMade)
     const double id = Number(Call("surface_create", {Real(64), Real(32)}));
     EXPECT_EQ(Number(Call("surface_exists", {Real(id)})), 1);
     EXPECT_EQ(Number(Call("surface_get_width", {Real(id)})), 64);
+    Call("surface_free", {Real(id)});
+}
+
+// A resize the device has no room for leaves the surface as it was: its
+// size and what was drawn into it. Once there is room it resizes.
+TEST_F(SurfaceBuiltins, AResizeTheDeviceHasNoRoomForKeepsTheSurface)
+{
+    const bool headless = g_CommandLine.headless;
+    g_CommandLine.headless = true;
+    TestConsole reports(g_pErrorConsole);
+    const int32_t id = Cleared(16, 8, 0x0000FF);
+    host::d3d11::GLTexture_FailStorage = [] { return true; };
+    const Val refused = Call("surface_resize", {Real(id), Real(32), Real(32)});
+    host::d3d11::GLTexture_FailStorage = nullptr;
+    g_CommandLine.headless = headless;
+
+    EXPECT_NE(Number(refused), 1);
+    EXPECT_EQ(reports.Text().find("Win32 function failed: HRESULT: 0x8007000e"), 0u) << reports.Text();
+    ASSERT_EQ(Number(Call("surface_exists", {Real(id)})), 1);
+    EXPECT_EQ(Number(Call("surface_get_width", {Real(id)})), 16);
+    EXPECT_EQ(Number(Call("surface_get_height", {Real(id)})), 8);
+    EXPECT_EQ(Number(Call("surface_getpixel", {Real(id), Real(15), Real(7)})), 0x0000FF) << "its contents stay";
+    EXPECT_EQ(Number(Call("surface_resize", {Real(id), Real(32), Real(32)})), 1);
+    EXPECT_EQ(Number(Call("surface_get_width", {Real(id)})), 32);
+    Call("surface_free", {Real(id)});
+}
+
+// A read-back the memory has no room for fails as one of a missing surface
+// does, at whichever block it runs out: the one the pixels go to, or the
+// device's copy before it. Once there is room the same calls work.
+TEST_F(SurfaceBuiltins, AReadBackWithoutMemoryFailsAndWorksOnceThereIsRoom)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address checker's allocator does not run out at the data limit";
+#endif
+    TempGameFolder area{"GraphicsTest"};
+    const bool headless = g_CommandLine.headless;
+    g_CommandLine.headless = true;
+    TestConsole reports(g_pErrorConsole);
+    const int32_t id = Cleared(2048, 2048, 0x0000FF);
+    for (const uint64_t room : {8ull << 20, 24ull << 20}) {
+        SCOPED_TRACE(room);
+        memtest::MemoryShortage shortage(room);
+        ASSERT_TRUE(shortage.Lowered());
+        Call("surface_save", {Real(id), Str("big.png")});
+        IBitmap* image = Surface_GetPixels(id, 0, 0, 2048, 2048);
+        shortage.GiveBack();
+        EXPECT_FALSE(fs::exists(area.save / "big.png"));
+        EXPECT_EQ(image, nullptr);
+        delete image;
+    }
+    g_CommandLine.headless = headless;
+    Call("surface_save", {Real(id), Str("big.png")});
+    EXPECT_TRUE(fs::exists(area.save / "big.png"));
+    std::unique_ptr<IBitmap> image(Surface_GetPixels(id, 0, 0, 2048, 2048));
+    ASSERT_NE(image, nullptr);
+    uint8_t* row = nullptr;
+    int32_t pitch = 0;
+    const uint8_t* bits = image->Lock(2047, &row, &pitch);
+    ASSERT_NE(bits, nullptr);
+    uint32_t last = 0;
+    memcpy(&last, row + 2047 * 4, 4);
+    EXPECT_EQ(last, Rgba(255, 0, 0));
+    image->Unlock(row);
     Call("surface_free", {Real(id)});
 }
 

@@ -114,7 +114,7 @@ protected:
     }
 };
 
-const RValue* Member(const Val& value, const char* name)
+const RValue* MemberOf(const Val& value, const char* name)
 {
     if (value.Kind() != VALUE_OBJECT || !value.v.obj->HasMember(name))
         return nullptr;
@@ -124,7 +124,7 @@ const RValue* Member(const Val& value, const char* name)
 Val MemberVal(const Val& value, const char* name)
 {
     Val copy;
-    if (const RValue* member = Member(value, name))
+    if (const RValue* member = MemberOf(value, name))
         RValue_Copy(&copy.v, member);
     return copy;
 }
@@ -138,9 +138,9 @@ TEST_F(TextureBuiltins, SpriteInfoDescribesTheSpriteAndEachFramesEntry)
          {"width",       "height",     "xoffset",  "yoffset",    "transparent", "smooth",   "preload",
           "type",        "bbox_left",  "bbox_top", "bbox_right", "bbox_bottom", "name",     "num_subimages",
           "frame_speed", "frame_type", "use_mask", "num_masks",  "frames",      "nineslice"})
-        EXPECT_NE(Member(info, name), nullptr) << name;
+        EXPECT_NE(MemberOf(info, name), nullptr) << name;
     for (const char* name : {"messages", "frame_info", "num_atlas"})
-        EXPECT_EQ(Member(info, name), nullptr) << name;
+        EXPECT_EQ(MemberOf(info, name), nullptr) << name;
     EXPECT_EQ(Text(MemberVal(info, "name")), "spr_three");
     EXPECT_EQ(Number(MemberVal(info, "num_subimages")), 3);
     EXPECT_EQ(Number(MemberVal(info, "frame_speed")), -1);

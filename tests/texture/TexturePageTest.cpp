@@ -24,11 +24,10 @@ namespace {
 using gfxtest::BatchTest;
 using gfxtest::BatchVertices;
 using gfxtest::MakeRGBAPNG;
-using gfxtest::Rgba;
 
 int32_t SolidPage(int32_t width, int32_t height)
 {
-    const std::vector<uint32_t> pixels(size_t(width) * height, Rgba(255, 255, 255));
+    const std::vector<uint32_t> pixels(size_t(width) * height, gfxtest::Rgba(255, 255, 255));
     return GR_Texture_CreateFromData(width, height, reinterpret_cast<const uint8_t*>(pixels.data()),
                                      width * height * 4);
 }
@@ -73,7 +72,7 @@ TEST_F(TexturePages, UVSizeIsTheImageOverTheTexture)
 
 TEST_F(TexturePages, PagesFromBlobsTakeTheImageSizeAndUnknownBlobsMakeNone)
 {
-    const std::vector<uint8_t> png = MakeRGBAPNG(5, 3, std::vector<uint32_t>(15, Rgba(1, 2, 3)));
+    const std::vector<uint8_t> png = MakeRGBAPNG(5, 3, std::vector<uint32_t>(15, gfxtest::Rgba(1, 2, 3)));
     const int32_t page = GR_Texture_CreateFromData(5, 3, png.data(), int32_t(png.size()));
     ASSERT_GE(page, 0);
     EXPECT_EQ(GR_Texture_GetPage(page)->width, 5);
@@ -83,7 +82,7 @@ TEST_F(TexturePages, PagesFromBlobsTakeTheImageSizeAndUnknownBlobsMakeNone)
     const uint8_t alpha[4] = {0, 64, 128, 255};
     const int32_t fromAlpha = GR_Texture_CreateFromAlpha(2, 2, alpha);
     ASSERT_GE(fromAlpha, 0);
-    EXPECT_EQ(gfxtest::Pixels(GR_Texture_Get(fromAlpha)->pixels, 1, 1)[0], Rgba(255, 255, 255, 0));
+    EXPECT_EQ(gfxtest::Pixels(GR_Texture_Get(fromAlpha)->pixels, 1, 1)[0], gfxtest::Rgba(255, 255, 255, 0));
 }
 
 TEST_F(TexturePages, EntryDrawsPlaceTheCropAndSampleThePageRectangle)

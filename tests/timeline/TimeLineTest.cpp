@@ -18,7 +18,7 @@ namespace {
 
 using namespace lxdata;
 
-constexpr uint32_t kOutside = 0x7FFFFFF0u;
+constexpr uint32_t kOutsideOffset = 0x7FFFFFF0u;
 
 // A moment whose event is the handler.
 TimeLineMomentDesc At(int32_t time, EventHandler handler)
@@ -329,23 +329,24 @@ struct CorruptCase {
     const char* message;
 };
 
-void Patch(std::vector<uint8_t>& bytes, uint32_t at, uint32_t value)
+void PatchWord(std::vector<uint8_t>& bytes, uint32_t at, uint32_t value)
 {
     memcpy(bytes.data() + at, &value, 4);
 }
 
 const CorruptCase kCorruptCases[] = {
-    {"CountPastTheChunk", [](auto& b, uint32_t body, uint32_t) { Patch(b, body, 1000); },
+    {"CountPastTheChunk", [](auto& b, uint32_t body, uint32_t) { PatchWord(b, body, 1000); },
      "(TMLN): time line records: 1000 entries run past the end of the chunk"},
-    {"RecordOutsideTheFile", [](auto& b, uint32_t body, uint32_t) { Patch(b, body + 8, kOutside); },
+    {"RecordOutsideTheFile", [](auto& b, uint32_t body, uint32_t) { PatchWord(b, body + 8, kOutsideOffset); },
      "(TMLN): time line record at 2147483632 outside the file"},
-    {"NameOutsideTheFile", [](auto& b, uint32_t, uint32_t record) { Patch(b, record, kOutside); },
+    {"NameOutsideTheFile", [](auto& b, uint32_t, uint32_t record) { PatchWord(b, record, kOutsideOffset); },
      "(TMLN): time line name: text at 2147483632 does not end inside the file"},
-    {"MomentsPastTheFile", [](auto& b, uint32_t, uint32_t record) { Patch(b, record + 4, 0x10000000u); },
+    {"MomentsPastTheFile", [](auto& b, uint32_t, uint32_t record) { PatchWord(b, record + 4, 0x10000000u); },
      "(TMLN): time line moments outside the file"},
-    {"NegativeMomentCount", [](auto& b, uint32_t, uint32_t record) { Patch(b, record + 4, uint32_t(-2)); },
+    {"NegativeMomentCount", [](auto& b, uint32_t, uint32_t record) { PatchWord(b, record + 4, uint32_t(-2)); },
      "(TMLN): time line moments: negative count -2"},
-    {"EventEntryOutsideTheFile", [](auto& b, uint32_t, uint32_t record) { Patch(b, record + 8 + 8 + 4, kOutside); },
+    {"EventEntryOutsideTheFile",
+     [](auto& b, uint32_t, uint32_t record) { PatchWord(b, record + 8 + 8 + 4, kOutsideOffset); },
      "(TMLN): event entry at 2147483632 outside the file"},
 };
 

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "host/net/Http.h"
+#include "tests/support/ThreadShortage.h"
 #include "tests/support/net/LoopbackServer.h"
 #include "tests/video/VideoTestSupport.h"
 
@@ -84,6 +85,31 @@ TEST_F(VideoUrlTest, AnUnknownAuthorityOrAMissingVideoIsRefusedWithItsReason)
     EXPECT_TRUE(untrusted.Requests().empty()) << "nothing is asked of a server that is not trusted";
     video.Collect();
     EXPECT_TRUE(video.events.empty());
+}
+
+// While the process can make no thread, a file or an address that needs one
+// to play is refused with its reason, nothing is left opening, and once
+// threads are back the next open plays.
+TEST_F(VideoUrlTest, AnOpenWithoutAThreadIsRefusedAndTheNextPlays)
+{
+    nettest::LoopbackServer plain(ServeClip());
+    for (const std::string& source : {std::string("clip.mkv"), plain.Url("/clip.mkv")}) {
+        SCOPED_TRACE(source);
+        video.events.clear();
+        const size_t before = log.Text().size();
+        {
+            threadtest::ThreadShortage shortage;
+            Call("video_open", {Str(source.c_str())});
+        }
+        EXPECT_EQ(g_pVideoPlayer, nullptr);
+        const std::string logged = log.Text().substr(before);
+        EXPECT_EQ(logged.rfind("Unable to open video: no thread can be made for it\n", 0), 0u) << logged;
+        Call("video_open", {Str(source.c_str())});
+        ASSERT_NE(g_pVideoPlayer, nullptr) << log.Text();
+        EXPECT_TRUE(video.TickUntil([&] { return video.Count("video_start") == 1; })) << log.Text();
+        video.Finish();
+    }
+    EXPECT_TRUE(plain.Requests().size() == 1) << "only the open with a thread reached the server";
 }
 
 }  // namespace videourltest

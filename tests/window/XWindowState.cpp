@@ -72,6 +72,35 @@ bool XWindowState_Configure(host::Window* window, int32_t x, int32_t y, int32_t 
     return true;
 }
 
+bool XWindowState_ReadPicture(host::Window* window, XWindowPicture* picture)
+{
+    auto* sdl = dynamic_cast<host::SdlWindow*>(window);
+    const ::Window xwindow = XWindowOf(window);
+    if (!sdl || !xwindow)
+        return false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    SDL_GetWindowWMInfo(sdl->Handle(), &info);
+    Display* display = info.info.x11.display;
+    XSync(display, False);
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, xwindow, &attributes) || attributes.map_state != IsViewable)
+        return false;
+    XImage* image = XGetImage(display, xwindow, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
+                              AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    picture->width = attributes.width;
+    picture->height = attributes.height;
+    picture->pixels.resize(size_t(attributes.width) * size_t(attributes.height));
+    for (int y = 0; y < attributes.height; ++y)
+        for (int x = 0; x < attributes.width; ++x)
+            picture->pixels[size_t(y) * size_t(attributes.width) + size_t(x)] = uint32_t(XGetPixel(image, x, y) &
+                                                                                         0xFFFFFF);
+    XDestroyImage(image);
+    return true;
+}
+
 bool XWindowState_PrepareDisplay(const std::string& name)
 {
     Display* display = XOpenDisplay(name.c_str());

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace host {
 class Window;
@@ -35,6 +36,17 @@ bool XWindowState_PrepareDisplay(const std::string& display);
 // False when the window is not an SDL2 window on X11.
 bool XWindowState_Read(host::Window* window, XWindowState* state);
 std::string XWindowState_Describe(const XWindowState& state);
+// The window's picture as the X server shows it.
+struct XWindowPicture {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint32_t> pixels;  // 0xRRGGBB, rows from the top
+
+    uint32_t At(int32_t x, int32_t y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+// False when the window is not an SDL2 window on X11 or cannot be read.
+bool XWindowState_ReadPicture(host::Window* window, XWindowPicture* picture);
 // Moves and sizes the window from a connection of its own, as a window
 // manager does while the user drags the frame.
 bool XWindowState_Configure(host::Window* window, int32_t x, int32_t y, int32_t width, int32_t height);

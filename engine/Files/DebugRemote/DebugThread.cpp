@@ -2,6 +2,7 @@
 // thread, which then polls nothing itself.
 #include "Files/Debug/Profiler.h"
 #include "Files/DebugRemote/DebugLink.h"
+#include "Platform/ErrorPrint.h"
 #include "Platform/Thread.h"
 
 namespace {
@@ -51,8 +52,11 @@ void DebugThread_Start()
         return;
     g_Thread = new DebugThreadRecord;
     Mutex_Init(&g_Thread->termMutex, "TermMutex");
-    if (!Thread_Start(&g_Thread->thread, Serve, g_Thread, "Debugger Thread", kNormalPriority))
-        FreeRecord();
+    if (Thread_Start(&g_Thread->thread, Serve, g_Thread, "Debugger Thread", kNormalPriority))
+        return;
+    // The frame goes on polling the debugger; only a modal dialog holds it up.
+    Console_Printf("Unable to start the Debugger Thread\n");
+    FreeRecord();
 }
 
 void DebugThread_Stop()

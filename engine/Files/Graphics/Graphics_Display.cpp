@@ -102,10 +102,6 @@ void ResetWindowed(bool restyle)
         SetWindowStyle(Window_WindowedStyle());
     }
     Window_SharedFlags.fullscreen = 0;
-    if (!HasPending() && !display.sizeUnchanged) {
-        display.maxWidth = display.rememberedWidth;
-        display.maxHeight = display.rememberedHeight;
-    }
     Window_SendIcons(g_D3D.window);
     int32_t width = display.rememberedWidth;
     int32_t height = display.rememberedHeight;
@@ -114,9 +110,15 @@ void ResetWindowed(bool restyle)
         height = display.rememberedHeight = display.displayHeight = display.pendingHeight;
     }
     if (!display.sizeUnchanged) {
-        display.maxWidth = display.displayWidth = width;
-        display.maxHeight = display.displayHeight = height;
+        display.displayWidth = width;
+        display.displayHeight = height;
     }
+    // The screen texture is made at the maximum display size and copied whole
+    // to the back buffer, so a window allows none larger than itself: back
+    // from fullscreen, where the size reads unchanged, the monitor's would
+    // leave the frame in a corner of the texture, shrunk into the window's.
+    display.maxWidth = width;
+    display.maxHeight = height;
     GR_D3D_CreateSwapChain(g_D3D.window, width, height, g_D3D.flags);
     if (!display.sizeUnchanged)
         g_pDebugConsole->Output("Resizing window...");

@@ -94,13 +94,33 @@ Unpacked UnpackEntry(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat,
     return FileAtomic_Commit(&writer) ? Unpacked::Written : Unpacked::NotWritten;
 }
 
+// The archive of the save area, else the program's, read from the file the
+// save area's rules let open.
+zip_t* OpenArchive(const char* name)
+{
+    char resolved[kUnzipPathCapacity];
+    if (!LoadSave_ResolveExisting(resolved, sizeof(resolved), name))
+        return nullptr;
+    FILE* file = LoadSave_OpenFile(resolved, "rb");
+    if (!file)
+        return nullptr;
+    // The source owns the file from here on.
+    zip_source_t* source = zip_source_filep_create(file, 0, -1, nullptr);
+    if (!source) {
+        fclose(file);
+        return nullptr;
+    }
+    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, nullptr);
+    if (!archive)
+        zip_source_free(source);
+    return archive;
+}
+
 }  // namespace
 
 int32_t Command_Unzip(const char* path, const char* destination, int32_t maxNames, int32_t nameSize, char* names)
 {
-    char resolved[kUnzipPathCapacity];
-    LoadSave_ResolveReadPath(resolved, sizeof(resolved), path);
-    zip_t* archive = resolved[0] ? zip_open(resolved, ZIP_RDONLY, nullptr) : nullptr;
+    zip_t* archive = path ? OpenArchive(path) : nullptr;
     if (!archive) {
         g_pErrorConsole->Output("Unable to open %s for decompression\n", path ? path : "");
         return 0;

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-// Unpacks the archive at path (a game file name) under destination, written
-// through the save-area writer, each entry streamed whole or not at all.
-// Entry names that are empty, absolute, climb out of the destination or end
+// Unpacks the archive at path (a game file name: the save area's file, else
+// the program's) under destination, written through the save-area writer,
+// each entry streamed whole or not at all. Entry names that are empty, absolute, climb out of the destination or end
 // in "." (a folder, not a file), entries larger than 256 MB and entries past
 // 1 GB in total are refused and logged. Slot i of names (maxNames slots of
 // nameSize bytes) gets "destination/name" of entry i, or "" when the entry is

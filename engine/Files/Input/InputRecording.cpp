@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Files/IO/Files/LoadSave.h"
 #include "Files/Input/IO_State.h"
 #include "Files/Input/InputRecorder.h"
 #include "Lumbrix/CommandLine.h"
 #include "Platform/Console.h"
+#include "host/fs/File.h"
 #include "host/fs/FileStat.h"
 
 namespace {
@@ -69,7 +69,8 @@ void IO_RawOpen()
     g_RawPlayback = options.playback;
     g_RawRecord = options.record && !options.playback;
     IO_FinishRecording();
-    g_RawFile = LoadSave_OpenFile(options.inputFile, g_RawPlayback ? "rb" : "w+b");
+    // The command line's own file, not a game's: a pipe or a device serves too.
+    g_RawFile = host::File_Open(options.inputFile, g_RawPlayback ? "rb" : "w+b");
     if (g_RawPlayback && !RawFile_Readable(g_RawFile)) {
         g_pErrorConsole->Output("Unable to read input playback file %s, playing back nothing\n", options.inputFile);
         IO_FinishRecording();

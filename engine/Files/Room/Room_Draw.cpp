@@ -217,14 +217,17 @@ void DrawIntoApplicationSurface(CRoom* room, bool* deferredClear)
     SetDefaultView(0.0f, 0.0f, WindowWidth(), WindowHeight());
     g_DrawStage.portScaleX = g_DrawStage.portScaleY = 1.0f;
     const bool cleared = Layers_PerformPreDraw(WindowRect(), EVENT_DRAW, EVENT_PRE_DRAW, room->clearDisplay);
+    // An application surface the device had no room for is made again next
+    // frame; this one is drawn into the window.
+    const bool intoSurface = g_DrawStage.appSurfaceInUse && Surface_Exists(g_Surfaces.applicationSurface);
     *deferredClear = false;
     if (room->clearDisplay && !cleared) {
-        if (g_DrawStage.appSurfaceInUse)
+        if (intoSurface)
             *deferredClear = true;
         else
             GR_Draw_Clear(DrawStage_WindowColour());
     }
-    const bool bound = g_DrawStage.appSurfaceInUse && Surface_SetTarget(0, g_Surfaces.applicationSurface);
+    const bool bound = intoSurface && Surface_SetTarget(0, g_Surfaces.applicationSurface);
     Room_UpdateViews();
     if (room->layerCount == 0)
         room->SortTiles();

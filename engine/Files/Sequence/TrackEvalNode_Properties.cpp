@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Files/Code/Value/RValueConvert.h"
+#include "Files/Sequence/Sequence.h"
 #include "Files/Sequence/SequenceTracks.h"
 #include "Files/Sequence/Sequence_Values.h"
 #include "Files/Sequence/TrackEvalNode.h"

@@ -60,8 +60,10 @@ void Group_StartLoadThread(AudioGroup* group)
         group->mutex = Mutex_Create(new Mutex(), "TermMutex");
     }
     group->threadStarted = Thread_Start(group->thread, Group_LoadThreadMain, group, "Audio group load thread", 1);
-    if (!group->threadStarted)
-        Audio_LoadGroupSounds(group->index);
+    if (group->threadStarted)
+        return;
+    Console_Printf("Unable to start the Audio group load thread; audio group %d is loaded now\n", group->index);
+    Audio_LoadGroupSounds(group->index);
 }
 
 void Group_FinishLoad(AudioGroup* group)

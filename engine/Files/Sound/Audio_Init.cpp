@@ -66,8 +66,8 @@ int SoundHardware_Init()
 
 void Audio_PrepareDevice()
 {
-    if (!g_CommandLine.noAudio)
-        ALC_PrepareOutput();
+    if (!g_CommandLine.noAudio && !ALC_PrepareOutput())
+        Console_Printf("Unable to start the thread that prepares the audio output; it is opened when audio starts\n");
 }
 
 void Audio_Init()

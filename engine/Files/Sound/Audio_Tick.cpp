@@ -8,7 +8,9 @@
 #include "Files/Sound/Audio_Play.h"
 #include "Files/Sound/Audio_Voice.h"
 #include "Files/Sound/DUVodiDO/AL.h"
+#include "Files/Sound/DUVodiDO/ALCdevice.h"
 #include "Files/Sound/DUVodiDO/AL_Clock.h"
+#include "Files/Sound/DUVodiDO/AL_Startup.h"
 #include "Files/Sound/DUVodiDO/ALu.h"
 
 namespace {
@@ -67,6 +69,8 @@ void Audio_Tick()
     Audio_ApplyListener();
     Audio_CheckALError("Audio_Tick Start");
     g_OggAudio.Tick(g_AudioVoices.data, g_AudioVoices.length);
+    if (ALCdevice_struct* device = AL_GetDevice())
+        device->Poll();
     Tick_FadeSounds(g_AudioSounds, now);
     Tick_FadeSounds(g_AudioBufferSounds, now);
     Tick_FadeSounds(g_AudioQueues, now);

@@ -6,6 +6,7 @@
 #include "Files/Sound/Audio_Voice.h"
 #include "Files/Sound/DUVodiDO/AL.h"
 #include "Files/Sound/Ogg_Sync.h"
+#include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Support_Various.h"
 

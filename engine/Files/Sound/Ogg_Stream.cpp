@@ -180,6 +180,8 @@ bool COggAudio::StartThread(OggStreamThread* thread)
     thread->commands = new uint32_t[OGG_CHANNELS_PER_THREAD]();
     thread->quit = false;
     thread->started = true;
+    // The error of this start, not of an earlier one of the same record.
+    thread->thread.lastError = 0;
     thread->threadRunning = !g_OggThreadsDisabled &&
         Thread_Start(&thread->thread, Stream_ThreadMain, thread, "OggThread", 2);
     if (!thread->threadRunning) {

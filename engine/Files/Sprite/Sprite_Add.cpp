@@ -86,6 +86,15 @@ bool Sprite_Replace(int32_t index, const char* source, int32_t frames, bool useM
     return loaded;
 }
 
+void Sprite_AddFrame(int32_t index, IBitmap* image, bool transparent, bool smooth)
+{
+    CSprite* sprite = Sprite_Get(index);
+    if (!sprite || !image)
+        return;
+    sprite->AddFrameFromBitmap(image, transparent, smooth, !transparent);
+    Sprite_InvalidateInstanceBBoxes(index);
+}
+
 int32_t Sprite_MakePlaceholder(int32_t index)
 {
     const int32_t surface = Surface_Create(kPlaceholderSize, kPlaceholderSize, -1);

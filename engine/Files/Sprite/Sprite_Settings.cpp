@@ -10,6 +10,7 @@ void Sprite_SetCollisionMask(CSprite* sprite, bool separate, int32_t mode, const
 {
     sprite->use_mask = kind != SPRITE_MASK_RECTANGLE;
     sprite->SetCollisionMask(separate, mode, box, kind, tolerance << 24);
+    Sprite_InvalidateInstanceBBoxes(sprite->index);
 }
 
 void Sprite_SetOffset(int32_t index, int32_t xoffset, int32_t yoffset)

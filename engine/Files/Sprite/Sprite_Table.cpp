@@ -141,6 +141,7 @@ bool Sprite_Delete(int32_t index)
     g_SpriteSlots[size_t(index)] = nullptr;
     delete g_Sprites.names[size_t(index)];
     g_Sprites.names[size_t(index)] = nullptr;
+    Sprite_InvalidateInstanceBBoxes(index);
     return true;
 }
 
@@ -152,7 +153,18 @@ bool Sprite_Assign(int32_t destination, int32_t source)
     CSprite* to = Sprite_FillEmptySlot(destination);
     to->Assign(from);
     Sprite_NameSlot(destination);
+    Sprite_InvalidateInstanceBBoxes(destination);
     return true;
+}
+
+void Sprite_Merge(int32_t index, int32_t source)
+{
+    CSprite* sprite = Sprite_Get(index);
+    const CSprite* from = Sprite_Get(source);
+    if (!sprite || !from)
+        return;
+    sprite->Merge(from);
+    Sprite_InvalidateInstanceBBoxes(index);
 }
 
 int32_t Sprite_Duplicate(int32_t index)

@@ -40,8 +40,12 @@ void Sprite_NameSlot(int32_t index);
 // Puts a sprite in a slot that has none (the slot keeps its name).
 CSprite* Sprite_FillEmptySlot(int32_t index);
 
+// Deleting, assigning or merging into a sprite gives the instances that show
+// or collide with it a new box.
 bool Sprite_Delete(int32_t index);
 bool Sprite_Assign(int32_t destination, int32_t source);
+// Appends the source's frames (CSprite::Merge); nothing when either is missing.
+void Sprite_Merge(int32_t index, int32_t source);
 int32_t Sprite_Duplicate(int32_t index);
 // Marks every instance that shows or collides with the sprite for a new box
 // and hands it to the collision tree, which holds its old box until then.

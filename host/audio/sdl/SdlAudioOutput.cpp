@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "host/audio/sdl/SdlAudio.h"
@@ -171,10 +172,10 @@ AudioOutput* OpenAudioOutput(int32_t frequency, int32_t channels, bool allowChan
     return output;
 }
 
-void PrepareAudioOutput(int32_t frequency, int32_t channels, bool allowChannelChange)
+bool PrepareAudioOutput(int32_t frequency, int32_t channels, bool allowChannelChange)
 {
     if (g_Prepared.pending)
-        return;
+        return true;
     g_Prepared.Drop();
     {
         // Set here so that the opener writes no hint while this thread reads them.
@@ -185,13 +186,20 @@ void PrepareAudioOutput(int32_t frequency, int32_t channels, bool allowChannelCh
     g_Prepared.frequency = frequency;
     g_Prepared.channels = channels;
     g_Prepared.allowChannelChange = allowChannelChange;
-    g_Prepared.opener = std::thread([frequency, channels, allowChannelChange] {
-        SdlAudioOutput* failed = nullptr;
-        g_Prepared.Answer(OpenDefaultOutput(frequency, channels, allowChannelChange, &failed));
-        delete failed;
-        // SDL2 frees its per-thread error text only on threads it made itself.
-        SDL_TLSCleanup();
-    });
+    try {
+        g_Prepared.opener = std::thread([frequency, channels, allowChannelChange] {
+            SdlAudioOutput* failed = nullptr;
+            g_Prepared.Answer(OpenDefaultOutput(frequency, channels, allowChannelChange, &failed));
+            delete failed;
+            // SDL2 frees its per-thread error text only on threads it made itself.
+            SDL_TLSCleanup();
+        });
+    } catch (const std::system_error&) {
+        // Nothing is prepared: the output is opened when it is asked for.
+        g_Prepared.pending = false;
+        return false;
+    }
+    return true;
 }
 
 void DropPreparedAudioOutput()

@@ -1,5 +1,7 @@
 #include "host/d3d11/gl/AheadCompiler.h"
 
+#include <system_error>
+
 #include "host/d3d11/gl/Shaders.h"
 
 namespace host::d3d11 {
@@ -12,7 +14,13 @@ AheadCompiler::AheadCompiler(std::unique_ptr<GLContext> shared, const GLSLStage*
             entries_.push_back(
                 {stages[i].pixel ? GLenum(GL_FRAGMENT_SHADER) : GLenum(GL_VERTEX_SHADER), stages[i].source, {}});
     }
-    thread_ = std::thread(&AheadCompiler::Run, this);
+    try {
+        thread_ = std::thread(&AheadCompiler::Run, this);
+    } catch (const std::system_error&) {
+        // Every stage is then compiled when it is asked for.
+        entries_.clear();
+        shared_.reset();
+    }
 }
 
 AheadCompiler::~AheadCompiler()

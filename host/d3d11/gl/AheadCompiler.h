@@ -15,6 +15,8 @@ class AheadCompiler {
 public:
     // shared: a context sharing the device's, current on no thread.
     AheadCompiler(std::unique_ptr<GLContext> shared, const GLSLStage* stages, uint32_t count);
+    // False when no thread could be made: nothing is compiled ahead.
+    bool Started() const { return thread_.joinable(); }
     // Deletes the programs nobody took: a context sharing them must be current.
     ~AheadCompiler();
 

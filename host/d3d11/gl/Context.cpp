@@ -294,9 +294,9 @@ void GLDeviceContext::RSSetViewports(uint32_t count, const D3D11_VIEWPORT* viewp
     device_->Use();
     if (count == 0 || !viewports)
         return;
-    const D3D11_VIEWPORT& viewport = viewports[0];
-    glViewportIndexedf(0, viewport.TopLeftX, viewport.TopLeftY, viewport.Width, viewport.Height);
-    glDepthRangeIndexed(0, viewport.MinDepth, viewport.MaxDepth);
+    viewport_ = viewports[0];
+    glViewportIndexedf(0, viewport_.TopLeftX, viewport_.TopLeftY, viewport_.Width, viewport_.Height);
+    glDepthRangeIndexed(0, viewport_.MinDepth, viewport_.MaxDepth);
 }
 
 void GLDeviceContext::RSSetScissorRects(uint32_t count, const D3D11_RECT* rects)
@@ -459,11 +459,18 @@ void GLDeviceContext::BlitToWindow(GLTexture2D& texture, int width, int height)
     const GLint textureWidth = GLint(texture.Desc().Width);
     const GLint textureHeight = GLint(texture.Desc().Height);
     glNamedFramebufferTexture(readFramebuffer_, GL_COLOR_ATTACHMENT0, texture.Name(), 0);
+    // The driver takes a window's new size only for its framebuffer while it
+    // is bound (and given a viewport): a blit into it from afar goes to the
+    // size it had when last bound, into a corner of the window.
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glViewportIndexedf(0, 0, 0, float(width), float(height));
     BeginRawWrite();
     const bool sameSize = width == textureWidth && height == textureHeight;
     glBlitNamedFramebuffer(readFramebuffer_, 0, 0, 0, textureWidth, textureHeight, 0, height, width, 0,
                            GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
     EndRawWrite();
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_);
+    glViewportIndexedf(0, viewport_.TopLeftX, viewport_.TopLeftY, viewport_.Width, viewport_.Height);
     glNamedFramebufferTexture(readFramebuffer_, GL_COLOR_ATTACHMENT0, 0, 0);
 }
 

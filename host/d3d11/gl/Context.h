@@ -91,6 +91,8 @@ private:
     Ref<GLRasterizerState> rasterizer_;
     Ref<GLRenderTargetView> targets_[D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT];
     Ref<GLDepthStencilView> depthTarget_;
+    // The viewport last set, given back after a present.
+    D3D11_VIEWPORT viewport_ = {};
     GLuint boundArray_ = 0;
 };
 

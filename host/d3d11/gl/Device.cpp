@@ -184,15 +184,17 @@ HRESULT GLDevice::CreatePixelShaderFromGLSL(const char* source, ID3D11PixelShade
     return FAILED(result) ? result : Device_Hand(created, shader);
 }
 
-void GLDevice::CompileGLSLAhead(const GLSLStage* stages, uint32_t count)
+bool GLDevice::CompileGLSLAhead(const GLSLStage* stages, uint32_t count)
 {
     Use();
     ahead_.reset();
     if (!stages || count == 0)
-        return;
+        return true;
     std::unique_ptr<GLContext> shared = Context().CreateShared();
-    if (shared)
-        ahead_ = std::make_unique<AheadCompiler>(std::move(shared), stages, count);
+    if (!shared)
+        return true;
+    ahead_ = std::make_unique<AheadCompiler>(std::move(shared), stages, count);
+    return ahead_->Started();
 }
 
 StageProgram GLDevice::MakeStage(GLenum stage, const char* source)
@@ -317,9 +319,9 @@ HRESULT D3D11CreateDevice(GLContext* context, D3D_DRIVER_TYPE driverType, uint32
     return Device_Hand(created, device);
 }
 
-void D3D11_PrepareOffscreenDevice()
+bool D3D11_PrepareOffscreenDevice()
 {
-    GL_PrepareOffscreenContext();
+    return GL_PrepareOffscreenContext();
 }
 
 void D3D11_DropPreparedDevice()

@@ -64,7 +64,7 @@ public:
     HRESULT CreatePixelShader(const void* bytecode, size_t size, ID3D11PixelShader** shader) override;
     HRESULT CreateVertexShaderFromGLSL(const char* source, ID3D11VertexShader** shader) override;
     HRESULT CreatePixelShaderFromGLSL(const char* source, ID3D11PixelShader** shader) override;
-    void CompileGLSLAhead(const GLSLStage* stages, uint32_t count) override;
+    bool CompileGLSLAhead(const GLSLStage* stages, uint32_t count) override;
     const char* GetShaderCompileLog() override { return shaderLog_.c_str(); }
     HRESULT CreateBlendState(const D3D11_BLEND_DESC* desc, ID3D11BlendState** state) override;
     HRESULT CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC* desc, ID3D11DepthStencilState** state) override;

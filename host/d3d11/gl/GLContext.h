@@ -40,7 +40,8 @@ public:
 std::unique_ptr<GLContext> GL_CreateOffscreenContext(bool software);
 // Starts making the offscreen context on a thread of its own: starting the
 // driver is most of a program's start, and other work can run meanwhile.
-void GL_PrepareOffscreenContext();
+// False when no thread could be made: the context is made when asked for.
+bool GL_PrepareOffscreenContext();
 // Frees a prepared context nobody took, once its thread has ended.
 void GL_DropPreparedContext();
 // Frees the calling thread's EGL state; no context may be current on it.

@@ -5,6 +5,7 @@
 #include <EGL/eglext.h>
 
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 #include "host/d3d11/gl/GLContext.h"
@@ -191,11 +192,16 @@ std::unique_ptr<GLContext> GL_CreateOffscreenContext(bool software)
     return answered ? std::move(prepared) : MakeContext(software);
 }
 
-void GL_PrepareOffscreenContext()
+bool GL_PrepareOffscreenContext()
 {
     if (g_Prepared.maker.joinable() || g_Prepared.context)
-        return;
-    g_Prepared.maker = std::thread(MakePreparedContext);
+        return true;
+    try {
+        g_Prepared.maker = std::thread(MakePreparedContext);
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
 }
 
 void GL_ReleaseThread()

@@ -38,10 +38,16 @@ int AtomicFileCreateBeside(int folder, const std::string& target, std::string* t
 
 // The stream on the new file. A regular file at the target passes its
 // permissions on; statFlags say whether a link there is followed to one.
+// Anything else there (a pipe, a device) is not replaced: null.
 FILE* AtomicFileStream(int fd, int folder, const char* target, int statFlags)
 {
     struct stat info;
-    if (fstatat(folder, target, &info, statFlags) == 0 && S_ISREG(info.st_mode))
+    const bool there = fstatat(folder, target, &info, statFlags) == 0;
+    if (there && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    if (there && S_ISREG(info.st_mode))
         fchmod(fd, info.st_mode & 07777);
     FILE* file = fdopen(fd, "wb");
     if (!file)

@@ -14,46 +14,14 @@ namespace host {
 
 namespace {
 
-// The open flags of an fopen mode; -1 for a mode fopen refuses.
-int BeneathModeFlags(const char* mode)
-{
-    int flags = 0;
-    switch (mode[0]) {
-    case 'r':
-        flags = O_RDONLY;
-        break;
-    case 'w':
-        flags = O_WRONLY | O_CREAT | O_TRUNC;
-        break;
-    case 'a':
-        flags = O_WRONLY | O_CREAT | O_APPEND;
-        break;
-    default:
-        return -1;
-    }
-    for (const char* letter = mode + 1; *letter; ++letter) {
-        if (*letter == '+')
-            flags = (flags & ~O_ACCMODE) | O_RDWR;
-        else if (*letter == 'x')
-            flags |= O_EXCL;
-    }
-    return flags;
-}
-
 // The last name is opened by itself: a link put there since the walk fails.
 FILE* BeneathOpenStream(const char* folder, const char* path, int flags, const char* mode)
 {
     BeneathName at;
-    if (!Beneath_Walk(folder, path, BeneathWalk::ToTarget, &at))
+    if (flags < 0 || !Beneath_Walk(folder, path, BeneathWalk::ToTarget, &at))
         return nullptr;
     const char* name = at.name.empty() ? "." : at.name.c_str();
-    const int fd = openat(at.folder, name, flags | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return nullptr;
-    FILE* file = fdopen(fd, mode);
-    if (!file)
-        close(fd);
-    return file;
+    return File_OpenRegularAt(at.folder, name, flags | O_NOFOLLOW, mode);
 }
 
 // The name of a path below the folder, or the path as it is without a folder.
@@ -70,13 +38,12 @@ bool BeneathLocate(const char* folder, const char* path, BeneathName* out)
 
 FILE* Beneath_OpenForReading(const char* folder, const char* path)
 {
-    return BeneathOpenStream(folder, path, O_RDONLY | O_NONBLOCK, "rb");
+    return BeneathOpenStream(folder, path, O_RDONLY, "rb");
 }
 
 FILE* Beneath_Open(const char* folder, const char* path, const char* mode)
 {
-    const int flags = BeneathModeFlags(mode);
-    return flags < 0 ? nullptr : BeneathOpenStream(folder, path, flags, mode);
+    return BeneathOpenStream(folder, path, File_ModeFlags(mode), mode);
 }
 
 bool Beneath_Remove(const char* folder, const char* path)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/fs/Beneath.h"
+#include "host/fs/posix/At.h"
 
 namespace host {
 
@@ -35,13 +36,23 @@ struct DescriptorTrail {
     bool Start(const char* folder)
     {
         const int top = open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (top >= 0)
-            folders.push_back(top);
-        return top >= 0;
+        return Held(top);
     }
     int Stat(const std::string& name, struct stat* info) const
     {
         return fstatat(folders.back(), name.c_str(), info, AT_SYMLINK_NOFOLLOW);
+    }
+    // The last name as it is now in the folder held: a link swapped in since
+    // the walk looked is seen as a link.
+    bool StatEnd(const std::string& name, FileStat* out) const
+    {
+        return name.empty() ? FileStat_At(folders.back(), "", AT_EMPTY_PATH, out)
+                            : FileStat_At(folders.back(), name.c_str(), AT_SYMLINK_NOFOLLOW, out);
+    }
+    bool CanRead(const std::string& name) const
+    {
+        return name.empty() ? faccessat(folders.back(), "", R_OK, AT_EMPTY_PATH) == 0
+                            : faccessat(folders.back(), name.c_str(), R_OK, AT_SYMLINK_NOFOLLOW) == 0;
     }
     ssize_t ReadLink(const std::string& name, char* text, size_t size) const
     {
@@ -51,13 +62,7 @@ struct DescriptorTrail {
     {
         return mkdirat(folders.back(), name.c_str(), 0777) == 0 || errno == EEXIST;
     }
-    bool Enter(const std::string& name)
-    {
-        const int next = openat(folders.back(), name.c_str(), kOpenStep);
-        if (next >= 0)
-            folders.push_back(next);
-        return next >= 0;
-    }
+    bool Enter(const std::string& name) { return Held(openat(folders.back(), name.c_str(), kOpenStep)); }
     void Leave()
     {
         close(folders.back());
@@ -65,11 +70,22 @@ struct DescriptorTrail {
     }
     size_t Depth() const { return folders.size(); }
 
+    bool Held(int folder)
+    {
+        if (folder >= 0)
+            folders.push_back(folder);
+        else
+            starved = starved || errno == EMFILE || errno == ENFILE;
+        return folder >= 0;
+    }
+
     std::vector<int> folders;
+    bool starved = false;  // a folder could not be held: no descriptor was free
 };
 
-// The same walk by paths alone: it takes no descriptor, for a question whose
-// answer holds only for the moment anyway.
+// The same walk by paths alone: it takes no descriptor. A folder on the way
+// could be swapped for a link behind its back, so it serves only while no
+// descriptor is free.
 struct NameTrail {
     bool Start(const char* folder)
     {
@@ -81,6 +97,15 @@ struct NameTrail {
     }
     std::string PathOf(const std::string& name) const { return folders.back() + "/" + name; }
     int Stat(const std::string& name, struct stat* info) const { return lstat(PathOf(name).c_str(), info); }
+    bool StatEnd(const std::string& name, FileStat* out) const
+    {
+        return name.empty() ? FileStat_Get(folders.back().c_str(), out) : FileStat_GetLink(PathOf(name).c_str(), out);
+    }
+    bool CanRead(const std::string& name) const
+    {
+        return faccessat(AT_FDCWD, name.empty() ? folders.back().c_str() : PathOf(name).c_str(), R_OK,
+                         name.empty() ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
+    }
     ssize_t ReadLink(const std::string& name, char* text, size_t size) const
     {
         return readlink(PathOf(name).c_str(), text, size);
@@ -205,6 +230,22 @@ bool BeneathOpenWalk(const char* folder, const char* path, BeneathWalk walk, Ben
     return true;
 }
 
+// The end of the walk as it is now: a link there was swapped in since the
+// walk looked, and is not followed.
+template <typename Trail>
+bool BeneathStatWith(const char* folder, const char* path, Trail* trail, FileStat* out, bool* canRead)
+{
+    std::string last;
+    if (!BeneathRun(folder, path, BeneathWalk::ToTarget, trail, &last) || !trail->StatEnd(last, out) ||
+        out->kind == FileKind::Link) {
+        *out = FileStat{};
+        return false;
+    }
+    if (canRead)
+        *canRead = trail->CanRead(last);
+    return true;
+}
+
 }  // namespace
 
 BeneathName::~BeneathName()
@@ -222,14 +263,13 @@ bool Beneath_Walk(const char* folder, const char* path, BeneathWalk walk, Beneat
     return BeneathOpenWalk(folder, path, BeneathWalk::ToTarget, &target) && BeneathOpenWalk(folder, path, walk, out);
 }
 
-bool Beneath_PathOf(const char* folder, const char* path, std::string* target)
+bool Beneath_Stat(const char* folder, const char* path, FileStat* out, bool* canRead)
 {
-    NameTrail trail;
-    std::string last;
-    if (!BeneathRun(folder, path, BeneathWalk::ToTarget, &trail, &last))
-        return false;
-    *target = last.empty() ? trail.folders.back() : trail.PathOf(last);
-    return true;
+    DescriptorTrail held;
+    if (BeneathStatWith(folder, path, &held, out, canRead) || !held.starved)
+        return out->kind != FileKind::Missing;
+    NameTrail names;
+    return BeneathStatWith(folder, path, &names, out, canRead);
 }
 
 }  // namespace host

@@ -1,7 +1,10 @@
 #include "host/fs/FileStat.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "host/fs/posix/At.h"
 
 namespace host {
 
@@ -35,6 +38,12 @@ bool FileStat_Get(const char* path, FileStat* out)
 {
     struct stat info;
     return Fill(stat(path, &info), info, out);
+}
+
+bool FileStat_At(int folder, const char* name, int flags, FileStat* out)
+{
+    struct stat info;
+    return Fill(fstatat(folder, name, &info, flags), info, out);
 }
 
 bool FileStat_GetLink(const char* path, FileStat* out)

@@ -13,6 +13,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -174,14 +175,14 @@ public:
         if (!Prepare(url, false, reason))
             return false;
         m_opened.store(true, std::memory_order_release);
-        m_thread = std::thread(&FfmpegSession::Run, this);
-        return true;
+        return StartThread(reason, [this] { Run(); });
     }
 
-    // An address, opened on the session's thread within the limit.
-    void OpenAddress(const std::string& url, int64_t limitMs)
+    // An address, opened on the session's thread within the limit; false
+    // with the reason when that thread cannot be made.
+    bool OpenAddress(const std::string& url, int64_t limitMs, std::string* reason)
     {
-        m_thread = std::thread(&FfmpegSession::OpenThenRun, this, url, limitMs);
+        return StartThread(reason, [this, url, limitMs] { OpenThenRun(url, limitMs); });
     }
 
     int64_t Duration() const override { return Opened() ? m_duration : 0; }
@@ -234,6 +235,19 @@ private:
 
     // The session's thread for an address: the open, then play; after a
     // failed open only the close is awaited.
+    // The session's thread; a process that can make no more has none.
+    template <typename Body>
+    bool StartThread(std::string* reason, Body body)
+    {
+        try {
+            m_thread = std::thread(std::move(body));
+        } catch (const std::system_error&) {
+            *reason = "no thread can be made for it";
+            return false;
+        }
+        return true;
+    }
+
     void OpenThenRun(const std::string& url, int64_t limitMs)
     {
         m_openDeadline = SteadyClock::now() + std::chrono::milliseconds(limitMs);
@@ -656,8 +670,10 @@ MediaSession* OpenMediaFile(const char* path, const MediaCallbacks& callbacks, s
 MediaSession* OpenMediaUrl(const char* url, const MediaCallbacks& callbacks, int64_t openLimitMs, std::string* reason)
 {
     FfmpegSession* session = MakeSession(callbacks, reason);
-    if (session)
-        session->OpenAddress(url, openLimitMs);
+    if (session && !session->OpenAddress(url, openLimitMs, reason)) {
+        delete session;
+        return nullptr;
+    }
     return session;
 }
 

@@ -13,7 +13,10 @@
 #include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Run.h"
 #include "Files/Room/VirtualKeys_Draw.h"
+#include "Files/Room/WindowView.h"
 #include "Files/Run/Run_Frame.h"
+#include "Lumbrix/CommandLine.h"
+#include "host/d3d11/gl/Texture.h"
 #include "tests/support/BuiltinsTestSupport.h"
 #include "tests/support/DrawTestSupport.h"
 
@@ -222,6 +225,64 @@ TEST_F(DrawStage, APendingResizeOfTheApplicationSurfaceTakesEffectBeforeTheRoomI
     EXPECT_FALSE(g_DrawStage.resizePending);
     // The room now fills a surface twice its size.
     EXPECT_EQ(Differences(ApplicationSurface(), {Rgba(0, 255, 0), {{0, 0, 7, 7, Rgba(255, 0, 0)}}}), "");
+}
+
+// A resize the device has no room for keeps the application surface at its
+// size, where the room goes on being drawn, never at one pixel.
+TEST_F(DrawStage, AResizeOfTheApplicationSurfaceWithoutRoomKeepsItsSize)
+{
+    if (!OpenDevice(16, 16))
+        GTEST_SKIP() << "no software OpenGL 4.5 core device (EGL with Mesa's llvmpipe)";
+    lxdata::RoomDesc room = ColouredRoom(16, 16, kGreen);
+    room.instances = {Placed(0, 100001, 0, 0)};
+    room.layers = {InstanceLayer(1, 0, {100001})};
+    StartGame(HeaderOfSize(16, 16), {Square("red", kRed)}, {room});
+    DrawRoom();
+    const bool headless = g_CommandLine.headless;
+    g_CommandLine.headless = true;
+    host::d3d11::GLTexture_FailStorage = [] { return true; };
+    g_DrawStage.resizePending = true;
+    g_DrawStage.resizeWidth = 32;
+    g_DrawStage.resizeHeight = 32;
+    DrawRoom();
+    host::d3d11::GLTexture_FailStorage = nullptr;
+    g_CommandLine.headless = headless;
+    EXPECT_EQ(Surface_GetWidth(g_Surfaces.applicationSurface), 16);
+    EXPECT_EQ(Surface_GetHeight(g_Surfaces.applicationSurface), 16);
+    EXPECT_EQ(Window_GetStoredWidth(), 16);
+
+    DrawRoom();
+    EXPECT_EQ(Surface_GetWidth(g_Surfaces.applicationSurface), 16) << "the room is back: still the old size";
+    EXPECT_EQ(Window_GetStoredWidth(), 16);
+    EXPECT_EQ(Differences(ApplicationSurface(), {Rgba(0, 255, 0), {{0, 0, 3, 3, Rgba(255, 0, 0)}}}), "");
+    g_DrawStage.resizePending = true;
+    DrawRoom();
+    EXPECT_EQ(Surface_GetWidth(g_Surfaces.applicationSurface), 32) << "a later request is served";
+}
+
+// Without room for the application surface itself the frame is drawn into
+// the window, and the surface is made at its size the next frame.
+TEST_F(DrawStage, AnApplicationSurfaceWithoutRoomIsMadeTheNextFrame)
+{
+    if (!OpenDevice(16, 16))
+        GTEST_SKIP() << "no software OpenGL 4.5 core device (EGL with Mesa's llvmpipe)";
+    lxdata::RoomDesc room = ColouredRoom(16, 16, kGreen);
+    room.instances = {Placed(0, 100001, 8, 8)};
+    room.layers = {InstanceLayer(1, 0, {100001})};
+    StartGame(HeaderOfSize(16, 16), {Square("red", kRed)}, {room});
+    const bool headless = g_CommandLine.headless;
+    g_CommandLine.headless = true;
+    host::d3d11::GLTexture_FailStorage = [] { return true; };
+    DrawRoom();
+    host::d3d11::GLTexture_FailStorage = nullptr;
+    g_CommandLine.headless = headless;
+    EXPECT_FALSE(Surface_Exists(g_Surfaces.applicationSurface));
+    EXPECT_EQ(Differences(BackBuffer(), {Rgba(0, 255, 0), {{8, 8, 11, 11, Rgba(255, 0, 0)}}}), "");
+
+    DrawRoom();
+    ASSERT_TRUE(Surface_Exists(g_Surfaces.applicationSurface));
+    EXPECT_EQ(Surface_GetWidth(g_Surfaces.applicationSurface), 16);
+    EXPECT_EQ(Differences(ApplicationSurface(), {Rgba(0, 255, 0), {{8, 8, 11, 11, Rgba(255, 0, 0)}}}), "");
 }
 
 TEST_F(DrawStage, APostDrawEventThatLeavesATargetSetEndsTheStageBeforeTheGUI)

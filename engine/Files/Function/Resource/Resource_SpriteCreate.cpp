@@ -109,7 +109,7 @@ void F_SpriteAddFromSurface(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* 
     IBitmap* pixels = Surface_GetPixels(surface, x, y, width, height);
     if (!pixels)
         return;
-    sprite->AddFrameFromBitmap(pixels, transparent, smooth, !transparent);
+    Sprite_AddFrame(index, pixels, transparent, smooth);
     delete pixels;
 }
 
@@ -189,10 +189,9 @@ void F_SpriteMerge(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t index = I(args, 0);
     const int32_t sourceIndex = I(args, 1);
-    CSprite* sprite = Sprite_Get(index);
-    const CSprite* source = Sprite_Get(sourceIndex);
-    if (PairAllowed(sprite, source, "sprite_merge", "Cannot merge to or from non-existing sprite"))
-        sprite->Merge(source);
+    if (PairAllowed(Sprite_Get(index), Sprite_Get(sourceIndex), "sprite_merge",
+                    "Cannot merge to or from non-existing sprite"))
+        Sprite_Merge(index, sourceIndex);
 }
 
 void F_SpriteSave(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)

@@ -124,18 +124,21 @@ int32_t Surface_Create(int32_t width, int32_t height, int32_t id)
         if (!surface)
             return -1;
     }
-    const bool application = id == g_Surfaces.applicationSurface;
+    const bool remade = surface->page >= 0;
+    // A surface re-made keeps its texture until the new one is there: without
+    // room for that it stays as it was, its size, contents and record.
     const int32_t page = GR_Texture_Create(width, height, true, 0, TEXKIND_RGBA8);
     if (page < 0) {
-        if (application)
-            g_Surfaces.applicationWidth = g_Surfaces.applicationHeight = 1;
-        Record_Remove(id);
+        if (!remade)
+            Record_Remove(id);
         return -1;
     }
+    if (remade)
+        Surface_ReleaseTexture(id);
     surface->page = page;
     surface->width = width;
     surface->height = height;
-    if (application) {
+    if (id == g_Surfaces.applicationSurface) {
         g_Surfaces.applicationWidth = width;
         g_Surfaces.applicationHeight = height;
     }
@@ -238,13 +241,6 @@ bool Surface_Resize(int32_t id, int32_t width, int32_t height)
         return false;
     }
     VertexBuilder_Flush();
-    Surface* surface = Surface_ReleaseTexture(id);
-    if (surface) {
-        surface->page = -1;
-        surface->width = 0;
-    }
-    if (id == g_Surfaces.applicationSurface)
-        g_Surfaces.applicationWidth = g_Surfaces.applicationHeight = 1;
     return Surface_Create(width, height, id) >= 0;
 }
 
@@ -347,8 +343,13 @@ IBitmap* Surface_GetPixels(int32_t id, int32_t x, int32_t y, int32_t width, int3
     if (x < 0 || y < 0 || int64_t(x) + width > texture->width || int64_t(y) + height > texture->height)
         g_pDebugConsole->Output("Trying to grab data from outside surface bounds: x = %d, y = %d, w = %d, h = %d\n", x,
                                 y, width, height);
-    // The read-back leaves what lies outside the surface 0.
+    // The read-back leaves what lies outside the surface 0; a rectangle wholly
+    // outside has none.
     uint8_t* pixels = GR_D3D_ReadPixels(texture, x, y, width, height);
+    const bool outside = x >= texture->width || y >= texture->height || int64_t(x) + width <= 0 ||
+        int64_t(y) + height <= 0;
+    if (!pixels && !outside)
+        return nullptr;
     TBitmap* bitmap = TBitmap_Create();
     bitmap->SetFormat(BITMAP_FORMAT_32);
     bitmap->SetWidth(width);
@@ -357,7 +358,13 @@ IBitmap* Surface_GetPixels(int32_t id, int32_t x, int32_t y, int32_t width, int3
         uint8_t* out;
         int32_t pitch;
         bitmap->Lock(row, &out, &pitch);
-        if (pixels && out)
+        // No memory for the image: none is made.
+        if (!out) {
+            delete bitmap;
+            bitmap = nullptr;
+            break;
+        }
+        if (pixels)
             memcpy(out, pixels + size_t(row) * size_t(width) * 4, size_t(width) * 4);
         bitmap->Unlock(out);
     }

@@ -45,8 +45,9 @@ extern SurfaceState g_Surfaces;
 // made while it is set get a depth buffer.
 extern bool g_SurfaceDepth;
 
-// id < 0: a new surface; otherwise the existing one is re-made. -1 on failure,
-// which leaves no record behind.
+// id < 0: a new surface; otherwise the existing one is re-made at the new
+// size. -1 on failure, which leaves no new record behind; a surface that the
+// device has no room to re-make keeps its texture and size.
 int32_t Surface_Create(int32_t width, int32_t height, int32_t id);
 bool Surface_Exists(int32_t id);
 Surface* Surface_Get(int32_t id);
@@ -64,6 +65,8 @@ Surface* Surface_ReleaseTexture(int32_t id);
 void Surface_FreeAll();
 // Frees every record without touching textures (the page table goes with them).
 void Surface_ClearMap();
+// False (the surface as it was) while it is a target, or when the device has
+// no room for the new size.
 bool Surface_Resize(int32_t id, int32_t width, int32_t height);
 bool Surface_IsTarget(int32_t id);
 bool Surface_SetTarget(int32_t slot, int32_t id);
@@ -71,6 +74,7 @@ bool Surface_ResetTarget();
 int32_t Surface_GetTarget();
 int32_t Surface_GetTargetExt(int32_t slot);
 // A new 32-bit image of the rectangle; the part outside the surface is 0.
+// Null when the memory or the device has no room for it.
 IBitmap* Surface_GetPixels(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height);
 // surface_save: the whole surface as a PNG file.
 bool Surface_Save(int32_t id, const char* fileName);

@@ -73,7 +73,9 @@ void BuiltinShaders_Create()
         stages[count++] = {true, sources.pixel};
         stages[count++] = {true, sources.pixelUnfinished};
     }
-    g_D3D.device->CompileGLSLAhead(stages, count);
+    if (!g_D3D.device->CompileGLSLAhead(stages, count))
+        g_pErrorConsole->Output("Unable to start the thread that compiles the built-in shaders; each is compiled when "
+                                "first used\n");
 }
 
 void BuiltinShaders_Ensure()

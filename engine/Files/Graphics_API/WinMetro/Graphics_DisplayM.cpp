@@ -241,8 +241,9 @@ void ReleaseDevice()
 
 void GR_D3D_PrepareDevice(bool offscreen)
 {
-    if (offscreen)
-        D3D11_PrepareOffscreenDevice();
+    if (offscreen && !D3D11_PrepareOffscreenDevice())
+        g_pErrorConsole->Output("Unable to start the thread that prepares the graphics device; it is made when the "
+                                "window opens\n");
 }
 
 bool GR_D3D_Init(host::Window* window, int32_t width, int32_t height, uint32_t flags)

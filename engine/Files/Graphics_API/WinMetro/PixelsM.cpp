@@ -40,6 +40,8 @@ uint8_t* ReadAlphaPixels(const D3DTexture* texture, const Clip& clip, int32_t x,
 {
     const size_t rowBytes = size_t(width) * 4;
     auto* pixels = static_cast<uint8_t*>(LX_ALLOC(rowBytes * size_t(height), true));
+    if (!pixels)
+        return nullptr;
     const int32_t left = -std::min(x, 0);
     const int32_t top = -std::min(y, 0);
     for (int32_t row = 0; row < clip.height; ++row) {
@@ -63,6 +65,13 @@ uint8_t* GR_D3D_ReadPixels(D3DTexture* texture, int32_t x, int32_t y, int32_t wi
         return nullptr;
     if (texture->format == TEXFMT_A8)
         return texture->pixels ? ReadAlphaPixels(texture, clip, x, y, width, height) : nullptr;
+    // The block the pixels go to comes first: without memory for it nothing
+    // else is made, and a failure report that leaves by an exception leaves
+    // nothing of the device's behind.
+    const size_t rowBytes = size_t(width) * 4;
+    auto* pixels = static_cast<uint8_t*>(LX_ALLOC(rowBytes * size_t(height), true));
+    if (!pixels)
+        return nullptr;
     D3D11_TEXTURE2D_DESC desc = {uint32_t(width),
                                  uint32_t(height),
                                  1,
@@ -75,25 +84,26 @@ uint8_t* GR_D3D_ReadPixels(D3DTexture* texture, int32_t x, int32_t y, int32_t wi
                                  0};
     ID3D11Texture2D* staging = nullptr;
     GR_D3D_CHECK(g_D3D.device->CreateTexture2D(&desc, nullptr, &staging), "GR_D3D_Device->CreateTexture2D");
-    if (!staging)
-        return nullptr;
     GR_D3D_PrepareTexture(texture, true, TEXMIP_ANY);
-    if (!texture->objects || !texture->objects->texture) {
-        staging->Release();
-        return nullptr;
-    }
-    const D3D11_BOX box = {
-        uint32_t(clip.x0), uint32_t(clip.y0), 0, uint32_t(clip.x0 + clip.width), uint32_t(clip.y0 + clip.height), 1};
-    g_D3D.context->CopySubresourceRegion(staging, 0, 0, 0, 0, texture->objects->texture, 0, &box);
     D3D11_MAPPED_SUBRESOURCE mapped;
-    const HRESULT result = g_D3D.context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped);
-    GR_D3D_CHECK(result, "GR_D3D_Context->Map");
+    HRESULT result = E_FAIL;
+    if (staging && texture->objects && texture->objects->texture) {
+        const D3D11_BOX box = {uint32_t(clip.x0),
+                               uint32_t(clip.y0),
+                               0,
+                               uint32_t(clip.x0 + clip.width),
+                               uint32_t(clip.y0 + clip.height),
+                               1};
+        g_D3D.context->CopySubresourceRegion(staging, 0, 0, 0, 0, texture->objects->texture, 0, &box);
+        result = g_D3D.context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped);
+        GR_D3D_CHECK(result, "GR_D3D_Context->Map");
+    }
     if (FAILED(result)) {
-        staging->Release();
+        if (staging)
+            staging->Release();
+        MemoryManager_Free(pixels);
         return nullptr;
     }
-    const size_t rowBytes = size_t(width) * 4;
-    auto* pixels = static_cast<uint8_t*>(LX_ALLOC(rowBytes * size_t(height), true));
     const size_t left = size_t(-std::min(x, 0)) * 4;
     const int32_t top = -std::min(y, 0);
     for (int32_t row = 0; row < clip.height; ++row)

@@ -7,7 +7,8 @@ struct D3DTexture;
 
 // width x height RGBA pixels, top row first, in a block the caller frees
 // (MemoryManager_Free); the part outside the texture stays 0. Null when the
-// rectangle lies wholly outside.
+// rectangle lies wholly outside, and when the memory or the device has no
+// room for the read-back (the failure reported).
 uint8_t* GR_D3D_ReadPixels(D3DTexture* texture, int32_t x, int32_t y, int32_t width, int32_t height);
 uint8_t* GR_D3D_ReadTexturePixels(D3DTexture* texture, int32_t x, int32_t y, int32_t width, int32_t height);
 // From the screen texture, after flushing the batch.

@@ -146,13 +146,22 @@ int32_t LevelCount(const D3DTexture* texture, const D3DTextureObjects* objects, 
     return levels;
 }
 
+// A device call's failure, reported unless the texture's set-up already had
+// one reported: a texture the device had no room for is tried again at each
+// use until there is room, quietly.
+void CheckCall(bool report, HRESULT result, const char* call, int line)
+{
+    if (report)
+        GR_D3D_CheckHResult(result, call, __FILE__, line);
+}
+
 // Level data for the texture's creation; further levels are built here.
-bool CreateMainTexture(D3DTextureObjects* objects, const PixelSource& source)
+bool CreateMainTexture(D3DTextureObjects* objects, const PixelSource& source, bool report)
 {
     D3D11_TEXTURE2D_DESC& desc = objects->desc;
     if (!source.pixels) {
-        GR_D3D_CHECK(g_D3D.device->CreateTexture2D(&desc, nullptr, &objects->texture),
-                     "GR_D3D_Device->CreateTexture2D");
+        CheckCall(report, g_D3D.device->CreateTexture2D(&desc, nullptr, &objects->texture),
+                  "GR_D3D_Device->CreateTexture2D", __LINE__);
         return objects->texture != nullptr;
     }
     const uint32_t bytesPerPixel = BytesPerPixel(desc.Format);
@@ -175,7 +184,8 @@ bool CreateMainTexture(D3DTextureObjects* objects, const PixelSource& source)
         height = nextHeight;
     }
     desc.MipLevels = count;
-    GR_D3D_CHECK(g_D3D.device->CreateTexture2D(&desc, levels, &objects->texture), "GR_D3D_Device->CreateTexture2D");
+    CheckCall(report, g_D3D.device->CreateTexture2D(&desc, levels, &objects->texture), "GR_D3D_Device->CreateTexture2D",
+              __LINE__);
     for (uint32_t* level : built)
         MemoryManager_Free(level);
     if (count > 1)
@@ -183,15 +193,15 @@ bool CreateMainTexture(D3DTextureObjects* objects, const PixelSource& source)
     return objects->texture != nullptr;
 }
 
-void CreateTargetObjects(const D3DTexture* texture, D3DTextureObjects* objects)
+void CreateTargetObjects(const D3DTexture* texture, D3DTextureObjects* objects, bool report)
 {
     ID3D11Resource* colour = objects->multisampled ? objects->multisampled : objects->texture;
     D3D11_RENDER_TARGET_VIEW_DESC targetDesc = {objects->desc.Format,
                                                 objects->multisampled ? D3D11_RTV_DIMENSION_TEXTURE2DMS
                                                                       : D3D11_RTV_DIMENSION_TEXTURE2D,
                                                 {0}};
-    GR_D3D_CHECK(g_D3D.device->CreateRenderTargetView(colour, &targetDesc, &objects->targetView),
-                 "GR_D3D_Device->CreateRenderTargetView");
+    CheckCall(report, g_D3D.device->CreateRenderTargetView(colour, &targetDesc, &objects->targetView),
+              "GR_D3D_Device->CreateRenderTargetView", __LINE__);
     if (!(texture->flags & TEXFLAG_DEPTH))
         return;
     D3D11_TEXTURE2D_DESC depthDesc = objects->desc;
@@ -203,8 +213,8 @@ void CreateTargetObjects(const D3DTexture* texture, D3DTextureObjects* objects)
         depthDesc.SampleDesc = ms.SampleDesc;
     }
     depthDesc.BindFlags = D3D11_BIND_DEPTH_STENCIL;
-    GR_D3D_CHECK(g_D3D.device->CreateTexture2D(&depthDesc, nullptr, &objects->depthTexture),
-                 "GR_D3D_Device->CreateTexture2D");
+    CheckCall(report, g_D3D.device->CreateTexture2D(&depthDesc, nullptr, &objects->depthTexture),
+              "GR_D3D_Device->CreateTexture2D", __LINE__);
     if (!objects->depthTexture)
         return;
     const D3D11_DEPTH_STENCIL_VIEW_DESC viewDesc = {DXGI_FORMAT_D24_UNORM_S8_UINT,
@@ -212,25 +222,26 @@ void CreateTargetObjects(const D3DTexture* texture, D3DTextureObjects* objects)
                                                                           : D3D11_DSV_DIMENSION_TEXTURE2D,
                                                     0,
                                                     {0}};
-    GR_D3D_CHECK(g_D3D.device->CreateDepthStencilView(objects->depthTexture, &viewDesc, &objects->depthView),
-                 "GR_D3D_Device->CreateDepthStencilView");
+    CheckCall(report, g_D3D.device->CreateDepthStencilView(objects->depthTexture, &viewDesc, &objects->depthView),
+              "GR_D3D_Device->CreateDepthStencilView", __LINE__);
 }
 
 // Render targets take the anti-aliasing level when the format allows it.
-void CreateMultisampled(D3DTextureObjects* objects)
+void CreateMultisampled(D3DTextureObjects* objects, bool report)
 {
     if (g_D3D.aaLevel < 1)
         return;
     uint32_t quality = 0;
-    GR_D3D_CHECK(g_D3D.device->CheckMultisampleQualityLevels(objects->desc.Format, uint32_t(g_D3D.aaLevel), &quality),
-                 "GR_D3D_Device->CheckMultisampleQualityLevels");
+    CheckCall(report,
+              g_D3D.device->CheckMultisampleQualityLevels(objects->desc.Format, uint32_t(g_D3D.aaLevel), &quality),
+              "GR_D3D_Device->CheckMultisampleQualityLevels", __LINE__);
     if (quality < 1)
         return;
     D3D11_TEXTURE2D_DESC desc = objects->desc;
     desc.SampleDesc = {uint32_t(g_D3D.aaLevel), 0};
     desc.BindFlags = D3D11_BIND_RENDER_TARGET;
-    GR_D3D_CHECK(g_D3D.device->CreateTexture2D(&desc, nullptr, &objects->multisampled),
-                 "GR_D3D_Device->CreateTexture2D");
+    CheckCall(report, g_D3D.device->CreateTexture2D(&desc, nullptr, &objects->multisampled),
+              "GR_D3D_Device->CreateTexture2D", __LINE__);
     if (objects->multisampled)
         objects->state |= TEXSTATE_MULTISAMPLED;
 }
@@ -419,21 +430,31 @@ void SetupD3DTexture(D3DTexture* texture, int32_t mipMode)
     if (source.pixels && texture->format == TEXFMT_RGBA8)
         objects->state |= TEXSTATE_CAN_MIPMAP;
     desc.MipLevels = uint32_t(LevelCount(texture, objects, mipMode));
-    if (!source.pixels) {
-        CreateMultisampled(objects);
+    const bool report = !(texture->flags & TEXFLAG_NO_ROOM);
+    const bool target = !source.pixels;
+    if (target) {
+        CreateMultisampled(objects, report);
         if (!objects->multisampled)
             desc.BindFlags |= D3D11_BIND_RENDER_TARGET;
     }
     texture->objects = objects;
-    if (CreateMainTexture(objects, source)) {
+    if (CreateMainTexture(objects, source, report)) {
         const D3D11_SHADER_RESOURCE_VIEW_DESC viewDesc = {desc.Format, D3D11_SRV_DIMENSION_TEXTURE2D, {0, ~0u}};
-        GR_D3D_CHECK(g_D3D.device->CreateShaderResourceView(objects->texture, &viewDesc, &objects->view),
-                     "GR_D3D_Device->CreateShaderResourceView");
-        if (!source.pixels)
-            CreateTargetObjects(texture, objects);
+        CheckCall(report, g_D3D.device->CreateShaderResourceView(objects->texture, &viewDesc, &objects->view),
+                  "GR_D3D_Device->CreateShaderResourceView", __LINE__);
+        if (target)
+            CreateTargetObjects(texture, objects, report);
     }
     Source_Free(source);
-    texture->flags |= TEXFLAG_SET_UP;
+    // What the device had no room for is not set up: the texture keeps its
+    // source and is made at a later use, once there is room.
+    const bool depthMissing = (texture->flags & TEXFLAG_DEPTH) && !objects->depthView;
+    if (!objects->view || (target && (!objects->targetView || depthMissing))) {
+        GR_D3D_ReleaseTextureObjects(texture);
+        texture->flags |= TEXFLAG_NO_ROOM;
+        return;
+    }
+    texture->flags = (texture->flags & ~TEXFLAG_NO_ROOM) | TEXFLAG_SET_UP;
     if (g_TextureDebugLevel != 0)
         Texture_LogUnpacked(texture);
 }
@@ -560,6 +581,12 @@ bool GR_D3D_UpdateTextureRegion(D3DTexture* texture, int32_t x, int32_t y, int32
     const size_t texel = size_t(Texture_BytesPerTexel(texture->format));
     const size_t rowBytes = size_t(x1 - x0) * texel;
     auto* block = static_cast<uint8_t*>(LX_ALLOC(rowBytes * size_t(y1 - y0), false));
+    // Without memory for the region the device's copy goes: the next use
+    // makes it again from the whole of the kept pixels.
+    if (!block) {
+        GR_D3D_FlushTexture(texture);
+        return true;
+    }
     for (int32_t row = y0; row < y1; ++row)
         memcpy(block + size_t(row - y0) * rowBytes,
                texture->pixels + (size_t(row) * size_t(texture->width) + size_t(x0)) * texel, rowBytes);

@@ -22,6 +22,8 @@ constexpr uint32_t TEXFLAG_MIPMAPS = 0x10;
 constexpr uint32_t TEXFLAG_SET_UP = 0x80;
 constexpr uint32_t TEXFLAG_KEEP = 0x100;
 constexpr uint32_t TEXFLAG_DEPTH = 0x200;
+// The device had no room for the texture at its last set-up (reported then).
+constexpr uint32_t TEXFLAG_NO_ROOM = 0x400;
 
 // Creation flags of GR_D3D_CreateTexture.
 constexpr uint32_t TEXCREATE_TARGET = 0x2;  // exact size, render target

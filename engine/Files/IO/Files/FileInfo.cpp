@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "Files/IO/Files/LoadSave.h"
 #include "host/fs/FileStat.h"
 #include "host/fs/Rename.h"
 
@@ -19,7 +20,7 @@ int File_RenameRaw(const char* oldPath, const char* newPath)
 int32_t File_Attributes(const char* path)
 {
     host::FileStat info;
-    if (!path || !*path || !host::FileStat_Get(path, &info))
+    if (!LoadSave_StatAt(path, &info, nullptr))
         return -1;
     int32_t attributes = 0;
     if (info.kind == host::FileKind::Folder)

@@ -15,5 +15,6 @@ bool File_IsRegularFile(const char* path);
 // 0 when the file got its new name. An existing file of the new name is
 // never replaced: the rename then fails.
 int File_RenameRaw(const char* oldPath, const char* newPath);
-// The attribute bits of the path (links followed), or -1 when there is nothing there.
+// The attribute bits of a resolved path (links followed, in the save area
+// only while they stay inside it), or -1 when there is nothing there.
 int32_t File_Attributes(const char* path);

@@ -10,6 +10,10 @@
 #include <cstdio>
 #include <string>
 
+namespace host {
+struct FileStat;
+}
+
 // The path to read from. -1 with an empty dst for a null name, else 0; an
 // empty dst with 0 means the read is refused. A path that does not fit in
 // capacity bytes is refused.
@@ -35,11 +39,13 @@ LoadSavePlace LoadSave_PlaceOf(const char* path);
 constexpr uint64_t LOADSAVE_MAX_WHOLE_FILE = INT32_MAX - 1;
 
 // Resolved paths.
-// The path a resolved path reaches, the save area's rules for links applied
-// (the path itself where they do not apply); false where they refuse it.
-// Found by names alone, so the questions below need no descriptor: a game
-// that has none free still finds its files.
-bool LoadSave_TargetOf(const char* path, std::string* target);
+// What is at a resolved path and, when canRead is given, whether this
+// process may read it; false (kind Missing) when nothing is there. In the
+// save area the save area's rules for links apply: a path that leads out of
+// it is a missing one, whatever is at its end, and nothing swapped in while
+// it is asked is followed. A game that has no descriptor free still finds
+// its files.
+bool LoadSave_StatAt(const char* path, host::FileStat* out, bool* canRead);
 // Something other than a folder that this process may read is there.
 bool LoadSave_FileExists(const char* path);
 // A folder is there.

@@ -21,12 +21,11 @@ FILE* OpenForReading(const char* path)
     return place.folder ? host::Beneath_OpenForReading(place.folder, place.path) : host::File_OpenForReading(path);
 }
 
-// Links are followed as the system follows them: one that leads out of the
-// save area is present though it cannot be opened there.
+// Also what cannot be read is present.
 bool PathPresent(const char* path)
 {
     host::FileStat info;
-    return *path && host::FileStat_Get(path, &info) && info.kind != host::FileKind::Folder;
+    return LoadSave_StatAt(path, &info, nullptr) && info.kind != host::FileKind::Folder;
 }
 
 // A name the save area refuses is reported as a write reports it, unless the
@@ -56,24 +55,26 @@ FILE* LoadSave_OpenSaveOrBundleFile(const char* name)
     return OpenForReading(path);
 }
 
-bool LoadSave_TargetOf(const char* path, std::string* target)
+bool LoadSave_StatAt(const char* path, host::FileStat* out, bool* canRead)
 {
+    *out = host::FileStat{};
     if (!path || !*path)
         return false;
     const LoadSavePlace place = LoadSave_PlaceOf(path);
-    if (!place.folder) {
-        *target = path;
-        return true;
-    }
-    return host::Beneath_PathOf(place.folder, place.path, target);
+    if (place.folder)
+        return host::Beneath_Stat(place.folder, place.path, out, canRead);
+    if (!host::FileStat_Get(path, out))
+        return false;
+    if (canRead)
+        *canRead = host::FileStat_CanRead(path);
+    return true;
 }
 
 bool LoadSave_FileExists(const char* path)
 {
-    std::string target;
     host::FileStat info;
-    return LoadSave_TargetOf(path, &target) && host::FileStat_Get(target.c_str(), &info) &&
-        info.kind != host::FileKind::Folder && host::FileStat_CanRead(target.c_str());
+    bool canRead = false;
+    return LoadSave_StatAt(path, &info, &canRead) && info.kind != host::FileKind::Folder && canRead;
 }
 
 uint8_t* LoadSave_ReadWholeFile(const char* path, int32_t* size)
@@ -114,7 +115,7 @@ FILE* LoadSave_OpenFile(const char* path, const char* mode)
     if (!path || !*path || !mode)
         return nullptr;
     const LoadSavePlace place = LoadSave_PlaceOf(path);
-    return place.folder ? host::Beneath_Open(place.folder, place.path, mode) : host::File_Open(path, mode);
+    return place.folder ? host::Beneath_Open(place.folder, place.path, mode) : host::File_OpenRegular(path, mode);
 }
 
 bool LoadSave_RenameFile(const char* from, const char* to)

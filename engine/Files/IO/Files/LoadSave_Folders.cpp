@@ -4,6 +4,7 @@
 #include "Files/IO/Files/Directory.h"
 #include "Files/IO/Files/LoadSave.h"
 #include "host/fs/Beneath.h"
+#include "host/fs/FileStat.h"
 
 namespace {
 
@@ -28,8 +29,8 @@ bool LoadSave_CreateFolder(const char* path)
 
 bool LoadSave_FolderAt(const char* path)
 {
-    std::string target;
-    return LoadSave_TargetOf(path, &target) && Directory_Exists(target.c_str());
+    host::FileStat info;
+    return LoadSave_StatAt(path, &info, nullptr) && info.kind == host::FileKind::Folder;
 }
 
 bool LoadSave_RemoveFolder(const char* path)

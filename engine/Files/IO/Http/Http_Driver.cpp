@@ -12,7 +12,6 @@
 
 bool HTTP_InUse = false;
 bool HTTP_LogErrors = false;
-bool (*HTTP_MakeThread)(Thread*, ThreadFunction, void*, const char*, int) = Thread_Start;
 
 namespace {
 
@@ -96,13 +95,16 @@ HttpRequestKind WaitingKind(int32_t status)
 // Under "HttpMutex".
 void Begin(HTTP_REQ_CONTEXT_WIN32* record, HttpRequestKind kind)
 {
-    if (!g_HttpServerMade && !HTTP_MakeThread(g_HttpServer, HttpServer_Run, nullptr, "HTTP", 1)) {
+    // Without the thread the request ends as failed, as one that cannot
+    // connect does, and the next request tries to make the thread again.
+    const bool served = g_HttpServerMade || Thread_Start(g_HttpServer, HttpServer_Run, nullptr, "HTTP", 1);
+    Running().push_back(record);
+    if (!served) {
         HttpWin32_LogError("the thread cannot be made", "Create Http Thread");
-        HttpWin32_RemoveRequest(record);
+        HttpWin32_FormatError("the thread cannot be made", "Create Http Thread", record);
         return;
     }
     g_HttpServerMade = true;
-    Running().push_back(record);
     host::HttpTransfer transfer;
     if (!HttpWin32_DescribeTransfer(record, kind, &transfer))
         return;

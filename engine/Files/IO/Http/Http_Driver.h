@@ -22,12 +22,10 @@ extern bool HTTP_InUse;
 // Set by the http builtins: a failed transfer's error text goes to the
 // console when its record is finished.
 extern bool HTTP_LogErrors;
-// Makes the serving thread: Thread_Start, or a stand-in that tests make fail.
-extern bool (*HTTP_MakeThread)(Thread* thread, ThreadFunction function, void* userData, const char* name, int priority);
 
 // Starts the record's transfer, or queues it while HTTP_MAX_TRANSFERS run.
 // When the serving thread cannot be made, the failure is logged and the
-// record removed and deleted (no event follows).
+// record ends as failed (status -1 in its event); the next start tries again.
 void HTTP_StartTransfer(HTTP_REQ_CONTEXT_WIN32* record, HttpRequestKind kind);
 // Unlinks the record from the request list and deletes it.
 void HttpWin32_RemoveRequest(HTTP_REQ_CONTEXT* record);

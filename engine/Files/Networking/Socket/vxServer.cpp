@@ -19,6 +19,21 @@
 #include "Platform/Support_Various.h"
 #include "host/net/SocketPoll.h"
 
+int64_t g_HandshakeWindow = kHandshakeWindow;
+
+namespace {
+
+constexpr const char* kRefusedLine = "refused";
+constexpr const char* kGivenUpLine = "given up before their handshake ended, their places wanted";
+
+// A client the game has not been told of yet: its handshake or upgrade is under way.
+bool Unfinished(const vxSocket* client)
+{
+    return client->state == kSocketStateAwaitingAnswer || client->state == kSocketStateAwaitingUpgrade;
+}
+
+}  // namespace
+
 vxServer::vxServer(bool isRaw) : raw(isRaw)
 {
     receiveBuffer = static_cast<uint8_t*>(LX_ALLOC(kServerReceiveBufferSize, true));
@@ -28,6 +43,9 @@ vxServer::vxServer(bool isRaw) : raw(isRaw)
 
 vxServer::~vxServer()
 {
+    const int64_t now = Timing_Microseconds();
+    WriteHeld(&m_refused, kRefusedLine, now, true);
+    WriteHeld(&m_givenUp, kGivenUpLine, now, true);
     DestroyListening();
     delete clients;
     delete work;
@@ -121,14 +139,13 @@ void vxServer::PollStream()
     TendClients();
     *work = *clients;
     const std::vector<host::SocketHandle> ready = ReadyHandles(*work);
-    if (ready.empty())
-        return;
     for (vxSocket* socket : work->sockets) {
-        if (!socket || !std::binary_search(ready.begin(), ready.end(), socket->handle))
+        if (!socket)
             continue;
-        if (socket == listening)
+        const bool readable = std::binary_search(ready.begin(), ready.end(), socket->handle);
+        if (socket == listening && readable)
             AcceptWaiting();
-        else
+        else if (socket != listening && (readable || socket->HasBacklog()))
             ReadClient(socket);
     }
 }
@@ -136,9 +153,60 @@ void vxServer::PollStream()
 void vxServer::AcceptWaiting()
 {
     for (int32_t accepted = 0; accepted < kServerAcceptsPerPoll; ++accepted) {
+        bool refuse = false;
+        if (clientCount >= maxClients && !MakeRoom(&refuse) && !refuse)
+            return;
         if (!AcceptClient())
             return;
     }
+}
+
+bool vxServer::MakeRoom(bool* refuse)
+{
+    vxSocket* oldest = nullptr;
+    for (vxSocket* client : clients->sockets) {
+        if (client && client != listening && Unfinished(client) &&
+            (!oldest || client->connectStart < oldest->connectStart))
+            oldest = client;
+    }
+    *refuse = oldest == nullptr;
+    if (!oldest || Timing_Microseconds() - oldest->connectStart <= g_HandshakeWindow)
+        return false;
+    GiveUp(oldest);
+    return true;
+}
+
+void vxServer::GiveUp(vxSocket* client)
+{
+    const int64_t now = Timing_Microseconds();
+    if (Admit(&m_givenUp, now))
+        g_pDebugConsole->Output("Client(%d) given up: its handshake unfinished after %lld ms, its place wanted: %s\n",
+                                client->id, static_cast<long long>((now - client->connectStart) / 1000), client->ip);
+    RemoveClient(client);
+    // Gone before the poll reaches it.
+    ClientTable_Remove(work, client);
+    client->state = kSocketStateClosed;
+    client->Close();
+    FreeClient(client);
+}
+
+bool vxServer::Admit(Throttled* line, int64_t now)
+{
+    if (now - line->written < kServerLogInterval) {
+        ++line->held;
+        return false;
+    }
+    line->written = now;
+    return true;
+}
+
+void vxServer::WriteHeld(Throttled* line, const char* what, int64_t now, bool atOnce)
+{
+    if (line->held == 0 || (!atOnce && now - line->written < kServerLogInterval))
+        return;
+    g_pDebugConsole->Output("Server(%d): %d more clients %s\n", id, line->held, what);
+    line->held = 0;
+    line->written = now;
 }
 
 bool vxServer::AcceptClient()
@@ -195,8 +263,10 @@ bool vxServer::AcceptClient()
 void vxServer::Refuse(vxSocket* client)
 {
     client->GetPeerName();
-    g_pDebugConsole->Output("Client Refused: %s\n", client->ip);
-    if (client->Write(kHandshakeRefusal, kHandshakeRefusalSize) != kHandshakeRefusalSize)
+    const bool logged = Admit(&m_refused, Timing_Microseconds());
+    if (logged)
+        g_pDebugConsole->Output("Client Refused: %s\n", client->ip);
+    if (client->Write(kHandshakeRefusal, kHandshakeRefusalSize) != kHandshakeRefusalSize && logged)
         g_pDebugConsole->Output("send error");
     client->Close();
     delete client;
@@ -216,6 +286,8 @@ void vxServer::ReadClient(vxSocket* client)
 void vxServer::TendClients()
 {
     const int64_t now = Timing_Microseconds();
+    WriteHeld(&m_refused, kRefusedLine, now, false);
+    WriteHeld(&m_givenUp, kGivenUpLine, now, false);
     const int64_t limit = int64_t(g_network_connect_timeout) * 1000;
     for (vxSocket* client : clients->sockets) {
         if (!client || client == listening)
@@ -224,8 +296,7 @@ void vxServer::TendClients()
             client->TendOutgoing(now);
         else if (client->FlushOutgoing() < 0)
             client->LetGo("send failed, error", host::SocketLastError());
-        const bool waiting = client->state == kSocketStateAwaitingAnswer ||
-            client->state == kSocketStateAwaitingUpgrade;
+        const bool waiting = Unfinished(client);
         // Dropped, not waited on for ever: a silent client would hold its place and socket slot for good.
         if (client->letGo) {
             client->Abort();
@@ -288,7 +359,7 @@ void vxServer::PollDatagrams()
     for (vxSocket* socket : work->sockets) {
         if (!socket || !std::binary_search(ready.begin(), ready.end(), socket->handle))
             continue;
-        for (int32_t taken = 0; taken < kDatagramsPerPoll; ++taken) {
+        for (int32_t taken = 0; taken < kPacketsPerPoll; ++taken) {
             const int32_t got = socket->TakeDatagram(&receiveBuffer, &receiveSize);
             if (got < 0)
                 break;

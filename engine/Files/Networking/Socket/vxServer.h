@@ -16,6 +16,14 @@ constexpr int32_t kServerReceiveBufferSize = 65536;
 constexpr int32_t kServerDebuggerBufferSize = 131072;
 // The most clients one poll accepts: a flood of connects cannot stall a frame.
 constexpr int32_t kServerAcceptsPerPoll = 128;
+// Microseconds a client has to finish its handshake or upgrade once its
+// place is wanted: on a full server, a connection waiting to be accepted
+// takes the place of the oldest client still unfinished after it.
+constexpr int64_t kHandshakeWindow = 5'000'000;
+extern int64_t g_HandshakeWindow;
+// Microseconds between lines on clients refused or given up: those between
+// are counted in the next line.
+constexpr int64_t kServerLogInterval = 1'000'000;
 
 class vxServer {
 public:
@@ -54,12 +62,31 @@ public:
     int32_t clientCount = 0;
 
 private:
+    // A console line that a flood of peers could ask for thousands of times
+    // a second: written at most once an interval, the rest counted.
+    struct Throttled {
+        int64_t written = INT64_MIN / 2;
+        int32_t held = 0;
+    };
+
     void DestroyListening();
-    // Accepts the connections waiting, kServerAcceptsPerPoll at most.
+    // Accepts the connections waiting, kServerAcceptsPerPoll at most; while
+    // the server is full and a client still within its handshake window
+    // could finish, they wait to be accepted.
     void AcceptWaiting();
+    // Makes room on a full server: the oldest unfinished client past its
+    // window is given up. False when the newcomer must wait (a client may
+    // still finish) or be refused (every client has finished).
+    bool MakeRoom(bool* refuse);
     // False when no connection waited or the accept failed.
     bool AcceptClient();
     void Refuse(vxSocket* client);
+    void GiveUp(vxSocket* client);
+    // True when the line may be written now; else it is counted.
+    static bool Admit(Throttled* line, int64_t now);
+    // Writes the count of lines held back once the interval has passed since
+    // the last line (or at once): "%d more clients " and what befell them.
+    void WriteHeld(Throttled* line, const char* what, int64_t now, bool atOnce);
     void ReadClient(vxSocket* client);
     // Sends what waits for each client, and disconnects the clients let go
     // (a debugger's only when its send failed) and those that have not
@@ -72,4 +99,6 @@ private:
 
     // Clients refused while their own bytes were being read: freed once the read is over.
     std::vector<vxSocket*> m_dropped;
+    Throttled m_refused;
+    Throttled m_givenUp;
 };

@@ -59,10 +59,26 @@ constexpr int32_t kHandshakeWaiting = 1;
 constexpr int32_t kHandshakeDone = 2;
 
 constexpr int32_t kSocketReceiveBufferSize = 65536;
-// The most datagrams one poll takes from a socket: a peer that floods it
-// cannot hold a frame, and what is left waits for the next poll.
-constexpr int32_t kDatagramsPerPoll = 1024;
+// The most packets (datagrams, framed packets, WebSocket messages) one poll
+// hands over from a connection, the most WebSocket frames (pings and
+// fragments too) it cuts, and the most bytes it reads from a stream: a peer
+// that floods it cannot hold a frame, and what is left waits in the system
+// or in the socket's stores for the next poll.
+constexpr int32_t kPacketsPerPoll = 1024;
+constexpr int32_t kFramesPerPoll = 16384;
+constexpr int32_t kStreamBytesPerPoll = 4 << 20;
 constexpr int32_t kClientReceiveBufferSize = 4096;
+
+// Takes one from what is left of a poll's share: false once it is spent. A
+// share of -1 has no end: the splitters called outside a poll take all.
+inline bool Socket_TakeShare(int32_t* share)
+{
+    if (*share == 0)
+        return false;
+    if (*share > 0)
+        --*share;
+    return true;
+}
 
 class vxSocket {
 public:
@@ -112,10 +128,19 @@ public:
     void StartWebSocket();
 
     // Reading.
+    // One poll's share of the connection: what the last poll left first, then
+    // what waits now, kPacketsPerPoll packets and kStreamBytesPerPoll bytes at
+    // most. False when nothing was taken (a server's readable client has gone).
     bool ReadStream(vxServer* owner);
-    // Cuts a run of received bytes into packets for the owner (none: the game).
+    // Cuts a run of received bytes into packets for the owner (none: the
+    // game), while the poll's share lasts; the rest is kept for the next poll.
     void SplitPackets(vxServer* owner, uint8_t* run, int32_t length, int32_t messageType);
-    // Reads the datagrams waiting, kDatagramsPerPoll at most; empty ones are dropped.
+    // Whole packets or frames that the last poll's share left for the next.
+    bool HasBacklog() const { return packetBacklog || frameBacklog; }
+    // What the last connection left unread goes with it, as what its system
+    // socket held does: a packet cut short, and the packets past a poll's share.
+    void ForgetReceived();
+    // Reads the datagrams waiting, kPacketsPerPoll at most; empty ones are dropped.
     void ReadDatagrams();
     // Takes the datagram at the head of the queue into *buffer (grown, with
     // *size, when it is longer) and its sender into ip and port: its
@@ -212,8 +237,17 @@ public:
     bool messageIsText = false;
 
 private:
+    // What the current poll may still take: packets handed over, frames
+    // cut; -1 outside a poll.
+    int32_t pollBudget = -1;
+    int32_t frameBudget = -1;
+    // pendingPackets holds whole packets the last poll had no share left
+    // for, of the message type given; pendingFrames, whole frames.
+    bool packetBacklog = false;
+    int32_t backlogType = kMessageTypeNone;
+    bool frameBacklog = false;
     // A frame that can never be taken (too long, a control frame over 125
-    // bytes) ends the connection as the peer's close would.
+    // bytes, an unknown opcode) ends the connection.
     bool frameError = false;
     // The peer of a server's WebSocket client sent its Close.
     bool closeReceived = false;
@@ -229,7 +263,14 @@ private:
     // The length of the packet at the start of the run; 0 while it has not fully arrived.
     int32_t NextPacket(const uint8_t* run, int32_t length) const;
     bool ReadWebSocketMessages(vxServer* owner);
+    // ReadStream within the poll's shares.
+    bool ReadShare(vxServer* owner);
     bool ReadStreamBytes(int32_t* length);
+    // Cuts a WebSocket server's client's frames into messages and their
+    // packets while the poll's share lasts; the frames left wait in pendingFrames.
+    void SplitFrames(vxServer* owner, uint8_t* cursor, uint8_t* end);
+    // Hands over what the last poll left; true when it left anything.
+    bool TakeBacklog(vxServer* owner);
     bool MayLendReceiveBuffer(const uint8_t* packet, int32_t length, int32_t payloadLength) const;
     int32_t LendReceiveBuffer(int32_t offset, int32_t payloadLength);
     int32_t HandshakeWaiting();
@@ -248,7 +289,12 @@ private:
     // The head of a WebSocket client's upgrade request, up to its empty
     // line; false while more of it must arrive.
     bool TakeUpgradeRequest(uint8_t** cursor, uint8_t** end, uint8_t** message, int32_t* length);
+    // Queues the ping's pong, or keeps the ping for the pong after the one
+    // queued; what a read's pings ask goes out once the read is cut, so that
+    // a flood of pings costs a write or two, not one each.
     void AnswerPing(const uint8_t* payload, int32_t length);
-    void SendWaitingPong();
+    // The latest ping's pong once the one before it was taken; written now,
+    // when asked, if nothing waits before it.
+    void SendWaitingPong(bool now = true);
     void GrowWriteBuffer(int32_t size);
 };

@@ -18,9 +18,16 @@ bool TimedOut(int64_t start, int64_t now)
 
 void vxSocket::StartWebSocket()
 {
+    // The last connection goes, as a TCP socket's does when it connects again.
+    if (webSocket) {
+        const int64_t dropped = webSocket->Abandon();
+        if (dropped > 0)
+            g_pDebugConsole->Output("Socket(%d): %lld bytes unsent dropped with the last connection, for a new one\n",
+                                    id, static_cast<long long>(dropped));
+    }
     DeleteWebSocketClient();
     // A packet cut short by the last connection's end never completes with the new one's messages.
-    pendingPackets.Clear();
+    ForgetReceived();
     webSocket = WebSocketClient_Create(id, *url, subProtocol);
     webSocketConnecting = webSocket != nullptr;
 }

@@ -105,15 +105,18 @@ void vxSocket::AnswerPing(const uint8_t* payload, int32_t length)
     std::copy(payload, payload + length, pingPayload);
     pingLength = length;
     pingWaiting = true;
-    SendWaitingPong();
+    SendWaitingPong(false);
 }
 
-void vxSocket::SendWaitingPong()
+void vxSocket::SendWaitingPong(bool now)
 {
     if (!pingWaiting || outgoing.committed - outgoing.waiting < pongEnd)
         return;
     pingWaiting = false;
-    SendOwnFrame(kWebSocketOpPong, pingPayload, pingLength);
+    uint8_t header[kWebSocketHeaderCap];
+    const uint32_t headerLength = WebSocket_PutHeader(header, kWebSocketOpPong, uint64_t(pingLength), nullptr);
+    const host::SocketPiece pieces[] = {{header, headerLength}, {pingPayload, size_t(pingLength)}};
+    Enqueue(pieces, 2, now && !connecting);
     pongEnd = outgoing.committed;
 }
 

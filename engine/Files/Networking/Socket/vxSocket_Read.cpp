@@ -55,8 +55,12 @@ void vxSocket::SplitPackets(vxServer* owner, uint8_t* run, int32_t length, int32
             pendingPackets.Clear();
         }
         const int32_t packet = NextPacket(run, length);
-        if (packet == 0) {
+        if (packet == 0 || !Socket_TakeShare(&pollBudget)) {
+            // A packet that has not fully arrived waits for its rest; whole
+            // ones past the poll's share, for the next poll.
             pendingPackets.Assign(run, length);
+            packetBacklog = packet != 0;
+            backlogType = messageType;
             return;
         }
         HandOver(owner, run, packet, messageType);
@@ -73,6 +77,8 @@ bool vxSocket::ReadWebSocketMessages(vxServer* owner)
     if (!webSocket || !webSocket->Update(&bytes, &length, &isText))
         return false;
     do {
+        // The rest waits in the client's reader, or in the system, for the next poll.
+        Socket_TakeShare(&pollBudget);
         const uint8_t* message = bytes;
         if (pendingPackets.used > 0) {
             if (pendingPackets.Append(bytes, length)) {
@@ -94,13 +100,13 @@ bool vxSocket::ReadWebSocketMessages(vxServer* owner)
         }
         // Bytes after the message's first packet are not taken.
         HandOver(owner, message, packet, isText ? kMessageTypeText : kMessageTypeBinary);
-    } while (webSocket->Update(&bytes, &length, &isText));
+    } while (pollBudget != 0 && webSocket->Update(&bytes, &length, &isText));
     return true;
 }
 
-// Takes what is waiting in as few reads as it needs: a read that fills the
-// buffer grows it by half and reads on, so the buffer settles at a size that
-// takes the peer's usual burst at once.
+// Takes what is waiting in as few reads as it needs, up to the poll's
+// share: a read that fills the buffer grows it by half and reads on, so the
+// buffer settles at a size that takes the peer's usual burst at once.
 bool vxSocket::ReadStreamBytes(int32_t* length)
 {
     receivedLength = 0;
@@ -112,38 +118,85 @@ bool vxSocket::ReadStreamBytes(int32_t* length)
         if (read < 1)
             break;
         got += read;
-        if (got < receiveSize)
+        if (got < receiveSize || got >= kStreamBytesPerPoll)
             break;
-        AllocReceiveBuffer(receiveSize + std::max(kStreamGrowth, receiveSize / 2));
+        AllocReceiveBuffer(std::min(receiveSize + std::max(kStreamGrowth, receiveSize / 2), kStreamBytesPerPoll));
     }
     receivedLength = got;
     *length = got;
     return got > 0;
 }
 
-bool vxSocket::ReadStream(vxServer* owner)
+void vxSocket::SplitFrames(vxServer* owner, uint8_t* cursor, uint8_t* end)
 {
-    if (Socket_IsWebSocketKind(kind) && !server)
-        return ReadWebSocketMessages(owner);
-    int32_t length = 0;
-    if (!ReadStreamBytes(&length))
-        return false;
-    if (kind != eSocketType_ws || !server) {
-        SplitPackets(owner, receiveBuffer, length, kMessageTypeNone);
-        return true;
-    }
-    uint8_t* cursor = receiveBuffer;
-    uint8_t* end = receiveBuffer + length;
     uint8_t* message = nullptr;
     int32_t messageLength = 0;
     bool isText = false;
     // A client its server dropped (a refused upgrade or answer) reads no further.
-    while (state != kSocketStateClosed && UnpackWebSocket(&cursor, &end, &message, &messageLength, &isText))
+    while (state != kSocketStateClosed && UnpackWebSocket(&cursor, &end, &message, &messageLength, &isText)) {
         SplitPackets(owner, message, messageLength, isText ? kMessageTypeText : kMessageTypeBinary);
+        if (pollBudget != 0 && !packetBacklog)
+            continue;
+        if (cursor < end && state != kSocketStateClosed) {
+            pendingFrames.Assign(cursor, int32_t(end - cursor));
+            frameBacklog = true;
+        }
+        return;
+    }
+}
+
+void vxSocket::ForgetReceived()
+{
+    pendingPackets.Clear();
+    packetBacklog = false;
+}
+
+bool vxSocket::TakeBacklog(vxServer* owner)
+{
+    const bool left = HasBacklog();
+    if (packetBacklog) {
+        // The kept bytes are split where they lie; what is left of them stays.
+        packetBacklog = false;
+        const int32_t length = pendingPackets.used;
+        pendingPackets.Clear();
+        SplitPackets(owner, pendingPackets.data, length, backlogType);
+    }
+    if (frameBacklog && !packetBacklog && pollBudget != 0) {
+        frameBacklog = false;
+        SplitFrames(owner, receiveBuffer, receiveBuffer);
+    }
+    return left;
+}
+
+bool vxSocket::ReadStream(vxServer* owner)
+{
+    pollBudget = kPacketsPerPoll;
+    frameBudget = kFramesPerPoll;
+    const bool took = ReadShare(owner);
+    pollBudget = frameBudget = -1;
+    return took;
+}
+
+bool vxSocket::ReadShare(vxServer* owner)
+{
+    if (Socket_IsWebSocketKind(kind) && !server)
+        return ReadWebSocketMessages(owner);
+    bool took = TakeBacklog(owner);
+    int32_t length = 0;
+    if (!HasBacklog() && pollBudget != 0 && !frameError && !closeReceived && ReadStreamBytes(&length)) {
+        took = true;
+        if (kind == eSocketType_ws && server)
+            SplitFrames(owner, receiveBuffer, receiveBuffer + length);
+        else
+            SplitPackets(owner, receiveBuffer, length, kMessageTypeNone);
+    }
+    // The pongs the read's pings asked for.
+    if (outgoing.waiting > 0 && kind == eSocketType_ws && server && FlushOutgoing() >= 0)
+        SendWaitingPong();
     // A frame that breaks the protocol ends the connection at once, a Close once what waits has gone.
     if (frameError)
         Close();
-    return !frameError && !closeReceived;
+    return took && !frameError && !closeReceived;
 }
 
 int32_t vxSocket::TakeDatagram(uint8_t** buffer, int32_t* size)
@@ -170,7 +223,7 @@ int32_t vxSocket::TakeDatagram(uint8_t** buffer, int32_t* size)
 
 void vxSocket::ReadDatagrams()
 {
-    for (int32_t taken = 0; taken < kDatagramsPerPoll; ++taken) {
+    for (int32_t taken = 0; taken < kPacketsPerPoll; ++taken) {
         const int32_t length = TakeDatagram(&receiveBuffer, &receiveSize);
         if (length < 0)
             return;

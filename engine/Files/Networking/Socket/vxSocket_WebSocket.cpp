@@ -77,6 +77,13 @@ bool vxSocket::UnpackWebSocket(uint8_t** cursor, uint8_t** end, uint8_t** messag
     while (*cursor < *end) {
         uint8_t* frame = *cursor;
         const uint64_t available = uint64_t(*end - frame);
+        if (!Socket_TakeShare(&frameBudget)) {
+            // The poll's share of frames is cut: the rest waits for the next poll.
+            KeepPendingFrame(frame, int32_t(available));
+            frameBacklog = true;
+            *cursor = *end;
+            return false;
+        }
         WebSocketFrameHeader header;
         if (WebSocket_ReadFrameHeader(frame, available, &header) == WebSocketHeaderRead::Incomplete) {
             KeepPendingFrame(frame, int32_t(available));
@@ -87,6 +94,8 @@ bool vxSocket::UnpackWebSocket(uint8_t** cursor, uint8_t** end, uint8_t** messag
         if (!IsDataFrame(opcode) && !IsControlFrame(opcode)) {
             g_pDebugConsole->Output("Socket(%d): Unknown WebSocket opcode %d (header is 0x%x, length is %d)\n", id,
                                     opcode, header.first, int32_t(available));
+            // The peer speaks something else: nothing after it is read as frames.
+            frameError = true;
             *cursor = *end;
             return false;
         }

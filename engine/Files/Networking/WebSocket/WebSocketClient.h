@@ -46,6 +46,10 @@ public:
     virtual bool IsClosed() = 0;
     // Bytes of frames sent that the connection has not taken yet.
     virtual int64_t Unsent() = 0;
+    // The connection is given up for a new one: what waits and what is held
+    // is dropped, and a server still owed frames reads a reset rather than
+    // a clean end in the middle of one. The bytes dropped.
+    virtual int64_t Abandon() = 0;
     // The open connection's stream, for its close; none before it opened,
     // once it was lost or failed, and once the close the server began is done.
     virtual host::ClientStream* OpenStream() = 0;

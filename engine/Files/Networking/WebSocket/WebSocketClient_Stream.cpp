@@ -354,14 +354,22 @@ bool StreamWebSocketClient::Update(const uint8_t** bytes, int32_t* length, bool*
 {
     Advance();
     for (;;) {
-        switch (WebSocketReader_Next(&m_reader)) {
+        if (m_framesLeft == 0) {
+            // The rest waits in the reader for the next round.
+            AnswerPing();
+            WriteQueued();
+            return EndRound();
+        }
+        const WebSocketReaderEvent event = WebSocketReader_Next(&m_reader);
+        if (event != WebSocketReaderEvent::None)
+            --m_framesLeft;
+        switch (event) {
         case WebSocketReaderEvent::None:
             AnswerPing();
             WriteQueued();
             if (ReadChunk())
                 break;
-            m_readBudget = kReadPerRound;
-            return false;
+            return EndRound();
         case WebSocketReaderEvent::Message:
             m_delivered.swap(m_reader.payload);
             *bytes = m_delivered.data();
@@ -372,6 +380,8 @@ bool StreamWebSocketClient::Update(const uint8_t** bytes, int32_t* length, bool*
             // Answered once the frames read so far are taken: only the latest ping needs its pong.
             m_pingWaiting = !m_closed;
             m_pingPayload.swap(m_reader.payload);
+            break;
+        case WebSocketReaderEvent::Frame:
             break;
         case WebSocketReaderEvent::Close:
             m_reader = WebSocketReader{};
@@ -387,6 +397,13 @@ bool StreamWebSocketClient::Update(const uint8_t** bytes, int32_t* length, bool*
     }
 }
 
+bool StreamWebSocketClient::EndRound()
+{
+    m_readBudget = kReadPerRound;
+    m_framesLeft = kFramesPerRound;
+    return false;
+}
+
 bool StreamWebSocketClient::IsClosed()
 {
     return m_closed;
@@ -395,6 +412,15 @@ bool StreamWebSocketClient::IsClosed()
 int64_t StreamWebSocketClient::Unsent()
 {
     return m_outgoing.waiting;
+}
+
+int64_t StreamWebSocketClient::Abandon()
+{
+    const int64_t dropped = m_outgoing.waiting + m_held.waiting;
+    if (m_stream && m_outgoing.waiting > 0)
+        m_stream->Abort();
+    DropQueues();
+    return dropped;
 }
 
 host::ClientStream* StreamWebSocketClient::OpenStream()

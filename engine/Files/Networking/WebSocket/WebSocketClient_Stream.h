@@ -30,6 +30,7 @@ public:
     bool Update(const uint8_t** bytes, int32_t* length, bool* isText) override;
     bool IsClosed() override;
     int64_t Unsent() override;
+    int64_t Abandon() override;
     host::ClientStream* OpenStream() override;
 
 private:
@@ -40,8 +41,10 @@ private:
     enum class Closing { No, Answering, Draining };
 
     // The most one round of updates (until Update gives nothing) reads from
-    // the server: a server that never stops sending cannot hold a frame.
+    // the server, and the most frames it takes (messages, pings, fragments,
+    // pongs): a server that never stops sending cannot hold a frame.
     static constexpr size_t kReadPerRound = size_t(1) << 20;
+    static constexpr int32_t kFramesPerRound = 16384;
 
     // The key and the upgrade request; false (and failed) when they cannot be made.
     bool MakeRequest(const char* subProtocol);
@@ -57,6 +60,8 @@ private:
     // One chunk from the server into the reader, within the round's budget;
     // false when nothing was read.
     bool ReadChunk();
+    // The round is over: Update gives nothing until the next.
+    bool EndRound();
     // Writes the queued frames until the stream takes no more; a stream
     // that took none for the time-out while bytes waited is lost.
     void WriteQueued();
@@ -83,6 +88,7 @@ private:
     Closing m_closing = Closing::No;
     WebSocketReader m_reader;
     size_t m_readBudget = kReadPerRound;
+    int32_t m_framesLeft = kFramesPerRound;
     Outgoing m_outgoing;
     // The script's frames until the socket is ready for them.
     Outgoing m_held;

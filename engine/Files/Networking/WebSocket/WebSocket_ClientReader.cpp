@@ -50,40 +50,36 @@ void WebSocketReader_Add(WebSocketReader* reader, const uint8_t* bytes, size_t l
 
 WebSocketReaderEvent WebSocketReader_Next(WebSocketReader* reader)
 {
-    for (;;) {
-        uint8_t* start = reader->received.data() + reader->consumed;
-        const uint64_t available = reader->received.size() - reader->consumed;
-        WebSocketFrameHeader header;
-        if (WebSocket_ReadFrameHeader(start, available, &header) != WebSocketHeaderRead::Complete)
-            return WebSocketReaderEvent::None;
-        const uint8_t opcode = header.opcode;
-        if (header.payloadLength > kWebSocketPayloadCap ||
-            (IsControl(opcode) && (header.payloadLength > kWebSocketControlCap || !header.fin)))
-            return WebSocketReaderEvent::Fail;
-        if (available - header.headerLength < header.payloadLength)
-            return WebSocketReaderEvent::None;
-        uint8_t* payload = start + header.headerLength;
-        if (header.masked)
-            WebSocket_Unmask(payload, header.payloadLength, header.key);
-        reader->consumed += header.headerLength + header.payloadLength;
-        switch (opcode) {
-        case kWebSocketOpContinuation:
-        case kWebSocketOpText:
-        case kWebSocketOpBinary: {
-            const WebSocketReaderEvent event = JoinData(reader, header, payload);
-            if (event != WebSocketReaderEvent::None)
-                return event;
-            break;
-        }
-        case kWebSocketOpPing:
-            reader->payload.assign(payload, payload + header.payloadLength);
-            return WebSocketReaderEvent::Ping;
-        case kWebSocketOpPong:
-            break;
-        case kWebSocketOpClose:
-            return WebSocketReaderEvent::Close;
-        default:
-            return WebSocketReaderEvent::Fail;
-        }
+    uint8_t* start = reader->received.data() + reader->consumed;
+    const uint64_t available = reader->received.size() - reader->consumed;
+    WebSocketFrameHeader header;
+    if (WebSocket_ReadFrameHeader(start, available, &header) != WebSocketHeaderRead::Complete)
+        return WebSocketReaderEvent::None;
+    const uint8_t opcode = header.opcode;
+    if (header.payloadLength > kWebSocketPayloadCap ||
+        (IsControl(opcode) && (header.payloadLength > kWebSocketControlCap || !header.fin)))
+        return WebSocketReaderEvent::Fail;
+    if (available - header.headerLength < header.payloadLength)
+        return WebSocketReaderEvent::None;
+    uint8_t* payload = start + header.headerLength;
+    if (header.masked)
+        WebSocket_Unmask(payload, header.payloadLength, header.key);
+    reader->consumed += header.headerLength + header.payloadLength;
+    switch (opcode) {
+    case kWebSocketOpContinuation:
+    case kWebSocketOpText:
+    case kWebSocketOpBinary: {
+        const WebSocketReaderEvent event = JoinData(reader, header, payload);
+        return event == WebSocketReaderEvent::None ? WebSocketReaderEvent::Frame : event;
+    }
+    case kWebSocketOpPing:
+        reader->payload.assign(payload, payload + header.payloadLength);
+        return WebSocketReaderEvent::Ping;
+    case kWebSocketOpPong:
+        return WebSocketReaderEvent::Frame;
+    case kWebSocketOpClose:
+        return WebSocketReaderEvent::Close;
+    default:
+        return WebSocketReaderEvent::Fail;
     }
 }

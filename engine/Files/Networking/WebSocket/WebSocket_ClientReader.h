@@ -12,6 +12,9 @@ enum class WebSocketReaderEvent {
     Message,
     // A ping whose payload the pong carries back.
     Ping,
+    // A frame taken that asks nothing of the caller: a fragment joined to
+    // the message being received, or a pong.
+    Frame,
     Close,
     // A frame that breaks the protocol or a message over the payload cap:
     // the connection ends.

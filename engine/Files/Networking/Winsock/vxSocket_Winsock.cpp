@@ -103,7 +103,7 @@ int32_t vxSocket::ConnectWrap(const char* hostName, int32_t toPort)
     Winsock_FormatAddress(address->address, ip);
     port = toPort;
     // A packet cut short by the last connection's end never completes with the new one's bytes.
-    pendingPackets.Clear();
+    ForgetReceived();
     if (handle == host::kInvalidSocket)
         handle = host::SocketOpenStream();
     if (handle == host::kInvalidSocket) {
@@ -123,6 +123,10 @@ int32_t vxSocket::ConnectWrap(const char* hostName, int32_t toPort)
         const int32_t error = host::SocketLastError();
         if (error != host::kSocketErrorWouldBlock) {
             g_pDebugConsole->Output("Error (0x%8x): Could not set socket option\n", error);
+            if (outgoing.waiting > 0)
+                g_pDebugConsole->Output(
+                    "Socket(%d): %lld bytes unsent dropped with the last connection, for a new one\n", id,
+                    static_cast<long long>(outgoing.waiting));
             Close();
             MemoryManager_Free(address);
             return g_WinsockLastError;

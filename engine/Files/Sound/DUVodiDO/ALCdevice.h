@@ -33,6 +33,9 @@ public:
     virtual void StartOutput() { }
     virtual void StartMixingThread() { }
     virtual void StopMixingThread() { }
+    // Mixes on the calling thread what a device whose thread could not be
+    // made owes by now; nothing for one whose thread runs.
+    virtual void Poll() { }
     virtual void OpenCapture(int32_t, int32_t) { }
     virtual void CloseCapture() { }
     virtual void StartCapture() { }

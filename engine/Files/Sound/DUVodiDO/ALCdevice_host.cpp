@@ -94,9 +94,9 @@ void ALCdevice_host::Fill(void* user, void* memory, uint32_t frames)
     ALu_AdvanceSources(device, frames);
 }
 
-void ALC_PrepareOutput()
+bool ALC_PrepareOutput()
 {
-    host::PrepareAudioOutput(kHostOutputFrequency, kHostOutputChannels, true);
+    return host::PrepareAudioOutput(kHostOutputFrequency, kHostOutputChannels, true);
 }
 
 void ALC_DropPreparedOutput()

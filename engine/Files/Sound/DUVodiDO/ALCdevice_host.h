@@ -31,7 +31,8 @@ private:
 };
 
 // Opens the host's output for the next host device on a thread of its own,
-// so that probing the sound system overlaps other start-up work.
-void ALC_PrepareOutput();
+// so that probing the sound system overlaps other start-up work. False when
+// no thread could be made: the device opens it itself.
+bool ALC_PrepareOutput();
 // Closes a prepared output no device took.
 void ALC_DropPreparedOutput();

@@ -15,17 +15,24 @@ public:
 
     void StartMixingThread() override;
     void StopMixingThread() override;
+    void Poll() override;
 
 private:
     static int ThreadMain(Thread* thread);
     bool QuitRequested();
     void Run();
+    // Mixes every whole update due since the clock time start; false when
+    // none is due yet.
+    bool MixDue(int64_t* start);
 
     Thread m_thread{};
     bool m_threadStarted = false;
     // Guarded by m_termMutex, "TermMutex".
     uint8_t m_quit = 0;
     Mutex m_termMutex{};
-    // One update of output, made by the thread.
+    // One update of output, made by the thread (or by the first poll).
     void* m_block = nullptr;
+    // Without the thread: the main thread mixes from here on at each poll.
+    bool m_polled = false;
+    int64_t m_pollStart = 0;
 };

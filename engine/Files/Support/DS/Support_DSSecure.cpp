@@ -73,7 +73,9 @@ bool DsMap_SecureSaveFile(int32_t map, const char* name)
         Json_ReportTooDeep("ds_map_secure_save");
         return false;
     }
-    LoadSave_WriteFile(name, saved.data(), int32_t(saved.size()));
+    // The result stays that of a save, as games test it; the failure has its line.
+    if (!LoadSave_WriteFile(name, saved.data(), int32_t(saved.size())))
+        LoadSave_ReportFailedSaveOf(name);
     return true;
 }
 

@@ -14,7 +14,8 @@ void DsMap_SecureHeader(char header[DS_SECURE_HEADER_LENGTH + 1]);
 bool DsMap_SecureHeaderMatches(const char* header);
 
 // Writes the map's saved form to the named file of the save area; false,
-// after the script error, when the map nests too deeply to be written.
+// after the script error, when the map nests too deeply to be written. A
+// write that fails is reported on the console as a failed save.
 bool DsMap_SecureSaveFile(int32_t map, const char* name);
 // A new map from the saved form in the named file of the save area; -1 when
 // there is none or it was saved on another machine.

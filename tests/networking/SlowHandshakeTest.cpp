@@ -1,0 +1,304 @@
+// Peers that open connections and never finish their handshake or upgrade
+// cannot keep real clients out of a full server: a connection waiting to be
+// accepted takes the place of the oldest unfinished client once that one has
+// had its handshake window. Clients refused, and clients given up, are
+// logged at most once a second, the rest counted.
+#include <atomic>
+#include <functional>
+#include <regex>
+#include <thread>
+
+#include "Files/Networking/Network_Protocol.h"
+#include "Files/Networking/Socket/vxServer.h"
+#include "Files/Networking/Socket/vxSocket.h"
+#include "tests/networking/PlainPeerSupport.h"
+#include "tests/networking/ServerTestSupport.h"
+
+namespace slowhandshaketest {
+namespace {
+
+using dstest::Real;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kPlaces = 20;
+constexpr int kCrowd = 50;
+constexpr int kRealClients = 5;
+
+// Peers that connect and send all but the last byte of their handshake, a
+// byte a step, and come back whenever the server ends their connection;
+// they count the ends that came with the server's refusal and those that did not.
+class Crowd {
+public:
+    Crowd(int port, std::string handshake) : m_port(port), m_handshake(std::move(handshake))
+    {
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~Crowd() { Stop(); }
+    Crowd(const Crowd&) = delete;
+    Crowd& operator=(const Crowd&) = delete;
+
+    // No more connections; the ends of those open are still counted.
+    void StopComing() { m_coming = false; }
+    void Stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    int Refused() const { return m_refused; }
+    int GivenUp() const { return m_givenUp; }
+
+private:
+    struct Member {
+        int fd = -1;
+        size_t sent = 0;
+        std::string got;
+        Clock::time_point next;
+    };
+
+    void Run()
+    {
+        std::vector<Member> members(kCrowd);
+        while (!m_stop) {
+            const Clock::time_point now = Clock::now();
+            for (Member& member : members)
+                Tend(&member, now);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        for (const Member& member : members) {
+            if (member.fd >= 0)
+                close(member.fd);
+        }
+    }
+
+    void Tend(Member* member, Clock::time_point now)
+    {
+        if (member->fd < 0) {
+            if (m_coming)
+                member->fd = plainpeer::Connect(m_port);
+            member->next = now;
+            return;
+        }
+        const plainpeer::Input input = plainpeer::ReadNow(member->fd, &member->got);
+        if (input == plainpeer::Input::End || input == plainpeer::Input::Reset) {
+            ++(member->got.find("LX:BYE") == std::string::npos ? m_givenUp : m_refused);
+            close(member->fd);
+            *member = Member{};
+            return;
+        }
+        if (now < member->next || member->sent + 1 >= m_handshake.size())
+            return;
+        send(member->fd, m_handshake.data() + member->sent, 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+        ++member->sent;
+        member->next = now + std::chrono::milliseconds(40);
+    }
+
+    int m_port;
+    std::string m_handshake;
+    std::thread m_thread;
+    std::atomic<bool> m_coming{true};
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_refused{0};
+    std::atomic<int> m_givenUp{0};
+};
+
+// The next count bytes, waiting until the deadline; fewer when the connection ends first.
+std::string ReadBy(int fd, size_t count, Clock::time_point until)
+{
+    std::string got;
+    while (got.size() < count && Clock::now() < until) {
+        pollfd entry{fd, POLLIN, 0};
+        if (poll(&entry, 1, 10) != 1)
+            continue;
+        char chunk[512];
+        const ssize_t n = recv(fd, chunk, std::min(sizeof chunk, count - got.size()), 0);
+        if (n <= 0)
+            break;
+        got.append(chunk, size_t(n));
+    }
+    return got;
+}
+
+std::string Greeting()
+{
+    return std::string(kHandshakeGreeting, kHandshakeGreetingSize);
+}
+
+std::string Answer()
+{
+    return plainpeer::Word(kHandshakeWordA) + plainpeer::Word(kHandshakeWordB) + plainpeer::Word(16) +
+        plainpeer::Word(0);
+}
+
+std::string Confirmation()
+{
+    return plainpeer::Word(kHandshakeWordC) + plainpeer::Word(kHandshakeWordD) + plainpeer::Word(12);
+}
+
+// A real client's side of each server's handshake, done at once: true when it got in.
+bool FramedHandshake(int fd, Clock::time_point until)
+{
+    if (ReadBy(fd, kHandshakeGreetingSize, until) != Greeting() || !plainpeer::SendAll(fd, Answer()))
+        return false;
+    return ReadBy(fd, kHandshakeConfirmationSize, until) == Confirmation();
+}
+
+bool Upgrade(int fd, Clock::time_point until)
+{
+    if (!plainpeer::SendAll(fd, plainpeer::UpgradeRequest()))
+        return false;
+    std::string head;
+    while (head.find("\r\n\r\n") == std::string::npos) {
+        const std::string byte = ReadBy(fd, 1, until);
+        if (byte.empty())
+            return false;
+        head += byte;
+    }
+    return head.find("HTTP/1.1 101") == 0;
+}
+
+bool FramedUpgrade(int fd, Clock::time_point until)
+{
+    if (!Upgrade(fd, until))
+        return false;
+    const std::string greeting = plainpeer::Frame(2, Greeting(), false);
+    if (ReadBy(fd, greeting.size(), until) != greeting || !plainpeer::SendAll(fd, plainpeer::Frame(2, Answer(), true)))
+        return false;
+    const std::string confirmation = plainpeer::Frame(2, Confirmation(), false);
+    return ReadBy(fd, confirmation.size(), until) == confirmation;
+}
+
+struct ServerCase {
+    const char* name;
+    int kind;
+    bool raw;
+    // What the crowd sends all of but the last byte.
+    std::string slow;
+    std::function<bool(int fd, Clock::time_point until)> handshake;
+};
+
+class SlowHandshakeTest : public srvtest::NetworkTest {
+protected:
+    void TearDown() override
+    {
+        srvtest::NetworkTest::TearDown();
+        g_HandshakeWindow = kHandshakeWindow;
+    }
+
+    double Serve(const ServerCase& test, int places)
+    {
+        port = srvtest::FreePort();
+        return Number(Call(test.raw ? "network_create_server_raw" : "network_create_server",
+                           {Real(test.kind), Real(port), Real(places)}));
+    }
+
+    // Lines of the log that hold the text.
+    int LinesOf(const std::string& line) const
+    {
+        const std::string log = Log();
+        int lines = 0;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+            ++lines;
+        return lines;
+    }
+
+    // The clients the log tells of: its lines that hold the text, and the counts of its lines "Server(N): COUNT
+    // more clients " followed by what.
+    int Logged(const std::string& line, const std::string& what) const
+    {
+        const std::string log = Log();
+        int total = LinesOf(line);
+        const std::regex count("Server\\(\\d+\\): (\\d+) more clients " + what);
+        for (auto it = std::sregex_iterator(log.begin(), log.end(), count); it != std::sregex_iterator(); ++it)
+            total += std::stoi((*it)[1]);
+        return total;
+    }
+
+    int port = 0;
+};
+
+TEST_F(SlowHandshakeTest, RealClientsGetInPastPeersThatNeverFinish)
+{
+    g_HandshakeWindow = 300'000;
+    const ServerCase cases[] = {
+        {"a framed TCP server", eSocketType_TCP, false, Answer(), FramedHandshake},
+        {"a raw WebSocket server", eSocketType_ws, true, plainpeer::UpgradeRequest(), Upgrade},
+        {"a framed WebSocket server", eSocketType_ws, false, plainpeer::UpgradeRequest(), FramedUpgrade},
+    };
+    for (const ServerCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        const Clock::time_point start = Clock::now();
+        const double server = Serve(test, kPlaces);
+        ASSERT_GE(server, 0);
+        const vxServer* listening = g_SocketSlots[int(server)].server;
+        Crowd crowd(port, test.slow);
+        ASSERT_TRUE(PumpUntil([&] { return listening->clientCount == kPlaces; }, std::chrono::milliseconds(10000)));
+        std::atomic<int> done{0}, inside{0};
+        std::vector<int> fds(kRealClients, -1);
+        std::vector<std::thread> clients;
+        for (int i = 0; i < kRealClients; ++i) {
+            clients.emplace_back([&, i] {
+                fds[size_t(i)] = plainpeer::Connect(port);
+                if (fds[size_t(i)] >= 0 && test.handshake(fds[size_t(i)], Clock::now() + std::chrono::seconds(30)))
+                    ++inside;
+                ++done;
+            });
+        }
+        PumpUntil([&] { return done == kRealClients; }, std::chrono::milliseconds(40000));
+        for (std::thread& client : clients)
+            client.join();
+        EXPECT_EQ(inside, kRealClients);
+        PumpUntil([&] { return int(EventsOf(kNetworkEventConnect).size()) >= kRealClients; });
+        // The crowd leaves; what the server ends meanwhile is still counted by both.
+        crowd.StopComing();
+        PumpFor(std::chrono::milliseconds(600));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        crowd.Stop();
+        EXPECT_EQ(int(EventsOf(kNetworkEventConnect).size()), kRealClients);
+        EXPECT_GT(crowd.GivenUp(), 0);
+        Call("network_destroy", {Real(server)});
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        EXPECT_EQ(Logged(") given up: ", "given up"), crowd.GivenUp()) << Log();
+        EXPECT_EQ(Logged("Client Refused: ", "refused"), crowd.Refused()) << Log();
+        EXPECT_LE(LinesOf(") given up: "), int(seconds) + 1);
+        for (int fd : fds)
+            close(fd);
+        events.clear();
+        consoles.debug.Clear();
+    }
+}
+
+TEST_F(SlowHandshakeTest, RefusalsAreLoggedAtMostOnceASecondAndAllCounted)
+{
+    constexpr int kRefused = 200;
+    const ServerCase framed = {"a framed TCP server", eSocketType_TCP, false, Answer(), FramedHandshake};
+    const Clock::time_point start = Clock::now();
+    const double server = Serve(framed, 2);
+    ASSERT_GE(server, 0);
+    std::vector<int> members;
+    std::atomic<int> refused{0}, done{0};
+    std::thread peers([&] {
+        for (int i = 0; i < 2; ++i) {
+            members.push_back(plainpeer::Connect(port));
+            FramedHandshake(members.back(), Clock::now() + std::chrono::seconds(10));
+        }
+        for (int i = 0; i < kRefused; ++i) {
+            const plainpeer::Owned newcomer(plainpeer::Connect(port));
+            refused += ReadBy(newcomer.fd, kHandshakeRefusalSize, Clock::now() + std::chrono::seconds(10)) == "LX:BYE";
+        }
+        ++done;
+    });
+    PumpUntil([&] { return done == 1; }, std::chrono::milliseconds(60000));
+    peers.join();
+    EXPECT_EQ(refused, kRefused);
+    EXPECT_EQ(int(EventsOf(kNetworkEventConnect).size()), 2);
+    Call("network_destroy", {Real(server)});
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_EQ(Logged("Client Refused: ", "refused"), kRefused) << Log();
+    EXPECT_LE(LinesOf("Client Refused: "), int(seconds) + 1) << Log();
+    for (int fd : members)
+        close(fd);
+}
+
+}  // namespace
+}  // namespace slowhandshaketest

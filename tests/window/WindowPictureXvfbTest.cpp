@@ -1,0 +1,193 @@
+// What the game window shows, read back from the X server, after every kind
+// of size change: every frame clears to red, and the red must cover the
+// whole client area at the size the window has. Skipped where Xvfb is missing.
+#include <sstream>
+
+#include "tests/window/GameWindowXvfb.h"
+
+namespace {
+
+using namespace gamewindow;
+
+// The box around the red pixels and the count of the others.
+std::string DescribeRed(const XWindowPicture& picture)
+{
+    int32_t left = picture.width, top = picture.height, right = -1, bottom = -1;
+    int64_t others = 0;
+    for (int32_t y = 0; y < picture.height; ++y)
+        for (int32_t x = 0; x < picture.width; ++x) {
+            if (picture.At(x, y) != kShownRed) {
+                ++others;
+                continue;
+            }
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    std::ostringstream out;
+    out << picture.width << "x" << picture.height << " window: ";
+    if (right < 0)
+        out << "no red";
+    else
+        out << "red in x " << left << ".." << right << ", y " << top << ".." << bottom;
+    out << ", " << others << " pixels not red";
+    return out.str();
+}
+
+bool AllRed(const XWindowPicture& picture)
+{
+    for (uint32_t pixel : picture.pixels)
+        if (pixel != kShownRed)
+            return false;
+    return !picture.pixels.empty();
+}
+
+class WindowPictureXvfbTest : public GameWindowXvfbTest {
+protected:
+    // Frames until the window shows red over all of its width x height; false
+    // after ten seconds, with the last picture described in `seen`.
+    bool FramesUntilFilled(int32_t width, int32_t height)
+    {
+        const Clock::time_point end = Clock::now() + std::chrono::seconds(10);
+        while (Clock::now() < end) {
+            Frame();
+            if (!XWindowState_ReadPicture(Window_Handle(), &picture))
+                continue;
+            seen = DescribeRed(picture);
+            if (picture.width == width && picture.height == height && AllRed(picture))
+                return true;
+        }
+        return false;
+    }
+
+    // The window settles as expected and its frames cover it, and go on doing so.
+    void ExpectFilled(const Expected& expected)
+    {
+        EXPECT_TRUE(FramesUntil(expected)) << XWindowState_Describe(state);
+        EXPECT_TRUE(FramesUntilFilled(expected.width, expected.height)) << seen;
+        EXPECT_TRUE(StaysFor(10, expected)) << XWindowState_Describe(state);
+        ASSERT_TRUE(XWindowState_ReadPicture(Window_Handle(), &picture));
+        EXPECT_TRUE(AllRed(picture)) << DescribeRed(picture);
+    }
+
+    // What the engine's own state says of the size, beside the picture.
+    void ExpectSizes(int32_t width, int32_t height)
+    {
+        int32_t screenWidth = 0;
+        int32_t screenHeight = 0;
+        Graphics_GetScreenSize(&screenWidth, &screenHeight);
+        EXPECT_EQ(Window_GetClientWidth(), width);
+        EXPECT_EQ(Window_GetClientHeight(), height);
+        EXPECT_EQ(g_D3D.backBufferWidth, width);
+        EXPECT_EQ(g_D3D.backBufferHeight, height);
+        EXPECT_EQ(screenWidth, width);
+        EXPECT_EQ(screenHeight, height);
+    }
+
+    XWindowPicture picture;
+    std::string seen;
+};
+
+// One game through every kind of change, in turn, and round trips of the
+// fullscreen switch: the frame fills the window after each.
+TEST_F(WindowPictureXvfbTest, TheFrameFillsTheWindowAfterEachKindOfSizeChange)
+{
+    if (!StartDisplay())
+        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs xvfb)";
+    ASSERT_NE(OpenGame(kShowCursor | kSizeable, 320, 240), nullptr);
+    {
+        SCOPED_TRACE("first frames");
+        ExpectFilled({false, true, 320, 240});
+    }
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        Expected expected;
+    } steps[] = {
+        {"window_set_size", [] { Window_SetSize(640, 400); }, {false, true, 640, 400}},
+        {"resized from outside",
+         [] { XWindowState_Configure(Window_Handle(), 10, 10, 500, 350); },
+         {false, true, 500, 350}},
+        {"fullscreen", [] { Window_SetFullscreen(true); }, kCovering},
+        {"back from fullscreen", [] { Window_SetFullscreen(false); }, {false, true, 500, 350}},
+        {"fullscreen again", [] { Window_SetFullscreen(true); }, kCovering},
+        {"back again", [] { Window_SetFullscreen(false); }, {false, true, 500, 350}},
+        {"window_set_size after the round trips", [] { Window_SetSize(300, 200); }, {false, true, 300, 200}},
+        {"fullscreen once more", [] { Window_SetFullscreen(true); }, kCovering},
+        {"window_set_size while fullscreen", [] { Window_SetSize(420, 300); }, kCovering},
+        {"back to the size asked meanwhile", [] { Window_SetFullscreen(false); }, {false, true, 420, 300}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        Frame(step.change);
+        ExpectFilled(step.expected);
+        ExpectSizes(step.expected.width, step.expected.height);
+    }
+}
+
+TEST_F(WindowPictureXvfbTest, AFullscreenStartFillsTheScreenFromItsFirstFramesAndItsWindowAfterwards)
+{
+    if (!StartDisplay())
+        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs xvfb)";
+    ASSERT_NE(OpenGame(kFullscreen | kShowCursor | kSizeable, 320, 240), nullptr);
+    {
+        SCOPED_TRACE("fullscreen start");
+        ExpectFilled(kCovering);
+        EXPECT_EQ(g_D3D.backBufferWidth, kScreenWidth);
+        EXPECT_EQ(g_D3D.backBufferHeight, kScreenHeight);
+    }
+    Frame([] { Window_SetFullscreen(false); });
+    SCOPED_TRACE("leaving it");
+    ExpectFilled({false, true, 320, 240});
+    ExpectSizes(320, 240);
+}
+
+// The game asks for sizes from its step: in two consecutive steps, twice in
+// one step, and one step larger at a time; the last size it asked for is
+// the one the window, the back buffer and the game's questions end at.
+TEST_F(WindowPictureXvfbTest, TheLastSizeTheGameAskedForIsTheOneKept)
+{
+    if (!StartDisplay())
+        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs xvfb)";
+    for (const bool sizeable : {true, false}) {
+        SCOPED_TRACE(sizeable ? "sizeable" : "fixed");
+        ASSERT_NE(OpenGame(kShowCursor | (sizeable ? kSizeable : 0), 320, 240), nullptr);
+        ExpectFilled({false, sizeable, 320, 240});
+        {
+            SCOPED_TRACE("two consecutive steps");
+            Frame([] { Window_SetSize(500, 400); });
+            Frame([] { Window_SetSize(600, 450); });
+            ExpectFilled({false, sizeable, 600, 450});
+            ExpectSizes(600, 450);
+        }
+        {
+            SCOPED_TRACE("twice in one step");
+            Frame([] {
+                Window_SetSize(400, 300);
+                Window_SetSize(420, 310);
+            });
+            ExpectFilled({false, sizeable, 420, 310});
+            ExpectSizes(420, 310);
+        }
+        {
+            SCOPED_TRACE("grown one step at a time");
+            for (int32_t step = 1; step <= 20; ++step)
+                Frame([step] { Window_SetSize(420 + 10 * step, 310 + 5 * step); });
+            ExpectFilled({false, sizeable, 620, 410});
+            ExpectSizes(620, 410);
+        }
+        {
+            SCOPED_TRACE("asked between the reset's frames");
+            Frame([] { Window_SetSize(360, 280); });
+            for (int32_t frame = 0; frame < WINDOW_RESET_FRAMES - 2; ++frame)
+                Frame();
+            Frame([] { Window_SetSize(380, 290); });
+            ExpectFilled({false, sizeable, 380, 290});
+            ExpectSizes(380, 290);
+        }
+        CloseGame();
+    }
+}
+
+}  // namespace

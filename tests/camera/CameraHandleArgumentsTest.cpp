@@ -4,6 +4,8 @@
 #include <functional>
 #include <vector>
 
+#include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Camera/CameraManager.h"
 #include "Files/Function/Camera/Camera_Register.h"
 #include "Files/Variable/Variable_Rows.h"
@@ -125,6 +127,54 @@ TEST_F(CameraHandleArguments, AMatrixEmptiedByItsOwnEntryIsReadAsHanded)
         Call("camera_destroy", {camera});
         Call("camera_destroy", {control});
     }
+}
+
+// A plain struct stored as a camera's script is a script that runs nothing:
+// it is never converted, so its valueOf cannot destroy the camera while the
+// camera runs it or while it is saved.
+TEST_F(CameraHandleArguments, AStructScriptIsNeverConverted)
+{
+    const char* const setters[] = {"camera_set_begin_script", "camera_set_end_script", "camera_set_update_script"};
+    for (const char* setter : setters) {
+        SCOPED_TRACE(setter);
+        const double camera = Number(Call("camera_create"));
+        int conversions = 0;
+        const ConvertingStruct destroying("valueOf", [&] {
+            ++conversions;
+            Call("camera_destroy", {camera});
+            return Val(0.0);
+        });
+        Call(setter, {camera, destroying});
+        CCamera* record = g_CameraManager.GetCamera(int32_t(camera));
+        ASSERT_NE(record, nullptr);
+        record->target = 0;
+        record->viewX = 5;
+        EXPECT_TRUE(record->RunBeginScript());
+        EXPECT_TRUE(record->RunEndScript());
+        record->Update();
+        EXPECT_EQ(record->viewX, 5.0f) << "a script that ran leaves the target unfollowed";
+
+        const int32_t saved = Buffer_Create(256, BUFFER_GROW, 1);
+        g_CameraManager.Serialise(Buffer_Get(saved));
+        EXPECT_EQ(conversions, 0);
+        ASSERT_EQ(g_CameraManager.GetCamera(int32_t(camera)), record);
+        Buffer_Free(saved);
+        Call("camera_destroy", {camera});
+    }
+}
+
+// camera_destroy reads its argument once: the camera the struct answers first is the one destroyed.
+TEST_F(CameraHandleArguments, DestroyReadsItsArgumentOnce)
+{
+    const double first = Number(Call("camera_create"));
+    const double second = Number(Call("camera_create"));
+    int conversions = 0;
+    const ConvertingStruct answering("valueOf", [&] { return Val(++conversions == 1 ? first : second); });
+    Call("camera_destroy", {answering});
+    EXPECT_EQ(conversions, 1);
+    EXPECT_EQ(g_CameraManager.GetCamera(int32_t(first)), nullptr);
+    EXPECT_NE(g_CameraManager.GetCamera(int32_t(second)), nullptr);
+    Call("camera_destroy", {second});
 }
 
 }  // namespace

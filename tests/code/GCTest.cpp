@@ -15,6 +15,7 @@
 #include "Files/Code/Variable/Variable_Names.h"
 #include "Platform/Bucket.h"
 #include "tests/code/ScriptValues.h"
+#include "tests/support/GlobalRoots.h"
 #include "tests/support/TestConsole.h"
 #include "tests/support/ThreadShortage.h"
 
@@ -60,26 +61,6 @@ void ForgetStaleRememberedEntries()
         for (VXObjectBase* object : stale)
             record.remembered->Remove(object);
     }
-}
-
-// What start-up makes while the game data loads: the global object and the
-// global container in generation 4, the global object remembered for good.
-void InstallGlobalObject()
-{
-    if (!g_pGlobalObject) {
-        g_GC.allocationGeneration = GC_LOAD_GENERATION;
-        g_pGlobalObject = VXObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
-        g_GC.allocationGeneration = 0;
-        g_pGlobalContainer->generation = GC_LOAD_GENERATION;
-        GCGen_WidenRange(&g_GC.generations[GC_LOAD_GENERATION], g_pGlobalContainer->tableIndex);
-        for (auto& entry : *g_pGlobalContainer->set)
-            GC_WriteBarrier(g_pGlobalContainer, entry.key);
-    }
-    // Under the name's id of now: a test that made the name tables again
-    // hands the old id to the next new name, whose member would overwrite
-    // the container's and leave it to be collected.
-    g_pGlobalObject->AddObject("ObjectContainer", g_pGlobalContainer, 0);
-    GCGen_Remember(&g_GC.generations[GC_LOAD_GENERATION], g_pGlobalObject);
 }
 
 // After GC_Reset emptied the remembered sets, the objects made before it

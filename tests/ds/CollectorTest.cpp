@@ -5,6 +5,7 @@
 #include "Files/Support/DS/Support_DSMap.h"
 #include "Files/Support/DS/Support_DSProxy.h"
 #include "tests/support/DsTestSupport.h"
+#include "tests/support/GlobalRoots.h"
 
 namespace {
 
@@ -17,23 +18,6 @@ bool InTable(const VXObjectBase* object)
             return true;
     }
     return false;
-}
-
-// What start-up makes while the game data loads: the global object holding
-// the root container, both in the oldest generation.
-void InstallGlobalObject()
-{
-    if (!g_pGlobalObject) {
-        g_GC.allocationGeneration = GC_LOAD_GENERATION;
-        g_pGlobalObject = VXObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
-        g_GC.allocationGeneration = 0;
-        g_pGlobalContainer->generation = GC_LOAD_GENERATION;
-        GCGen_WidenRange(&g_GC.generations[GC_LOAD_GENERATION], g_pGlobalContainer->tableIndex);
-        g_pGlobalObject->AddObject("ObjectContainer", g_pGlobalContainer, 0);
-        for (auto& entry : *g_pGlobalContainer->set)
-            GC_WriteBarrier(g_pGlobalContainer, entry.key);
-    }
-    GCGen_Remember(&g_GC.generations[GC_LOAD_GENERATION], g_pGlobalObject);
 }
 
 class CollectorTest : public DsTest {

@@ -79,9 +79,10 @@ TEST_F(ArrayBuiltinsTest, GetForWriteGivesACellReferenceAndMakesItAnArray)
     Val array = ArrayOf({Real(1), Real(2)});
     const Val cell = Call("array_get", {array, Real(1), Bool(true)});
     ASSERT_EQ(cell.Kind(), VALUE_PTR);
-    EXPECT_EQ(cell.v.ptr, &array.v.arr->items[1]);
     EXPECT_EQ(array.v.arr->items[1].kind, VALUE_ARRAY);
     EXPECT_EQ(array.v.arr->length, 2);
+    Call("array_set", {cell, Real(0), Str("x")});
+    EXPECT_EQ(Show(array), "[ 1,[ \"x\" ] ]");
 }
 
 TEST_F(ArrayBuiltinsTest, SetFormsGrowReportAndReturn)

@@ -78,16 +78,19 @@ bool CCamera::RunScript(const RValue* script, bool* destroyed)
     CInstance* self = g_CameraManager.scratchInstance;
     ScopedRValue held;
     RValue_Assign(&held.value, script);
-    const bool isMethod = RValue_Kind(&held.value) == VALUE_OBJECT && held.value.obj && held.value.obj->IsMethod();
-    const int32_t index = isMethod ? 0 : RValue_GetInt32(&held.value);
-    const bool ran = isMethod || index != -1;
+    // A struct that is no method runs nothing and is never converted: its
+    // "valueOf" could destroy this camera before the script begins.
+    const bool isStruct = RValue_Kind(&held.value) == VALUE_OBJECT;
+    const bool isMethod = isStruct && held.value.obj && held.value.obj->IsMethod();
+    const int32_t index = isStruct ? 0 : RValue_GetInt32(&held.value);
+    const bool ran = isStruct || index != -1;
     if (ran) {
         ScopedRValue result;
         CameraScriptDepth depth(this);
         if (isMethod) {
             GCRootScope root(held.value.obj);
             Method_CallIfMethod(self, &result.value, &held.value, 0, nullptr);
-        } else if (self) {
+        } else if (self && !isStruct) {
             Script_Execute(index, self, self, 0, &result.value, nullptr);
         }
     }

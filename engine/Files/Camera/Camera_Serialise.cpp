@@ -25,9 +25,11 @@ float* CameraSave_ViewValue(CCamera* camera, int32_t index)
     return values[index];
 }
 
+// A method, or a struct that is none (a script that runs nothing), is saved
+// as -1 without converting it: no script code runs while cameras are written.
 int32_t CameraSave_ScriptWord(const RValue& script)
 {
-    if (RValue_Kind(&script) == VALUE_OBJECT && script.obj && script.obj->IsMethod())
+    if (RValue_Kind(&script) == VALUE_OBJECT)
         return -1;
     return Arg_GetInt32(&script, 0);
 }

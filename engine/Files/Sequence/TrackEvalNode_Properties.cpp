@@ -4,6 +4,7 @@
 #include <iterator>
 #include <vector>
 
+#include "Files/Code/Arguments.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Sequence/Sequence.h"
 #include "Files/Sequence/SequenceTracks.h"
@@ -91,8 +92,10 @@ RValue& SetNodeMatrix(VXObjectBase* self, VXObjectBase*, RValue& result, int, RV
             Error_Print("Invalid array passed to matrix property");
             return result;
         }
+        // Copied before any is converted: a struct item's valueOf may empty the array.
+        const ArgItems items(array, 16);
         for (int32_t i = 0; i < 16; ++i)
-            values[i] = float(NativeAccessor_Real(&array->items[i]));
+            values[i] = float(NativeAccessor_Real(&items.Values()[i]));
     }
     p.drivenMask |= kNodeMatrixDrivenBits;
     return result;
@@ -150,8 +153,9 @@ RValue& SetNodeColour(VXObjectBase* self, VXObjectBase*, RValue& result, int, RV
         // Through 64 bits, so that words with the top bit set keep it.
         NodeColourFromWord(colour, uint32_t(RValue_GetInt64(value)));
     } else if (value->arr && value->arr->length == 4 && value->arr->items) {
+        const ArgItems items(value->arr, 4);
         for (int32_t i = 0; i < 4; ++i)
-            colour[kNodeColourOrder[i]] = float(NativeAccessor_Real(&value->arr->items[i]));
+            colour[kNodeColourOrder[i]] = float(NativeAccessor_Real(&items.Values()[i]));
     } else {
         Error_Print(DrivenBit == TRACK_CHANNEL_BIT_BLEND_MULTIPLY ? "Invalid array passed to colorMultiply property"
                                                                   : "Invalid array passed to colorAdd property");

@@ -134,13 +134,16 @@ RValue& GetKeyColour(VXObjectBase* self, VXObjectBase*, RValue& result, int argc
 }
 
 // The word of [alpha, red, green, blue]; false for any other array.
+// The items are copied before any is converted: a struct item's valueOf may
+// empty or free the array.
 bool KeyColourFromArray(const RefDynamicArrayOfRValue* array, uint32_t* colour)
 {
     if (array->length != 4 || !array->items)
         return false;
+    const ArgItems items(array, 4);
     *colour = 0;
     for (int32_t i = 0; i < 4; ++i)
-        *colour |= KeyColourByte(NativeAccessor_Real(&array->items[i])) << kKeyColourShifts[i];
+        *colour |= KeyColourByte(NativeAccessor_Real(&items.Values()[i])) << kKeyColourShifts[i];
     return true;
 }
 

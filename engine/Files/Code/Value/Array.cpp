@@ -5,6 +5,7 @@
 
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/JS/JSObject.h"
+#include "Files/Code/Value/Array_Reference.h"
 #include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 
@@ -146,8 +147,12 @@ RefDynamicArrayOfRValue::RefDynamicArrayOfRValue() : VXObjectBase(0, VALUE_UNSET
 
 RefDynamicArrayOfRValue::~RefDynamicArrayOfRValue()
 {
+    ElementReference_ForgetArray(this);
     for (int32_t i = 0; i < length; ++i)
         RValue_Free(&items[i]);
+    // Pins are the main thread's; the collector thread frees only dead arrays.
+    if (!g_GCFreeingBatch)
+        Reference_CellsReleased(items, capacity);
     MemoryManager_Free(items);
     items = nullptr;
     length = 0;
@@ -160,6 +165,13 @@ bool RefDynamicArrayOfRValue::Mark(uint32_t* bitmap, int32_t bitmapSize)
     for (int32_t i = 0; i < length; ++i)
         RValue_MarkGray(&items[i]);
     return true;
+}
+
+// The collector's sweep finds the array dead here, on the main thread.
+void RefDynamicArrayOfRValue::ClearWeakRefs()
+{
+    ElementReference_ForgetArray(this);
+    VXObjectBase::ClearWeakRefs();
 }
 
 void RefDynamicArrayOfRValue::Free(bool recycle)
@@ -235,9 +247,12 @@ bool Array_Reserve(RefDynamicArrayOfRValue* array, int32_t length)
     const int64_t wanted = appendingOne ? std::min<int64_t>(grown, INT32_MAX) : length;
     const uint64_t bytes = MemoryManager_BlockBytes(uint64_t(wanted) * sizeof(RValue));
     const auto capacity = int32_t(std::min<uint64_t>(bytes / sizeof(RValue), INT32_MAX));
-    auto* items = static_cast<RValue*>(LX_REALLOC_UNCLEARED(array->items, uint64_t(capacity) * sizeof(RValue)));
+    RValue* const before = array->items;
+    auto* items = static_cast<RValue*>(LX_REALLOC_UNCLEARED(before, uint64_t(capacity) * sizeof(RValue)));
     if (!items)
         return false;
+    if (items != before)
+        Reference_CellsReleased(before, array->capacity);
     array->items = items;
     array->capacity = capacity;
     return true;
@@ -254,6 +269,8 @@ bool Array_Resize(RefDynamicArrayOfRValue* array, int32_t length)
         return true;
     for (int32_t i = length; i < oldLength; ++i)
         RValue_Free(&array->items[i]);
+    if (length < oldLength)
+        Reference_CellsReleased(array->items + length, oldLength - length);
     if (length == 0) {
         MemoryManager_Free(array->items);
         array->items = nullptr;

@@ -14,6 +14,7 @@ public:
     ~RefDynamicArrayOfRValue() override;
 
     bool Mark(uint32_t* bitmap, int32_t bitmapSize) override;
+    void ClearWeakRefs() override;
     void Free(bool recycle) override;
     void FreeOnCollectorThread(bool recycle, GCDeferredQueue* queue) override;
 

@@ -3,12 +3,7 @@
 #pragma once
 
 #include "Files/Code/Value/Array.h"
-
-// A pointer value (the whole kind word) is followed once to the value it names.
-inline RValue* Array_FollowReference(RValue* v)
-{
-    return v->kind == VALUE_PTR && v->ptr ? static_cast<RValue*>(v->ptr) : v;
-}
+#include "Files/Code/Value/Array_Reference.h"
 
 inline bool Array_HasStorage(const RValue* v)
 {

@@ -6,6 +6,7 @@
 
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/GC/GC_Internal.h"
+#include "Files/Code/Value/Array_Reference.h"
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Platform/Bucket.h"
 #include "host/system/Memory.h"
@@ -59,6 +60,7 @@ void RValuePool_ReturnCell(RValue* cell, GCDeferredQueue* queue)
         ++queue->cellCount;
         return;
     }
+    Reference_CellsReleased(cell, 1);
     LinkCell(cell, g_ReturnedCells);
     g_ReturnedCells = cell;
     ++g_ReturnedCount;

@@ -100,6 +100,16 @@ void Text_AppendMembers(StructTextBuffer* text, VXObjectBase* holder, VXObjectBa
     }
 }
 
+// A struct value naming the object, for the collector to hold.
+RValue HeldLink(VXObjectBase* object)
+{
+    RValue link;
+    link.obj = object;
+    link.flags = 0;
+    link.kind = VALUE_OBJECT;
+    return link;
+}
+
 void Text_End(StructTextBuffer* text, RValue* result)
 {
     Text_Append(text, " }");
@@ -108,12 +118,17 @@ void Text_End(StructTextBuffer* text, RValue* result)
 
 }  // namespace
 
+// The struct is held while its members' texts run: a "toString" may drop
+// the last value that names it and collect.
 void Struct_DefaultToString(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue*)
 {
     StructTextBuffer text;
     Text_Append(&text, "{ ");
-    if (self)
+    if (self) {
+        const RValue link = HeldLink(self);
+        const GCHeldValues held(&link, 1);
         Text_AppendMembers(&text, self, self);
+    }
     Text_End(&text, &result);
 }
 
@@ -122,13 +137,8 @@ void Struct_DefaultToString(RValue& result, VXObjectBase* self, VXObjectBase*, i
 void Struct_ToString(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue*)
 {
     std::vector<RValue> chain;
-    for (VXObjectBase* holder = self; holder; holder = holder->prototype) {
-        RValue link;
-        link.obj = holder;
-        link.flags = 0;
-        link.kind = VALUE_OBJECT;
-        chain.push_back(link);
-    }
+    for (VXObjectBase* holder = self; holder; holder = holder->prototype)
+        chain.push_back(HeldLink(holder));
     const GCHeldValues held(chain.data(), int32_t(chain.size()));
     StructTextBuffer text;
     Text_Append(&text, "{ ");

@@ -9,6 +9,7 @@
 #include "Files/Code/JS/JSObject.h"
 #include "Files/Code/VM/RunState.h"
 #include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/Array_Reference.h"
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Code/Variable/Variable_Names.h"
 #include "Platform/BlockPool.h"
@@ -69,6 +70,9 @@ void FreeSlotArray(VXObjectBase* object)
         RValue_Free(&object->slots[i]);
         RValue_SetUndefined(&object->slots[i]);
     }
+    // Pins are the main thread's; the collector thread frees only dead objects.
+    if (!g_GCFreeingBatch)
+        Reference_CellsReleased(object->slots, object->slotCount);
     MemoryManager_Free(object->slots);
     object->slots = nullptr;
     object->slotCount = 0;
@@ -415,9 +419,12 @@ void VXObjectBase::SetSlotAt(int32_t index, const RValue* value)
         const int64_t newCapacity = wanted > grown ? wanted : grown;
         if (newCapacity > INT32_MAX)
             return;
-        auto* block = static_cast<RValue*>(LX_REALLOC(slots, sizeof(RValue) * uint64_t(newCapacity)));
+        RValue* const before = slots;
+        auto* block = static_cast<RValue*>(LX_REALLOC(before, sizeof(RValue) * uint64_t(newCapacity)));
         if (!block)
             return;
+        if (block != before)
+            Reference_CellsReleased(before, slotCount);
         for (int64_t i = capacity; i < newCapacity; ++i)
             RValue_SetUnset(&block[i]);
         if (!slots)

@@ -56,10 +56,12 @@ void F_CameraCreateView(RValue& result, VXObjectBase*, VXObjectBase*, int argc, 
     Result_SetReal(result, camera->id);
 }
 
+// The id is read once: a struct's "valueOf" may answer differently each time.
 void F_CameraDestroy(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
-    if (CameraArg_Get("camera_destroy", 1, result, argc, args))
-        g_CameraManager.DestroyCamera(Arg_GetInt32(args, 0));
+    if (!CameraArg_CountIs("camera_destroy", 1, result, argc))
+        return;
+    g_CameraManager.DestroyCamera(Arg_GetInt32(args, 0));
 }
 
 void F_CameraApply(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)

@@ -603,13 +603,14 @@ void F_SkeletonGetBounds(RValue& result, VXObjectBase* self, VXObjectBase*, int,
     Result_SetArray(result, array);
 }
 
-// The slots fill the list; the result is an empty array.
+// The slots fill the list; the result is an empty array, made once the
+// arguments are read (converting them runs script code, which may collect).
 void F_SkeletonFindSlot(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
-    Array_CreateFromReals(result, static_cast<const double*>(nullptr), 0);
     const float x = F(args, 0);
     const float y = F(args, 1);
     const int32_t list = I(args, 2);
+    Array_CreateFromReals(result, static_cast<const double*>(nullptr), 0);
     CInstance* instance = Instance_FromObject(self);
     if (!instance || !instance->GetSkeleton())
         return;

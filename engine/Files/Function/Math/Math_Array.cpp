@@ -26,14 +26,14 @@ bool IsSortFunction(const RValue* order)
     }
 }
 
+// The size is read before the array is made: converting it runs script
+// code, which may collect.
 void F_ArrayCreate(RValue& result, VXObjectBase* self, VXObjectBase*, int argc, RValue* args)
 {
+    const int64_t count = argc < 1 ? 0 : Arg_GetSize(args, 0);
     RefDynamicArrayOfRValue* array = Array_Create();
     Array_SetOwnerIfNone(array);
     Result_SetArray(result, array);
-    if (argc < 1)
-        return;
-    const int64_t count = Arg_GetSize(args, 0);
     if (count < 1)
         return;
     if (count > INT32_MAX || !Array_Fill(&result, argc > 1 ? &args[1] : nullptr, self, int32_t(count)))

@@ -2,6 +2,7 @@
 // with its type as the last argument; a wrong count or a missing type is
 // reported and the builtin gives its default result.
 #include "Files/Code/Arguments.h"
+#include "Files/Code/GC/GC.h"
 #include "Files/Code/Result.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Function/Resource/Resource_Rows.h"
@@ -113,6 +114,8 @@ void Asset_HasTags(RValue& result, int argc, RValue* args, const TagMessages& me
 void F_TagGetAssetIds(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
     RefDynamicArrayOfRValue* array = NewArrayResult(result);
+    // Converting the arguments runs script code, which may collect.
+    const GCHeldValues heldResult(&result, 1);
     if (!CountIn(argc, 2, 2, "tag_get_asset_ids() - wrong number of arguments"))
         return;
     // The type first: the list points at the texts of the array's items.
@@ -131,6 +134,8 @@ void F_TagGetAssetIds(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RV
 void F_TagGetAssets(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
     RefDynamicArrayOfRValue* array = NewArrayResult(result);
+    // Converting the argument runs script code, which may collect.
+    const GCHeldValues heldResult(&result, 1);
     if (!CountIn(argc, 1, 1, "tag_get_assets() - wrong number of arguments"))
         return;
     TagTexts tags(args, 0, "tag_get_assets");

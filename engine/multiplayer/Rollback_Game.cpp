@@ -184,6 +184,8 @@ void Rollback_JoinGame()
 
 void Rollback_LeaveGame()
 {
+    // The last of leave and create wins: a game asked for since the last ended goes too.
+    g_Rollback.nextGamePlayers = 0;
     Rollback_ManagedObjects = false;
     CollisionTree_IncludeManaged();
     Rollback_EndSession();

@@ -26,7 +26,8 @@ void Rollback_CreateGame(int32_t players, bool syncTest);
 void Rollback_ResetGame();
 // Sets the rules as a created game does and warns; there is no session to join.
 void Rollback_JoinGame();
-// Lifts the rules; the frame driver resets the state on its next frame.
+// Lifts the rules and drops a game asked for since the last ended; the frame
+// driver resets the state on its next frame.
 void Rollback_LeaveGame();
 void Rollback_StartGame();
 // True when the back end is in step with every player on the current frame.

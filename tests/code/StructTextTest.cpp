@@ -63,8 +63,9 @@ TEST(StructTextTest, AStructDroppedByItsMembersTextIsHeldUntilItsTextEnds)
     const GCHeldValues array(&outer.v, 1);
     dropped = Val();
 
-    EXPECT_THAT(StructText_Of(outer.v), testing::AnyOf("[ { structTextDropper : t, structTextAfter : t } ]",
-                                                       "[ { structTextAfter : t, structTextDropper : t } ]"));
+    EXPECT_THAT(StructText_Of(outer.v),
+                testing::AnyOf("[ { structTextDropper : t, structTextAfter : t } ]",
+                               "[ { structTextAfter : t, structTextDropper : t } ]"));
     EXPECT_EQ(StructText_Of(outer.v), "[ 0 ]");
 }
 

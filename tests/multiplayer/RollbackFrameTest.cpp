@@ -257,6 +257,32 @@ TEST_F(RollbackFrameTest, LeavingThenCreatingInOneStepGivesTheNewGame)
     EXPECT_EQ(g_Rollback.currentFrame, 1);
 }
 
+// The last of leave and create in one step wins: leaving after a create that
+// waits for the reset takes that game back.
+TEST_F(RollbackFrameTest, LeavingAgainAfterACreateInOneStepLeavesNoGame)
+{
+    bool again = false;
+    StartTicker([&again](CInstance*, VXObjectBase*) {
+        if (!again)
+            return;
+        again = false;
+        Call("rollback_leave_game");
+        Call("rollback_create_game", {Real(1), Bool(false)});
+        Call("rollback_leave_game");
+    });
+    Call("rollback_create_game", {Real(2)});
+    Frame();
+    ASSERT_TRUE(g_Rollback.running);
+    again = true;
+    Frame();
+    consoles.debug.Clear();
+    Frame();
+    EXPECT_EQ(consoles.debug.Text(), "Resetting the game state\n");
+    EXPECT_EQ(g_Rollback.session, nullptr);
+    EXPECT_FALSE(g_Rollback.created);
+    EXPECT_FALSE(Rollback_ManagedObjects);
+}
+
 TEST_F(RollbackFrameTest, ADeterministicGameRunsThreeHundredSyncTestFramesWithoutAMismatch)
 {
     StartTicker([](CInstance* self, VXObjectBase*) {

@@ -267,6 +267,33 @@ TEST_F(Broadcasts, AnElementAListenerDestroysOutlivesTheCollectionsBeforeItsMome
     EXPECT_TRUE(s_momentSelfKept[0]) << "the instance was still the collector's when its moment ran";
 }
 
+// The sequence's own method destroys the sequence at the first message, with
+// a collection after every event: its messages still all go out to the
+// instances, and the sequence hears no more.
+TEST_F(Broadcasts, ASequenceThatDestroysItselfAtTheFirstMessageLetsTheRestGoOut)
+{
+    startScripts.push_back({"seq_destroys", [](VXObjectBase*, VXObjectBase*, RValue& result, int, RValue**) -> RValue& {
+                                s_heard.push_back(Current("sequence"));
+                                if (CSequence* sequence = SequenceManager_GetSequence(0))
+                                    SequenceManager_DestroySequence(sequence);
+                                return result;
+                            }});
+    StartListening({ElementOf(0), ElementOf(0)},
+                   [](CInstance*, VXObjectBase*) { s_heard.push_back(Current("listener")); });
+    BindMethod(SequenceManager_GetSequence(0), "event_broadcast_message", "seq_destroys");
+    GC_SetStressMode(GC_STRESS_FULL);
+    Update();
+    GC_SetStressMode(GC_STRESS_OFF);
+    EXPECT_EQ(SequenceManager_GetSequence(0), nullptr);
+    std::vector<std::string> heard;
+    for (const Heard& one : s_heard)
+        heard.push_back(one.who + ":" + one.message);
+    EXPECT_EQ(heard,
+              (std::vector<std::string>{"sequence:one", "listener:one", "listener:two", "listener:0", "listener:one",
+                                        "listener:two", "listener:0"}));
+    Update();
+}
+
 TEST_F(Broadcasts, SpriteMessagesGoOutAfterTheStepEventsAndTheQueueEmpties)
 {
     StartListening({});

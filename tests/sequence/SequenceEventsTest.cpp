@@ -294,6 +294,66 @@ TEST_F(Broadcasts, ASequenceThatDestroysItselfAtTheFirstMessageLetsTheRestGoOut)
     Update();
 }
 
+// A method that, at the first message, deletes the third element (the
+// fourth takes its place) or turns the second, which played a sequence
+// without the method, to the listening one: the rest of the list is walked
+// as it then stands, as one walk of the list does.
+class ChangingBroadcasts : public Broadcasts {
+protected:
+    void StartChanging()
+    {
+        called.clear();
+        startScripts.push_back(
+            {"seq_changes", [](VXObjectBase* self, VXObjectBase*, RValue& result, int, RValue**) -> RValue& {
+                 called.push_back(self);
+                 if (called.size() > 1)
+                     return result;
+                 if (deleted >= 0)
+                     Layer_DeleteElement(Room_Current, deleted, true, false);
+                 if (turned)
+                     WriteMember(turned, "sequence", Real(0));
+                 return result;
+             }});
+        StartListening({ElementOf(0), ElementOf(0), ElementOf(0), ElementOf(0)}, [](CInstance*, VXObjectBase*) {});
+        BindMethod(SequenceManager_GetSequence(0), "event_broadcast_message", "seq_changes");
+        CSequence* quiet = SequenceManager_CreateSequence();
+        quiet->loopmode = SEQUENCE_LOOP;
+        quiet->length = 60.0f;
+        Playing(1)->sequenceIndex = quiet->index;
+        deleted = -1;
+        turned = nullptr;
+    }
+
+    // The instances called for the first message.
+    static std::vector<VXObjectBase*> FirstCalled(size_t count)
+    {
+        Update();
+        EXPECT_GE(called.size(), count);
+        return std::vector<VXObjectBase*>(called.begin(), called.begin() + std::min(count, called.size()));
+    }
+
+    static inline std::vector<VXObjectBase*> called;
+    static inline int32_t deleted = -1;
+    static inline CSequenceInstance* turned = nullptr;
+};
+
+TEST_F(ChangingBroadcasts, AnElementDeletedByAMethodIsPassedOverAndTheOneInItsPlaceCalled)
+{
+    StartChanging();
+    deleted = Element(2)->id;
+    const std::vector<VXObjectBase*> first = {Playing(0), Playing(3)};
+    EXPECT_EQ(FirstCalled(2), first);
+    EXPECT_EQ(Room_Current->sequenceElementIds.count, 3);
+}
+
+TEST_F(ChangingBroadcasts, AnInstanceAMethodTurnsToTheListeningSequenceIsCalledForTheSameMessage)
+{
+    StartChanging();
+    turned = Playing(1);
+    const std::vector<VXObjectBase*> first = {Playing(0), turned, Playing(2), Playing(3)};
+    EXPECT_EQ(FirstCalled(4), first);
+}
+
 TEST_F(Broadcasts, SpriteMessagesGoOutAfterTheStepEventsAndTheQueueEmpties)
 {
     StartListening({});

@@ -91,23 +91,30 @@ void SequenceManager_CallInstanceEvent(CSequenceInstance* instance, int32_t type
         Sequence_CallMemberMethod(instance, sequence, name);
 }
 
-bool SequenceManager_CallRoomEvent(CRoom* room, int32_t type, int32_t subtype)
+CSequenceInstance* Sequence_ElementInstanceAt(const CRoom* room, int32_t position)
+{
+    const CLayerElement* element = Layer_FindElementOfKind(room, room->sequenceElementIds.ids[position],
+                                                           LAYER_ELEMENT_SEQUENCE);
+    if (!element)
+        return nullptr;
+    return SequenceManager_GetInstance(static_cast<const CLayerSequenceElement*>(element)->instanceId);
+}
+
+bool Sequence_CallElementMethod(const CRoom* room, int32_t position, const char* name)
+{
+    CSequenceInstance* instance = Sequence_ElementInstanceAt(room, position);
+    if (!instance || instance->paused || instance->finished)
+        return false;
+    CSequence* sequence = SequenceManager_GetSequence(instance->sequenceIndex);
+    return sequence && Sequence_CallMemberMethod(instance, sequence, name);
+}
+
+void SequenceManager_CallRoomEvent(CRoom* room, int32_t type, int32_t subtype)
 {
     const char* name = RoomEventMemberName(type, subtype);
     if (!room || !name)
-        return false;
-    bool called = false;
+        return;
     // The count is read again after each call: a method may add or delete elements.
-    for (int32_t i = 0; i < room->sequenceElementIds.count; ++i) {
-        const CLayerElement* element = Layer_FindElement(room, room->sequenceElementIds.ids[i], nullptr);
-        if (!element || element->kind != LAYER_ELEMENT_SEQUENCE)
-            continue;
-        CSequenceInstance* instance = SequenceManager_GetInstance(
-            static_cast<const CLayerSequenceElement*>(element)->instanceId);
-        if (!instance || instance->paused || instance->finished)
-            continue;
-        if (CSequence* sequence = SequenceManager_GetSequence(instance->sequenceIndex))
-            called = Sequence_CallMemberMethod(instance, sequence, name) || called;
-    }
-    return called;
+    for (int32_t i = 0; i < room->sequenceElementIds.count; ++i)
+        Sequence_CallElementMethod(room, i, name);
 }

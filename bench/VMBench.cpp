@@ -17,7 +17,8 @@
 // walked a sixteenth as often, so a linear walk takes as long); and shapes
 // where arrays grow large or change often: a million flags appended, struck
 // out at strides and counted, elimination over an array of rows written by
-// m[i][j] = ..., a search of a grid with an array as its queue, and loops
+// m[i][j] = ... and again by compound assignments that evaluate the row
+// once (m[i][j] -= ...), a search of a grid with an array as its queue, and loops
 // that make and drop a struct and an array each turn (timed with the
 // collection after each run on both sides, as a frame ends with the
 // collector's step). Each program runs once without the fast loop first and
@@ -3059,6 +3060,54 @@ void BM_Lua_Elimination(benchmark::State& state)
            EliminationTotal());
 }
 
+// kElimination with its element updates written as compound assignments
+// that evaluate the row once, m[i][i] += 2000 and m[i][j] -= f * m[k][j]:
+// the row's reference and the column are copied by dup.i 4 for the read,
+// and the result goes below them by dupswap.i 4 5 for the store. Lua has
+// no such form: its twin is Elimination's.
+std::string CompoundEliminationText()
+{
+    const struct {
+        const char* from;
+        const char* to;
+    } updates[] = {
+        {"    pushl 2\n    conv.v.i\n    push.v -7 1 idx\n    pushl 2\n    conv.v.i\n    pushaf\n"
+         "    push.d 2000\n    add.d.v\n    pushl 2\n    conv.v.i\n    push.v -7 1 write\n    pushl 2\n"
+         "    conv.v.i\n    popaf\n",
+         "    pushl 2\n    conv.v.i\n    push.v -7 1 write\n    pushl 2\n    conv.v.i\n    dup.i 4\n"
+         "    savearef\n    pushaf\n    push.d 2000\n    add.d.v\n    restorearef\n    dupswap.i 4 5\n"
+         "    popaf\n"},
+        {"    pushl 2\n    conv.v.i\n    push.v -7 1 idx\n    pushl 3\n    conv.v.i\n    pushaf\n"
+         "    pushl 5\n",
+         "    pushl 2\n    conv.v.i\n    push.v -7 1 write\n    pushl 3\n    conv.v.i\n    dup.i 4\n"
+         "    savearef\n    pushaf\n    pushl 5\n"},
+        {"    mul.v.v\n    sub.v.v\n    pushl 2\n    conv.v.i\n    push.v -7 1 write\n    pushl 3\n"
+         "    conv.v.i\n    popaf\n",
+         "    mul.v.v\n    sub.v.v\n    restorearef\n    dupswap.i 4 5\n    popaf\n"},
+    };
+    std::string text = kElimination;
+    for (const auto& update : updates) {
+        const size_t at = text.find(update.from);
+        if (at == std::string::npos)
+            return "";
+        text.replace(at, strlen(update.from), update.to);
+    }
+    return text;
+}
+
+void BM_VM_CompoundElimination(benchmark::State& state)
+{
+    const std::string text = CompoundEliminationText();
+    if (text.empty())
+        state.SkipWithError("the element updates are not in kElimination");
+    RunVM(state, text.c_str(), {EliminationTotal(), -1}, 8);
+}
+
+void BM_Lua_CompoundElimination(benchmark::State& state)
+{
+    BM_Lua_Elimination(state);
+}
+
 // What the grid search leaves.
 double GridSearchTotal()
 {
@@ -3183,6 +3232,8 @@ BENCHMARK(BM_VM_Sieve)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lua_Sieve)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VM_Elimination)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lua_Elimination)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VM_CompoundElimination)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua_CompoundElimination)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VM_GridSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lua_GridSearch)->Unit(benchmark::kMillisecond);
 // The collector's thread works for the run too.
@@ -3211,11 +3262,12 @@ public:
     {
         printf("\n%-18s %12s %12s %8s %6s\n", "program", "VM cpu ms", "Lua cpu ms", "ratio", "goal");
         for (const char* program :
-             {"SumLoop",     "Fib27",         "StringBuild", "MethodCall",    "StructTable", "SumLoopLocalBound",
-              "Fib27Locals", "MatrixProduct", "StringOps",   "InsertionSort", "BinaryTrees", "InstanceSelf",
-              "DivMod",      "BoolTable",     "RaggedRows",  "StructTrees",   "ScriptArgs",  "ArraySwaps",
-              "BuiltinLoop", "TextParse",     "TextWalk",    "TextWalk16",    "Sieve",       "Elimination",
-              "GridSearch",  "Garbage"}) {
+             {"SumLoop",           "Fib27",        "StringBuild",   "MethodCall",  "StructTable",
+              "SumLoopLocalBound", "Fib27Locals",  "MatrixProduct", "StringOps",   "InsertionSort",
+              "BinaryTrees",       "InstanceSelf", "DivMod",        "BoolTable",   "RaggedRows",
+              "StructTrees",       "ScriptArgs",   "ArraySwaps",    "BuiltinLoop", "TextParse",
+              "TextWalk",          "TextWalk16",   "Sieve",         "Elimination", "CompoundElimination",
+              "GridSearch",        "Garbage"}) {
             const double vm = Median("BM_VM_" + std::string(program));
             const double lua = Median("BM_Lua_" + std::string(program));
             if (std::isnan(vm) || std::isnan(lua))

@@ -9,8 +9,9 @@ if(LX_SANITIZE)
   # GCC's undefined group leaves out float-to-integer conversions out of
   # range; locals are filled with a pattern, so that a read of one never
   # set fails here as it can in the optimised build, rather than finding zeroes.
-  add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
+  set(LX_SANITIZE_OPTIONS -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
     -fno-sanitize-recover=undefined,float-cast-overflow -ftrivial-auto-var-init=pattern)
+  add_compile_options(${LX_SANITIZE_OPTIONS})
   # GCC 12 takes the temporaries that the pattern fills inside the standard
   # library for read before they are set; the optimised tree keeps the warning.
   add_compile_options(-Wno-maybe-uninitialized)

@@ -150,9 +150,9 @@ TEST_F(HttpThreadFailure, ARequestWithoutItsThreadFailsAndTheNextMakesIt)
     int refused;
     {
         threadtest::ThreadShortage shortage;
-        const int before = threadtest::ThreadShortage::Refused();
+        const int before = threadtest::ThreadShortage::RefusedHere();
         lost = Number(Call("http_get", {Str(server.Url("/lost").c_str())}));
-        refused = threadtest::ThreadShortage::Refused() - before;
+        refused = threadtest::ThreadShortage::RefusedHere() - before;
     }
     if (refused == 0)
         GTEST_SKIP() << "an earlier test of this process made the serving thread";

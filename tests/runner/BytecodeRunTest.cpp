@@ -127,4 +127,54 @@ TEST_F(BytecodeRun, AMalformedEntryIsRefusedAndNeverRuns)
     EXPECT_TRUE(code.bytecode->invalid);
 }
 
+// Entry 1's bytecode moved onto entry 0's, with the length given: entries
+// over one body share its prepared tables.
+std::vector<uint8_t> EntriesOverOneStart(int32_t secondLength)
+{
+    std::vector<uint8_t> bytes = FileWith(
+        {"push.d 7\nconv.d.v\nret.v\npush.d 9\nconv.d.v\nret.v", "push.d 5\nconv.d.v\nret.v"});
+    const uint32_t chunk = FindChunk(bytes, "CODE");
+    const uint32_t first = ReadWord(bytes, chunk + 12);
+    const uint32_t second = ReadWord(bytes, chunk + 16);
+    // The new layout's bytecode follows a 20-byte header; byte 12 counts from itself.
+    const int32_t offset = int32_t(first + 20) - int32_t(second + 12);
+    memcpy(bytes.data() + second + 4, &secondLength, 4);
+    memcpy(bytes.data() + second + 12, &offset, 4);
+    return bytes;
+}
+
+TEST_F(BytecodeRun, EntriesOverOneStartWithOneLengthShareItsBody)
+{
+    const std::vector<uint8_t> bytes = EntriesOverOneStart(40);
+    LoadedImage image(bytes);
+    ASSERT_TRUE(LoadImage(image));
+    RValue self;
+    RValue_NewStruct(&self);
+    CCode first(0, 0);
+    CCode second(1, 0);
+    ASSERT_EQ(first.bytecode->code, second.bytecode->code);
+    for (CCode* code : {&first, &second}) {
+        RValue result;
+        RValue_SetUndefined(&result);
+        Code_Execute(self.obj, self.obj, code, &result);
+        EXPECT_EQ(result.real, 7.0);
+    }
+    EXPECT_EQ(first.bytecode->indexMap, second.bytecode->indexMap);
+}
+
+// The tables of the first would not reach the second's end, or would run
+// the first past its own: the load ends with its message.
+TEST(BytecodeRunDeath, EntriesOverOneStartWithTwoLengthsEndTheLoad)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const int32_t length : {20, 44}) {
+        const std::vector<uint8_t> bytes = EntriesOverOneStart(length);
+        EXPECT_EXIT(LoadOrExit(bytes), ::testing::ExitedWithCode(1),
+                    "Corrupt game data \\(CODE\\): code entries 0 and 1 start at one byte with different lengths "
+                    "\\(40 and " +
+                        std::to_string(length) + "\\)")
+            << length;
+    }
+}
+
 }  // namespace

@@ -16,6 +16,7 @@ namespace threadtest {
 
 inline std::atomic<int> g_Shortages{0};
 inline std::atomic<int> g_Refused{0};
+inline thread_local int t_RefusedHere = 0;
 
 class ThreadShortage {
 public:
@@ -32,6 +33,9 @@ public:
     }
     // The starts refused since the count was taken.
     static int Refused() { return g_Refused.load(); }
+    // Those that this thread asked for: a serving thread another thread
+    // starts meanwhile is not among them.
+    static int RefusedHere() { return t_RefusedHere; }
 
 private:
     bool m_held = true;
@@ -47,6 +51,7 @@ extern "C" __attribute__((weak)) int pthread_create(pthread_t* thread, const pth
     static const auto next = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
     if (threadtest::g_Shortages.load() > 0) {
         ++threadtest::g_Refused;
+        ++threadtest::t_RefusedHere;
         return EAGAIN;
     }
     return next(thread, attributes, entry, argument);

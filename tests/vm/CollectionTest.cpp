@@ -382,6 +382,170 @@ TEST_F(CollectionTest, AnElementReferenceKeepsItsArrayWhileTheIndexIsComputed)
     ExpectSameAnswer("over a call's result", overACall, "real 7");
 }
 
+// s1(): self.count + 1, a collection; returns 1.
+const char* kCountedRow = R"(
+    push.v -1 100042
+    push.d 1
+    add.d.v
+    pop.v.v -1 100042
+    call test_collect_if 0
+    popz.v
+    push.d 1
+    conv.d.v
+    ret.v
+)";
+
+// A program's text with $A replaced by the reference of the array it works
+// on (self.m or local 1).
+std::string WithArray(std::string text, const char* array)
+{
+    for (size_t at = text.find("$A"); at != std::string::npos; at = text.find("$A", at))
+        text.replace(at, 2, array);
+    return text;
+}
+
+// $A = [[1, 2], [3, 4]], written element by element.
+std::string FillRows()
+{
+    std::string text;
+    for (int32_t i = 0; i < 4; ++i)
+        text += "push.d " + std::to_string(i + 1) + "\nconv.d.v\npush.i " + std::to_string(i / 2) +
+            "\npush.v $A write\npush.i " + std::to_string(i % 2) + "\npopaf\n";
+    return text;
+}
+
+// $A = [[[7]]].
+const char* kFillCube = "push.d 7\nconv.d.v\npush.i 0\npush.v $A write\npush.i 0\npushac\npush.i 0\npopaf\n";
+// $A = [0, [[7]]].
+const char* kFillCubeAtOne = "push.d 7\nconv.d.v\npush.i 1\npush.v $A write\npush.i 0\npushac\npush.i 0\npopaf\n";
+const char* kRowElement = "push.i 1\npush.v $A idx\npush.i 0\npushaf\n";
+const char* kCubeElement = "push.i 0\npush.v $A idx\npush.i 0\npushaf\npush.i 0\npushaf\n";
+
+// a[i][j] += x, a[i][j]++ and their kin, laid out so that the row is
+// evaluated once: its reference (with the index below it) is copied by dup,
+// as integers or as a variable, the copy is read, and the result goes below
+// the reference by dupswap for popaf. Each runs on self.m and on a local,
+// with a collection while the reference and its copy are on the stack, and
+// in rows marked so with the array's last other holder dropped: the store
+// lands in the array the reference keeps, and self.n, made after the
+// collection, keeps its values.
+TEST_F(CollectionTest, AnElementIsReadAndWrittenThroughOneEvaluationOfItsRow)
+{
+    VMTest_SetScripts({VMTest_MakeCode(kDropAndCollect), VMTest_MakeCode(kCountedRow)});
+    const std::string collect = "call test_collect_if 0\npopz.v\n";
+    const std::string rows = FillRows();
+    const struct {
+        const char* name;
+        std::string program;
+        const char* expected;
+        bool selfOnly;
+    } cases[] = {
+        {"a[1][0] += 5, the reference and index copied as integers",
+         rows + "push.i 1\npush.v $A write\npush.i 0\ndup.i 4\nsavearef\npushaf\n" + collect +
+             "push.d 5\nadd.d.v\nrestorearef\ndupswap.i 4 5\npopaf\n" + kRowElement + "ret.v",
+         "real 8", false},
+        {"a[1][0] += 5, the reference copied as a variable",
+         rows + "push.i 1\npush.v $A write\ndup.v 0\n" + collect +
+             "push.i 0\nsavearef\npushaf\npush.d 5\nadd.d.v\nrestorearef\ndupswap.v 1 1\npush.i 0\npopaf\n" +
+             kRowElement + "ret.v",
+         "real 8", false},
+        {"a[1][0]++ as a statement",
+         rows + "push.i 1\npush.v $A write\npush.i 0\ndup.i 4\npushaf\n" + collect +
+             "pushi 1\nadd.i.v\ndupswap.i 4 5\npopaf\n" + kRowElement + "ret.v",
+         "real 4", false},
+        {"a[1][0]++ as a value: the old value, then the element",
+         rows + "push.i 1\npush.v $A write\npush.i 0\ndup.i 4\npushaf\ndup.v 0\n" + collect +
+             "pushi 1\nadd.i.v\ndupswap.v 1 1\ndupswap.i 4 9\ndupswap.i 4 5\npopaf\npush.d 100\nmul.d.v\n" +
+             kRowElement + "add.v.v\nret.v",
+         "real 304", false},
+        {"--a[1][0] as a value: the new value, then the element",
+         rows + "push.i 1\npush.v $A write\npush.i 0\ndup.i 4\npushaf\npushi 1\nsub.i.v\ndup.v 0\n" + collect +
+             "dupswap.i 4 9\ndupswap.i 4 5\npopaf\npush.d 100\nmul.d.v\n" + kRowElement + "add.v.v\nret.v",
+         "real 202", false},
+        {"a[f()][0] += 5 calls f once",
+         rows +
+             "call 100001 0\nconv.v.i\npush.v $A write\npush.i 0\ndup.i 4\npushaf\npush.d 5\nadd.d.v\n"
+             "dupswap.i 4 5\npopaf\n" +
+             kRowElement + "push.d 100\nmul.d.v\npush.v -1 100042\nadd.v.v\nret.v",
+         "real 801", false},
+        {"a[0][0][0] += 1 through pushac",
+         std::string(kFillCube) + "push.i 0\npush.v $A write\npush.i 0\npushac\npush.i 0\ndup.i 4\nsavearef\npushaf\n" +
+             collect + "pushi 1\nadd.i.v\nrestorearef\ndupswap.i 4 5\npopaf\n" + kCubeElement + "ret.v",
+         "real 8", false},
+        {"a[f()][0][0]++ through pushac calls f once",
+         std::string(kFillCubeAtOne) +
+             "call 100001 0\nconv.v.i\npush.v $A write\npush.i 0\npushac\npush.i 0\ndup.i 4\npushaf\npushi 1\n"
+             "add.i.v\ndupswap.i 4 5\npopaf\npush.i 1\npush.v $A idx\npush.i 0\npushaf\npush.i 0\npushaf\n"
+             "push.d 100\nmul.d.v\npush.v -1 100042\nadd.v.v\nret.v",
+         "real 801", false},
+        {"a[0][0][0] += 1 through pushac, the reference copied as a variable",
+         std::string(kFillCube) + "push.i 0\npush.v $A write\npush.i 0\npushac\ndup.v 0\n" + collect +
+             "push.i 0\npushaf\npushi 1\nadd.i.v\ndupswap.v 1 1\npush.i 0\npopaf\n" + kCubeElement + "ret.v",
+         "real 8", false},
+        {"a[1][0] += f(), f dropping a",
+         rows +
+             "push.i 1\npush.v $A write\npush.i 0\ndup.i 4\npushaf\ncall 100000 0\nadd.v.v\ndupswap.i 4 5\n"
+             "popaf\npush.i 1\npush.v -1 100041 idx\nret.v",
+         "real 7", true},
+        {"a[1][f()] += 1 with the reference copied as a variable, f dropping a",
+         rows +
+             "push.i 1\npush.v $A write\ndup.v 0\ncall 100000 0\nconv.v.i\npushaf\npushi 1\nadd.i.v\n"
+             "dupswap.v 1 1\npush.i 1\npopaf\npush.i 1\npush.v -1 100041 idx\nret.v",
+         "real 7", true},
+        {"a[0][0][0] += f() through pushac, f dropping a",
+         std::string(kFillCube) +
+             "push.i 0\npush.v $A write\npush.i 0\npushac\npush.i 0\ndup.i 4\npushaf\n"
+             "call 100000 0\nadd.v.v\ndupswap.i 4 5\npopaf\npush.i 1\npush.v -1 100041 idx\nret.v",
+         "real 7", true},
+        {"a[1][0] += f(), f throwing: the error takes the reference and its copy, and nothing is stored",
+         "push.i -1\nconv.i.v\npush.i @catch\nconv.i.v\ncall @@try_hook@@ 2\npopz.v\n" + rows +
+             "push.i 1\npush.v $A write\ndup.v 0\n" + collect +
+             "push.d 5\nconv.d.v\ncall @@throw@@ 1\npopz.v\npush.i 0\npushaf\ndupswap.v 1 1\npush.i 0\npopaf\n"
+             "b done\ncatch:\ncall @@finish_catch@@ 0\npopz.v\npopz.v\ndone:\ncall @@try_unhook@@ 0\npopz.v\n" +
+             kRowElement + "ret.v",
+         "real 3", false},
+    };
+    const std::string prologue = "call @@NewObject@@ 0\npopz.v\n" + std::string(kClearMembers) +
+        "push.d 0\nconv.d.v\npop.v.v -1 100042\n";
+    for (const auto& c : cases) {
+        for (const char* array : {"-1 100040", "-7 1"}) {
+            if (c.selfOnly && array[1] == '7')
+                continue;
+            const std::string name = std::string(c.name) + " on " + array;
+            ExpectSameAnswer(name.c_str(), WithArray(prologue + c.program, array), c.expected);
+        }
+    }
+}
+
+// A read for writing that finds no cell (an argument scope's copy, a whole
+// value read with no index) leaves the value it found, held so that the
+// reference owns nothing: a compound assignment's copy of it, made as
+// integers, is not released once more, a store through it is refused, and
+// the collection frees what held it.
+TEST_F(CollectionTest, AReadForWritingThatFindsNoCellLeavesAReferenceThatOwnsNothing)
+{
+    const std::string read = "push.i 0\npush.v -13 0 write\npush.i -2147483648\n";
+    std::unique_ptr<CCode> twice(VMTest_MakeCode(read + "dup.i 4\npushaf\ndupswap.i 4 5\npushaf\nadd.v.v\nret.v", 1));
+    std::unique_ptr<CCode> stored(VMTest_MakeCode("push.d 1\nconv.d.v\n" + read + "popaf\nexit", 1));
+    Val argument;
+    RValue_SetString(&argument.v, "abc");
+    for (const RunLoop loop : kRunLoops) {
+        g_VMDebugLoop = loop == RunLoop::Debug;
+        g_VMFastPaths = loop != RunLoop::Generic;
+        Val result;
+        VMTest_Run(twice.get(), &result.v, 1, &argument.v);
+        EXPECT_EQ(Collection_Describe(result.v), "string abcabc") << int(loop);
+        EXPECT_EQ(VMTest_Thrown([&] { VMTest_Run(stored.get(), &result.v, 1, &argument.v); }), "Array setup incorrect")
+            << int(loop);
+        g_CollectionOn = true;
+        Val ignored;
+        F_TestCollectIf(ignored.v, nullptr, nullptr, 0, nullptr);
+        g_CollectionOn = false;
+        EXPECT_EQ(argument.v.str->refCount, 1) << int(loop);
+        EXPECT_STREQ(RValue_Text(&argument.v), "abc") << int(loop);
+    }
+}
+
 // use(mk()): a script's argument, held by nothing but the argument area
 // above its frame, outlives a collection in the script; a struct made after
 // it does not take its place.

@@ -2433,6 +2433,140 @@ const TwinCase kCases[] = {
         ret.v
     )",
      "real 16421210"},
+    {"compound assignments through a copied row reference: a[1][0] += 10 with the reference and index copied as "
+     "integers, a[0][1] *= 5 with the reference copied as a variable, a[1][1] += 1 three times in a loop; then "
+     "variables exchanged by dupswap of 16, 32, 64 and 80 bytes",
+     R"(
+        push.d 1
+        conv.d.v
+        push.i 0
+        push.v -7 1 write
+        push.i 0
+        popaf
+        push.d 2
+        conv.d.v
+        push.i 0
+        push.v -7 1 write
+        push.i 1
+        popaf
+        push.d 3
+        conv.d.v
+        push.i 1
+        push.v -7 1 write
+        push.i 0
+        popaf
+        push.d 4
+        conv.d.v
+        push.i 1
+        push.v -7 1 write
+        push.i 1
+        popaf
+        push.i 1
+        push.v -7 1 write
+        push.i 0
+        dup.i 4
+        savearef
+        pushaf
+        push.d 10
+        add.d.v
+        restorearef
+        dupswap.i 4 5
+        popaf
+        push.i 0
+        push.v -7 1 write
+        dup.v 0
+        push.i 1
+        pushaf
+        push.d 5
+        mul.d.v
+        dupswap.v 1 1
+        push.i 1
+        popaf
+        push.d 0
+        conv.d.v
+        pop.v.v -7 2
+    loop:
+        pushl 2
+        push.d 3
+        set.d.v 1
+        bf done
+        push.i 1
+        push.v -7 1 write
+        push.i 1
+        dup.i 4
+        pushaf
+        pushi 1
+        add.i.v
+        dupswap.i 4 5
+        popaf
+        pushl 2
+        push.d 1
+        add.d.v
+        pop.v.v -7 2
+        b loop
+    done:
+        push.d 1
+        conv.d.v
+        push.d 2
+        conv.d.v
+        push.d 3
+        conv.d.v
+        push.d 4
+        conv.d.v
+        push.d 5
+        conv.d.v
+        dupswap.v 2 3
+        dupswap.v 1 1
+        dupswap.v 4 1
+        push.d 6
+        conv.d.v
+        dupswap.v 5 1
+        push.d 10
+        mul.d.v
+        add.v.v
+        push.d 10
+        mul.d.v
+        add.v.v
+        push.d 10
+        mul.d.v
+        add.v.v
+        push.d 10
+        mul.d.v
+        add.v.v
+        push.d 10
+        mul.d.v
+        add.v.v
+        push.d 10000
+        mul.d.v
+        push.i 0
+        push.v -7 1 idx
+        push.i 0
+        pushaf
+        add.v.v
+        push.i 0
+        push.v -7 1 idx
+        push.i 1
+        pushaf
+        push.d 10
+        mul.d.v
+        add.v.v
+        push.i 1
+        push.v -7 1 idx
+        push.i 0
+        pushaf
+        push.d 100
+        mul.d.v
+        add.v.v
+        push.i 1
+        push.v -7 1 idx
+        push.i 1
+        pushaf
+        push.d 1000
+        mul.d.v
+        add.v.v
+        ret.v
+    )",
+     "real 5642318401"},
     {"2-D writes through a row reference at a local's index, with and without growth: rows shared by two locals "
      "and written from another owner, a bool index and a string local",
      R"(

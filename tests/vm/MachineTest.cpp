@@ -322,6 +322,18 @@ TEST_F(MachineTest, DupAndSwap)
     Val doubled;
     Run("push.s \"ab\"\nconv.s.v\ndup.v 0\nadd.v.v\nret.v", &doubled.v);
     EXPECT_EQ(Text(doubled), "abab");
+    // 600 int32s, a variable among them, below one more: the swap moves them
+    // all, as the checker takes it, however many bytes they are.
+    std::string many = "pushi 7\npush.d 5\nconv.d.v\n";
+    for (int i = 0; i < 596; ++i)
+        many += "pushi 1\n";
+    many += "dupswap.i 600 1\nconv.i.v\npop.v.v -7 1\n";
+    for (int i = 0; i < 596; ++i)
+        many += "popz.i\n";
+    many += "push.d 10\nmul.d.v\npushl 1\nadd.v.v\nret.v";
+    Val moved;
+    Run(many, &moved.v);
+    EXPECT_EQ(moved.v.real, 57);
 }
 
 const char* kCatch = R"(
@@ -736,8 +748,22 @@ TEST_F(MachineTest, AnElementReferenceGoesOnlyToTheInstructionsOfItsWrite)
         {"passed to a builtin", reference + "call test_sum 1\npopz.v\nexit", used},
         {"a member read's target", reference + "push.v -9 100005\npopz.v\nexit", used},
         {"a with block's target", reference + "pushenv.struct end\nbody:\nend:\npopenv body\nexit", used},
-        {"copied", reference + "dup.v 0\npopz.v\npopz.v\nexit", used},
         {"dropped", reference + "popz.v\nexit", used},
+        // A copy, which a compound assignment makes so as to evaluate the
+        // row once, goes to the same instructions alone.
+        {"copied, the copy dropped", reference + "dup.v 0\npopz.v\npopz.v\nexit",
+         "Malformed bytecode at offset 20: element reference used as a value"},
+        {"copied, the copy stored", reference + "dup.v 0\npop.v.v -7 2\npopz.v\nexit",
+         "Malformed bytecode at offset 20: element reference used as a value"},
+        {"copied as integers, the copy returned", reference + "push.i 0\ndup.i 4\npopz.i\nret.v",
+         "Malformed bytecode at offset 32: element reference used as a value"},
+        {"copied, the copy passed to a builtin", reference + "dup.v 0\ncall test_sum 1\npopz.v\nexit",
+         "Malformed bytecode at offset 20: element reference used as a value"},
+        {"copied, the copy thrown", reference + "dup.v 0\ncall @@throw@@ 1\npopz.v\nexit",
+         "Malformed bytecode at offset 20: element reference used as a value"},
+        {"copied as integers, read as doubles", reference + "dup.i 3\npopz.d\npopz.d\nexit",
+         "Malformed bytecode at offset 20: element reference used as a value"},
+        {"half of it copied as integers", reference + "dup.i 1\npopz.i\npopz.i\nexit", used},
         {"added to", reference + "push.d 1\nconv.d.v\nadd.v.v\npopz.v\nexit",
          "Malformed bytecode at offset 32: element reference used as a value"},
         {"pushac's, stored", reference + "push.i 0\npushac\npop.v.v -7 2\nexit",
@@ -856,6 +882,40 @@ TEST_F(MachineTest, AnArrayStyleKeyPastTheInt32RangeNamesTheWholeArray)
     }
 }
 
+// pop's move form takes k and j from its word: one that leaves a value in
+// two places would have it released twice, one that drops a value leaks
+// it, and one that cuts through a value leaves a half to be read as a whole.
+TEST_F(MachineTest, AMoveThatCopiesDropsOrSplitsAValueIsRefused)
+{
+    const std::string strings = "push.s \"a\"\nconv.s.v\npush.s \"b\"\nconv.s.v\npush.s \"c\"\nconv.s.v\n"
+                                "push.s \"d\"\nconv.s.v\n";
+    const std::string drop = "popz.v\npopz.v\npopz.v\npopz.v\nexit";
+    const struct {
+        const char* name;
+        std::string program;
+        const char* fault;
+    } refused[] = {
+        {"k twice the width", strings + "pop.e.v 8 0\n" + drop,
+         "Malformed bytecode at offset 48: move leaves a value in two places"},
+        {"k twice the width, the top popped", strings + "pop.e.v 8 4\npopz.v\npopz.v\npopz.v\nexit",
+         "Malformed bytecode at offset 48: move drops a value"},
+        {"an exchange and a pop", strings + "pop.e.v 4 4\npopz.v\npopz.v\npopz.v\nexit",
+         "Malformed bytecode at offset 48: move drops a value"},
+        {"k below the width", strings + "pop.e.v 1 0\n" + drop, "Malformed bytecode at offset 48: move splits a value"},
+        {"a string exchanged with an integer", "push.s \"a\"\npushi 1\npop.e.s 1 0\npopz.i\npopz.s\nexit",
+         "Malformed bytecode at offset 12: move splits a value"},
+    };
+    for (const auto& c : refused)
+        EXPECT_EQ(ThrownBy(c.program), c.fault) << c.name;
+    // k equal to the width exchanges the top two values.
+    Val result;
+    Run("push.d 7\nconv.d.v\npush.d 5\nconv.d.v\npop.e.v 4 0\nsub.v.v\nret.v", &result.v);
+    EXPECT_EQ(result.v.real, -2);
+    Val text;
+    Run("push.s \"a\"\nconv.s.v\npush.s \"b\"\nconv.s.v\npop.e.v 4 0\nadd.v.v\nret.v", &text.v);
+    EXPECT_EQ(Text(text), "ba");
+}
+
 TEST_F(MachineTest, BuffersOverOneBodySharePreparedTables)
 {
     std::unique_ptr<CCode> first(VMTest_MakeCode("pushi 1\npopz.i\nexit"));
@@ -864,6 +924,24 @@ TEST_F(MachineTest, BuffersOverOneBodySharePreparedTables)
     ASSERT_TRUE(VMBuffer_Prepare(&second));
     EXPECT_EQ(second.handlers, first->bytecode->handlers);
     EXPECT_EQ(second.indexMap, first->bytecode->indexMap);
+}
+
+// The tables a body's buffers share reach as far as the length they were
+// made for: a buffer over the same start with another length is refused,
+// whichever of the two is prepared first, and never reads past the other.
+TEST_F(MachineTest, BuffersOverOneStartWithTwoLengthsAreRefused)
+{
+    for (const bool longerFirst : {true, false}) {
+        std::unique_ptr<CCode> longer(VMTest_MakeCode("pushi 1\npopz.i\nexit\npushi 2\npopz.i\nexit"));
+        VMBuffer shorter(longer->bytecode->code, 12, 0, 0);
+        VMBuffer* first = longerFirst ? longer->bytecode : &shorter;
+        VMBuffer* second = longerFirst ? &shorter : longer->bytecode;
+        ASSERT_TRUE(VMBuffer_Prepare(first)) << longerFirst;
+        EXPECT_EQ(VMTest_Thrown([&] { VMBuffer_Prepare(second); }),
+                  "Malformed bytecode at offset 0: body shared with another length")
+            << longerFirst;
+        EXPECT_TRUE(second->invalid) << longerFirst;
+    }
 }
 
 // The collector reads a frame's stack through the one map a body's buffers

@@ -1,6 +1,8 @@
 #include "Files/Code/Code.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "Files/Code/JS/JSObject.h"
 #include "Files/Code/VM/VM.h"
@@ -31,24 +33,41 @@ CreationCodeTable g_CreationCode;
 const uint8_t* g_CodeEntryOffsets = nullptr;
 int32_t g_CodeEntryCount = 0;
 
-// A code entry's bytecode: the new layout holds a self-relative offset at
-// byte 12, the locals count and the argument word at 8 and 10, and the
-// script-call word at 16; the old layout's bytecode starts at byte 8, and
-// its locals count is read from the bytecode, so that its locals live in
-// stack slots as the new layout's do.
+uint32_t EntryOffset(int32_t index)
+{
+    return GameData_ReadU32(g_CodeEntryOffsets + 4 * uint64_t(index));
+}
+
+uint32_t EntryHeaderSize()
+{
+    return g_GameHeader.newCodeFormat ? 20 : 8;
+}
+
+// Where an entry's bytecode starts: the new layout holds an offset counted
+// from its byte 12 there, the old layout's bytecode follows its byte 8.
+uint64_t EntryStart(uint32_t entryOffset, const uint8_t* entry)
+{
+    if (!g_GameHeader.newCodeFormat)
+        return uint64_t(entryOffset) + 8;
+    return uint64_t(int64_t(entryOffset) + 12 + GameData_ReadS32(entry + 12));
+}
+
+// A code entry's bytecode: the new layout holds the locals count and the
+// argument word at bytes 8 and 10, and the script-call word at 16; the old
+// layout's locals count is read from the bytecode, so that its locals live
+// in stack slots as the new layout's do.
 void LoadBytecode(CCode* code, int32_t index)
 {
-    const uint32_t entryOffset = GameData_ReadU32(g_CodeEntryOffsets + 4 * uint64_t(index));
+    const uint32_t entryOffset = EntryOffset(index);
     const bool newLayout = g_GameHeader.newCodeFormat;
-    const uint8_t* entry = GameData_At(entryOffset, newLayout ? 20 : 8, "code entry");
+    const uint8_t* entry = GameData_At(entryOffset, EntryHeaderSize(), "code entry");
     const int32_t length = GameData_ReadS32(entry + 4);
     if (length < 0)
         GameData_Fail("code entry %d: negative length %d", index, length);
-    uint64_t start = uint64_t(entryOffset) + 8;
+    const uint64_t start = EntryStart(entryOffset, entry);
     int32_t locals = 0;
     int32_t argumentWord = 0;
     if (newLayout) {
-        start = uint64_t(int64_t(entryOffset) + 12 + GameData_ReadS32(entry + 12));
         locals = int32_t(entry[8] | (entry[9] << 8));
         argumentWord = int32_t(entry[10] | (entry[11] << 8));
         code->scriptCall = GameData_ReadS32(entry + 16);
@@ -64,6 +83,28 @@ void LoadBytecode(CCode* code, int32_t index)
     code->localsCount = locals;
     code->argumentCount = argumentWord & 0x1FFF;
     code->codeFlags |= uint32_t(argumentWord >> 13) & 7;
+}
+
+struct EntryBody {
+    uint64_t start;
+    int32_t length;
+    int32_t index;
+};
+
+// The bodies of the entries whose header lies inside the file; the others
+// fail the load when a code object is made of them.
+std::vector<EntryBody> EntryBodies()
+{
+    std::vector<EntryBody> bodies;
+    bodies.reserve(size_t(g_CodeEntryCount));
+    for (int32_t i = 0; i < g_CodeEntryCount; ++i) {
+        const uint32_t entryOffset = EntryOffset(i);
+        const uint8_t* entry = g_pWadData + entryOffset;
+        if (uint64_t(entryOffset) + EntryHeaderSize() > g_WadSize)
+            continue;
+        bodies.push_back(EntryBody{EntryStart(entryOffset, entry), GameData_ReadS32(entry + 4), i});
+    }
+    return bodies;
 }
 
 bool StartsWith(const char* text, const char* prefix)
@@ -82,6 +123,23 @@ void Code_SetEntries(const uint8_t* offsets, int32_t count)
 {
     g_CodeEntryOffsets = offsets;
     g_CodeEntryCount = count;
+}
+
+void Code_CheckEntries()
+{
+    // Entries over one body share its prepared tables, which reach as far
+    // as its length.
+    std::vector<EntryBody> bodies = EntryBodies();
+    std::sort(bodies.begin(), bodies.end(), [](const EntryBody& a, const EntryBody& b) {
+        return a.start != b.start ? a.start < b.start : a.index < b.index;
+    });
+    for (size_t i = 1; i < bodies.size(); ++i) {
+        const EntryBody& a = bodies[i - 1];
+        const EntryBody& b = bodies[i];
+        if (a.start == b.start && a.length != b.length)
+            GameData_Fail("code entries %d and %d start at one byte with different lengths (%d and %d)", a.index,
+                          b.index, a.length, b.length);
+    }
 }
 
 int32_t Code_EntryCount()

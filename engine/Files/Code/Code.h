@@ -64,6 +64,8 @@ int32_t Code_CompiledCount();
 // The CODE chunk's entry offsets: bytecode for the code indexes that have
 // no compiled row. Read when code objects are made.
 void Code_SetEntries(const uint8_t* offsets, int32_t count);
+// Fails the load when two entries start at one byte with different lengths.
+void Code_CheckEntries();
 int32_t Code_EntryCount();
 // Every valid code index lies below this: compiled rows or CODE entries.
 int32_t Code_Count();

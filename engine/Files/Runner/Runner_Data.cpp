@@ -6,6 +6,7 @@
 #include "Files/Background/Background_Load.h"
 #include "Files/Background/Background_Table.h"
 #include "Files/Camera/Camera_Load.h"
+#include "Files/Code/Code.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/GameLink.h"
 #include "Files/Code/Value/RValue.h"
@@ -85,7 +86,11 @@ const ChunkOwner kOwners[] = {
      }},
     {"AUDO", [](uint8_t* c, uint32_t s, uint8_t* d) { Audio_WAVs(c, s, d, 0); }},
     {"BGND", [](uint8_t* c, uint32_t s, uint8_t* d) { Background_LoadChunk(c, s, d); }},
-    {"CODE", [](uint8_t* c, uint32_t s, uint8_t*) { Code_ConvertOldBytecode(c, s); }},
+    {"CODE",
+     [](uint8_t* c, uint32_t s, uint8_t*) {
+         Code_CheckEntries();
+         Code_ConvertOldBytecode(c, s);
+     }},
     {"DAFL", Skip},
     {"EMBI",
      [](uint8_t* c, uint32_t s, uint8_t* d) {

@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <system_error>
 
 namespace nettest {
 
@@ -252,7 +253,13 @@ void LoopbackServer::Accept()
         }
         m_connections.push_back(std::make_unique<ServerConnection>(this, fd));
         ServerConnection* connection = m_connections.back().get();
-        m_threads.emplace_back([this, connection] { Serve(connection); });
+        // A process out of threads, as a test's shortage makes it, refuses
+        // the peer: the connection closes unserved.
+        try {
+            m_threads.emplace_back([this, connection] { Serve(connection); });
+        } catch (const std::system_error&) {
+            m_connections.pop_back();
+        }
     }
 }
 

@@ -189,6 +189,8 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMState* state);
 uint8_t* VMStack_Grow(uint8_t* sp, VMState* state, int32_t bytes);
 uint8_t* VM_Extended(uint32_t word, int32_t shortField, uint8_t* sp, const uint8_t* operand, VMState* state,
                      bool rewind);
+// The array container savearef keeps and restorearef puts back.
+extern RefDynamicArrayOfRValue* g_pSavedArrayContainer;
 // The interpreter's fatal error: a script exception unless errors are suppressed,
 // in which case the running code just ends.
 void VM_Error(VMState* state, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -146,6 +146,9 @@ bool VMBuffer_Prepare(VMBuffer* buffer)
     PreparedMap* map = Prepared();
     if (auto* shared = map->Find(buffer->code)) {
         VMBuffer* owner = shared->value;
+        // The tables reach as far as the bytes they were made for.
+        if (owner->size != buffer->size)
+            return Refuse(buffer, {0, "body shared with another length"});
         buffer->handlers = owner->handlers;
         buffer->fastOps = owner->fastOps;
         buffer->formHints = owner->formHints;

@@ -77,6 +77,46 @@ public:
     // reference the level above left.
     bool TakeContainer() { return m_at > 0 && m_layout[m_at - 1].kind == UNIT_ELEMENT ? TakeElement() : TakeVar(); }
 
+    // What dup copies: values of its type, among which an element reference
+    // may go whole, its index with it as the integers of dup.i, so that a
+    // compound assignment reads and writes an element through one
+    // evaluation of its row. The copies, like the reference, go only to the
+    // instructions of a write.
+    bool TakeCopied(uint32_t type, int32_t count)
+    {
+        if (type == VT_VAR) {
+            for (; count > 0; --count) {
+                if (!(m_at > 0 && m_layout[m_at - 1].kind == UNIT_ELEMENT ? TakeElement() : TakeVar()))
+                    return false;
+            }
+            return true;
+        }
+        if (type == VT_STRING) {
+            for (; count > 0; --count) {
+                if (!TakeType(type))
+                    return false;
+            }
+            return true;
+        }
+        if (type >= 7)
+            return true;
+        const size_t units = size_t(count * VM_TypeWidth(type) / 4);
+        if (units > m_at)
+            return false;
+        const size_t end = m_at - units;
+        const auto element = size_t(VMLayout_UnitsOf(UNIT_ELEMENT));
+        while (m_at > end) {
+            const Unit& unit = m_layout[m_at - 1];
+            if (unit.kind == UNIT_ELEMENT && m_at - end >= element && VMLayout_IsWhole(m_layout, m_at - 1))
+                m_at -= element;
+            else if (unit.kind == UNIT_PLAIN)
+                --m_at;
+            else
+                return Refuse(unit);
+        }
+        return true;
+    }
+
     // Set when an operand was an element reference, which no instruction
     // but those of a write takes.
     bool ElementMisused() const { return m_elementMisused; }
@@ -621,15 +661,9 @@ protected:
         }
     }
 
-    bool TakeDuplicated(uint32_t word, OperandCursor& c)
+    static bool TakeDuplicated(uint32_t word, OperandCursor& c)
     {
-        if (word & 0x8000)
-            return true;
-        for (int32_t n = int32_t(word & 0x7FFF) + 1; n > 0; --n) {
-            if (!c.TakeType(VM_Type1(word)))
-                return false;
-        }
-        return true;
+        return (word & 0x8000) || c.TakeCopied(VM_Type1(word), int32_t(word & 0x7FFF) + 1);
     }
 
     bool TakeArguments(int32_t count, OperandCursor& c)
@@ -809,10 +843,12 @@ private:
             state.layout.resize(state.layout.size() - size_t(VMLayout_UnitsOf(UNIT_ENV)));
             return Reach(next, state, pc);
         }
+        const bool move = IsMove(word);
+        const std::vector<uint32_t> idsBefore = move ? VMLayout_ValueIds(state.layout) : std::vector<uint32_t>{};
         if (!VMLayout_Step(word, e, state.layout, &m_lastId))
             return Fail(pc, "pops below its frame");
-        if (IsMove(word) && !VMLayout_AllWhole(state.layout, 0))
-            return Fail(pc, "move splits a value");
+        if (const char* fault = move ? VMLayout_MoveFault(idsBefore, state.layout) : nullptr)
+            return Fail(pc, fault);
         if (e.envChange > 0) {
             state.floors.push_back(state.Depth());
             return Reach(next, state, pc) && Reach(target, state, pc);

@@ -14,6 +14,13 @@
 // so that the stack's releases pass over it. The payload is the array, the
 // flags the index.
 constexpr uint32_t VM_KIND_ELEMENT = 30;
+// What a read for writing that finds no cell leaves when the value it found
+// owns something (a builtin's value, an argument scope's copy, a member read
+// by key): the value moved into a one-cell array of its own, named as cell
+// 0 of it. Like an element reference it owns nothing, so that the compound
+// assignments' copies of the reference may go as bytes; unlike one it is no
+// place a store may write.
+constexpr uint32_t VM_KIND_HELD = 31;
 
 inline void VMElement_Set(RValue* reference, RefDynamicArrayOfRValue* array, int32_t index)
 {
@@ -27,6 +34,17 @@ inline bool VMElement_Is(const RValue* value)
     return value->kind == VM_KIND_ELEMENT;
 }
 
+inline bool VMElement_IsHeld(const RValue* value)
+{
+    return value->kind == VM_KIND_HELD;
+}
+
+// Either kind: a reference whose array the stack keeps alive.
+inline bool VMElement_NamesArray(const RValue* value)
+{
+    return VMElement_Is(value) || VMElement_IsHeld(value);
+}
+
 inline RefDynamicArrayOfRValue* VMElement_Array(const RValue* reference)
 {
     return static_cast<RefDynamicArrayOfRValue*>(reference->ptr);
@@ -37,8 +55,8 @@ inline int32_t VMElement_Index(const RValue* reference)
     return int32_t(reference->flags);
 }
 
-// The cell a reference names in its array's block as it now stands; null
-// where the array no longer reaches the index.
+// The cell a reference (of either kind) names in its array's block as it
+// now stands; null where the array no longer reaches the index.
 inline RValue* VMElement_Cell(const RValue* reference)
 {
     RefDynamicArrayOfRValue* array = VMElement_Array(reference);
@@ -60,3 +78,8 @@ inline void VMElement_FromPointer(RValue* value)
         return;
     VMElement_Set(value, array, int32_t(offset / sizeof(RValue)));
 }
+
+// Leaves in value, the result of a read for writing, a value that owns
+// nothing: an element reference and a value that owns nothing stay as they
+// are, another value is held (VM_KIND_HELD).
+void VMElement_Hold(RValue* value);

@@ -14,17 +14,17 @@
 #include "Lumbrix/GameHeader.h"
 #include "Platform/ErrorPrint.h"
 
-namespace {
-
 RefDynamicArrayOfRValue* g_pSavedArrayContainer = nullptr;
 
-// An array value, or the cell an element reference names (followed once)
-// in its array's block as it now stands, null with the index error recorded
-// where the array no longer reaches it. A script's pointer value is no
-// reference: it is a value like any other.
+namespace {
+
+// An array value, or the cell a reference names (followed once) in its
+// array's block as it now stands, null with the index error recorded where
+// the array no longer reaches it. A script's pointer value is no reference:
+// it is a value like any other.
 RValue* ArrayCell(RValue* value)
 {
-    if (!VMElement_Is(value))
+    if (!VMElement_NamesArray(value))
         return value;
     RValue* cell = VMElement_Cell(value);
     if (!cell) {
@@ -102,6 +102,8 @@ uint8_t* PushArrayCell(uint8_t* sp, VMState* state)
     // No array reaches past the largest index, nor past what memory holds.
     if (index < 0 || (index >= array->length && (index == INT32_MAX || !Array_Resize(array, index + 1)))) {
         Error_Print("Variable Index [%d] out of range [%d]", index, array->length);
+        // What goes on stands where a reference does, and is copied as one.
+        VMElement_Hold(VM_Value(sp));
         return sp;
     }
     RValue* element = Array_GetItemPtr(array, index);

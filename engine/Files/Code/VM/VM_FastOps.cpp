@@ -254,10 +254,30 @@ bool VMFast_ReadElement(uint8_t* place, RefDynamicArrayOfRValue* array, int32_t 
     return true;
 }
 
-// pushaf's work on the array value at container: the element at at takes
-// the value's place; false where the handler has more to do.
+// The array a value holds, or null.
+[[gnu::always_inline]] inline RefDynamicArrayOfRValue* VMFast_ArrayIn(const RValue* value)
+{
+    return RValue_Kind(value) == VALUE_ARRAY ? value->arr : nullptr;
+}
+
+// The row an element reference names, as its array now stands, when it is
+// an array; null otherwise, for any other value too.
+[[gnu::always_inline]] inline RefDynamicArrayOfRValue* VMFast_RowOf(const RValue* reference)
+{
+    const RValue* row = VMElement_Is(reference) ? VMElement_Cell(reference) : nullptr;
+    return row ? VMFast_ArrayIn(row) : nullptr;
+}
+
+// pushaf's work on the array value at container, or on the row an element
+// reference there names: the element at at takes its place; false where
+// the handler has more to do.
 bool VMFast_TakeElement(RValue* container, int32_t at)
 {
+    // The reference owns nothing.
+    if (VMElement_Is(container)) {
+        RefDynamicArrayOfRValue* row = VMFast_RowOf(container);
+        return row && VMFast_ReadElement(reinterpret_cast<uint8_t*>(container), row, at);
+    }
     RefDynamicArrayOfRValue* array = RValue_Kind(container) == VALUE_ARRAY ? container->arr : nullptr;
     RValue element;
     if (!array || !VMFast_ReadElement(reinterpret_cast<uint8_t*>(&element), array, at))
@@ -266,12 +286,6 @@ bool VMFast_TakeElement(RValue* container, int32_t at)
     Array_Release(array);
     *container = element;
     return true;
-}
-
-// The array a value holds, or null.
-[[gnu::always_inline]] inline RefDynamicArrayOfRValue* VMFast_ArrayIn(const RValue* value)
-{
-    return RValue_Kind(value) == VALUE_ARRAY ? value->arr : nullptr;
 }
 
 // The array element a store may write as it stands, as the store handlers
@@ -599,17 +613,17 @@ constexpr uint32_t kVMFastOutcomes = 0x44652314u;
 
 // Bytes each inline form takes in the code: the forms with an operand are
 // bound only where it is there, the others only where it is not.
-constexpr uint8_t kVMFastOpLength[] = {0,  12, 8,  4,  4,  4,  8,  8,  8, 4,  4,  4,  4,  4,  4,  4,  4,  4,  4,
-                                       28, 32, 28, 4,  8,  8,  8,  8,  8, 4,  28, 24, 4,  16, 8,  20, 20, 12, 4,
-                                       20, 40, 32, 36, 44, 28, 28, 28, 4, 4,  8,  8,  4,  24, 20, 24, 16, 36, 8,
-                                       8,  8,  4,  4,  4,  8,  4,  4,  4, 4,  16, 8,  16, 16, 12, 8,  20, 20, 12,
-                                       12, 12, 24, 16, 24, 28, 16, 28, 8, 12, 24, 16, 16, 16, 20, 24, 8,  20, 12};
+constexpr uint8_t kVMFastOpLength[] = {0,  12, 8,  4,  4,  4,  8,  8,  8,  4,  4,  4,  4,  4,  4,  4,  4,  4,  4,  28,
+                                       32, 28, 4,  8,  8,  8,  8,  8,  4,  28, 24, 4,  16, 8,  20, 20, 12, 4,  20, 40,
+                                       32, 36, 44, 28, 28, 28, 4,  4,  8,  8,  4,  24, 20, 24, 16, 36, 8,  8,  8,  4,
+                                       4,  4,  8,  4,  4,  4,  4,  16, 8,  16, 16, 12, 8,  20, 20, 12, 12, 12, 24, 16,
+                                       24, 28, 16, 28, 8,  12, 24, 16, 16, 16, 20, 24, 8,  20, 12, 4,  8,  12, 8,  12};
 static_assert(sizeof(kVMFastOpLength) == FASTOP_COUNT);
 // Instructions each form stands for.
-constexpr uint8_t kVMFastOpCount[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 4, 4, 4, 1, 1,
-                                      1, 1, 1, 1, 1, 4, 3, 1, 2, 1, 3, 3, 2, 2, 3, 6, 4, 5, 6, 4, 4, 4, 1, 1,
-                                      1, 1, 1, 4, 3, 3, 3, 6, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 3, 2, 2,
-                                      2, 3, 3, 2, 2, 2, 4, 2, 3, 4, 3, 4, 2, 2, 3, 3, 2, 2, 3, 4, 1, 3, 2};
+constexpr uint8_t kVMFastOpCount[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 4, 4, 4, 1, 1, 1,
+                                      1, 1, 1, 1, 4, 3, 1, 2, 1, 3, 3, 2, 2, 3, 6, 4, 5, 6, 4, 4, 4, 1, 1, 1, 1,
+                                      1, 4, 3, 3, 3, 6, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 3, 2, 2, 2, 3, 3,
+                                      2, 2, 2, 4, 2, 3, 4, 3, 4, 2, 2, 3, 3, 2, 2, 3, 4, 1, 3, 2, 1, 2, 3, 2, 3};
 static_assert(sizeof(kVMFastOpCount) == FASTOP_COUNT);
 constexpr int32_t VM_FastOpCount(uint8_t op)
 {
@@ -763,6 +777,9 @@ VMFastOp ExtendedForm(int32_t shortField)
         return FASTOP_CHECK_INDEX;
     case EXT_SETOWNER:
         return FASTOP_SET_OWNER;
+    case EXT_SAVEAREF:
+    case EXT_RESTOREAREF:
+        return FASTOP_ARRAY_CONTAINER;
     default:
         return FASTOP_NONE;
     }
@@ -1004,6 +1021,37 @@ VMFastOp SelfMemberJoin(const JoinSlice& s)
     return FASTOP_SELF_MEMBER_UPDATE_RETURN;
 }
 
+// Whether instruction i of the slice is a dup.i with the short field.
+bool IsIntegerDup(const JoinSlice& s, int i, uint32_t field)
+{
+    const uint32_t word = i < s.count ? VM_Load<uint32_t>(s.at[i]) : 0;
+    return VM_Opcode(word) == OP_DUP && VM_Type1(word) == VT_INT && (word & 0xFFFF) == field;
+}
+
+bool IsExtended(const JoinSlice& s, int i, int32_t shortField)
+{
+    const uint32_t word = i < s.count ? VM_Load<uint32_t>(s.at[i]) : 0;
+    return VM_Opcode(word) == OP_EXTENDED && VM_Short(word) == shortField && VM_InstructionLength(word) == 4;
+}
+
+// A compound assignment's read of an element through a copy of its row's
+// reference and index (dup.i 4, savearef, pushaf) and its store (restorearef,
+// dupswap.i 4 5, popaf), each aref instruction there or not.
+VMFastOp CompoundElementJoin(const JoinSlice& s)
+{
+    constexpr uint32_t kCopy = 4;  // five int32s: the reference and the index
+    constexpr uint32_t kSwap = 0x8000 | 4 | (5 << 11);  // the value below those five
+    if (IsIntegerDup(s, 0, kCopy) && IsExtended(s, 1, EXT_PUSHAF))
+        return FASTOP_ELEMENT_READ;
+    if (IsIntegerDup(s, 0, kCopy) && IsExtended(s, 1, EXT_SAVEAREF) && IsExtended(s, 2, EXT_PUSHAF))
+        return FASTOP_SAVED_ELEMENT_READ;
+    if (IsIntegerDup(s, 0, kSwap) && IsExtended(s, 1, EXT_POPAF))
+        return FASTOP_ELEMENT_WRITE;
+    if (IsExtended(s, 0, EXT_RESTOREAREF) && IsIntegerDup(s, 1, kSwap) && IsExtended(s, 2, EXT_POPAF))
+        return FASTOP_RESTORED_ELEMENT_WRITE;
+    return FASTOP_NONE;
+}
+
 VMFastOp JoinedForm(const JoinSlice& s)
 {
     switch (s.op[0]) {
@@ -1032,6 +1080,8 @@ VMFastOp JoinedForm(const JoinSlice& s)
         return FASTOP_BOOL_BRANCH;
     if (s.count >= 2 && s.op[0] == FASTOP_CONV_V_I && s.op[1] == FASTOP_POP_LOCAL_ELEMENT)
         return FASTOP_STORE_AT_TOP;
+    if (const VMFastOp compound = CompoundElementJoin(s); compound != FASTOP_NONE)
+        return compound;
     return s.count >= 2 && IsTwoOperandOp(s.op[0]) && s.op[1] == FASTOP_POP_LOCAL ? FASTOP_OP_STORE : FASTOP_NONE;
 }
 
@@ -1186,6 +1236,11 @@ VMFAST_FIELD_BY_FIELD uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
         &&pushLocalRow,
         &&rowAtLocal,
         &&arithStore,
+        &&arrayContainer,
+        &&elementRead,
+        &&elementRead,
+        &&elementWrite,
+        &&elementWrite,
     };
     static_assert(sizeof(kForms) / sizeof(kForms[0]) == FASTOP_COUNT);
     const VMBuffer* running = state->frame->buffer;
@@ -1927,9 +1982,7 @@ popArrayElement : {
     // popaf: the index on top of a reference to the row, the value below
     // them. The row is taken now, after the index was computed, and the
     // store goes through it alone: an append may move the block that held it.
-    const RValue* reference = VM_Value(sp + 4);
-    const RValue* row = VMElement_Is(reference) ? VMElement_Cell(reference) : nullptr;
-    RefDynamicArrayOfRValue* array = row ? VMFast_ArrayIn(row) : nullptr;
+    RefDynamicArrayOfRValue* array = VMFast_RowOf(VM_Value(sp + 4));
     RValue* cell = VMFast_StoreElement(array, VM_Load<int32_t>(sp));
     if (!cell)
         goto stop;
@@ -2378,10 +2431,24 @@ argumentOp : {
 }
 duplicate : {
     VMFAST_FETCH();
-    // The values on top copied below them as bytes; a string, a value that
-    // owns or points, and the swap mode are the handler's.
+    // The values on top copied below them as bytes; a string and a value
+    // that owns or points are the handler's. The swap mode exchanges the
+    // bytes of int32s or variables as the handler does, the longer ones
+    // the handler's too.
     const uint32_t type = VM_Type1(word);
-    if (type >= 7 || type == VT_STRING || (word & 0x8000))
+    if (word & 0x8000) {
+        uint8_t saved[64];
+        const int32_t width = type == VT_INT || type == VT_VAR ? VM_TypeWidth(type) : 0;
+        const int32_t top = int32_t(word & 0x7FF) * width;
+        const int32_t below = int32_t((word >> 11) & 0xF) * width;
+        if (width == 0 || top > int32_t(sizeof(saved)))
+            goto stop;
+        memcpy(saved, sp, size_t(top));
+        memmove(sp, sp + top, size_t(below));
+        memcpy(sp + below, saved, size_t(top));
+        VMFAST_STEP(FASTOP_DUP);
+    }
+    if (type >= 7 || type == VT_STRING)
         goto stop;
     const int32_t count = int32_t(word & 0x7FFF) + 1;
     if (type == VT_VAR) {
@@ -2403,6 +2470,51 @@ checkIndex : {
         goto stop;
     VMFAST_STEP(FASTOP_CHECK_INDEX);
 }
+elementRead : {
+    VMFAST_FETCH();
+    // dup.i 4, savearef where it is, pushaf: the element a compound
+    // assignment reads through a copy of its row's reference and index,
+    // which stay below it for the store; or the dup alone.
+    const uint8_t form = ops[index];
+    RefDynamicArrayOfRValue* rowArray = VMFast_RowOf(VM_Value(sp + 4));
+    RefDynamicArrayOfRValue* const current = g_pCurrentArrayContainer;
+    if (!rowArray || !VMFast_ReadElement(sp - 16, rowArray, VM_Load<int32_t>(sp)))
+        goto duplicate;
+    if (form == FASTOP_SAVED_ELEMENT_READ)
+        g_pSavedArrayContainer = current;
+    sp -= 16;
+    VMFAST_STEP(form);
+}
+elementWrite : {
+    VMFAST_FETCH();
+    // restorearef where it is, dupswap.i 4 5, popaf: the value on top
+    // stored through the row reference and index below it; or the first
+    // alone.
+    const uint8_t form = ops[index];
+    RefDynamicArrayOfRValue* rowArray = VMFast_RowOf(VM_Value(sp + 20));
+    RValue* cell = VMFast_StoreElement(rowArray, VM_Load<int32_t>(sp + 16));
+    if (!cell && form == FASTOP_RESTORED_ELEMENT_WRITE)
+        goto arrayContainer;
+    if (!cell)
+        goto duplicate;
+    // restorearef's container is popaf's to clear.
+    if (form == FASTOP_RESTORED_ELEMENT_WRITE)
+        g_pSavedArrayContainer = nullptr;
+    g_ArrayIndexError.failed = false;
+    VMFast_StoreLocal(rowArray, cell, VM_Value(sp));
+    g_pCurrentArrayContainer = nullptr;
+    sp += 36;
+    VMFAST_STEP(form);
+}
+arrayContainer:
+    VMFAST_FETCH();
+    if (VM_Short(word) == EXT_SAVEAREF) {
+        g_pSavedArrayContainer = g_pCurrentArrayContainer;
+    } else {
+        g_pCurrentArrayContainer = g_pSavedArrayContainer;
+        g_pSavedArrayContainer = nullptr;
+    }
+    VMFAST_STEP(FASTOP_ARRAY_CONTAINER);
 setOwner:
     VMFAST_FETCH();
     g_pCurrentSelf = reinterpret_cast<VXObjectBase*>(intptr_t(VM_Load<int32_t>(sp)));

@@ -128,7 +128,7 @@ enum VMFastOp : uint8_t {
     FASTOP_PUSH_GLOBAL,  // push.v of a global, without an index
     FASTOP_PUSHG,  // pushg
     FASTOP_POP_GLOBAL,  // pop.v.v into a global that is set, without an index
-    FASTOP_DUP,  // dup of values that own nothing, not its swap mode
+    FASTOP_DUP,  // dup of values that own nothing, and its swap mode of int32s and variables
     FASTOP_CHECK_INDEX,  // chkindex of an index in range
     FASTOP_SET_OWNER,  // setowner
     FASTOP_PUSH_BUILTIN,  // pushb: the handler's read without leaving the loop
@@ -206,6 +206,16 @@ enum VMFastOp : uint8_t {
     // add, sub or mul.v.v; pop.v.v into a local without an index: two reals
     // combined into the local.
     FASTOP_ARITH_STORE,
+    FASTOP_ARRAY_CONTAINER,  // savearef and restorearef
+    // A compound assignment to an element through a copy of its row's
+    // reference and index: dup.i 4, pushaf, with savearef between or not,
+    // the element read, or the dup alone;
+    FASTOP_ELEMENT_READ,
+    FASTOP_SAVED_ELEMENT_READ,
+    // dupswap.i 4 5, popaf, with restorearef before or not: the value on
+    // top stored through them, or the first alone.
+    FASTOP_ELEMENT_WRITE,
+    FASTOP_RESTORED_ELEMENT_WRITE,
     FASTOP_COUNT
 };
 

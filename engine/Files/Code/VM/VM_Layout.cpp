@@ -44,8 +44,9 @@ void Push(Layout& layout, UnitKind kind, int32_t bytes, uint32_t* lastId)
         layout.push_back(Unit{kind, uint8_t(part), id});
 }
 
-// dup: copies of variables and strings are values of their own; other
-// types copy bytes only.
+// dup: copies of variables, strings and element references are values of
+// their own, whatever the type copies them as (the checker lets a plain
+// type copy only whole references); other bytes are plain.
 void Duplicate(Layout& layout, uint32_t word, int32_t bytes, uint32_t* lastId)
 {
     const uint32_t type = VM_Type1(word);
@@ -54,7 +55,7 @@ void Duplicate(Layout& layout, uint32_t word, int32_t bytes, uint32_t* lastId)
     const bool owned = type == VT_VAR || type == VT_STRING;
     uint32_t lastSource = 0;
     for (Unit unit : top) {
-        if (!owned || unit.kind == UNIT_PLAIN) {
+        if (unit.kind == UNIT_PLAIN || (!owned && unit.kind != UNIT_ELEMENT)) {
             layout.push_back(Unit{UNIT_PLAIN, 0, 0});
             continue;
         }
@@ -146,6 +147,31 @@ bool VMLayout_AllWhole(const Layout& layout, size_t from)
         i -= units;
     }
     return true;
+}
+
+std::vector<uint32_t> VMLayout_ValueIds(const Layout& layout)
+{
+    std::vector<uint32_t> ids;
+    for (size_t i = 0; i < layout.size(); ++i) {
+        if (layout[i].kind != UNIT_PLAIN && VMLayout_IsWhole(layout, i))
+            ids.push_back(layout[i].id);
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+const char* VMLayout_MoveFault(const std::vector<uint32_t>& idsBefore, const Layout& after)
+{
+    if (!VMLayout_AllWhole(after, 0))
+        return "move splits a value";
+    const std::vector<uint32_t> ids = VMLayout_ValueIds(after);
+    // Each would be released, or taken, twice.
+    if (std::adjacent_find(ids.begin(), ids.end()) != ids.end())
+        return "move leaves a value in two places";
+    // Nothing would release it.
+    if (ids != idsBefore)
+        return "move drops a value";
+    return nullptr;
 }
 
 bool VMLayout_Step(uint32_t word, const VMEffect& e, Layout& layout, uint32_t* lastId)

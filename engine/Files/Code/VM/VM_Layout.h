@@ -29,6 +29,14 @@ bool VMLayout_IsWhole(const Layout& layout, size_t i);
 // True when every value from index from to the top is whole.
 bool VMLayout_AllWhole(const Layout& layout, size_t from);
 
+// The ids of the whole values that own or name something, in order.
+std::vector<uint32_t> VMLayout_ValueIds(const Layout& layout);
+
+// What is wrong with a move of bytes (dup's swap form, pop's move form)
+// that left the layout after from one whose values were idsBefore: a value
+// split, left in two places or dropped; null for a sound move.
+const char* VMLayout_MoveFault(const std::vector<uint32_t>& idsBefore, const Layout& after);
+
 // The layout after the instruction, for every instruction but popenv (whose
 // branch keeps the frame and whose fall-through drops it). False when the
 // layout holds fewer units than the instruction takes.

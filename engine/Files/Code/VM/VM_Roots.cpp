@@ -25,7 +25,7 @@ void Roots_MarkObject(VXObjectBase* object)
 
 void Roots_MarkValue(const RValue* value)
 {
-    if (VMElement_Is(value))
+    if (VMElement_NamesArray(value))
         Roots_MarkObject(VMElement_Array(value));
     else
         GC_MarkRootValue(value);

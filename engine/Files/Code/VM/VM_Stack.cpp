@@ -1,4 +1,5 @@
 // Constants, duplication and discarding, branches and returns.
+#include <algorithm>
 #include <cstring>
 
 #include "Files/Code/JS/Exception.h"
@@ -183,14 +184,8 @@ uint8_t* VM_DoDup(uint32_t word, uint8_t* sp, const uint8_t*, VMState*)
             Error_Print("Argument type %d currently unhandled by DoDup swap mode", int(type));
             return sp;
         }
-        uint8_t saved[2048];
-        const int32_t top = n * w;
-        const int32_t below = m * w;
-        if (top > int32_t(sizeof(saved)))
-            return sp;
-        memcpy(saved, sp, size_t(top));
-        memmove(sp, sp + top, size_t(below));
-        memcpy(sp + below, saved, size_t(top));
+        // Any count: the checker took the stack as exchanged.
+        std::rotate(sp, sp + n * w, sp + (n + m) * w);
         return sp;
     }
     const int32_t n = int32_t(field & 0x7FFF) + 1;

@@ -61,22 +61,12 @@ void VMStackMapBuilder::Record(int32_t n, int32_t pc, const Layout& layout, size
 
 int32_t VMStackMapBuilder::Chain(const Layout& layout, size_t units)
 {
-    // From the top down, each value once: a move may leave a value's
-    // units in two places for a moment, and only the upper one stands.
-    m_heads.clear();
-    m_seen.clear();
-    for (size_t i = units; i-- > 0;) {
-        const Unit& unit = layout[i];
-        if (!IsTracked(unit.kind) || !VMLayout_IsWhole(layout, i))
-            continue;
-        if (std::find(m_seen.begin(), m_seen.end(), unit.id) != m_seen.end())
-            continue;
-        m_seen.push_back(unit.id);
-        m_heads.push_back(i);
-    }
+    // From the bottom up; the checker leaves each value in one place.
     int32_t chain = -1;
-    for (auto head = m_heads.rbegin(); head != m_heads.rend(); ++head)
-        chain = Intern(chain, int32_t(*head + 1) * 4, layout[*head].kind);
+    for (size_t i = 0; i < units; ++i) {
+        if (IsTracked(layout[i].kind) && VMLayout_IsWhole(layout, i))
+            chain = Intern(chain, int32_t(i + 1) * 4, layout[i].kind);
+    }
     return chain;
 }
 

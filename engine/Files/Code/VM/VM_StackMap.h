@@ -63,9 +63,6 @@ private:
     std::vector<VMStackEntry> m_entries;
     std::unordered_map<uint64_t, int32_t> m_interned;
     std::vector<Top> m_tops;
-    // Record's scratch: the values found, and their ids.
-    std::vector<size_t> m_heads;
-    std::vector<uint32_t> m_seen;
 };
 
 // Calls visit(kind, address) for each value below the operands of the

@@ -360,8 +360,10 @@ uint8_t* VM_PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMS
     }
     RValue_Free(&target);
     RValue_Free(&key);
-    if (ok && ref.forWrite)
+    if (ok && ref.forWrite) {
         VMElement_FromPointer(result);
+        VMElement_Hold(result);
+    }
     if (ok && RValue_Kind(result) == VALUE_UNSET) {
         VM_Error(state, "Variable %s.%s(%d, %d) not set before reading it.",
                  g_RuntimeServices.describeTarget(state->frame->self, state->frame->other, ref.scope, ref.id),

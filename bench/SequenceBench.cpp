@@ -11,8 +11,12 @@
 // children, moving and standing still. Parameter channels: a lookup on a
 // 1,000-key linear track next to std::lower_bound and one lerp over the same points.
 // Events: a broadcast of 1,000 queued messages to 100 instances with a
-// broadcast handler. Track paths: finding one of 10,000 8-item paths in an
-// instance-track map, next to std::unordered_map with the same hash.
+// broadcast handler; the message pass of 1,000 and of 4,000 elements each
+// crossing eight messages that no sequence listens to, and again while
+// instances hear them and one sequence of no element listens, whose ratios
+// are printed at the end (goal: within 5, linear in the elements). Track paths:
+// finding one of 10,000 8-item paths in an instance-track map, next to
+// std::unordered_map with the same hash.
 // Script members: a keyframe's "frame" through its accessors next to a plain
 // struct member.
 // Sequence-element builtins: setting and reading the head of elements of a
@@ -41,6 +45,7 @@
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/GameLink.h"
 #include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/Method.h"
 #include "Files/Code/Variable/Variable_BuiltIn.h"
 #include "Files/Code/Variable/Variable_Global.h"
 #include "Files/Code/Variable/Variable_Names.h"
@@ -659,6 +664,106 @@ void BM_BroadcastMessages(benchmark::State& state)
 }
 BENCHMARK(BM_BroadcastMessages)->Unit(benchmark::kMillisecond);
 
+constexpr int kPassKeyframes = 64;
+constexpr int kPassCrossed = 8;
+
+// A looping sequence of one message keyframe in the middle of each frame,
+// whose head moves eight frames an update: every element crosses eight.
+CSequence* MessagingSequence()
+{
+    CSequence* sequence = LoopingSequence();
+    sequence->length = float(kPassKeyframes);
+    sequence->playbackSpeed = float(kPassCrossed);
+    for (int i = 0; i < kPassKeyframes; ++i) {
+        auto* key = new CMessageEventKey();
+        key->messageCount = 1;
+        key->messages = static_cast<char**>(LX_ALLOC(sizeof(char*), false));
+        key->messages[0] = String_Duplicate("pass");
+        auto* channels = new Keyframe<CMessageEventKey>::ChannelMap(1);
+        channels->Insert(0, key);
+        sequence->messageEventKeyframes->AddKeyframe(float(i) + 0.5f, 1.0f, false, false, channels);
+    }
+    return sequence;
+}
+
+CRoom* MessagingRoom(int elements)
+{
+    static std::unordered_map<int, CRoom*> rooms;
+    CRoom*& room = rooms[elements];
+    if (!room) {
+        Bench_QuietLoad();
+        room = RoomPlaying(MessagingSequence(), elements);
+    }
+    return room;
+}
+
+FrameTimes g_messagePass[2];
+
+// One update of a room of elements, each crossing eight messages, no
+// sequence listening: the heads move, the messages are queued and
+// broadcast (after BM_BroadcastMessages its 100 instances hear each one). Goal: linear in the elements, the pass of
+// 4,000 within 5 times the pass of 1,000 (printed at the end).
+void BM_MessagePass(benchmark::State& state)
+{
+    const int elements = int(state.range(0));
+    CRoom* room = MessagingRoom(elements);
+    CRoom* outer = Room_Current;
+    // The broadcast asks the current room's sequences.
+    Room_Current = room;
+    // The first update makes the elements' instances.
+    Sequence_UpdateAll(&g_SequenceManager, room);
+    Sequence_UpdateAll(&g_SequenceManager, room);
+    // A head that wraps at the end crosses one more.
+    if (g_SequenceMessageQueue.count < elements * kPassCrossed)
+        state.SkipWithError("the elements did not cross their messages");
+    const double start = Bench_Now();
+    for (auto _ : state)
+        Sequence_UpdateAll(&g_SequenceManager, room);
+    g_messagePass[elements == 1000 ? 0 : 1].Add(Bench_Now() - start, int64_t(state.iterations()));
+    Room_Current = outer;
+    state.SetItemsProcessed(int64_t(state.iterations()) * elements * kPassCrossed);
+}
+BENCHMARK(BM_MessagePass)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(4000);
+
+FrameTimes g_listeningPass[2];
+
+// The same pass while instances hear every message (game code runs each
+// time, so the sequences are asked again) and one more sequence, played by
+// no element, holds a broadcast method. Goal: linear in the elements, the
+// pass of 4,000 within 5 times the pass of 1,000 (printed at the end).
+void BM_MessagePassOneSequenceListening(benchmark::State& state)
+{
+    static const bool listening = [] {
+        QueueMessages();
+        Sequence_ClearEventQueues();
+        int32_t abs = -1;
+        Function_Find("abs", &abs);
+        RValue function;
+        RValue_SetReal(&function, abs);
+        RValue method;
+        RValue_SetUndefined(&method);
+        Method_Create(method, &function, nullptr);
+        LoopingSequence()->AddRValue("event_broadcast_message", &method, 0);
+        return true;
+    }();
+    const int elements = int(state.range(0));
+    CRoom* room = MessagingRoom(elements);
+    CRoom* outer = Room_Current;
+    Room_Current = room;
+    Sequence_UpdateAll(&g_SequenceManager, room);
+    Sequence_UpdateAll(&g_SequenceManager, room);
+    const int64_t heardBefore = g_Heard;
+    const double start = Bench_Now();
+    for (auto _ : state)
+        Sequence_UpdateAll(&g_SequenceManager, room);
+    g_listeningPass[elements == 1000 ? 0 : 1].Add(Bench_Now() - start, int64_t(state.iterations()));
+    Room_Current = outer;
+    if (!listening || g_Heard == heardBefore)
+        state.SkipWithError("no instance heard the messages");
+    state.SetItemsProcessed(int64_t(state.iterations()) * elements * kPassCrossed);
+}
+BENCHMARK(BM_MessagePassOneSequenceListening)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(4000);
+
 constexpr int kPaths = 10000;
 constexpr int kPathItems = 8;
 
@@ -1108,6 +1213,18 @@ int main(int argc, char** argv)
 {
     if (!Bench_RunSelected(&argc, argv))
         return 1;
+    if (g_messagePass[0].frames && g_messagePass[1].frames)
+        printf("message pass of 1,000 elements %.3f ms, of 4,000 %.3f ms: ratio %.2f, fastest runs ratio %.2f "
+               "(goal <= 5)\n",
+               g_messagePass[0].PerFrame() * 1000, g_messagePass[1].PerFrame() * 1000,
+               g_messagePass[1].PerFrame() / g_messagePass[0].PerFrame(),
+               g_messagePass[1].best / g_messagePass[0].best);
+    if (g_listeningPass[0].frames && g_listeningPass[1].frames)
+        printf("message pass with one sequence listening, of 1,000 elements %.3f ms, of 4,000 %.3f ms: ratio %.2f, "
+               "fastest runs ratio %.2f (goal <= 5)\n",
+               g_listeningPass[0].PerFrame() * 1000, g_listeningPass[1].PerFrame() * 1000,
+               g_listeningPass[1].PerFrame() / g_listeningPass[0].PerFrame(),
+               g_listeningPass[1].best / g_listeningPass[0].best);
     if (g_sequenceDraw.frames && g_rawDraw.frames)
         printf("sequence elements %.2f ms/frame, hand-written GL %.2f ms/frame: ratio %.3f, fastest runs %.2f and "
                "%.2f ms/frame: ratio %.3f (goal <= 2)\n",

@@ -9,6 +9,7 @@
 #include "Platform/Console.h"
 #include "Platform/Support_Various.h"
 #include "multiplayer/RollbackRefCheck.h"
+#include "multiplayer/Rollback_Game.h"
 #include "multiplayer/Rollback_Input.h"
 #include "multiplayer/Rollback_Listener.h"
 #include "multiplayer/Rollback_State.h"
@@ -41,11 +42,8 @@ public:
 void ResetSession()
 {
     g_pDebugConsole->Output("Resetting the game state\n");
-    Rollback_ResetState();
     g_WaitDeadline = 0;
-    Run_SetFrameOverride(nullptr);
-    Run_SetRollbackActive(false);
-    Rollback_ResetInputs();
+    Rollback_ResetGame();
 }
 
 // False while the wait of a time sync lasts.

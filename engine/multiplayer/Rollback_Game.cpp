@@ -133,6 +133,15 @@ void Rollback_CreateGame(int32_t players, bool syncTest)
         Error_Print("rollback_create_game, number of players set to %d but must be in the range 1 to 4.", players);
         return;
     }
+    if (g_Rollback.session && !g_Rollback.ended) {
+        Error_Print("rollback_create_game: a rollback game already exists; call rollback_leave_game first.");
+        return;
+    }
+    if (g_Rollback.session) {
+        g_Rollback.nextGamePlayers = players;
+        g_Rollback.nextGameSyncTest = syncTest;
+        return;
+    }
     g_Rollback.sessionType = syncTest ? SESSION_SYNC_TEST : players == 1 ? SESSION_SINGLE_PLAYER : SESSION_PEER_TO_PEER;
     if (Rollback_GetInputSize() == 0)
         Rollback_DefineDefaultInputs();
@@ -147,6 +156,26 @@ void Rollback_CreateGame(int32_t players, bool syncTest)
         StartSinglePlayer();
 }
 
+void Rollback_ResetGame()
+{
+    const int32_t players = g_Rollback.nextGamePlayers;
+    const bool syncTest = g_Rollback.nextGameSyncTest;
+    const bool usePreferences = g_Rollback.usePreferences;
+    const PlayerPrefs preferences = g_Rollback.defaultPreferences;
+    Rollback_ResetState();
+    Run_SetFrameOverride(nullptr);
+    Run_SetRollbackActive(false);
+    if (players == 0) {
+        Rollback_ResetInputs();
+        return;
+    }
+    Rollback_FreeInputBlocks();
+    g_Rollback.usePreferences = usePreferences;
+    g_Rollback.defaultPreferences = preferences;
+    Rollback_BeginManaged();
+    Rollback_CreateGame(players, syncTest);
+}
+
 void Rollback_JoinGame()
 {
     Rollback_BeginManaged();
@@ -155,6 +184,8 @@ void Rollback_JoinGame()
 
 void Rollback_LeaveGame()
 {
+    // The last of leave and create wins: a game asked for since the last ended goes too.
+    g_Rollback.nextGamePlayers = 0;
     Rollback_ManagedObjects = false;
     CollisionTree_IncludeManaged();
     Rollback_EndSession();

@@ -106,11 +106,17 @@ void Rollback_ResetInputs()
     RollbackInputState& state = g_RollbackInputs;
     state.definitions.clear();
     state.mockDefinitions.clear();
+    state.inputSize = 0;
+    Rollback_FreeInputBlocks();
+}
+
+void Rollback_FreeInputBlocks()
+{
+    RollbackInputState& state = g_RollbackInputs;
     state.currentInputs.clear();
     state.previousInputs.clear();
     state.localInput.Free();
     state.syncedInputs.Free();
     state.previousSyncedInputs.Free();
-    state.inputSize = 0;
     state.playersWithInput = 0;
 }

@@ -58,3 +58,5 @@ uint32_t Rollback_ReadInputBits(const uint8_t* block, int32_t* position, int32_t
 void Rollback_GetInputStruct(RValue* result, int32_t playerId, bool applyMocks);
 // Empties the definitions and mocks and frees every block.
 void Rollback_ResetInputs();
+// Frees every block, keeping the definitions and mocks for the next game.
+void Rollback_FreeInputBlocks();

@@ -33,6 +33,7 @@ void Rollback_ResetState()
     s.usePreferences = false;
     s.defaultPreferences = PlayerPrefs{};
     s.playerPreferences.clear();
+    s.nextGamePlayers = 0;
 }
 
 bool PlayerPrefs_FromValue(PlayerPrefs* record, const RValue* value)

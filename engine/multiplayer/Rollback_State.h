@@ -75,6 +75,10 @@ struct RollbackState {
     RandomState randomState = {};
     RollbackSession* session = nullptr;
     std::string apiHost = ROLLBACK_DEFAULT_API_HOST;
+    // The game rollback_create_game asked for once the last had ended, which
+    // the frame driver makes after its reset; 0 players: none.
+    int32_t nextGamePlayers = 0;
+    bool nextGameSyncTest = false;
 };
 
 extern RollbackState g_Rollback;

@@ -145,6 +145,39 @@ TEST_F(InputRecorderTest, RefusalsAndBadFilesAreReportedAndChangeNothing)
                   "Unable to find PlayBuffer, can't playback frame\n");
 }
 
+// A save that cannot be written (a folder that is a file, a name too long)
+// is reported and keeps the recording: a later save to a good name writes it
+// whole.
+TEST_F(InputRecorderTest, ASaveThatCannotBeWrittenKeepsTheRecordingForTheNext)
+{
+    TestConsole errors(g_pErrorConsole);
+    std::ofstream(file + ".blocker").put('x');
+    const std::string underAFile = file + ".blocker/input.rec";
+    g_InputRecorder.StartRecording(INPUT_RECORD_MOUSE);
+    window->InputMouseMove(5, 6);
+    Frame();
+    Frame();
+    g_InputRecorder.SaveRecording(underAFile.c_str());
+    EXPECT_NE(errors.Text().find("ERROR!!! :: Failed to save file: " + underAFile + "\n"), std::string::npos)
+        << errors.Text();
+    ASSERT_NE(g_InputRecorder.recordBuffer, nullptr);
+    EXPECT_FALSE(g_InputRecorder.recording);
+    g_InputRecorder.RecordFrame();
+
+    errors.Clear();
+    const std::string tooLong = file + std::string(300, 'x');
+    g_InputRecorder.SaveRecording(tooLong.c_str());
+    EXPECT_NE(errors.Text().find("ERROR!!! :: Failed to save file: " + tooLong + "\n"), std::string::npos)
+        << errors.Text();
+    ASSERT_NE(g_InputRecorder.recordBuffer, nullptr);
+
+    g_InputRecorder.SaveRecording(file.c_str());
+    ASSERT_TRUE(std::filesystem::exists(file)) << errors.Text() << log.Text();
+    EXPECT_EQ(g_InputRecorder.recordBuffer, nullptr);
+    g_InputRecorder.LoadPlayback(file.c_str());
+    EXPECT_NE(log.Text().find("Found input playback of 2 frames \n"), std::string::npos) << log.Text();
+}
+
 TEST_F(InputRecorderTest, AMissingFileLeavesARunningReplayGoingOn)
 {
     RecordClickAndKey(INPUT_RECORD_MOUSE);

@@ -194,6 +194,95 @@ TEST_F(RollbackFrameTest, AfterTheSessionEndsOneFrameOnlyResetsAndTheNextRunsThe
     EXPECT_GT(steps, afterStart) << "the normal frame body";
 }
 
+// rollback_create_game in a step of a running sync test, where the session
+// is inside its own work: refused each time (the step runs twice a frame),
+// the running game left whole and deterministic.
+TEST_F(RollbackFrameTest, CreatingAGameInTheStepOfARunningOneIsRefusedAndChangesNothing)
+{
+    StartTicker([](CInstance* self, VXObjectBase*) {
+        self->x += 1;
+        Call("rollback_create_game", {Real(2)});
+    });
+    Call("rollback_create_game", {Real(2)});
+    const RollbackSession* session = g_Rollback.session;
+    ASSERT_NE(session, nullptr);
+    testing::internal::CaptureStderr();
+    for (int32_t frame = 0; frame < 5; ++frame)
+        Frame();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(g_Rollback.session, session);
+    EXPECT_EQ(g_Rollback.sessionType, SESSION_SYNC_TEST);
+    EXPECT_TRUE(g_Rollback.running);
+    EXPECT_EQ(g_Rollback.currentFrame, 5);
+    const std::vector<std::string>& messages = errors.Messages();
+    EXPECT_GE(std::count(messages.begin(), messages.end(),
+                         "rollback_create_game: a rollback game already exists; call rollback_leave_game first."),
+              5);
+}
+
+// Leaving and creating in one step: the frame driver resets the ended game
+// and then makes the new one, with the inputs the game defined, and it runs.
+TEST_F(RollbackFrameTest, LeavingThenCreatingInOneStepGivesTheNewGame)
+{
+    bool again = false;
+    StartTicker([&again](CInstance*, VXObjectBase*) {
+        if (!again)
+            return;
+        again = false;
+        Call("rollback_leave_game");
+        Call("rollback_create_game", {Real(1), Bool(false)});
+    });
+    Val inputs = NewStruct();
+    inputs.v.obj->AddReal("fire", 32, 0);
+    Call("rollback_define_input", {inputs});
+    const int32_t inputSize = Rollback_GetInputSize();
+    Call("rollback_create_game", {Real(2)});
+    Frame();
+    ASSERT_TRUE(g_Rollback.running);
+    again = true;
+    Frame();
+    EXPECT_TRUE(g_Rollback.ended);
+    consoles.debug.Clear();
+    Frame();
+    EXPECT_EQ(consoles.debug.Text(), "Resetting the game state\nStarting in single player mode.\n");
+    ASSERT_NE(g_Rollback.session, nullptr);
+    EXPECT_FALSE(g_Rollback.ended);
+    EXPECT_TRUE(g_Rollback.created);
+    EXPECT_EQ(g_Rollback.sessionType, SESSION_SINGLE_PLAYER);
+    EXPECT_EQ(g_Rollback.numPlayers, 1);
+    EXPECT_EQ(Rollback_GetInputSize(), inputSize) << "the game's own inputs, not the default ones";
+    EXPECT_TRUE(Rollback_ManagedObjects);
+    Frame();
+    EXPECT_TRUE(g_Rollback.running);
+    EXPECT_EQ(g_Rollback.currentFrame, 1);
+}
+
+// The last of leave and create in one step wins: leaving after a create that
+// waits for the reset takes that game back.
+TEST_F(RollbackFrameTest, LeavingAgainAfterACreateInOneStepLeavesNoGame)
+{
+    bool again = false;
+    StartTicker([&again](CInstance*, VXObjectBase*) {
+        if (!again)
+            return;
+        again = false;
+        Call("rollback_leave_game");
+        Call("rollback_create_game", {Real(1), Bool(false)});
+        Call("rollback_leave_game");
+    });
+    Call("rollback_create_game", {Real(2)});
+    Frame();
+    ASSERT_TRUE(g_Rollback.running);
+    again = true;
+    Frame();
+    consoles.debug.Clear();
+    Frame();
+    EXPECT_EQ(consoles.debug.Text(), "Resetting the game state\n");
+    EXPECT_EQ(g_Rollback.session, nullptr);
+    EXPECT_FALSE(g_Rollback.created);
+    EXPECT_FALSE(Rollback_ManagedObjects);
+}
+
 TEST_F(RollbackFrameTest, ADeterministicGameRunsThreeHundredSyncTestFramesWithoutAMismatch)
 {
     StartTicker([](CInstance* self, VXObjectBase*) {

@@ -1,6 +1,8 @@
 // The particle builtins through the builtin table of writer-made games: the
 // names, their order and counts with and without layers, and the builtins
 // whose answers are their own.
+#include <climits>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -202,6 +204,39 @@ TEST_F(ParticleBuiltins, SettingsReachTheTypeAndTheSystem)
     EXPECT_EQ(Number(Call("part_emitter_exists", {Real(system), Real(emitter)})), 1.0);
     EXPECT_EQ(Number(Call("part_emitter_create", {Real(99)})), -1.0);
     Call("part_particles_clear", {Real(system)});
+    EXPECT_EQ(Number(Call("part_particles_count", {Real(system)})), 0.0);
+}
+
+// Counts past the 32-bit range stand for the nearest count in it: 2^31 is
+// the most there is, not the least int, whose chance of one in 2^31 is
+// drawn without negating it.
+TEST_F(ParticleBuiltins, CountsPastTheIntegerRangeAreTheNearestCountInIt)
+{
+    StartRoom(1);
+    const double system = Number(Call("part_system_create"));
+    const double emitter = Number(Call("part_emitter_create", {Real(system)}));
+    const double type = Number(Call("part_type_create"));
+    const struct {
+        double given;
+        int32_t stored;
+    } cases[] = {
+        {2147483648.0, INT32_MAX}, {1e300, INT32_MAX}, {-2147483648.0, INT32_MIN}, {-1e300, INT32_MIN},
+        {std::nan(""), 0},         {-5.9, -5},         {2147483647.0, INT32_MAX},  {-2147483649.0, INT32_MIN},
+    };
+    const ParticleSystem* owner = ParticleSystem_Get(int32_t(system));
+    for (const auto& c : cases) {
+        Call("part_emitter_stream", {Real(system), Real(emitter), Real(type), Real(c.given)});
+        EXPECT_EQ(owner->emitters[int32_t(emitter)].streamCount, c.stored) << c.given;
+    }
+    Call("part_emitter_stream", {Real(system), Real(emitter), Real(type), Real(-2147483648.0)});
+    ParticleSystem_UpdateAll();
+    Call("part_emitter_burst", {Real(system), Real(emitter), Real(type), Real(-2147483648.0)});
+    EXPECT_LE(Number(Call("part_particles_count", {Real(system)})), 2.0) << "one in 2^31, twice";
+
+    // A missing type still draws every point of the burst, as many as may be made.
+    Call("part_emitter_stream", {Real(system), Real(emitter), Real(type), Real(0)});
+    Call("part_particles_clear", {Real(system)});
+    Call("part_emitter_burst", {Real(system), Real(emitter), Real(type + 1), Real(2147483648.0)});
     EXPECT_EQ(Number(Call("part_particles_count", {Real(system)})), 0.0);
 }
 

@@ -3,8 +3,11 @@
 // the image, a script's image_index moves the head, a wrap runs Animation
 // End, and the messages the head crosses go out as sprite events.
 #include <limits>
+#include <utility>
 
+#include "Files/Code/GC/GC.h"
 #include "Files/Room/Room_Scroll.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Step.h"
 #include "Files/Sequence/Sequence_EventQueue.h"
 #include "Files/Sequence/Sequence_Events.h"
@@ -45,9 +48,15 @@ protected:
         shown.name = "shown";
         assets.sprites = {shown};
         room.layers = {instances, assets};
+        s_deleteOnHearing = false;
         auto heard = [](CInstance* self, VXObjectBase*) {
             g_TestEvents.log.push_back(EventEntry("event_type") + ":" + EventEntry("element_id") + ":" +
                                        EventEntry("message") + ":" + std::to_string(self->id));
+            if (!std::exchange(s_deleteOnHearing, false))
+                return;
+            ASSERT_TRUE(Sprite_Delete(0));
+            GC_Collect(GC_LOAD_GENERATION);
+            GC_WaitForThread();
         };
         Start({ObjectNamed("obj", {Log(EVENT_OTHER, kAnimationEnd, "end"), On(EVENT_OTHER, kBroadcast, heard)})},
               {room});
@@ -74,6 +83,8 @@ protected:
     }
 
     CInstance* placed = nullptr;
+    // The next sprite event's listener deletes the sprite and collects.
+    static inline bool s_deleteOnHearing = false;
 };
 
 TEST_F(OwnSequenceAnimation, TheImageFollowsTheFramesTrackAtTheSequencesSpeed)
@@ -139,6 +150,58 @@ TEST_F(OwnSequenceAnimation, CrossedMessagesArriveAsSpriteEventsOfTheElementsTha
     EXPECT_EQ(g_TestEvents.log, heard);
     EXPECT_EQ(g_SequenceSpriteQueue.count, 0);
     EXPECT_EQ(g_EventData, -1);
+}
+
+// A room's end empties the queue: the next room's step hears nothing of the
+// last room's elements.
+TEST_F(OwnSequenceAnimation, QueuedMessagesEndWithTheRoom)
+{
+    Run_Step();
+    CInstance_AnimateImage(placed);
+    ASSERT_EQ(g_SequenceSpriteQueue.count, 1);
+    SwitchRoom(0);
+    EXPECT_EQ(g_SequenceSpriteQueue.count, 0);
+    Run_Step();
+    for (const std::string& line : g_TestEvents.log)
+        EXPECT_EQ(line.find("sprite event"), std::string::npos) << line;
+}
+
+// The queue holds its keyframes from the image animation to the broadcast:
+// a sprite deleted meanwhile (in Begin Step) and a full collection leave the
+// messages to go out.
+TEST_F(OwnSequenceAnimation, QueuedMessagesOutliveTheirSprite)
+{
+    const std::string own = std::to_string(Room_Current->instanceMap->Find(kPlaced)->value->id);
+    Run_Step();
+    CInstance_AnimateImage(placed);
+    ASSERT_EQ(g_SequenceSpriteQueue.count, 1);
+    ASSERT_TRUE(Sprite_Delete(0));
+    GC_Collect(GC_LOAD_GENERATION);
+    GC_WaitForThread();
+    Sequence_BroadcastSpriteMessages();
+    Sequence_ClearSpriteMessages();
+    EXPECT_EQ(g_TestEvents.log,
+              (std::vector<std::string>{"sprite event:" + own + ":one:100001", "sprite event:" + own + ":two:100001"}));
+}
+
+// A listener that deletes the sprite at the first message, with a full
+// collection: the instance's second message and the element's two still go out.
+TEST_F(OwnSequenceAnimation, AListenerThatDeletesTheSpriteHearsTheRestOfTheQueue)
+{
+    const std::string own = std::to_string(Room_Current->instanceMap->Find(kPlaced)->value->id);
+    const std::string element = std::to_string(SpriteElement()->id);
+    Run_Step();
+    s_deleteOnHearing = true;
+    Run_Step();
+    EXPECT_EQ(g_TestEvents.log,
+              (std::vector<std::string>{
+                  "sprite event:" + own + ":one:100001",
+                  "sprite event:" + own + ":two:100001",
+                  "sprite event:" + element + ":one:100001",
+                  "sprite event:" + element + ":two:100001",
+              }));
+    EXPECT_EQ(g_SequenceSpriteQueue.count, 0);
+    Run_Step();
 }
 
 // The frames of the queued message keyframes, and an empty queue.

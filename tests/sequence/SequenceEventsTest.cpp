@@ -203,6 +203,26 @@ TEST_F(Broadcasts, EachMessageGoesInAMapOfItsOwnToTheSequencesFirstThenToInstanc
     EXPECT_EQ(s_moments[0].second, Playing(0));
 }
 
+// The sequences are asked again only after game code ran: a method that an
+// instance's handler binds hears every message after the one that bound it.
+TEST_F(Broadcasts, AMethodBoundByAHandlerHearsTheMessagesAfterIt)
+{
+    StartListening({ElementOf(0)}, [](CInstance*, VXObjectBase*) {
+        s_heard.push_back(Current("listener"));
+        if (s_heard.size() == 1)
+            BindMethod(SequenceManager_GetSequence(0), "event_broadcast_message", "seq_message");
+    });
+    SequenceManager_GetSequence(0)->AddReal("event_broadcast_message", -1.0, 0);
+    Update();
+    const std::vector<std::string> order = {"listener", "sequence", "listener", "sequence", "listener"};
+    const std::vector<std::string> messages = {"one", "two", "two", "0", "0"};
+    ASSERT_EQ(s_heard.size(), order.size());
+    for (size_t i = 0; i < s_heard.size(); ++i) {
+        EXPECT_EQ(s_heard[i].who, order[i]) << i;
+        EXPECT_EQ(s_heard[i].message, messages[i]) << i;
+    }
+}
+
 // A listener that destroys event_data and makes a map of its own, which takes
 // the same slot, keeps it; the messages still to come go out as before.
 TEST_F(Broadcasts, AMapAListenerMakesInTheEventMapsSlotIsNotDestroyed)
@@ -245,6 +265,93 @@ TEST_F(Broadcasts, AnElementAListenerDestroysOutlivesTheCollectionsBeforeItsMome
     EXPECT_EQ(s_moments[0].first, playing);
     ASSERT_EQ(s_momentSelfKept.size(), 1u);
     EXPECT_TRUE(s_momentSelfKept[0]) << "the instance was still the collector's when its moment ran";
+}
+
+// The sequence's own method destroys the sequence at the first message, with
+// a collection after every event: its messages still all go out to the
+// instances, and the sequence hears no more.
+TEST_F(Broadcasts, ASequenceThatDestroysItselfAtTheFirstMessageLetsTheRestGoOut)
+{
+    startScripts.push_back({"seq_destroys", [](VXObjectBase*, VXObjectBase*, RValue& result, int, RValue**) -> RValue& {
+                                s_heard.push_back(Current("sequence"));
+                                if (CSequence* sequence = SequenceManager_GetSequence(0))
+                                    SequenceManager_DestroySequence(sequence);
+                                return result;
+                            }});
+    StartListening({ElementOf(0), ElementOf(0)},
+                   [](CInstance*, VXObjectBase*) { s_heard.push_back(Current("listener")); });
+    BindMethod(SequenceManager_GetSequence(0), "event_broadcast_message", "seq_destroys");
+    GC_SetStressMode(GC_STRESS_FULL);
+    Update();
+    GC_SetStressMode(GC_STRESS_OFF);
+    EXPECT_EQ(SequenceManager_GetSequence(0), nullptr);
+    std::vector<std::string> heard;
+    for (const Heard& one : s_heard)
+        heard.push_back(one.who + ":" + one.message);
+    EXPECT_EQ(heard,
+              (std::vector<std::string>{"sequence:one", "listener:one", "listener:two", "listener:0", "listener:one",
+                                        "listener:two", "listener:0"}));
+    Update();
+}
+
+// A method that, at the first message, deletes the third element (the
+// fourth takes its place) or turns the second, which played a sequence
+// without the method, to the listening one: the rest of the list is walked
+// as it then stands, as one walk of the list does.
+class ChangingBroadcasts : public Broadcasts {
+protected:
+    void StartChanging()
+    {
+        called.clear();
+        startScripts.push_back(
+            {"seq_changes", [](VXObjectBase* self, VXObjectBase*, RValue& result, int, RValue**) -> RValue& {
+                 called.push_back(self);
+                 if (called.size() > 1)
+                     return result;
+                 if (deleted >= 0)
+                     Layer_DeleteElement(Room_Current, deleted, true, false);
+                 if (turned)
+                     WriteMember(turned, "sequence", Real(0));
+                 return result;
+             }});
+        StartListening({ElementOf(0), ElementOf(0), ElementOf(0), ElementOf(0)}, [](CInstance*, VXObjectBase*) {});
+        BindMethod(SequenceManager_GetSequence(0), "event_broadcast_message", "seq_changes");
+        CSequence* quiet = SequenceManager_CreateSequence();
+        quiet->loopmode = SEQUENCE_LOOP;
+        quiet->length = 60.0f;
+        Playing(1)->sequenceIndex = quiet->index;
+        deleted = -1;
+        turned = nullptr;
+    }
+
+    // The instances called for the first message.
+    static std::vector<VXObjectBase*> FirstCalled(size_t count)
+    {
+        Update();
+        EXPECT_GE(called.size(), count);
+        return std::vector<VXObjectBase*>(called.begin(), called.begin() + std::min(count, called.size()));
+    }
+
+    static inline std::vector<VXObjectBase*> called;
+    static inline int32_t deleted = -1;
+    static inline CSequenceInstance* turned = nullptr;
+};
+
+TEST_F(ChangingBroadcasts, AnElementDeletedByAMethodIsPassedOverAndTheOneInItsPlaceCalled)
+{
+    StartChanging();
+    deleted = Element(2)->id;
+    const std::vector<VXObjectBase*> first = {Playing(0), Playing(3)};
+    EXPECT_EQ(FirstCalled(2), first);
+    EXPECT_EQ(Room_Current->sequenceElementIds.count, 3);
+}
+
+TEST_F(ChangingBroadcasts, AnInstanceAMethodTurnsToTheListeningSequenceIsCalledForTheSameMessage)
+{
+    StartChanging();
+    turned = Playing(1);
+    const std::vector<VXObjectBase*> first = {Playing(0), turned, Playing(2), Playing(3)};
+    EXPECT_EQ(FirstCalled(4), first);
 }
 
 TEST_F(Broadcasts, SpriteMessagesGoOutAfterTheStepEventsAndTheQueueEmpties)

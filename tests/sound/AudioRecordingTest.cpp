@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "Files/Buffer/Buffer_Manager.h"
@@ -117,6 +118,137 @@ TEST_F(RecordingTest, HalfASecondOfSamplesArrivesAsEvent73)
     for (int32_t i = 0; i < count; ++i)
         ASSERT_EQ(samples[i], i < 8000 ? 8191 : 0) << "sample " << i;
     EXPECT_DOUBLE_EQ(Number(Call("audio_stop_recording", {Real(channel)})), 0.0);
+}
+
+// The captured buffer is the event's: the engine frees it after the event,
+// but only once the buffer sounds made from it in the event let go of it,
+// while one plays on the device.
+TEST_F(RecordingTest, AnEventsBufferLastsWhileABufferSoundPlaysFromIt)
+{
+    WriteInput(8000);
+    ASSERT_TRUE(LoadGame({Sound("snd_wave", 0, 0)}, {SmallWave()}));
+    Start();
+    ASSERT_GE(Number(Call("audio_get_recorder_count")), 1.0);
+    const int32_t channel = int32_t(Number(Call("audio_start_recording", {Real(0)})));
+    for (int i = 0; i < 500 && !g_pHttpRequests; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Audio_Tick();
+    }
+    ASSERT_NE(g_pHttpRequests, nullptr);
+    int32_t map = -1;
+    ASSERT_EQ(Async_MapEventResult(g_pHttpRequests, g_pHttpRequests->userData, &map), 73);
+    const int32_t buffer = int32_t(MapReal(DsMap_Get(map), "buffer_id"));
+    const int32_t bytes = int32_t(MapReal(DsMap_Get(map), "data_len"));
+    Call("audio_stop_recording", {Real(channel)});
+
+    // What the event does: a looping sound of the captured samples.
+    const double sound = Number(
+        Call("audio_create_buffer_sound", {Real(buffer), Real(4), Real(16000), Real(0), Real(bytes), Real(0)}));
+    ASSERT_GE(sound, AUDIO_BUFFER_SOUND_BASE);
+    const double voice = Number(Call("audio_play_sound", {Real(sound), Real(1), Real(1)}));
+    ASSERT_GE(voice, AUDIO_INSTANCE_BASE);
+    const int32_t unheld = int32_t(Number(Call("buffer_create", {Real(16), Real(3), Real(1)})));
+    Async_PostMapBufferEvent(DsMap_CreateFromPairs(0), unheld, 73);
+
+    Async_FreeAll();
+    EXPECT_EQ(Buffer_Get(unheld), nullptr) << "nothing held it";
+    ASSERT_NE(Buffer_Get(buffer), nullptr) << "the buffer sound holds it";
+    Call("buffer_delete", {Real(buffer)});
+    ASSERT_NE(Buffer_Get(buffer), nullptr);
+    // The device mixes the looping sound from the buffer's bytes meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(Number(Call("audio_is_playing", {Real(voice)})), 1.0);
+
+    EXPECT_EQ(Number(Call("audio_free_buffer_sound", {Real(sound)})), 1.0);
+    EXPECT_EQ(Buffer_Get(buffer), nullptr) << "gone with the last holder";
+    EXPECT_EQ(consoles.error.Text().find("Decrementing buffer ref count"), std::string::npos);
+}
+
+// What the event's own code does with its buffer: the engine's free after
+// the event honours each holder, and lets go of nothing twice.
+TEST_F(RecordingTest, TheEventsCodeDecidesWhenItsBufferGoes)
+{
+    ASSERT_TRUE(LoadGame({Sound("snd_wave", 0, 0)}, {SmallWave()}));
+    Start();
+    const auto sound = [](int32_t buffer) {
+        return Number(
+            Call("audio_create_buffer_sound", {Real(buffer), Real(4), Real(16000), Real(0), Real(0), Real(0)}));
+    };
+    const auto release = [](double id) { EXPECT_EQ(Number(Call("audio_free_buffer_sound", {Real(id)})), 1.0); };
+    struct Case {
+        const char* name;
+        // The event's code; returns the buffer sounds still held after it.
+        std::function<std::vector<double>(int32_t)> event;
+    };
+    const Case cases[] = {
+        {"nothing", [](int32_t) { return std::vector<double>{}; }},
+        {"deletes the buffer",
+         [](int32_t buffer) {
+             Call("buffer_delete", {Real(buffer)});
+             return std::vector<double>{};
+         }},
+        {"makes a sound and frees it",
+         [&](int32_t buffer) {
+             release(sound(buffer));
+             return std::vector<double>{};
+         }},
+        {"plays a sound twice and cannot delete the buffer",
+         [&](int32_t buffer) {
+             const double id = sound(buffer);
+             Call("audio_play_sound", {Real(id), Real(1), Real(1)});
+             Call("audio_play_sound", {Real(id), Real(1), Real(1)});
+             Call("buffer_delete", {Real(buffer)});
+             return std::vector<double>{id};
+         }},
+        {"makes two sounds and frees one",
+         [&](int32_t buffer) {
+             const double first = sound(buffer);
+             const double second = sound(buffer);
+             Call("audio_play_sound", {Real(second), Real(1), Real(1)});
+             release(first);
+             return std::vector<double>{second};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        consoles.error.Clear();
+        const int32_t buffer = int32_t(Number(Call("buffer_create", {Real(3200), Real(0), Real(1)})));
+        Async_PostMapBufferEvent(DsMap_CreateFromPairs(0), buffer, 73);
+        const std::vector<double> held = c.event(buffer);
+        Async_FreeAll();
+        Async_FreeAll();
+        EXPECT_EQ(Buffer_Get(buffer) != nullptr, !held.empty());
+        for (const double id : held) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ASSERT_NE(Buffer_Get(buffer), nullptr);
+            release(id);
+        }
+        EXPECT_EQ(Buffer_Get(buffer), nullptr);
+        EXPECT_EQ(consoles.error.Text().find("Decrementing buffer ref count"), std::string::npos)
+            << consoles.error.Text();
+    }
+}
+
+// A play queue fed with the event's buffer holds it until the queue has
+// played it through or is freed.
+TEST_F(RecordingTest, AnEventsBufferQueuedOnAPlayQueueLastsUntilTheQueueLetsGo)
+{
+    ASSERT_TRUE(LoadGame({Sound("snd_wave", 0, 0)}, {SmallWave()}));
+    Start();
+    const int32_t queue = int32_t(Number(Call("audio_create_play_queue", {Real(4), Real(16000), Real(0)})));
+    const int32_t buffer = int32_t(Number(Call("buffer_create", {Real(32000), Real(0), Real(1)})));
+    Async_PostMapBufferEvent(DsMap_CreateFromPairs(0), buffer, 73);
+    ASSERT_GE(Number(Call("audio_queue_sound", {Real(queue), Real(buffer), Real(0), Real(0)})), AUDIO_INSTANCE_BASE);
+    ASSERT_GE(Number(Call("audio_play_sound", {Real(queue), Real(1), Real(0)})), AUDIO_INSTANCE_BASE);
+    Async_FreeAll();
+    ASSERT_NE(Buffer_Get(buffer), nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Audio_Tick();
+    ASSERT_NE(Buffer_Get(buffer), nullptr) << "a second of samples still plays";
+    EXPECT_EQ(Number(Call("audio_free_play_queue", {Real(queue)})), 1.0);
+    EXPECT_EQ(Buffer_Get(buffer), nullptr);
+    EXPECT_EQ(consoles.error.Text().find("Decrementing buffer ref count"), std::string::npos) << consoles.error.Text();
+    Async_FreeAll();
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The mixer on memory: readers and steps, loops and queues, channel maps,
 // output conversion, delayed starts and gain ramps.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "AudioTestSupport.h"
@@ -283,6 +286,51 @@ TEST_F(MixerTest, AnEmptyLoopingBufferStops)
     Period(16);
     EXPECT_EQ(SourceInt(source, AL_SOURCE_STATE), int32_t(AL_STOPPED));
     EXPECT_EQ(console.Count("no mixing function for 0 source channels 0 source bytes\n"), 1);
+}
+
+// A position or distance that is not a number, or beyond a float, gives no
+// step of zero and no sample that is not a number: the source plays on to its
+// end, silent where it can be heard nowhere.
+TEST_F(MixerTest, NonFinitePositionsAndDistancesStillPlayToTheEnd)
+{
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        float position[3];
+        float velocity[3];
+        float reference;
+        bool heard;
+    };
+    const Case cases[] = {
+        {"position not a number", {kNaN, 0, 0}, {0, 0, 0}, 1.0f, false},
+        {"position at infinity", {kInfinity, 0, 0}, {0, 0, 0}, 1.0f, false},
+        {"position past a float's squares", {3e38f, 3e38f, 0}, {0, 0, 0}, 1.0f, false},
+        {"far but finite", {1e30f, 0, 0}, {0, 0, 0}, 1.0f, true},
+        {"velocity not a number", {3, 0, 0}, {kNaN, 0, 0}, 1.0f, true},
+        {"reference distance not a number", {3, 0, 0}, {0, 0, 0}, kNaN, true},
+    };
+    const std::vector<float> samples(100, 0.5f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t source = NewSource();
+        alSourcei(source, AL_BUFFER, NewBuffer(AL_FORMAT_MONO_FLOAT32, samples));
+        alSourcei(source, AL_SOURCE_DISTANCE_MODEL, AL_NONE);
+        alSource3f(source, AL_POSITION, c.position[0], c.position[1], c.position[2]);
+        alSource3f(source, AL_VELOCITY, c.velocity[0], c.velocity[1], c.velocity[2]);
+        alSourcef(source, AL_REFERENCE_DISTANCE, c.reference);
+        alSourcePlay(source);
+        const std::vector<float> out = Period(150);
+        EXPECT_EQ(SourceInt(source, AL_SOURCE_STATE), int32_t(AL_STOPPED));
+        float loudest = 0.0f;
+        for (const float sample : out) {
+            ASSERT_TRUE(std::isfinite(sample));
+            loudest = std::max(loudest, std::fabs(sample));
+        }
+        EXPECT_LE(loudest, 0.5f);
+        EXPECT_EQ(loudest > 0.0f, c.heard) << loudest;
+        alDeleteSources(1, &source);
+    }
 }
 
 TEST(MixerChannelMapTest, StereoSpreadsByTheOutputChannelCount)

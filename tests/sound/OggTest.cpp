@@ -426,6 +426,45 @@ TEST_F(OggStreamTest, ASyncGroupTakesThirtyTwoSoundsAndIgnoresASecondPlay)
     EXPECT_EQ(g_OggAudio.SyncGroup(group), nullptr);
 }
 
+// The context holds 1024 sources: with the pool at 1020 there is room for
+// four groups, and a fifth is refused with no thread of its own, so that no
+// error of a source it never had reaches the game's own calls.
+TEST_F(OggStreamTest, ASyncGroupWithoutASourceIsRefusedAndStartsNoThread)
+{
+    StartWithFixture();
+    Call("audio_channel_num", {Real(1020)});
+    ASSERT_EQ(g_AudioSourceCount, 1020);
+    for (int32_t i = 0; i < 4; ++i)
+        ASSERT_EQ(Number(Call("audio_create_sync_group", {Real(1)})), i);
+    consoles.error.Clear();
+    const size_t threads = std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                         std::filesystem::directory_iterator());
+    EXPECT_EQ(Number(Call("audio_create_sync_group", {Real(1)})), -1.0);
+    EXPECT_NE(consoles.error.Text().find("audio_create_sync_group: no audio source is free for a sync group\n"),
+              std::string::npos)
+        << consoles.error.Text();
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator()),
+        threads);
+    EXPECT_EQ(Number(Call("audio_play_in_sync_group", {Real(-1), Real(0)})), -1.0);
+    Call("audio_start_sync_group", {Real(-1)});
+    EXPECT_EQ(Number(Call("audio_sync_group_is_playing", {Real(-1)})), 0.0);
+
+    // The refused group left nothing behind that fails the game's next calls.
+    const int32_t buffer = int32_t(Number(Call("buffer_create", {Real(800), Real(0), Real(1)})));
+    for (int32_t i = 0; i < 200; ++i) {
+        const double sound = Number(
+            Call("audio_create_buffer_sound", {Real(buffer), Real(4), Real(8000), Real(0), Real(800), Real(0)}));
+        ASSERT_GE(sound, AUDIO_BUFFER_SOUND_BASE) << i << consoles.error.Text();
+        ASSERT_EQ(Number(Call("audio_free_buffer_sound", {Real(sound)})), 1.0);
+    }
+    Call("buffer_delete", {Real(buffer)});
+
+    // A group destroyed gives its source back.
+    Call("audio_destroy_sync_group", {Real(3)});
+    EXPECT_EQ(Number(Call("audio_create_sync_group", {Real(1)})), 3.0);
+}
+
 TEST_F(OggStreamTest, SyncMembersAreMixedSampleAlignedAtTheirGains)
 {
     StartWithFixture();

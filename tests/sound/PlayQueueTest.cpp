@@ -6,6 +6,7 @@
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/IO/AsyncRequest.h"
+#include "Files/Sound/Audio_Queue.h"
 #include "Files/Sound/DUVodiDO/AL.h"
 #include "Files/Sound/DUVodiDO/AL_Clock.h"
 #include "Files/Support/DS/Support_DSMap.h"
@@ -171,6 +172,64 @@ TEST_F(PlayQueueTest, APlayedThroughBufferArrivesAsEvent74AtTheNextTick)
     EXPECT_EQ(Buffer_Get(second)->refCount, 1);
     Audio_Tick();
     EXPECT_EQ(Events().size(), 1u) << "handed back once";
+}
+
+// audio_channel_num deletes every voice: the queue finds its own gone and
+// takes a new one on the new pool.
+TEST_F(PlayQueueTest, AQueueWhoseVoiceWasDeletedTakesANewOne)
+{
+    ASSERT_TRUE(LoadGame({Sound("snd_wave", 0, 0)}, {SmallWave()}));
+    Start();
+    const int32_t queue = int32_t(Number(Call("audio_create_play_queue", {Real(4), Real(8000), Real(0)})));
+    const int32_t buffer = int32_t(Number(Call("buffer_create", {Real(800), Real(0), Real(1)})));
+    const double first = Number(Call("audio_queue_sound", {Real(queue), Real(buffer), Real(0), Real(0)}));
+    ASSERT_GE(first, AUDIO_INSTANCE_BASE);
+    Call("audio_channel_num", {Real(8)});
+    ASSERT_EQ(g_AudioVoices.length, 0u);
+    EXPECT_EQ(Buffer_Get(buffer)->refCount, 0) << "the stop handed the queued buffer back";
+    const double second = Number(Call("audio_queue_sound", {Real(queue), Real(buffer), Real(0), Real(0)}));
+    ASSERT_GE(second, AUDIO_INSTANCE_BASE);
+    EXPECT_NE(second, first);
+    const double played = Number(Call("audio_play_sound", {Real(queue), Real(1), Real(0)}));
+    ASSERT_GE(played, AUDIO_INSTANCE_BASE);
+    EXPECT_EQ(Number(Call("audio_is_playing", {Real(played)})), 1.0);
+    Call("audio_channel_num", {Real(16)});
+    EXPECT_DOUBLE_EQ(Number(Call("audio_free_play_queue", {Real(queue)})), 1.0);
+    EXPECT_EQ(Buffer_Get(buffer)->refCount, 0);
+}
+
+// After audio_stop_all the queue's stopped voice may be taken by another
+// sound: the queue then makes a new voice and never touches that sound's.
+TEST_F(PlayQueueTest, AQueueNeverTakesOverTheVoiceOfAnotherSound)
+{
+    ASSERT_TRUE(LoadGame({Sound("snd_wave", 0, 0)}, {SmallWave()}));
+    Start();
+    const int32_t queue = int32_t(Number(Call("audio_create_play_queue", {Real(4), Real(8000), Real(0)})));
+    const int32_t buffer = int32_t(Number(Call("buffer_create", {Real(800), Real(0), Real(1)})));
+    Call("audio_queue_sound", {Real(queue), Real(buffer), Real(0), Real(0)});
+    ASSERT_GE(Number(Call("audio_play_sound", {Real(queue), Real(1), Real(0)})), AUDIO_INSTANCE_BASE);
+    const CNoise* queueVoice = Audio_QueueVoice(queue);
+    ASSERT_NE(queueVoice, nullptr);
+    Call("audio_stop_all");
+    for (int i = 0; i < 3; ++i)
+        Audio_Tick();
+    ASSERT_FALSE(queueVoice->active);
+    const double loop = Number(Call("audio_play_sound", {Real(0), Real(1), Real(1)}));
+    ASSERT_GE(loop, AUDIO_INSTANCE_BASE);
+    ASSERT_EQ(Audio_FindVoice(int32_t(loop)), queueVoice) << "the stopped voice went to the new sound";
+    EXPECT_EQ(Audio_QueueVoice(queue), nullptr);
+
+    const double queued = Number(Call("audio_queue_sound", {Real(queue), Real(buffer), Real(0), Real(0)}));
+    ASSERT_GE(queued, AUDIO_INSTANCE_BASE);
+    EXPECT_NE(queued, loop);
+    ASSERT_NE(Audio_QueueVoice(queue), nullptr);
+    EXPECT_NE(Audio_QueueVoice(queue), queueVoice);
+    int32_t queuedOnLoop = 0;
+    alGetSourcei(g_AudioSources[queueVoice->sourceIndex], AL_BUFFERS_QUEUED, &queuedOnLoop);
+    EXPECT_EQ(queuedOnLoop, 0) << "nothing queued on the other sound's source";
+    EXPECT_DOUBLE_EQ(Number(Call("audio_free_play_queue", {Real(queue)})), 1.0);
+    EXPECT_EQ(Number(Call("audio_is_playing", {Real(loop)})), 1.0) << "the other sound plays on";
+    EXPECT_EQ(Buffer_Get(buffer)->refCount, 0);
 }
 
 TEST_F(PlayQueueTest, BadQueuesAreRefused)

@@ -23,8 +23,12 @@ int64_t PlayNow()
     return g_PlayNow;
 }
 
+// The device's thread sleeps only once it has read its start time.
+std::atomic<int64_t> g_PlaySleeps{0};
+
 void PlaySleep(int32_t)
 {
+    ++g_PlaySleeps;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
@@ -33,6 +37,7 @@ protected:
     void SetUp() override
     {
         SoundTest::SetUp();
+        g_PlaySleeps = 0;
         AL_SetClock(PlayNow, PlaySleep);
     }
 
@@ -281,6 +286,33 @@ TEST_F(PlayTest, OptionalArgumentsAreTakenByTheExactCount)
     EXPECT_EQ(voice->listenerMask, 1);
     EXPECT_TRUE(Call("audio_play_sound", {Real(0), Real(1)}).IsUndefined());
     EXPECT_NE(consoles.error.Text().find("audio_play_sound requires at least 3 arguments"), std::string::npos);
+}
+
+// A sound at a position no distance can be taken of still ends: its voice
+// is free again once its length has played.
+TEST_F(PlayTest, ASoundAtAPositionThatIsNotANumberStillEnds)
+{
+    StartGame();
+    const double nan = std::nan("");
+    const int32_t at = int32_t(
+        Number(Call("audio_play_sound_at",
+                    {Real(0), Real(nan), Real(0), Real(0), Real(100), Real(300), Real(1), Real(0), Real(1)})));
+    const int32_t emitter = int32_t(Number(Call("audio_emitter_create")));
+    Call("audio_emitter_position", {Real(emitter), Real(1e300), Real(0), Real(0)});
+    const int32_t on = int32_t(Number(Call("audio_play_sound_on", {Real(emitter), Real(0), Real(0), Real(1)})));
+    ASSERT_GE(at, AUDIO_INSTANCE_BASE);
+    ASSERT_GE(on, AUDIO_INSTANCE_BASE);
+    Audio_Tick();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (g_PlaySleeps == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    g_PlayNow += 1000000;
+    while (
+        (Number(Call("audio_is_playing", {Real(at)})) != 0.0 || Number(Call("audio_is_playing", {Real(on)})) != 0.0) &&
+        std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(Number(Call("audio_is_playing", {Real(at)})), 0.0);
+    EXPECT_EQ(Number(Call("audio_is_playing", {Real(on)})), 0.0);
 }
 
 TEST_F(PlayTest, RefusedRequestsSayWhy)

@@ -54,7 +54,7 @@ void ReleaseLoad(BufferAsyncEntry* entry, bool report)
             Console_Printf("Attempting to dec buffer ref count on buffer that doesn't exist index: %d\n", handle);
         return;
     }
-    if (--buffer->refCount < 0 && report)
+    if (!Buffer_Release(handle) && report)
         Console_Printf("Decrementing buffer ref count to less than zero\n");
 }
 

@@ -169,6 +169,29 @@ void Buffer_Free(int32_t handle)
     delete buffer;
 }
 
+void Buffer_FreeWhenReleased(int32_t handle)
+{
+    IBuffer* buffer = Buffer_Get(handle);
+    if (!buffer)
+        return;
+    if (buffer->refCount > 0) {
+        buffer->freeWhenReleased = true;
+        return;
+    }
+    Buffer_Free(handle);
+}
+
+bool Buffer_Release(int32_t handle)
+{
+    IBuffer* buffer = Buffer_Get(handle);
+    if (!buffer)
+        return true;
+    const bool counted = --buffer->refCount >= 0;
+    if (buffer->refCount <= 0 && buffer->freeWhenReleased)
+        Buffer_Free(handle);
+    return counted;
+}
+
 void Buffer_FreeAll()
 {
     BufferAsync_Reset();

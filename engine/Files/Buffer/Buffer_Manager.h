@@ -42,6 +42,12 @@ int32_t Buffer_Adopt(IBuffer* buffer);
 IBuffer* Buffer_Get(int32_t handle);
 // Deletes the buffer without looking at its reference count; the slot's generation moves on.
 void Buffer_Free(int32_t handle);
+// The engine's own free of a buffer it handed to script code (an event's
+// buffer): at once when nothing holds it, else by the last holder's release.
+void Buffer_FreeWhenReleased(int32_t handle);
+// One holder lets go: the reference count falls, and a buffer whose free
+// waited for its holders goes with the last. False when the count fell below 0.
+bool Buffer_Release(int32_t handle);
 void Buffer_FreeAll();
 int32_t Buffer_WriteArrayByHandle(int32_t handle, const uint8_t* bytes, int32_t count);
 int32_t Buffer_WriteByHandle(int32_t handle, int32_t dataType, const RValue* value);

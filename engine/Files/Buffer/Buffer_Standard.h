@@ -123,8 +123,11 @@ public:
     int32_t wrapPhase = 0;
     RValue scratch = {{0}, 0, VALUE_UNDEFINED};
     bool ownsMemory = true;
-    // Pending asynchronous loads into this buffer; buffer_delete waits for them.
+    // Its holders (pending asynchronous loads and downloads into it, buffer
+    // sounds playing from it); buffer_delete refuses it while they last.
     int32_t refCount = 0;
+    // The engine let go of it while it was held: the last holder frees it.
+    bool freeWhenReleased = false;
 
 protected:
     // An empty grow buffer without a block.

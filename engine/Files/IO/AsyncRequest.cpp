@@ -151,8 +151,9 @@ void Async_MapEventFinalize(HTTP_REQ_CONTEXT* record)
 {
     const auto* posted = static_cast<const PostedEvent*>(record->userData);
     DsMap_DestroyIfSerial(posted->map, posted->mapSerial);
+    // A buffer sound made from it in the event plays on: it goes with the last.
     if (posted->buffer >= 0 && Buffer_GetIfGeneration(posted->buffer, posted->bufferGeneration))
-        Buffer_Free(posted->buffer);
+        Buffer_FreeWhenReleased(posted->buffer);
     record->userData = nullptr;
 }
 

@@ -211,8 +211,13 @@ void InputRecorder::SaveRecording(const char* fileName)
         g_pDebugConsole->Output("Unable to Compress buffer\n");
         return;
     }
-    LoadSave_WriteFile(fileName, compressed, compressedSize);
+    const bool written = LoadSave_WriteFile(fileName, compressed, compressedSize);
     MemoryManager_Free(compressed);
+    if (!written) {
+        // The recording stays for a save that can be written.
+        LoadSave_ReportFailedSaveOf(fileName);
+        return;
+    }
     FreeBuffer(&recordBuffer);
 }
 

@@ -53,7 +53,8 @@ void ParticleEmitter_Burst(int32_t system, int32_t emitter, int32_t type, int32_
     if (!owner || !region)
         return;
     if (count < 0) {
-        if (Random_Int(-count) != 0)
+        // Random_Int takes a negative range's magnitude, the least int's too.
+        if (Random_Int(count) != 0)
             return;
         count = 1;
     }

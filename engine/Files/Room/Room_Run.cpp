@@ -21,6 +21,7 @@
 #include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Load.h"
 #include "Files/Room/Room_Table.h"
+#include "Files/Sequence/Sequence_Events.h"
 #include "Lumbrix/GameHeader.h"
 #include "Lumbrix/PendingRoom.h"
 #include "Platform/MemoryManager.h"
@@ -373,6 +374,8 @@ void Run_EndRoom(bool gameEnd)
         UpdateAndPurge(room, true);
     }
     g_PendingRoom = pending;
+    // The sprite messages still queued name the room's elements.
+    Sequence_ClearSpriteMessages();
     ParticleSystem_RoomEnd();
     IO_VirtualKeyClearAll();
     Run_ClearPendingLists();

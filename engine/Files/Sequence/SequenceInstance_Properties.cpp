@@ -91,6 +91,7 @@ void SetSequence(CSequenceInstance* instance, const RValue* value)
     if (!sequence)
         return;
     instance->sequenceIndex = index;
+    ++g_SequenceManager.instanceSequenceChanges;
     GC_WriteBarrier(instance, sequence);
     const int32_t written = RValue_Kind(value) == VALUE_OBJECT ? RValue_GetInt32(value) : index;
     g_pDebugConsole->Output("setting sequence ID %d!!!\n", written);

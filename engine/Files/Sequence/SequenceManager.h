@@ -14,6 +14,8 @@ class VXObjectBase;
 struct SequenceManager {
     SlotTable<CSequence> sequences;
     SlotTable<CSequenceInstance> instances;
+    // Counts the scripts' changes of the sequence an instance plays.
+    uint32_t instanceSequenceChanges = 0;
 };
 extern SequenceManager g_SequenceManager;
 // The number of entries of the game data's sequence chunk.

@@ -78,6 +78,27 @@ void HoldObject(std::vector<RValue>* values, VXObjectBase* object)
     values->push_back(value);
 }
 
+// The sprite queue lives from one step to the next, while game code may
+// delete the sprite whose sequence holds a queued keyframe: the keyframes
+// are held for the collector until the queue is emptied. Never destroyed at
+// the process's end, where the collector's list may be gone.
+struct SpriteQueueHold {
+    std::vector<RValue> values;
+    GCHeldValues* held = nullptr;
+};
+SpriteQueueHold g_SpriteHold;
+
+void HoldSpriteQueue()
+{
+    std::vector<RValue>& values = g_SpriteHold.values;
+    if (int32_t(values.size()) == g_SequenceSpriteQueue.count)
+        return;
+    for (int32_t i = int32_t(values.size()); i < g_SequenceSpriteQueue.count; ++i)
+        HoldObject(&values, g_SequenceSpriteQueue.records[i].keyframe);
+    delete g_SpriteHold.held;
+    g_SpriteHold.held = new GCHeldValues(values.data(), int32_t(values.size()));
+}
+
 }  // namespace
 
 // The queues only grow during a pass: each Take holds the records added
@@ -132,9 +153,13 @@ void CSequence::QueueSpriteMessageEvents(const CSequence* sequence, int32_t elem
         step *= speedFactor;
     QueueCrossed(g_SequenceSpriteQueue, sequence->messageEventKeyframes,
                  Forwards(HeadMove{sequence, step, from, to, direction, false}), elementId);
+    HoldSpriteQueue();
 }
 
 void Sequence_ClearSpriteMessages()
 {
     g_SequenceSpriteQueue.count = 0;
+    delete g_SpriteHold.held;
+    g_SpriteHold.held = nullptr;
+    g_SpriteHold.values.clear();
 }

@@ -50,13 +50,27 @@ const char* RoomEventMemberName(int32_t type, int32_t subtype)
     return nullptr;
 }
 
-}  // namespace
-
-void Sequence_CallMemberMethod(CSequenceInstance* instance, VXObjectBase* holder, const char* name)
+// The holder's member of that name while it holds a method, else null.
+const RValue* MethodMember(VXObjectBase* holder, const char* name)
 {
     const RValue* member = VXObjectBase_GetMemberByName(holder, name);
     if (!member || RValue_Kind(member) != VALUE_OBJECT || !member->obj || !member->obj->IsMethod())
-        return;
+        return nullptr;
+    return member;
+}
+
+}  // namespace
+
+bool Sequence_MemberIsMethod(VXObjectBase* holder, const char* name)
+{
+    return MethodMember(holder, name) != nullptr;
+}
+
+bool Sequence_CallMemberMethod(CSequenceInstance* instance, VXObjectBase* holder, const char* name)
+{
+    const RValue* member = MethodMember(holder, name);
+    if (!member)
+        return false;
     // Held here: the method may replace the member it was read from.
     ScopedRValue method;
     RValue_Copy(&method.value, member);
@@ -65,6 +79,7 @@ void Sequence_CallMemberMethod(CSequenceInstance* instance, VXObjectBase* holder
     RValue_SetUndefined(&function->boundSelf);
     ScopedRValue result;
     Method_CallIfMethod(instance, &result.value, &method.value, 0, nullptr);
+    return true;
 }
 
 void SequenceManager_CallInstanceEvent(CSequenceInstance* instance, int32_t type, int32_t subtype)
@@ -76,21 +91,30 @@ void SequenceManager_CallInstanceEvent(CSequenceInstance* instance, int32_t type
         Sequence_CallMemberMethod(instance, sequence, name);
 }
 
+CSequenceInstance* Sequence_ElementInstanceAt(const CRoom* room, int32_t position)
+{
+    const CLayerElement* element = Layer_FindElementOfKind(room, room->sequenceElementIds.ids[position],
+                                                           LAYER_ELEMENT_SEQUENCE);
+    if (!element)
+        return nullptr;
+    return SequenceManager_GetInstance(static_cast<const CLayerSequenceElement*>(element)->instanceId);
+}
+
+bool Sequence_CallElementMethod(const CRoom* room, int32_t position, const char* name)
+{
+    CSequenceInstance* instance = Sequence_ElementInstanceAt(room, position);
+    if (!instance || instance->paused || instance->finished)
+        return false;
+    CSequence* sequence = SequenceManager_GetSequence(instance->sequenceIndex);
+    return sequence && Sequence_CallMemberMethod(instance, sequence, name);
+}
+
 void SequenceManager_CallRoomEvent(CRoom* room, int32_t type, int32_t subtype)
 {
     const char* name = RoomEventMemberName(type, subtype);
     if (!room || !name)
         return;
     // The count is read again after each call: a method may add or delete elements.
-    for (int32_t i = 0; i < room->sequenceElementIds.count; ++i) {
-        const CLayerElement* element = Layer_FindElement(room, room->sequenceElementIds.ids[i], nullptr);
-        if (!element || element->kind != LAYER_ELEMENT_SEQUENCE)
-            continue;
-        CSequenceInstance* instance = SequenceManager_GetInstance(
-            static_cast<const CLayerSequenceElement*>(element)->instanceId);
-        if (!instance || instance->paused || instance->finished)
-            continue;
-        if (CSequence* sequence = SequenceManager_GetSequence(instance->sequenceIndex))
-            Sequence_CallMemberMethod(instance, sequence, name);
-    }
+    for (int32_t i = 0; i < room->sequenceElementIds.count; ++i)
+        Sequence_CallElementMethod(room, i, name);
 }

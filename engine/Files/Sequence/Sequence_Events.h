@@ -29,13 +29,23 @@ constexpr int32_t SEQUENCE_EVENT_BROADCAST_MESSAGE = 76;
 void SequenceManager_CallInstanceEvent(CSequenceInstance* instance, int32_t type, int32_t subtype);
 // Calls the step (3: 0, 1, 2), asynchronous system (7, 75) or broadcast
 // message (7, 76) method for every playing instance of the room's sequence
-// elements, in the order of the room's list; paused and finished ones are skipped.
+// elements, in the order of the room's list; paused and finished ones are
+// skipped.
 void SequenceManager_CallRoomEvent(CRoom* room, int32_t type, int32_t subtype);
+// The instance of the element at that position of the room's sequence-element
+// list, or null.
+CSequenceInstance* Sequence_ElementInstanceAt(const CRoom* room, int32_t position);
+// What the room event does for the element at that position: its instance's
+// method of that name, unless the instance is paused or finished. True when
+// a method was called.
+bool Sequence_CallElementMethod(const CRoom* room, int32_t position, const char* name);
 
+// Whether the holder's member of that name holds a method.
+bool Sequence_MemberIsMethod(VXObjectBase* holder, const char* name);
 // Calls the holder's method member of that name, unbound, with the
-// instance as self and other, its result dropped; nothing when the member
-// is no method.
-void Sequence_CallMemberMethod(CSequenceInstance* instance, VXObjectBase* holder, const char* name);
+// instance as self and other, its result dropped; nothing (false) when the
+// member is no method.
+bool Sequence_CallMemberMethod(CSequenceInstance* instance, VXObjectBase* holder, const char* name);
 
 // Empties the message and moment queues of one update.
 void Sequence_ClearEventQueues();
@@ -51,6 +61,8 @@ void Sequence_CollectMomentEvents(CSequenceInstance* instance, CSequence* sequen
 void Sequence_BroadcastMessages();
 // The same for the sprites' messages, queued from one step stage to the next.
 void Sequence_BroadcastSpriteMessages();
+// Empties the sprite queue (after its broadcast, and when the room ends) and
+// lets go of the keyframes it held for the collector.
 void Sequence_ClearSpriteMessages();
 // Calls the queued moments' methods, in queue order.
 void Sequence_RunMomentEvents();

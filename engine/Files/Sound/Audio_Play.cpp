@@ -8,6 +8,7 @@
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Ogg.h"
+#include "Files/Sound/Audio_Queue.h"
 #include "Files/Sound/Audio_Voice.h"
 #include "Files/Sound/DUVodiDO/AL.h"
 #include "Files/Sound/DUVodiDO/AL_Clock.h"
@@ -255,8 +256,8 @@ namespace {
 
 CNoise* Alloc_QueueVoice(int32_t soundId)
 {
-    CNoise* voice = Audio_FindVoiceBySound(soundId);
-    if (!voice)
+    CNoise* voice = Audio_QueueVoice(soundId);
+    if (!voice || voice->stopCountdown != 0)
         return nullptr;
     const cAudio_Sound* sound = Audio_GetSound(voice->soundId);
     if (!voice->active || !sound)
@@ -444,6 +445,8 @@ int32_t Audio_PlaySound(const AudioPlayRequest& request)
         return -1;
     Audio_CheckALError("Before playing sound");
     Audio_InitVoice(voice, request);
+    if (Play_IsQueueId(request.soundId))
+        Audio_QueueHoldVoice(request.soundId, voice);
     Audio_ApplyVoiceSource(voice, request);
     Audio_StartVoice(request.sound, voice);
     Audio_CheckALError("After playing sound");
@@ -629,7 +632,7 @@ float Audio_GetTrackPos(int32_t id)
     if (Play_IsInstanceId(id)) {
         voice = Audio_FindVoice(id);
     } else if (Play_IsQueueId(id)) {
-        voice = Audio_FindVoiceBySound(id);
+        voice = Audio_QueueVoice(id);
     } else if (id >= 0) {
         const cAudio_Sound* sound = Audio_GetSound(id);
         return sound ? sound->defaultTrackPosition : 0.0f;

@@ -120,15 +120,15 @@ int32_t Audio_QueueSound(int32_t queueId, int32_t bufferIndex, int32_t offset, i
         Console_Printf("audio_queue_buffer_sound : Invalid buffer sound id: %d\n", int(soundId));
         return -1;
     }
-    if (!queue->queueVoice) {
+    CNoise* voice = Audio_QueueVoice(queueId);
+    if (!voice) {
         // By the buffer sound's id: the ordinary rule, not the queue's own voice.
-        CNoise* voice = Audio_AllocVoice(soundId, kQueuePriority);
+        voice = Audio_AllocVoice(soundId, kQueuePriority);
         if (!voice)
             return -1;
         Queue_SetUpVoice(voice, queueId, queue);
-        queue->queueVoice = voice;
+        Audio_QueueHoldVoice(queueId, voice);
     }
-    CNoise* voice = queue->queueVoice;
     if (sound->alBuffer != 0 && Queue_HasSource(voice)) {
         const uint32_t source = g_AudioSources[voice->sourceIndex];
         const uint32_t buffer = uint32_t(sound->alBuffer);
@@ -147,7 +147,7 @@ int32_t Audio_FreePlayQueue(int32_t queueId)
     cAudio_Sound* queue = Queue_Get(queueId);
     if (!queue)
         return 0;
-    if (CNoise* voice = queue->queueVoice; voice && Queue_HasSource(voice)) {
+    if (CNoise* voice = Audio_QueueVoice(queueId); voice && Queue_HasSource(voice)) {
         const uint32_t source = g_AudioSources[voice->sourceIndex];
         alSourcePlay(source);
         alSourceStop(source);
@@ -183,6 +183,28 @@ void Audio_ProcessQueues()
         if (!g_AudioQueues.data[i])
             continue;
         const int32_t queueId = AUDIO_QUEUE_BASE + int32_t(i);
-        Audio_ProcessQueueBuffers(Audio_FindVoiceBySound(queueId), queueId, false);
+        CNoise* voice = Audio_QueueVoice(queueId);
+        if (voice && voice->stopCountdown == 0)
+            Audio_ProcessQueueBuffers(voice, queueId, false);
     }
+}
+
+CNoise* Audio_QueueVoice(int32_t queueId)
+{
+    const cAudio_Sound* queue = Queue_Get(queueId);
+    if (!queue || queue->queueVoiceSlot < 0 || uint64_t(queue->queueVoiceSlot) >= g_AudioVoices.length)
+        return nullptr;
+    CNoise* voice = g_AudioVoices.data[queue->queueVoiceSlot];
+    if (!voice || voice->instanceId != queue->queueVoiceInstance || voice->soundId != queueId)
+        return nullptr;
+    return voice;
+}
+
+void Audio_QueueHoldVoice(int32_t queueId, const CNoise* voice)
+{
+    cAudio_Sound* queue = Queue_Get(queueId);
+    if (!queue)
+        return;
+    queue->queueVoiceSlot = voice->sourceIndex;
+    queue->queueVoiceInstance = voice->instanceId;
 }

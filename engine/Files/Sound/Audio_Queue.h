@@ -15,3 +15,9 @@ int32_t Audio_FreePlayQueue(int32_t queueId);
 // Frees the buffer sounds the voice's source has played and posts event 74
 // for each, with the shutdown flag.
 void Audio_ProcessQueueBuffers(CNoise* voice, int32_t queueId, bool shutdown);
+// The queue's own voice while it is still the one the queue took (same slot,
+// same instance id), else null: never another sound's.
+CNoise* Audio_QueueVoice(int32_t queueId);
+// The voice becomes the queue's under its instance id now; a play of the
+// queue gives it a new one.
+void Audio_QueueHoldVoice(int32_t queueId, const CNoise* voice);

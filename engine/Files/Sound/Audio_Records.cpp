@@ -11,5 +11,4 @@ cAudio_Sound::~cAudio_Sound()
         const uint32_t name = uint32_t(alBuffer);
         alDeleteBuffers(1, &name);
     }
-    queueVoice = nullptr;
 }

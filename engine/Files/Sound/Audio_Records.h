@@ -40,7 +40,10 @@ struct cAudio_Sound {
     int32_t group = 0;
     int32_t queueFormat = 0;
     int32_t queueChannelKind = 0;
-    CNoise* queueVoice = nullptr;
+    // A play queue's voice, by its slot and instance id: audio_channel_num
+    // deletes voices, and a stopped voice may be taken by another sound.
+    int32_t queueVoiceSlot = -1;
+    int32_t queueVoiceInstance = 0;
     bool isQueue = false;
 };
 

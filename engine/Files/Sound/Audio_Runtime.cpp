@@ -196,10 +196,11 @@ int32_t Audio_FreeBufferSound(int32_t id)
     if (slot < 0 || uint64_t(slot) >= g_AudioBufferSounds.length || !g_AudioBufferSounds.data[slot])
         return 0;
     Runtime_StopVoicesOf(id);
-    if (IBuffer* buffer = Buffer_Get(g_AudioBufferSounds.data[slot]->sourceBuffer)) {
-        if (--buffer->refCount < 0)
-            Console_Printf("Decrementing buffer ref count to less than zero\n");
-    }
+    const int32_t source = g_AudioBufferSounds.data[slot]->sourceBuffer;
+    // The AL buffer plays from the buffer's bytes: it goes first, as the
+    // buffer may go with this release.
     g_AudioBufferSounds.ClearElement(uint64_t(slot));
+    if (Buffer_Get(source) && !Buffer_Release(source))
+        Console_Printf("Decrementing buffer ref count to less than zero\n");
     return 1;
 }

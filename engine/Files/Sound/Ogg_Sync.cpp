@@ -309,6 +309,13 @@ OggSyncGroup* OggSync_Create(bool loop)
     group->halves[0] = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(group->block) + 127) & ~uintptr_t(127));
     group->halves[1] = group->halves[0] + OGG_HALF_BYTES;
     alGenSources(1, &group->source);
+    // The context's sources may all be taken (by a large voice pool or by
+    // other groups): a group without its own source could never play.
+    if (group->source == 0) {
+        Console_Printf("audio_create_sync_group: no audio source is free for a sync group\n");
+        OggSync_Destroy(group, -1);
+        return nullptr;
+    }
     alSourcef(group->source, AL_GAIN, 0.0f);
     alSourcei(group->source, AL_SOURCE_DISTANCE_MODEL, 0);
     alSourcei(group->source, AL_SOURCE_FLAT, 1);

@@ -39,8 +39,8 @@ struct OggSyncGroup {
     bool started = false;
 };
 
-// The group with its members, source, buffers and thread; null when the
-// thread cannot be made.
+// The group with its members, source, buffers and thread; null (no thread
+// made) when the context has no source left or the thread cannot be made.
 OggSyncGroup* OggSync_Create(bool loop);
 // Ends the thread, prints a pending text under the index and frees everything.
 void OggSync_Destroy(OggSyncGroup* group, int32_t index);

@@ -1,6 +1,7 @@
 // The emitter builtins: a system's emitters, their regions, bursts and streams.
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
+#include "Files/Function/Particle/Particle_Args.h"
 #include "Files/Function/Particle/Particle_Rows.h"
 #include "Files/Particle/ParticleEmitter.h"
 
@@ -40,13 +41,14 @@ void F_PartEmitterRegion(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* arg
 
 void F_PartEmitterBurst(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    ParticleEmitter_Burst(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3));
+    ParticleEmitter_Burst(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2),
+                          Particle_ArgCount(args, 3));
 }
 
 void F_PartEmitterStream(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     ParticleEmitter_SetStream(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2),
-                              Arg_GetInt32(args, 3));
+                              Particle_ArgCount(args, 3));
 }
 
 const BuiltinRow kParticleEmittersRows[] = {

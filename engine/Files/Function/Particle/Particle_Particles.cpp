@@ -1,6 +1,7 @@
 // The particle builtins: particles made, emptied and counted by hand.
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
+#include "Files/Function/Particle/Particle_Args.h"
 #include "Files/Function/Particle/Particle_Rows.h"
 #include "Files/Particle/ParticleSystem.h"
 
@@ -9,13 +10,13 @@ namespace {
 void F_PartParticlesCreate(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     ParticleSystem_CreateParticles(Arg_GetInt32(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
-                                   Arg_GetInt32(args, 3), Arg_GetInt32(args, 4));
+                                   Arg_GetInt32(args, 3), Particle_ArgCount(args, 4));
 }
 
 void F_PartParticlesCreateColor(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     ParticleSystem_CreateParticlesColour(Arg_GetInt32(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
-                                         Arg_GetInt32(args, 3), Arg_GetInt32(args, 4), Arg_GetInt32(args, 5));
+                                         Arg_GetInt32(args, 3), Arg_GetInt32(args, 4), Particle_ArgCount(args, 5));
 }
 
 void F_PartParticlesClear(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)

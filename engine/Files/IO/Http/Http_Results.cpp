@@ -41,8 +41,7 @@ void Release(HttpBufferTarget* target, bool report)
     if (target->released)
         return;
     target->released = true;
-    IBuffer* buffer = Buffer_GetIfGeneration(target->handle, target->generation);
-    if (buffer && --buffer->refCount < 0 && report)
+    if (Buffer_GetIfGeneration(target->handle, target->generation) && !Buffer_Release(target->handle) && report)
         Console_Printf("Decrementing buffer ref count to less than zero\n");
 }
 

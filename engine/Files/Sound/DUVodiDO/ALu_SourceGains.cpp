@@ -26,9 +26,13 @@ float SourceGains_Dot(SourceGainsVector a, SourceGainsVector b)
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
+// In double: the squares of far but finite positions overflow a float.
 float SourceGains_Length(SourceGainsVector v)
 {
-    return std::sqrt(SourceGains_Dot(v, v));
+    const double x = v.x;
+    const double y = v.y;
+    const double z = v.z;
+    return float(std::sqrt(x * x + y * y + z * z));
 }
 
 // A zero vector stays zero.
@@ -151,13 +155,16 @@ float SourceGains_Doppler(const VXALSource* source, const VXALContext* context, 
     };
     const float vs = clamp(SourceGains_Dot(sourceVelocity, toListener));
     const float vl = clamp(SourceGains_Dot(listenerVelocity, toListener));
-    return (w - factor * vl) / (w - factor * vs);
+    const float pitch = (w - factor * vl) / (w - factor * vs);
+    // A velocity that is not a number would stop the source where it is.
+    return std::isfinite(pitch) && pitch > 0.0f ? pitch : 1.0f;
 }
 
 void SourceGains_Pan(const ALCdevice_struct* device, SourceGainsVector position, float distance, float reference,
                      float gain, bool panning, ALuGains* out)
 {
-    const float length = distance > reference ? distance : reference;
+    // A reference distance that is not a number leaves the distance.
+    const float length = reference > distance ? reference : distance;
     float x = position.x;
     float z = position.z;
     if (length > 0.0f) {
@@ -215,6 +222,13 @@ void ALu_CalcSourceGains(const VXALSource* source, const VXALContext* context, c
         out->pitchFactor = 1.0f;
         for (int32_t k = 0; k < device->outputChannels && k < kALChannelCount; ++k)
             out->gains[k] = effective;
+        return;
+    }
+    // A position no distance can be taken of (a coordinate that is not a
+    // number, or one beyond a float) is heard nowhere: the source plays on
+    // silent at its own pitch, to its end.
+    if (!std::isfinite(distance)) {
+        out->pitchFactor = 1.0f;
         return;
     }
     out->pitchFactor = SourceGains_Doppler(source, context, sourceVelocity, listenerVelocity, toListener);

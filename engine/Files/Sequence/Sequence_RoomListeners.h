@@ -1,0 +1,28 @@
+// The sequence elements of the room that a message's broadcast calls, found
+// without a walk of every element for every message.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class CRoom;
+
+// The room's sequence elements grouped by the sequence their instance plays,
+// made again whenever the room's element list or an instance's sequence
+// changed. Each message asks each group's sequence once for its method.
+struct SequenceRoomListeners {
+    const CRoom* room = nullptr;
+    uint32_t elementChanges = 0;
+    uint32_t sequenceChanges = 0;
+    // Each group's sequence index and its positions in the room's list, ascending.
+    std::vector<int32_t> sequences;
+    std::vector<std::vector<int32_t>> positions;
+};
+
+// What SequenceManager_CallRoomEvent does with the member for one message:
+// every playing element whose sequence holds the method, in the room's
+// order. A method that changes the room's list or an instance's sequence
+// has the rest of the list grouped again from the next position on; a
+// sequence that gains the method during the message hears from the next
+// message on. True when a method was called.
+bool SequenceRoomListeners_Call(SequenceRoomListeners* listeners, CRoom* room, const char* member);

@@ -600,7 +600,11 @@ TEST_F(OggStreamTest, AStartThatCannotOpenItsSoundLeavesTheGroupStopped)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         Audio_Tick();
     }
-    Audio_Tick();
+    // The group's thread reports the failure before it closes what it opened.
+    for (int i = 0; i < 500 && (g_OggAudio.IsSyncGroupPlaying(sync) || group->members[0].decoderOpen); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Audio_Tick();
+    }
     const std::string text = consoles.error.Text();
     const size_t at = text.find(failed);
     ASSERT_NE(at, std::string::npos) << text;

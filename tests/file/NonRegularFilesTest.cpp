@@ -60,7 +60,7 @@ private:
     std::thread m_thread;
 };
 
-class SpecialFiles : public FileTest {
+class NonRegularFiles : public FileTest {
 protected:
     void SetUp() override
     {
@@ -85,7 +85,7 @@ struct ReadOutcome {
     std::string md5, sha1;
 };
 
-TEST_F(SpecialFiles, ReadersFailAtOnceWithTheirMessage)
+TEST_F(NonRegularFiles, ReadersFailAtOnceWithTheirMessage)
 {
     const char* const names[] = {"pipe", "game-pipe", "null.lnk"};
     std::vector<ReadOutcome> seen;
@@ -125,7 +125,7 @@ TEST_F(SpecialFiles, ReadersFailAtOnceWithTheirMessage)
     EXPECT_FALSE(fs::exists(save / "null.lnk"));
 }
 
-TEST_F(SpecialFiles, APipeIsNeitherWrittenNorReplaced)
+TEST_F(NonRegularFiles, APipeIsNeitherWrittenNorReplaced)
 {
     HangBreaker breaker({SavePath("pipe")});
     const Val text = Call("file_text_open_write", {"pipe"});

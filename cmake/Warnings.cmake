@@ -12,9 +12,15 @@ if(LX_SANITIZE)
   set(LX_SANITIZE_OPTIONS -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
     -fno-sanitize-recover=undefined,float-cast-overflow -ftrivial-auto-var-init=pattern)
   add_compile_options(${LX_SANITIZE_OPTIONS})
-  # GCC 12 takes the temporaries that the pattern fills inside the standard
-  # library for read before they are set; the optimised tree keeps the warning.
-  add_compile_options(-Wno-maybe-uninitialized)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC 12 takes the temporaries that the pattern fills inside the standard
+    # library for read before they are set; the optimised tree keeps the warning.
+    add_compile_options(-Wno-maybe-uninitialized)
+  else()
+    # clang before 17 does not announce the address checker with GCC's
+    # macro, which the code tests for.
+    add_compile_definitions(__SANITIZE_ADDRESS__=1)
+  endif()
   # -O1, the level the sanitizers are made for: under their checks -O2 takes
   # twice as long to compile.
   add_compile_options($<$<NOT:$<CONFIG:Debug>>:-O1>)

@@ -24,18 +24,20 @@ bool Listed(const FileSandboxList& list, const std::string& path)
     return FileSandbox_IsPathListed(&list, path.c_str());
 }
 
+constexpr int kKeyA = 'A';
+
 // A key and a mouse button held on the frame side, as the click that closed a dialog leaves them.
 void HoldInput()
 {
-    g_IOFrame.keyHeld['A'] = 1;
-    g_IOFrame.currentKey = 'A';
+    g_IOFrame.keyHeld[kKeyA] = 1;
+    g_IOFrame.currentKey = kKeyA;
     g_IOFrame.mouseHeld[0] = 1;
     g_IOFrame.mouseButton[0] = 1;
 }
 
 void ExpectInputCleared(const char* after)
 {
-    EXPECT_EQ(g_IOFrame.keyHeld['A'], 0) << after;
+    EXPECT_EQ(g_IOFrame.keyHeld[kKeyA], 0) << after;
     EXPECT_EQ(g_IOFrame.currentKey, 0) << after;
     EXPECT_EQ(g_IOFrame.mouseHeld[0], 0) << after;
     EXPECT_EQ(g_IOFrame.mouseButton[0], 0) << after;

@@ -179,8 +179,8 @@ TEST_F(BufferTest, KeysOfAnyBytesLoadBackWhole)
                                  "a\xC3",
                                  "\xE2\x80",
                                  "\xF0\x9F\x98",
-                                 "a\xFF"
-                                 "b",
+                                 ("a\xFF"
+                                  "b"),
                                  "\xC3\"x",
                                  "\xE2\\",
                                  "\xC0\x80z",

@@ -1,16 +1,11 @@
 // A process that can make no more threads, as one that has reached its pids
 // or tasks limit: every thread started while a shortage lasts is refused
-// with EAGAIN, until the shortage goes. The process's own pthread_create
-// stands in front of the system's, so every way of starting a thread (the
-// engine's, std::thread, the libraries') meets it; it hands every other
-// start on to the next one, a sanitizer's or the system's.
+// with EAGAIN, until the shortage goes. The test programs' own pthread_create
+// (ThreadShortage.cpp) stands in front of the system's, so every way of
+// starting a thread (the engine's, std::thread, the libraries') meets it.
 #pragma once
 
-#include <dlfcn.h>
-#include <pthread.h>
-
 #include <atomic>
-#include <cerrno>
 
 namespace threadtest {
 
@@ -42,17 +37,3 @@ private:
 };
 
 }  // namespace threadtest
-
-// Weak: every test file of an executable may include this header.
-extern "C" __attribute__((weak)) int pthread_create(pthread_t* thread, const pthread_attr_t* attributes,
-                                                    void* (*entry)(void*), void* argument)
-{
-    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
-    static const auto next = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
-    if (threadtest::g_Shortages.load() > 0) {
-        ++threadtest::g_Refused;
-        ++threadtest::t_RefusedHere;
-        return EAGAIN;
-    }
-    return next(thread, attributes, entry, argument);
-}

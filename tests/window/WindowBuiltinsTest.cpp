@@ -431,7 +431,7 @@ TEST_F(WindowBuiltinsXvfb, FullscreenAskedOnAndOffInOneFrameEndsAsTheLastRequest
     g_Display.maxWidth = g_Display.displayWidth = g_Display.screenWidth = g_Display.rememberedWidth = 320;
     g_Display.maxHeight = g_Display.displayHeight = g_Display.screenHeight = g_Display.rememberedHeight = 240;
     const uint32_t windowed = window->Style();
-    const auto sized = [this](int32_t width, int32_t height) {
+    const auto sized = [](int32_t width, int32_t height) {
         return PumpUntil([&] { return Get("window_get_width") == width && Get("window_get_height") == height; });
     };
 

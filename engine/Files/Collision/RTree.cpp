@@ -168,7 +168,7 @@ RTreeNode* RTree::AllocNode()
     RTreeNode* node;
     if (m_freeNodes) {
         node = m_freeNodes;
-        memcpy(&m_freeNodes, node, sizeof(RTreeNode*));
+        memcpy(&m_freeNodes, static_cast<const void*>(node), sizeof(RTreeNode*));
     } else {
         if (m_blockCount == 0 || m_usedInBlock == m_nodesPerBlock) {
             m_blocks = static_cast<RTreeNode**>(LX_REALLOC(m_blocks, sizeof(RTreeNode*) * uint64_t(m_blockCount + 1)));
@@ -185,7 +185,7 @@ RTreeNode* RTree::AllocNode()
 
 void RTree::FreeNode(RTreeNode* node)
 {
-    memcpy(node, &m_freeNodes, sizeof(RTreeNode*));
+    memcpy(static_cast<void*>(node), &m_freeNodes, sizeof(RTreeNode*));
     m_freeNodes = node;
 }
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-struct ALCdevice_struct;
+class ALCdevice_struct;
 
 struct SRecordingInfo {
     int32_t sampleRate = 16000;

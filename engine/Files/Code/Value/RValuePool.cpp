@@ -31,7 +31,7 @@ RValue* NextCell(const RValue* cell)
 void LinkCell(RValue* cell, RValue* next)
 {
     host::Memory_MarkUsable(cell, sizeof(next));
-    memcpy(cell, &next, sizeof(next));
+    memcpy(static_cast<void*>(cell), &next, sizeof(next));
     host::Memory_MarkFreed(cell, sizeof(RValue));
 }
 

@@ -90,11 +90,18 @@ void ElementField_Answer(RValue& result, const Record* record)
         RValue_SetReal(&result, field.notFound);
 }
 
+// GCC may otherwise clone it with its unused parameters dropped; clang makes no such clones.
+#if defined(__clang__)
+#define LX_ELEMENT_FIELD_NO_CLONE
+#else
+#define LX_ELEMENT_FIELD_NO_CLONE [[gnu::noclone]]
+#endif
+
 // Every step of the getter: the count, any kind of argument, a target room.
 // It takes the builtin's own parameters, so that the call passes them on as they came.
 template <typename Family, int Index>
-[[gnu::noinline, gnu::noclone]] void ElementField_GetInFull(RValue& result, VXObjectBase*, VXObjectBase*, int argc,
-                                                            RValue* args)
+[[gnu::noinline]] LX_ELEMENT_FIELD_NO_CLONE void ElementField_GetInFull(RValue& result, VXObjectBase*, VXObjectBase*,
+                                                                        int argc, RValue* args)
 {
     if (!LayerArgs_CountIs(result, -1.0, argc, 1, Family::kFields[Index].getMessage))
         return;

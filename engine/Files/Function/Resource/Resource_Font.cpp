@@ -96,7 +96,7 @@ bool FontSpriteExists(int32_t sprite, const char* message)
 {
     if (Sprite_Exists(sprite))
         return true;
-    Error_Print(message);
+    Error_Print("%s", message);
     return false;
 }
 

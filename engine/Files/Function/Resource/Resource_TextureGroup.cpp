@@ -85,7 +85,7 @@ template <typename List>
 void TextureGroup_GetList(RValue& result, int argc, const RValue* args, const char* message, List list)
 {
     if (argc != 1) {
-        Error_Print(message);
+        Error_Print("%s", message);
         Result_SetReal(result, -1.0);
         return;
     }

@@ -43,12 +43,18 @@ void Sync_CloseMember(SOggChannel* member)
     member->active = false;
 }
 
-void Sync_UpdatePlaying(OggSyncGroup* group)
+// Whether a member being mixed is still active. The game's answer follows
+// only while no start or stop of the main thread waits: those set it
+// themselves, and the thread has not yet taken them.
+bool Sync_UpdatePlaying(OggSyncGroup* group)
 {
     bool any = false;
     for (int32_t i = 0; i < group->mixing; ++i)
         any = any || group->members[i].active;
-    group->playing = any;
+    MutexGuard guard(&group->mutex);
+    if (!group->playRequest && !group->stopRequest && !group->startAfterLoad)
+        group->playing = any;
+    return any;
 }
 
 // Adds the member's decoded samples into the group's current half, its gain
@@ -103,8 +109,7 @@ void Sync_MixBlock(OggSyncGroup* group)
         largestLength = member->loopLength > largestLength ? member->loopLength : largestLength;
     }
     group->position = largestPosition < largestLength ? largestPosition : largestLength;
-    Sync_UpdatePlaying(group);
-    if (group->playing)
+    if (Sync_UpdatePlaying(group))
         return;
     MutexGuard guard(&group->mutex);
     group->stopRequest = true;

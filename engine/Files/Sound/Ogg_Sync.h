@@ -31,7 +31,8 @@ struct OggSyncGroup {
     bool quitRequest = false;
     // A play taken whose members are still being opened.
     bool starting = false;
-    // Main thread only: a start that waits for its sounds' audio group to load.
+    // A start that waits for its sounds' audio group to load: set by the main
+    // thread under the mutex, read there by the group's thread.
     bool startAfterLoad = false;
     std::atomic<bool> playing{false};
     std::atomic<int64_t> position{0};

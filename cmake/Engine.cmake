@@ -9,8 +9,8 @@ function(lx_add_to_unit_tests target)
   add_dependencies(unit_tests ${target})
 endfunction()
 
-# lx_add_test(name DIRS dir... DEPS target... [LOCK resource] [GTEST_MAIN]
-#             [FOLDER_BATCHES] [ENVIRONMENT runtime|engine])
+# lx_add_test(name DIRS dir... DEPS target... [LOCK resource] [COST seconds]
+#             [GTEST_MAIN] [FOLDER_BATCHES] [ENVIRONMENT runtime|engine])
 # One GoogleTest executable of the test folders (one an engine area) whose
 # tests need the same start-up, registered with CTest. Executables that share
 # a LOCK (a display server, say) never run their tests at the same time.
@@ -21,9 +21,10 @@ endfunction()
 # folders: the test files of one executable share most of their headers and
 # the templates those instantiate, which each batch compiles once.
 # FOLDER_BATCHES: batches of one folder's files only, for executables whose
-# folders' files declare the same names at file scope.
+# folders' files declare the same names at file scope. COST: about how long
+# the executable runs under the sanitizers.
 function(lx_add_test name)
-  cmake_parse_arguments(ARG "GTEST_MAIN;FOLDER_BATCHES" "LOCK;ENVIRONMENT" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GTEST_MAIN;FOLDER_BATCHES" "LOCK;ENVIRONMENT;COST" "DIRS;DEPS" ${ARGN})
   set(sources)
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
@@ -53,7 +54,7 @@ function(lx_add_test name)
   target_precompile_headers(${name} REUSE_FROM lx_test_main)
   # Fixtures are found from the source tree, whatever paths the compiler was given.
   target_compile_definitions(${name} PRIVATE LX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  lx_add_whole_tests(${name} LABELS unit LOCK "${ARG_LOCK}")
+  lx_add_whole_tests(${name} LABELS unit LOCK "${ARG_LOCK}" COST "${ARG_COST}")
   lx_add_to_unit_tests(${name})
 endfunction()
 
@@ -88,25 +89,29 @@ function(lx_keep_selected_suites)
   endforeach()
 endfunction()
 
-# lx_add_whole_tests(target LABELS label... [LOCK resource])
+# lx_add_whole_tests(target LABELS label... [LOCK resource] [COST seconds])
 # Two CTest tests of the whole executable, each in one process: its tests in
 # their order (label ordered, which the test command leaves out), and
 # shuffled (GoogleTest prints the seed, which --gtest_random_seed takes to run
 # that order again). Every test leaves the process as it found it, so the
 # order never matters.
 function(lx_add_whole_tests target)
-  cmake_parse_arguments(ARG "" "LOCK" "LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LOCK;COST" "LABELS" ${ARGN})
   add_test(NAME ${target} COMMAND ${target})
   add_test(NAME ${target}:shuffled COMMAND ${target} --gtest_shuffle)
   set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABELS};ordered")
   set_tests_properties(${target}:shuffled PROPERTIES LABELS "${ARG_LABELS}")
   foreach(name ${target} ${target}:shuffled)
     set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    # ctest starts the costlier tests first, until it has timed a run and its
+    # own record of each test's time takes over: so that the last to start
+    # are short ones, the long ones give an estimate.
+    if(ARG_COST)
+      set_tests_properties(${name} PROPERTIES COST ${ARG_COST})
+    endif()
     if(ARG_LOCK)
       # Tests that share a lock run one after another: they start first, so
-      # that their chain runs beside the others rather than alone at the end
-      # (ctest starts the costlier tests first; once it has timed a run, its
-      # own record of each test's time takes over).
+      # that their chain runs beside the others rather than alone at the end.
       set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ${ARG_LOCK} COST 1000)
     endif()
   endforeach()

@@ -136,9 +136,7 @@ protected:
             {"physics_set_restitution", {0, 0}, {1}},
             {"physics_joint_distance_create", {-1, kPartner, 40, kRestY, 80, kRestY, 0}, {2, 3, 4, 5}},
             {"physics_joint_rope_create", {-1, kPartner, 40, kRestY, 80, kRestY, 50, 0}, {2, 3, 4, 5, 6}},
-            {"physics_joint_revolute_create",
-             {-1, kPartner, 60, kRestY, -45, 45, 1, 10, 1, 0, 0},
-             {2, 3, 4, 5, 7, 8}},
+            {"physics_joint_revolute_create", {-1, kPartner, 60, kRestY, -45, 45, 1, 10, 1, 0, 0}, {2, 3, 4, 5, 7, 8}},
             {"physics_joint_prismatic_create",
              {-1, kPartner, 60, kRestY, 1, 0, -10, 10, 1, 10, 1, 0, 0},
              {2, 3, 4, 5, 6, 7, 9, 10}},
@@ -200,8 +198,7 @@ TEST_F(NonFiniteArguments, NoBuiltinLetsOneReachABody)
 {
     StartScene();
     const std::vector<b2Vec2> resting = Positions();
-    const double values[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                             -1e39};
+    const double values[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), -1e39};
     for (const Row& row : Rows()) {
         for (int position : row.reals) {
             for (double value : values) {
@@ -237,8 +234,8 @@ TEST_F(NonFiniteArguments, NoBuiltinLetsOneReachABody)
 TEST_F(NonFiniteArguments, AWorldScaleWithoutAFiniteInverseIsRefused)
 {
     StartScene();
-    for (double scale : {0.0, std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity(),
-                         1e-45}) {
+    for (double scale :
+         {0.0, std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity(), 1e-45}) {
         errors.Clear();
         Call("physics_world_create", {Real(scale)});
         ASSERT_EQ(errors.Messages().size(), 1u) << scale;

@@ -246,7 +246,8 @@ TEST_F(VertexDraw, SubmitsAndFreezesReadOnlyTheBytesWritten)
     const int32_t wide = MakeFormat({"vertex_format_add_position_3d", "vertex_format_add_colour",
                                      "vertex_format_add_texcoord", "vertex_format_add_normal"});
     const int32_t narrow = MakeFormat({"vertex_format_add_colour"});
-    constexpr int32_t kVertices = 6000;
+    // Past the 256 bytes the buffer starts with, as it grows by half.
+    constexpr int32_t kVertices = 200;
     auto shortWrites = [&](int32_t buffer) {
         Call("vertex_begin", {Real(buffer), Real(wide)});
         VertexBuffer_SetChecked(false);
@@ -265,7 +266,7 @@ TEST_F(VertexDraw, SubmitsAndFreezesReadOnlyTheBytesWritten)
     const int32_t stride = VertexFormat_Find(wide)->stride;
     for (const auto& fill : {std::function<void(int32_t)>(shortWrites), std::function<void(int32_t)>(reformatted)}) {
         for (const bool checked : {true, false}) {
-            const int32_t buffer = int32_t(Number(Call("vertex_create_buffer")));
+            const int32_t buffer = int32_t(Number(Call("vertex_create_buffer_ext", {Real(256)})));
             fill(buffer);
             const VertexBuffer* record = VertexBuffer_Get(buffer);
             const int32_t whole = int32_t(record->position / uint32_t(stride));

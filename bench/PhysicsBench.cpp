@@ -6,6 +6,12 @@
 //   instances following their bodies, collision-event dispatch);
 // - BM_BareStep: b2World::Step per frame on a world without listener or filter.
 // Goal: PhysicsWorldUpdate within 1.2x of the bare step.
+// A world's first frame against its next, on 10,000 boxes packed in 100
+// columns of 100 on the ground, each touching its neighbours, with their
+// instances: the first frame makes every contact and reports every resting
+// contact at once, the next finds them made.
+// - BM_FirstFrameOfTouchingBodies: first_ms and next_ms, the two frames'
+//   PhysicsWorldUpdate, and their ratio. Goal: the first within 5x the next.
 // Creating 1,000 instances of an object that uses physics (a 16 x 16 box
 // polygon) in a room with a world, each getting its body from the object's
 // shape, against making the same bodies and fixtures with bare library calls:
@@ -29,6 +35,7 @@
 // - BM_BuiltinJointGetValue: physics_joint_get_value over the joints' kinds.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -118,6 +125,82 @@ void BuildScene(b2World* world, const std::vector<CInstance*>* instances)
         instance->physicsObject = object;
     }
 }
+
+constexpr int kTouchingBoxes = 10000;
+constexpr int kTouchingColumns = 100;
+
+const std::vector<CInstance*>& TouchingInstances()
+{
+    static std::vector<CInstance*> instances;
+    if (!instances.empty())
+        return instances;
+    Instances();
+    const int32_t object = Object_AddInternal();
+    for (int i = 0; i < kTouchingBoxes; ++i)
+        instances.push_back(Command_CreateInstanceDepth(object, 0.0f, 0.0f, 0, nullptr, nullptr));
+    return instances;
+}
+
+// Ground, then the boxes side by side and on top of one another, a metre each.
+void BuildTouchingScene(b2World* world, const std::vector<CInstance*>& instances)
+{
+    b2BodyDef groundDef;
+    groundDef.position.Set(50.0f, 101.0f);
+    b2PolygonShape ground;
+    ground.SetAsBox(60.0f, 1.0f);
+    b2FixtureDef groundFixture;
+    groundFixture.shape = &ground;
+    Physics_CreateFixture(Physics_CreateBody(world, groundDef), groundFixture, 1, ~0u);
+    b2PolygonShape box;
+    box.SetAsBox(0.5f, 0.5f);
+    b2FixtureDef boxFixture;
+    boxFixture.shape = &box;
+    boxFixture.density = 1.0f;
+    boxFixture.friction = 0.6f;
+    for (int i = 0; i < kTouchingBoxes; ++i) {
+        CInstance* instance = instances[size_t(i)];
+        b2BodyDef def;
+        def.type = b2_dynamicBody;
+        def.position.Set(0.5f + float(i % kTouchingColumns), 99.5f - float(i / kTouchingColumns));
+        def.userData.pointer = reinterpret_cast<uintptr_t>(instance);
+        b2Body* body = Physics_CreateBody(world, def);
+        Physics_CreateFixture(body, boxFixture, 1, ~0u);
+        if (instance->physicsObject)
+            CPhysicsObject_Free(instance->physicsObject);
+        instance->physicsObject = new CPhysicsObject;
+        instance->physicsObject->body = body;
+    }
+}
+
+double FrameMilliseconds(CPhysicsWorld* world)
+{
+    const auto start = std::chrono::steady_clock::now();
+    PhysicsWorldUpdate(world, 60, false);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_FirstFrameOfTouchingBodies(benchmark::State& state)
+{
+    const std::vector<CInstance*>& instances = TouchingInstances();
+    double first = 0.0;
+    double next = 0.0;
+    for (auto _ : state) {
+        auto* world = new CPhysicsWorld(kScale, 60);
+        world->iterations = kIterations;
+        BuildTouchingScene(world->world, instances);
+        const double one = FrameMilliseconds(world);
+        const double two = FrameMilliseconds(world);
+        first += one;
+        next += two;
+        state.SetIterationTime((one + two) / 1000.0);
+        delete world;
+    }
+    const double runs = double(state.iterations());
+    state.counters["first_ms"] = first / runs;
+    state.counters["next_ms"] = next / runs;
+    state.counters["ratio"] = first / next;
+}
+BENCHMARK(BM_FirstFrameOfTouchingBodies)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 void BM_PhysicsWorldUpdate(benchmark::State& state)
 {

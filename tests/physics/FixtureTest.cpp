@@ -2,6 +2,7 @@
 // type a bind gives, the shape and body offsets, and the points of polygons
 // and chains.
 #include <cmath>
+#include <vector>
 
 #include "Files/Physics/Box2D/Physics_Assert.h"
 #include "tests/physics/PhysicsTestSupport.h"
@@ -196,8 +197,17 @@ TEST_F(Fixtures, PointsTheLibraryWouldRejectBindNothingAndTheRunGoesOn)
     shortLoop->SetChainShape(true);
     shortLoop->AddPoint(0.0f, 0.0f);
     shortLoop->AddPoint(1.0f, 0.0f);
+    auto chainThroughNaN = [](bool loop) {
+        CPhysicsFixture* chain = PhysicsFixture_Create();
+        chain->SetChainShape(loop);
+        for (const b2Vec2 p : {b2Vec2(0, 0), b2Vec2(NAN, 0), b2Vec2(2, 1)})
+            chain->AddPoint(p.x, p.y);
+        return chain;
+    };
     CPhysicsFixture* empty = PhysicsFixture_Create();
     const Case cases[] = {
+        {"an open chain through NaN", chainThroughNaN(false), "b2IsValid(v) && b2Abs(v) <= 1e18 "},
+        {"a loop through NaN", chainThroughNaN(true), "b2IsValid(v) && b2Abs(v) <= 1e18 "},
         {"three points on a line", line, "m >= 3 "},
         {"two polygon points", two, "Too few vertices in polygon shape fixture for thing"},
         {"a doubled chain point", doubled, "b2DistanceSquared(v1, v2) > b2_linearSlop * b2_linearSlop "},
@@ -212,6 +222,54 @@ TEST_F(Fixtures, PointsTheLibraryWouldRejectBindNothingAndTheRunGoesOn)
     }
     EXPECT_EQ(Bind(CircleTemplate(1.0f, 1.0f), first), 0) << "the world still binds";
     PhysicsWorldUpdate(World(), 60, false);
+}
+
+// The shape a body's fixture holds, in the body's frame.
+std::vector<b2Vec2> FixturePoints(const b2Fixture* fixture)
+{
+    const b2Shape* shape = fixture->GetShape();
+    switch (shape->GetType()) {
+    case b2Shape::e_circle:
+        return {static_cast<const b2CircleShape*>(shape)->m_p, b2Vec2(shape->m_radius, 0)};
+    case b2Shape::e_edge: {
+        const auto* edge = static_cast<const b2EdgeShape*>(shape);
+        return {edge->m_vertex1, edge->m_vertex2};
+    }
+    case b2Shape::e_polygon: {
+        const auto* polygon = static_cast<const b2PolygonShape*>(shape);
+        return {polygon->m_vertices, polygon->m_vertices + polygon->m_count};
+    }
+    default: {
+        const auto* chain = static_cast<const b2ChainShape*>(shape);
+        return {chain->m_vertices, chain->m_vertices + chain->m_count};
+    }
+    }
+}
+
+TEST_F(Fixtures, ABindWithAnOffsetLeavesItsTemplateAsItWas)
+{
+    StartTwo();
+    CPhysicsFixture* box = PhysicsFixture_Create();
+    box->SetBoxShape(0.8f, 0.8f);
+    CPhysicsFixture* edge = PhysicsFixture_Create();
+    edge->SetEdgeShape(0.0f, 0.0f, 1.6f, 0.3f);
+    CPhysicsFixture* chain = PhysicsFixture_Create();
+    chain->SetChainShape(true);
+    for (const b2Vec2 p : {b2Vec2(0, 0), b2Vec2(1.6f, 0), b2Vec2(0.8f, 1.1f)})
+        chain->AddPoint(p.x, p.y);
+    for (CPhysicsFixture* fixture : {CircleTemplate(0.8f), box, edge, chain}) {
+        ASSERT_GE(Bind(fixture, second), 0);
+        const std::vector<b2Vec2> plain = FixturePoints(second->physicsObject->body->GetFixtureList());
+        for (const float offset : {1e7f, 3e-3f, NAN, INFINITY}) {
+            Bind(fixture, first, offset, -offset);
+            const int32_t id = Bind(fixture, second);
+            ASSERT_GE(id, 0) << "after an offset of " << offset;
+            EXPECT_EQ(FixturePoints(second->physicsObject->body->GetFixtureList()), plain)
+                << "after an offset of " << offset;
+        }
+    }
+    EXPECT_FLOAT_EQ(FixturePoints(first->physicsObject->body->GetFixtureList())[0].x, 3e-3f * kScale)
+        << "an offset moves its own fixture";
 }
 
 TEST_F(Fixtures, ShapesWhoseMassTheLibraryCannotComputeBindNothing)

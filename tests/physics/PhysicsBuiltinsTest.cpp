@@ -365,18 +365,18 @@ TEST_F(PhysicsBuiltins, MassPropertiesThatAreNoNumbersAreRefusedAndTheWorldStill
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double infinity = std::numeric_limits<double>::infinity();
-    const std::string numbers = "b2IsValid(massData->mass) && massData->center.IsValid() && b2IsValid(massData->I) ";
+    const std::string argument = "physics_mass_properties: argument ";
     struct Case {
         double mass, x, y, inertia;
         std::string report;
     };
     const Case cases[] = {
-        {nan, 1, 0, 2, numbers},
-        {nan, 100000, 0, infinity, numbers},
-        {4, nan, 0, 2, numbers},
-        {4, 0, -infinity, 2, numbers},
-        {4, 0, 0, nan, numbers},
-        {infinity, 0, 0, 2, numbers},
+        {nan, 1, 0, 2, argument + "1 is not a finite number"},
+        {nan, 100000, 0, infinity, argument + "1 is not a finite number"},
+        {4, nan, 0, 2, argument + "2 is not a finite number"},
+        {4, 0, -infinity, 2, argument + "3 is not a finite number"},
+        {4, 0, 0, nan, argument + "4 is not a finite number"},
+        {infinity, 0, 0, 2, argument + "1 is not a finite number"},
         {1e-45, 0, 0, 2, "b2IsValid(m_invMass) "},
         {4, 0, 0, 1e-45, "b2IsValid(m_invI) "},
     };

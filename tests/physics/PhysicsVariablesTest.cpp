@@ -2,6 +2,9 @@
 // the world's scale (0.1) and the frame rate (a room speed of 30), what the
 // writable ones set, and their messages.
 #include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
 
 #include "tests/physics/PhysicsTestSupport.h"
 #include "tests/support/VariablesTestSupport.h"
@@ -137,6 +140,43 @@ TEST_F(PhysicsVariables, WritesGoThroughTheScaleAndFrameRate)
         EXPECT_NEAR(c.read(body), c.expected, 1e-5f) << c.name << " = " << c.written;
     }
     EXPECT_TRUE(errors.Messages().empty());
+}
+
+// A NaN or an infinity in one body would spread through the solver to every
+// body touching it; a finite value that the scale and frame rate carry past
+// the largest float (3e38 pixels a step) goes no further either.
+TEST_F(PhysicsVariables, NumbersThatAreNotFiniteLeaveTheBodyAsItWas)
+{
+    StartTwo();
+    b2Body* body = BindCircle(first, 1.0f)->body;
+    const std::string refused = "Can not set the physics property for object \"a\" to a number that is not finite.";
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    for (const char* name :
+         {"phy_position_x", "phy_position_y", "phy_rotation", "phy_angular_velocity", "phy_linear_velocity_x",
+          "phy_linear_velocity_y", "phy_speed_x", "phy_speed_y", "phy_angular_damping", "phy_linear_damping"}) {
+        for (const double value : {nan, infinity, -infinity, 3e38}) {
+            body->SetTransform(b2Vec2(10.0f, 5.0f), 0.5f);
+            body->SetLinearVelocity(b2Vec2(3.0f, -6.0f));
+            body->SetAngularVelocity(2.0f);
+            errors.Clear();
+            const bool finite = std::isfinite(value);
+            EXPECT_EQ(WriteReal(first, name, value), finite) << name << " = " << value;
+            EXPECT_EQ(errors.Messages(), finite ? std::vector<std::string>{} : std::vector<std::string>{refused})
+                << name << " = " << value;
+            EXPECT_TRUE(body->GetPosition().IsValid() && std::isfinite(body->GetAngle()) &&
+                        body->GetLinearVelocity().IsValid() && std::isfinite(body->GetAngularVelocity()) &&
+                        std::isfinite(body->GetLinearDamping()) && std::isfinite(body->GetAngularDamping()))
+                << name << " = " << value;
+            const bool overflows = std::string(name).rfind("phy_speed", 0) == 0;
+            if (finite && !overflows)
+                continue;
+            EXPECT_EQ(body->GetPosition(), b2Vec2(10.0f, 5.0f)) << name << " = " << value;
+            EXPECT_EQ(body->GetAngle(), 0.5f) << name << " = " << value;
+            EXPECT_EQ(body->GetLinearVelocity(), b2Vec2(3.0f, -6.0f)) << name << " = " << value;
+            EXPECT_EQ(body->GetAngularVelocity(), 2.0f) << name << " = " << value;
+        }
+    }
 }
 
 TEST_F(PhysicsVariables, ASpeedWrittenOnAStaticBodyMakesItKinematicAndMoving)

@@ -18,6 +18,7 @@
 #include "Files/Input/IO_Main.h"
 #include "Files/Input/IO_State.h"
 #include "Files/Layer/Layer.h"
+#include "Files/Physics/Box2D/Physics_Assert.h"
 #include "Files/Run/Game_Save.h"
 #include "Files/Script/Script.h"
 #include "Files/Sprite/Sprite_Table.h"
@@ -34,6 +35,8 @@ namespace {
 // the first test.
 int32_t g_BuiltinsAtStart = 0;
 int32_t g_BuiltinVariablesAtStart = 0;
+// The physics library's assertion hook before the first test: silent.
+PhysicsAssertHook g_PhysicsAssertHookAtStart = nullptr;
 
 // Fixtures register the families they call; the next test registers its own.
 void RestoreBuiltinTable()
@@ -153,6 +156,13 @@ void ForgetLayerIds()
     Layer_DataLastId = 0;
 }
 
+// A test that starts in debug mode (options.ini, -debug) installs the
+// assertion handler, which the next test's refusals would print through.
+void ForgetPhysicsAssertHandler()
+{
+    g_PhysicsAssertHook = g_PhysicsAssertHookAtStart;
+}
+
 // After the fixture's own TearDown, in this order. A game load starts the
 // collector's thread and a video its session's, which stop first: no thread
 // outlives a test, nor the player that the next open would reuse with its loop
@@ -160,10 +170,15 @@ void ForgetLayerIds()
 // sprite's atlas pages would be freed by page number long after. The cameras
 // go as at a game's end: the next test's game numbers them from slot 0.
 constexpr void (*kCleanups[])() = {
-    GC_StopThread,         Video_Shutdown,         RestoreBuiltinTable, RestoreBuiltinVariables, ForgetScripts,
-    ForgetScriptArguments, ForgetGameHeader,       ForgetInput,         ForgetSandboxPaths,      ForgetLights,
-    ForgetTemporaryFolder, ForgetCursorAndCaption, ForgetDrawDepth,     Sprite_FreeAll,          CameraManager_Shutdown,
-    ForgetSaveBound,       ForgetLayerIds,
+    GC_StopThread,          Video_Shutdown,
+    RestoreBuiltinTable,    RestoreBuiltinVariables,
+    ForgetScripts,          ForgetScriptArguments,
+    ForgetGameHeader,       ForgetInput,
+    ForgetSandboxPaths,     ForgetLights,
+    ForgetTemporaryFolder,  ForgetCursorAndCaption,
+    ForgetDrawDepth,        Sprite_FreeAll,
+    CameraManager_Shutdown, ForgetSaveBound,
+    ForgetLayerIds,         ForgetPhysicsAssertHandler,
 };
 
 // LX_GC_STRESS=full or incremental runs every test under that stress mode
@@ -185,6 +200,7 @@ class CleanupListener : public testing::EmptyTestEventListener {
     {
         g_BuiltinsAtStart = g_FunctionCount;
         g_BuiltinVariablesAtStart = g_BuiltinVariableCount;
+        g_PhysicsAssertHookAtStart = g_PhysicsAssertHook;
     }
     void OnTestStart(const testing::TestInfo&) override { GC_SetStressMode(StressModeOfEnvironment()); }
     void OnTestEnd(const testing::TestInfo&) override

@@ -232,6 +232,61 @@ TEST_F(SurfaceBuiltins, CopyLeavesStateAndTargetsAsTheyWere)
     EXPECT_EQ(errors.Last(), "Trying to use non-existing surface.");
 }
 
+// A 4 x 4 surface whose pixel (x, y) has red 10 x, green 10 y and blue 7.
+int32_t Numbered()
+{
+    const int32_t id = int32_t(Number(Call("surface_create", {Real(4), Real(4)})));
+    std::vector<uint32_t> pixels;
+    for (int32_t y = 0; y < 4; ++y) {
+        for (int32_t x = 0; x < 4; ++x)
+            pixels.push_back(Rgba(uint8_t(10 * x), uint8_t(10 * y), 7));
+    }
+    GR_D3D_WritePixels(reinterpret_cast<const uint8_t*>(pixels.data()), GR_Texture_Get(Surface_GetTexture(id)), 0, 0, 4,
+                       4);
+    return id;
+}
+
+TEST_F(SurfaceBuiltins, ASurfaceCopiedOntoItselfWhileItIsTheTargetCopies)
+{
+    for (const bool target : {false, true}) {
+        const int32_t id = Numbered();
+        if (target)
+            Call("surface_set_target", {Real(id)});
+        Call("surface_copy_part", {Real(id), Real(2), Real(1), Real(id), Real(0), Real(0), Real(2), Real(2)});
+        if (target)
+            Call("surface_reset_target");
+        const std::vector<uint32_t> pixels = SurfacePixels(id);
+        EXPECT_EQ(pixels[1 * 4 + 2], Rgba(0, 0, 7)) << target;
+        EXPECT_EQ(pixels[2 * 4 + 3], Rgba(10, 10, 7)) << target;
+        EXPECT_EQ(pixels[0 * 4 + 3], Rgba(30, 0, 7)) << "outside the copy: " << target;
+        EXPECT_EQ(pixels[3 * 4 + 3], Rgba(30, 30, 7)) << "outside the copy: " << target;
+        EXPECT_EQ(Number(Call("surface_get_target")), -1);
+    }
+    EXPECT_TRUE(errors.Messages().empty()) << errors.Last();
+}
+
+TEST_F(SurfaceBuiltins, ACopyTakesWhatTheSourceHasAtAnySize)
+{
+    const int32_t source = Numbered();
+    const int32_t dest = Cleared(8, 8, 0x000000);
+    const double most = 2147483647.0;
+    // Only (3, 3) of the source is inside; it lands at (5, 6).
+    Call("surface_copy_part", {Real(dest), Real(5), Real(6), Real(source), Real(3), Real(3), Real(most), Real(most)});
+    // From (-most, -most): the source's (0..3, 0..3) would land far to the left; nothing of it is inside.
+    Call("surface_copy_part",
+         {Real(dest), Real(most), Real(most), Real(source), Real(-most), Real(-most), Real(most), Real(most)});
+    Call("surface_copy", {Real(dest), Real(-most), Real(0), Real(source)});
+    std::vector<uint32_t> expected(64, Rgba(0, 0, 0));
+    expected[6 * 8 + 5] = Rgba(30, 30, 7);
+    EXPECT_EQ(SurfacePixels(dest), expected);
+    Call("surface_copy", {Real(dest), Real(-2), Real(6), Real(source)});
+    const std::vector<uint32_t> shifted = SurfacePixels(dest);
+    EXPECT_EQ(shifted[6 * 8 + 0], Rgba(20, 0, 7));
+    EXPECT_EQ(shifted[7 * 8 + 1], Rgba(30, 10, 7));
+    EXPECT_EQ(shifted[7 * 8 + 2], Rgba(0, 0, 0));
+    EXPECT_TRUE(errors.Messages().empty()) << errors.Last();
+}
+
 TEST_F(SurfaceBuiltins, SaveWritesTheClearedColourOpaque)
 {
     TempGameFolder area{"GraphicsTest"};

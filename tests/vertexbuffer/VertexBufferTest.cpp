@@ -226,9 +226,11 @@ TEST_F(VertexBuffers, ALargeListIsSubmittedInChunksOfWholePrimitives)
     Call("vertex_end", {Real(buffer)});
     const int64_t before = g_VertexBatch.allocations;
     Call("vertex_submit", {Real(buffer), Real(PRIM_TRIANGLELIST), Real(-1)});
-    EXPECT_EQ(g_VertexBatch.allocations - before, 2) << "16,383 vertices, then 3,617";
-    ASSERT_EQ(g_VertexBatch.count, 20000);
-    EXPECT_EQ(std::vector<uint8_t>(g_VertexBatch.vertices, g_VertexBatch.vertices + 20000 * 20), BufferBytes(buffer));
+    EXPECT_EQ(g_VertexBatch.allocations - before, 2) << "16,383 vertices, then 3,615: the last 2 make no triangle";
+    ASSERT_EQ(g_VertexBatch.count, 19998);
+    std::vector<uint8_t> bytes = BufferBytes(buffer);
+    bytes.resize(19998 * 20);
+    EXPECT_EQ(std::vector<uint8_t>(g_VertexBatch.vertices, g_VertexBatch.vertices + 19998 * 20), bytes);
     EXPECT_TRUE(errors.Messages().empty());
 
     VertexBuilder_Flush();

@@ -1,4 +1,7 @@
 // Script vertex buffers drawn on an offscreen device, read back from a surface.
+#include <functional>
+
+#include "Files/Function/Graphics/Graphics_Register.h"
 #include "Files/Function/Shader/Shader_Register.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_LightTable.h"
@@ -156,6 +159,132 @@ TEST_F(VertexDraw, AFrozenBufferRefusesFansAndDrawsNothingOnceItsGPUCopyIsGone)
     EXPECT_EQ(DrawOccurrences(log.Text(), "vertex_submit: frozen vertex buffer has lost its GPU data\n"), 1u)
         << log.Text();
     EXPECT_TRUE(VertexBuffer_Get(buffer)->frozen) << "it is not frozen again from nothing";
+}
+
+// A white quad over the target with texture coordinates 0..1, or as many
+// vertices all at its top-left corner, which draw nothing.
+int32_t TexturedQuad(int32_t format, int32_t atTheCorner = 0)
+{
+    const int32_t buffer = int32_t(Number(Call("vertex_create_buffer")));
+    Call("vertex_begin", {Real(buffer), Real(format)});
+    const float size = float(kDrawSize);
+    auto vertex = [&](float x, float y) {
+        Call("vertex_position", {Real(buffer), Real(x), Real(y)});
+        Call("vertex_argb", {Real(buffer), Real(0xFFFFFFFF)});
+        Call("vertex_texcoord", {Real(buffer), Real(x / size), Real(y / size)});
+    };
+    const float corners[][2] = {{0, 0}, {size, 0}, {0, size}, {size, 0}, {size, size}, {0, size}};
+    if (atTheCorner == 0) {
+        for (const auto& corner : corners)
+            vertex(corner[0], corner[1]);
+    }
+    for (int32_t i = 0; i < atTheCorner; ++i)
+        vertex(0, 0);
+    Call("vertex_end", {Real(buffer)});
+    return buffer;
+}
+
+TEST_F(VertexDraw, ASubmitTakesEveryTextureValueAGameCanGet)
+{
+    int32_t id;
+    if (!Function_Find("surface_get_texture", &id))
+        InitGraphicFunctions();
+    const int32_t format = MakeFormat(
+        {"vertex_format_add_position", "vertex_format_add_colour", "vertex_format_add_texcoord"});
+    const int32_t buffer = TexturedQuad(format);
+    const int32_t blueSurface = Surface_Create(2, 2, -1);
+    ASSERT_TRUE(Surface_SetTarget(0, blueSurface));
+    GR_Draw_Clear(Rgba(0, 0, 255));
+    Surface_ResetTarget();
+    const Val pointer = Call("surface_get_texture", {Real(blueSurface)});
+    ASSERT_EQ(RValue_Kind(&pointer.v), VALUE_PTR);
+    const uint32_t green = Rgba(0, 255, 0);
+    const int32_t page = GR_Texture_CreateFromData(1, 1, reinterpret_cast<const uint8_t*>(&green), 4);
+    const struct {
+        const char* what;
+        Val texture;
+        uint32_t shown;
+    } cases[] = {
+        {"a surface's texture", pointer, Rgba(0, 0, 255)},
+        {"a page number", Real(page), Rgba(0, 255, 0)},
+        {"no texture", Real(-1), Rgba(255, 255, 255)},
+    };
+    for (const auto& c : cases) {
+        const int32_t surface = Target();
+        Call("vertex_submit", {Real(buffer), Real(PRIM_TRIANGLELIST), c.texture});
+        EXPECT_EQ(Finish(surface), std::vector<uint32_t>(kDrawSize * kDrawSize, c.shown)) << c.what;
+        EXPECT_TRUE(errors.Messages().empty()) << c.what << ": " << errors.Last();
+    }
+    VertexBuffer_SetChecked(false);
+    const int32_t surface = Target();
+    Call("vertex_submit", {Real(buffer), Real(PRIM_TRIANGLELIST), pointer});
+    EXPECT_EQ(Finish(surface), std::vector<uint32_t>(kDrawSize * kDrawSize, Rgba(0, 0, 255))) << "release mode";
+}
+
+TEST_F(VertexDraw, AListsVerticesPastItsLastPrimitiveStayOutOfTheNextBuffer)
+{
+    const int32_t format = MakeFormat(
+        {"vertex_format_add_position", "vertex_format_add_colour", "vertex_format_add_texcoord"});
+    for (const auto& [kind, extra] : {std::pair{PRIM_TRIANGLELIST, 1}, {PRIM_TRIANGLELIST, 2}, {PRIM_LINELIST, 1}}) {
+        const int32_t stray = TexturedQuad(format, 6 + extra);
+        const int32_t whole = TexturedQuad(format);
+        const int32_t surface = Target();
+        Call("vertex_submit", {Real(stray), Real(kind), Real(-1)});
+        Call("vertex_submit", {Real(whole), Real(PRIM_TRIANGLELIST), Real(-1)});
+        EXPECT_EQ(Finish(surface), std::vector<uint32_t>(kDrawSize * kDrawSize, Rgba(255, 255, 255)))
+            << kind << " with " << extra << " more";
+        EXPECT_EQ(Number(Call("vertex_get_number", {Real(stray)})), 6 + extra) << "the buffer keeps them";
+    }
+    EXPECT_TRUE(errors.Messages().empty()) << errors.Last();
+}
+
+// Release mode appends each value at its own size: values smaller than their
+// elements leave fewer bytes than the vertices counted, a buffer begun again
+// in a smaller format counts its vertices under the larger one it had.
+TEST_F(VertexDraw, SubmitsAndFreezesReadOnlyTheBytesWritten)
+{
+    const int32_t wide = MakeFormat({"vertex_format_add_position_3d", "vertex_format_add_colour",
+                                     "vertex_format_add_texcoord", "vertex_format_add_normal"});
+    const int32_t narrow = MakeFormat({"vertex_format_add_colour"});
+    // Past the 256 bytes the buffer starts with, as it grows by half.
+    constexpr int32_t kVertices = 200;
+    auto shortWrites = [&](int32_t buffer) {
+        Call("vertex_begin", {Real(buffer), Real(wide)});
+        VertexBuffer_SetChecked(false);
+        for (int32_t i = 0; i < kVertices * 4; ++i)
+            Call("vertex_float1", {Real(buffer), Real(0)});
+        VertexBuffer_SetChecked(true);
+        Call("vertex_end", {Real(buffer)});
+    };
+    auto reformatted = [&](int32_t buffer) {
+        Call("vertex_begin", {Real(buffer), Real(wide)});
+        Call("vertex_end", {Real(buffer)});
+        Call("vertex_begin", {Real(buffer), Real(narrow)});
+        for (int32_t i = 0; i < kVertices; ++i)
+            Call("vertex_argb", {Real(buffer), Real(0)});
+    };
+    const int32_t stride = VertexFormat_Find(wide)->stride;
+    for (const auto& fill : {std::function<void(int32_t)>(shortWrites), std::function<void(int32_t)>(reformatted)}) {
+        for (const bool checked : {true, false}) {
+            const int32_t buffer = int32_t(Number(Call("vertex_create_buffer_ext", {Real(256)})));
+            fill(buffer);
+            const VertexBuffer* record = VertexBuffer_Get(buffer);
+            const int32_t whole = int32_t(record->position / uint32_t(stride));
+            EXPECT_EQ(VertexBuffer_WrittenVertices(*record, uint32_t(stride)), whole);
+            VertexBuffer_SetChecked(checked);
+            const int32_t surface = Target();
+            Call("vertex_submit", {Real(buffer), Real(PRIM_TRIANGLELIST), Real(-1)});
+            Finish(surface);
+            const Val copy = Call("buffer_create_from_vertex_buffer", {Real(buffer), Real(1), Real(1)});
+            EXPECT_EQ(Number(Call("buffer_get_size", {copy})), double(whole) * stride);
+            Call("buffer_delete", {copy});
+            Call("vertex_freeze", {Real(buffer)});
+            VertexBuffer_SetChecked(true);
+            if (record->frozen) {
+                EXPECT_EQ(record->vertexCount, whole);
+            }
+        }
+    }
 }
 
 // A vertex stage that paints its second texture coordinate.

@@ -1,5 +1,6 @@
 #include "Files/Physics/PhysicsContactStack.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Files/Physics/PhysicsContact.h"
@@ -10,9 +11,11 @@ namespace {
 
 constexpr int32_t kPairIndexEmpty = -1;
 
-PhysicsContact* PhysicsContactStack_Allocate(int32_t capacity)
+// Zeroed for a new stack; a growth leaves the new records as they come, a
+// push writing each before it is read.
+PhysicsContact* PhysicsContactStack_Allocate(int32_t capacity, bool zeroed)
 {
-    return static_cast<PhysicsContact*>(LX_ALLOC(sizeof(PhysicsContact) * uint64_t(capacity), true));
+    return static_cast<PhysicsContact*>(LX_ALLOC(sizeof(PhysicsContact) * uint64_t(capacity), zeroed));
 }
 
 bool PhysicsContactStack_SamePair(const PhysicsContact& record, const b2Fixture* a, const b2Fixture* b)
@@ -70,10 +73,13 @@ void PhysicsContactStack_RebuildIndex(PhysicsContactStack* stack)
     }
 }
 
+// Doubles (10 records more the first time): a world's first update, which
+// reports every resting contact at once, copies each record a bounded
+// number of times however many there are.
 void PhysicsContactStack_Grow(PhysicsContactStack* stack)
 {
-    const int32_t capacity = stack->capacity + PHYSICS_CONTACT_STACK_GROWTH;
-    PhysicsContact* records = PhysicsContactStack_Allocate(capacity);
+    const int32_t capacity = stack->capacity + std::max(stack->capacity, PHYSICS_CONTACT_STACK_GROWTH);
+    PhysicsContact* records = PhysicsContactStack_Allocate(capacity, false);
     memcpy(records, stack->records, sizeof(PhysicsContact) * uint64_t(stack->count));
     MemoryManager_Free(stack->records);
     stack->records = records;
@@ -101,7 +107,7 @@ void PhysicsContactStack_Store(PhysicsContact* record, b2Contact* contact)
 
 void PhysicsContactStack_Init(PhysicsContactStack* stack)
 {
-    stack->records = PhysicsContactStack_Allocate(PHYSICS_CONTACT_STACK_GROWTH);
+    stack->records = PhysicsContactStack_Allocate(PHYSICS_CONTACT_STACK_GROWTH, true);
     stack->count = 0;
     stack->capacity = PHYSICS_CONTACT_STACK_GROWTH;
     stack->pairIndex = nullptr;

@@ -1,6 +1,6 @@
 // The contacts the library reports during one update of a world, merged by
 // fixture pair and popped last first by the collision-event dispatch. The
-// record array only grows, by 10 records at a time, so a steady game
+// record array only grows, from 10 records by doubling, so a steady game
 // allocates nothing per frame.
 #pragma once
 
@@ -10,6 +10,7 @@ class b2Contact;
 class b2Fixture;
 struct PhysicsContact;
 
+// The first capacity, and the least a growth adds.
 constexpr int32_t PHYSICS_CONTACT_STACK_GROWTH = 10;
 
 struct PhysicsContactStack {

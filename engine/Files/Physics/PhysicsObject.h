@@ -50,7 +50,9 @@ void CPhysicsObject_ReleaseInstance(CInstance* instance);
 // Has the script runtime release an instance's body when it leaves the roots.
 void PhysicsObject_InstallServices();
 
-// Setters of the body; all but the mass properties wake it.
+// Setters of the body; all but the mass properties wake it. A value that is
+// not finite, as given or once converted, is reported (Physics_Assert.h) and
+// changes nothing, here and in the forces below.
 // Metres, keeping the angle.
 void CPhysicsObject_SetPosition(CPhysicsObject* object, float x, float y);
 // Degrees, clockwise, keeping the position.

@@ -1,4 +1,5 @@
 // The body setters, forces and impulses behind the builtins and the phy_* variables.
+#include "Files/Physics/Box2D/Physics_Assert.h"
 #include "Files/Physics/Box2D/Physics_Library.h"
 #include "Files/Physics/PhysicsObject.h"
 #include "Files/Physics/PhysicsWorld.h"
@@ -8,6 +9,13 @@ namespace {
 float BodySetter_Radians(float degrees)
 {
     return degrees * PHYSICS_PI / 180.0f;
+}
+
+// A NaN or an infinity that reaches one body spreads through the solver to
+// every body that touches it: such values are reported and go no further.
+bool BodySetter_Finite(b2Vec2 a, b2Vec2 b = b2Vec2(0.0f, 0.0f))
+{
+    return Physics_Check(a.IsValid() && b.IsValid(), L"b2IsValid(value)");
 }
 
 // The dynamic body, woken; null for any other.
@@ -24,6 +32,8 @@ b2Body* BodySetter_Dynamic(CPhysicsObject* object)
 
 void CPhysicsObject_SetPosition(CPhysicsObject* object, float x, float y)
 {
+    if (!BodySetter_Finite(b2Vec2(x, y)))
+        return;
     b2Body* body = object->body;
     body->SetTransform(b2Vec2(x, y), body->GetAngle());
     body->SetAwake(true);
@@ -31,6 +41,8 @@ void CPhysicsObject_SetPosition(CPhysicsObject* object, float x, float y)
 
 void CPhysicsObject_SetRotation(CPhysicsObject* object, float degrees)
 {
+    if (!BodySetter_Finite(b2Vec2(BodySetter_Radians(degrees), 0.0f)))
+        return;
     b2Body* body = object->body;
     body->SetTransform(body->GetPosition(), BodySetter_Radians(degrees));
     body->SetAwake(true);
@@ -38,6 +50,8 @@ void CPhysicsObject_SetRotation(CPhysicsObject* object, float degrees)
 
 void CPhysicsObject_SetLinearVelocity(CPhysicsObject* object, float x, float y)
 {
+    if (!BodySetter_Finite(b2Vec2(x, y)))
+        return;
     b2Body* body = object->body;
     if (x * x + y * y > 0.0f && body->GetType() == b2_staticBody)
         body->SetType(b2_kinematicBody);
@@ -48,6 +62,8 @@ void CPhysicsObject_SetLinearVelocity(CPhysicsObject* object, float x, float y)
 
 void CPhysicsObject_SetAngularVelocity(CPhysicsObject* object, float degrees)
 {
+    if (!BodySetter_Finite(b2Vec2(BodySetter_Radians(degrees), 0.0f)))
+        return;
     b2Body* body = object->body;
     if (body->GetType() != b2_staticBody)
         body->SetAngularVelocity(BodySetter_Radians(degrees));
@@ -65,36 +81,48 @@ void CPhysicsObject_SetMassProperties(CPhysicsObject* object, float mass, float 
 
 void CPhysicsObject_ApplyForce(CPhysicsObject* object, float px, float py, float fx, float fy)
 {
+    if (!BodySetter_Finite(b2Vec2(px, py), b2Vec2(fx, fy)))
+        return;
     if (b2Body* body = BodySetter_Dynamic(object))
         body->ApplyForce(b2Vec2(fx, fy), b2Vec2(px, py), true);
 }
 
 void CPhysicsObject_ApplyImpulse(CPhysicsObject* object, float px, float py, float jx, float jy)
 {
+    if (!BodySetter_Finite(b2Vec2(px, py), b2Vec2(jx, jy)))
+        return;
     if (b2Body* body = BodySetter_Dynamic(object))
         body->ApplyLinearImpulse(b2Vec2(jx, jy), b2Vec2(px, py), true);
 }
 
 void CPhysicsObject_ApplyLocalForce(CPhysicsObject* object, float px, float py, float fx, float fy)
 {
+    if (!BodySetter_Finite(b2Vec2(px, py), b2Vec2(fx, fy)))
+        return;
     if (b2Body* body = BodySetter_Dynamic(object))
         body->ApplyForce(body->GetWorldVector(b2Vec2(fx, fy)), body->GetWorldPoint(b2Vec2(px, py)), true);
 }
 
 void CPhysicsObject_ApplyLocalImpulse(CPhysicsObject* object, float px, float py, float jx, float jy)
 {
+    if (!BodySetter_Finite(b2Vec2(px, py), b2Vec2(jx, jy)))
+        return;
     if (b2Body* body = BodySetter_Dynamic(object))
         body->ApplyLinearImpulse(body->GetWorldVector(b2Vec2(jx, jy)), body->GetWorldPoint(b2Vec2(px, py)), true);
 }
 
 void CPhysicsObject_ApplyTorque(CPhysicsObject* object, float torque)
 {
+    if (!BodySetter_Finite(b2Vec2(torque, 0.0f)))
+        return;
     if (b2Body* body = BodySetter_Dynamic(object))
         body->ApplyTorque(torque, true);
 }
 
 void CPhysicsObject_ApplyAngularImpulse(CPhysicsObject* object, float impulse)
 {
+    if (!BodySetter_Finite(b2Vec2(impulse, 0.0f)))
+        return;
     if (b2Body* body = BodySetter_Dynamic(object))
         body->ApplyAngularImpulse(impulse, true);
 }

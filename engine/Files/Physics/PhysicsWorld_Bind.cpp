@@ -1,7 +1,9 @@
 // Binding a template to an instance: the body on the first bind, a fixture
 // on every bind, and the filters of the world's fixtures after a new body.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object.h"
@@ -28,17 +30,48 @@ b2BodyType Bind_BodyType(const CPhysicsFixture* fixture)
     return fixture->kinematic ? b2_kinematicBody : b2_staticBody;
 }
 
-// A library fixture from the template with its shape moved by shift (metres)
-// meanwhile; null, after the report, when the moved shape is one the body
-// cannot take.
-b2Fixture* Bind_CreateFixture(b2Body* body, CPhysicsFixture* fixture, b2Vec2 shift)
+// A copy of the shape the caller owns; a chain gets arrays of its own.
+std::unique_ptr<b2Shape> Bind_CopyShape(const b2Shape* shape)
 {
-    PhysicsShape_Translate(fixture->shape, shift);
-    b2Fixture* made = nullptr;
-    if (Physics_CheckFixture(body, nullptr, fixture->shape, fixture->definition.density))
-        made = Physics_CreateFixture(body, fixture->definition, fixture->categoryBits, fixture->maskBits);
-    PhysicsShape_Translate(fixture->shape, -shift);
-    return made;
+    switch (shape->GetType()) {
+    case b2Shape::e_circle:
+        return std::make_unique<b2CircleShape>(*static_cast<const b2CircleShape*>(shape));
+    case b2Shape::e_edge:
+        return std::make_unique<b2EdgeShape>(*static_cast<const b2EdgeShape*>(shape));
+    case b2Shape::e_polygon:
+        return std::make_unique<b2PolygonShape>(*static_cast<const b2PolygonShape*>(shape));
+    case b2Shape::e_chain: {
+        const auto* chain = static_cast<const b2ChainShape*>(shape);
+        auto copy = std::make_unique<b2ChainShape>();
+        copy->m_vertices = static_cast<b2Vec2*>(b2Alloc(chain->m_count * int32_t(sizeof(b2Vec2))));
+        std::copy(chain->m_vertices, chain->m_vertices + chain->m_count, copy->m_vertices);
+        copy->m_count = chain->m_count;
+        copy->m_prevVertex = chain->m_prevVertex;
+        copy->m_nextVertex = chain->m_nextVertex;
+        return copy;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+// A library fixture from the template with its shape moved by shift
+// (metres); the template keeps its own shape as it is. Null, after the
+// report, when the moved shape is one the body cannot take.
+b2Fixture* Bind_CreateFixture(b2Body* body, const CPhysicsFixture* fixture, b2Vec2 shift)
+{
+    std::unique_ptr<b2Shape> moved;
+    b2FixtureDef definition = fixture->definition;
+    if (shift.x != 0.0f || shift.y != 0.0f) {
+        moved = Bind_CopyShape(fixture->shape);
+        if (!moved)
+            return nullptr;
+        PhysicsShape_Translate(moved.get(), shift);
+        definition.shape = moved.get();
+    }
+    if (!Physics_CheckFixture(body, nullptr, definition.shape, definition.density))
+        return nullptr;
+    return Physics_CreateFixture(body, definition, fixture->categoryBits, fixture->maskBits);
 }
 
 // Masks widened since a fixture was made reach it. Slots change only when

@@ -245,12 +245,25 @@ bool PhysicsVariable_RefuseWithoutBody(const CInstance* instance)
     return true;
 }
 
+// A NaN or an infinity in one body spreads through every body that touches it.
+bool PhysicsVariable_RefuseNotFinite(const CInstance* instance, float value)
+{
+    if (std::isfinite(value))
+        return false;
+    Error_Print("Can not set the physics property for object \"%s\" to a number that is not finite.",
+                Object_GetName(instance->objectIndex));
+    return true;
+}
+
 template <BodyWrite Write>
 bool PhysicsVariable_SetBody(CInstance* instance, int32_t, const RValue* value)
 {
     if (PhysicsVariable_RefuseWithoutBody(instance))
         return false;
-    Write(instance->physicsObject, float(Variable_Real(value)), 0.0f, 0.0f);
+    const float number = float(Variable_Real(value));
+    if (PhysicsVariable_RefuseNotFinite(instance, number))
+        return false;
+    Write(instance->physicsObject, number, 0.0f, 0.0f);
     return true;
 }
 
@@ -267,7 +280,10 @@ bool PhysicsVariable_SetInWorld(CInstance* instance, int32_t, const RValue* valu
     }
     if (PhysicsVariable_RefuseWithoutBody(instance))
         return false;
-    Write(instance->physicsObject, float(Variable_Real(value)), world->scale, PhysicsVariable_FrameRate());
+    const float number = float(Variable_Real(value));
+    if (PhysicsVariable_RefuseNotFinite(instance, number))
+        return false;
+    Write(instance->physicsObject, number, world->scale, PhysicsVariable_FrameRate());
     return true;
 }
 

@@ -77,10 +77,21 @@ inline uint8_t* VertexBuffer_NextElement(int32_t index, uint32_t size)
     uint8_t* at = buffer->data + buffer->position;
     buffer->position += size;
     if (++buffer->elementIndex >= buffer->elementsPerVertex) {
-        ++buffer->vertexCount;
+        // Values smaller or larger than their elements move the position by
+        // their own sizes: the whole vertices are what the bytes hold.
+        buffer->vertexCount = int32_t(buffer->position / (stride > 0 ? stride : 1));
         buffer->elementIndex = 0;
     }
     return at;
+}
+
+// The vertices of the given stride that the written bytes hold whole, at
+// most the vertex count: what a submit or a freeze may read. A buffer begun
+// again in another format counts the new format's vertices under the old.
+inline int32_t VertexBuffer_WrittenVertices(const VertexBuffer& buffer, uint32_t stride)
+{
+    const uint32_t whole = buffer.position / (stride > 0 ? stride : 1);
+    return buffer.vertexCount < 0 || uint32_t(buffer.vertexCount) < whole ? buffer.vertexCount : int32_t(whole);
 }
 
 // 0 when frozen, -1 when not.

@@ -45,18 +45,22 @@ void DrawCopy(int32_t kind, D3DTexture* texture, uint32_t format, const uint8_t*
 }
 
 // Copies the vertices into the batch, list kinds in chunks when they are
-// more than one batch takes.
+// more than one batch takes. A list's vertices past its last whole
+// primitive stay out: the batch may go on with the next buffer's vertices,
+// whose primitives would start at them.
 void DrawFromData(const VertexBuffer& buffer, const VertexFormat& format, int32_t kind, D3DTexture* texture)
 {
     const uint32_t stride = uint32_t(std::max(format.stride, 1));
     const uint32_t formatId = uint32_t(format.id);
-    const int32_t count = buffer.vertexCount;
+    const int32_t perPrimitive = DrawVerticesPerPrimitive(kind);
+    int32_t count = VertexBuffer_WrittenVertices(buffer, stride);
+    if (perPrimitive > 1)
+        count -= count % perPrimitive;
     if (uint64_t(count) * stride < VertexBuilder_GetMinBufferBytes() && count < VertexBuilder_GetMaxVertices()) {
         if (count > 0)
             DrawCopy(kind, texture, formatId, buffer.data, count, stride);
         return;
     }
-    const int32_t perPrimitive = DrawVerticesPerPrimitive(kind);
     if (perPrimitive == 0) {
         g_pDebugConsole->Output("vertex_submit()::size exceeds maximum allowable size\n");
         return;
@@ -124,9 +128,10 @@ int32_t VertexBuffer_Freeze(int32_t index, bool checked)
         return -1;
     if (!buffer || buffer->frozen || !VertexFormat_Find(buffer->format))
         return -1;
+    const VertexFormat* format = VertexFormat_Find(buffer->format);
+    const int32_t count = VertexBuffer_WrittenVertices(*buffer, uint32_t(std::max(format->stride, 1)));
     auto* gpu = static_cast<D3DVertexBuffer*>(LX_ALLOC(sizeof(D3DVertexBuffer), true));
-    const bool made = VertexBuilder_CreateBuffer(gpu, uint32_t(buffer->format), uint32_t(buffer->vertexCount),
-                                                 buffer->data);
+    const bool made = VertexBuilder_CreateBuffer(gpu, uint32_t(buffer->format), uint32_t(count), buffer->data);
     if (!made) {
         VertexBuilder_ReleaseBuffer(gpu);
         MemoryManager_Free(gpu);
@@ -134,6 +139,7 @@ int32_t VertexBuffer_Freeze(int32_t index, bool checked)
     }
     buffer->gpu = gpu;
     buffer->frozen = true;
+    buffer->vertexCount = count;
     MemoryManager_Free(buffer->data);
     buffer->data = nullptr;
     return 0;

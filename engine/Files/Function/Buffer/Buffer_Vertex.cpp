@@ -29,7 +29,9 @@ bool BufferVertexFind(int32_t index, BufferVertexView* view)
     if (!buffer)
         return false;
     const VertexFormat* format = VertexFormat_Find(buffer->format);
-    *view = {buffer->data, buffer->vertexCount, format ? format->stride : 0, buffer->frozen};
+    const int32_t stride = format ? format->stride : 0;
+    *view = {buffer->data, VertexBuffer_WrittenVertices(*buffer, uint32_t(std::max(stride, 1))), stride,
+             buffer->frozen};
     return true;
 }
 

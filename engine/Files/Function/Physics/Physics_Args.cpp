@@ -1,5 +1,6 @@
 #include "Files/Function/Physics/Physics_Args.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "Files/Buffer/Buffer_Manager.h"
@@ -113,6 +114,17 @@ CInstance* PhysicsArg_JointInstance(int32_t value, VXObjectBase* self, VXObjectB
         Error_Print("%s", message);
     }
     return instance;
+}
+
+bool PhysicsArg_Finite(const char* name, int first, const float* values, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (!std::isfinite(values[i])) {
+            Error_Print("%s: argument %d is not a finite number", name, first + i + 1);
+            return false;
+        }
+    }
+    return true;
 }
 
 IBuffer* PhysicsArg_Buffer(int32_t handle)

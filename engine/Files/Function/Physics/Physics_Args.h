@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
@@ -54,6 +55,17 @@ CPhysicsJoint* PhysicsArg_Joint(int32_t id);
 // instance of that object, else the instance with that id; null after
 // "Unable to find instance: %d".
 CInstance* PhysicsArg_JointInstance(int32_t value, VXObjectBase* self, VXObjectBase* other);
+
+// Whether every value is a finite number; else false after "<name>: argument
+// <n> is not a finite number" for the first that is not, counting the
+// builtin's arguments from 1 and values[0] being argument first + 1. A NaN
+// or an infinity handed to the library spreads through every body that
+// touches the one it reaches.
+bool PhysicsArg_Finite(const char* name, int first, const float* values, int count);
+inline bool PhysicsArg_Finite(const char* name, int first, std::initializer_list<float> values)
+{
+    return PhysicsArg_Finite(name, first, values.begin(), int(values.size()));
+}
 
 inline float PhysicsArg_Radians(const RValue* args, int index)
 {

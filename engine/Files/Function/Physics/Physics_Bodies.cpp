@@ -14,12 +14,14 @@ using PhysicsPush = void (*)(CPhysicsObject*, float, float, float, float);
 // A point in pixels and a vector as the library takes it. Self's body is
 // looked up once the arguments are read: reading a struct runs script code,
 // which may change self's object and with it the body.
-void PhysicsApplyAtPoint(VXObjectBase* self, const RValue* args, PhysicsPush push)
+void PhysicsApplyAtPoint(VXObjectBase* self, const RValue* args, const char* builtin, PhysicsPush push)
 {
     const float x = Arg_GetFloat(args, 0);
     const float y = Arg_GetFloat(args, 1);
     const float vectorX = Arg_GetFloat(args, 2);
     const float vectorY = Arg_GetFloat(args, 3);
+    if (!PhysicsArg_Finite(builtin, 0, {x, y, vectorX, vectorY}))
+        return;
     CPhysicsObject* object = PhysicsArg_SelfObject(self);
     if (!object)
         return;
@@ -31,27 +33,29 @@ void PhysicsApplyAtPoint(VXObjectBase* self, const RValue* args, PhysicsPush pus
 
 void F_PhysicsApplyForce(RValue&, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
-    PhysicsApplyAtPoint(self, args, CPhysicsObject_ApplyForce);
+    PhysicsApplyAtPoint(self, args, "physics_apply_force", CPhysicsObject_ApplyForce);
 }
 
 void F_PhysicsApplyImpulse(RValue&, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
-    PhysicsApplyAtPoint(self, args, CPhysicsObject_ApplyImpulse);
+    PhysicsApplyAtPoint(self, args, "physics_apply_impulse", CPhysicsObject_ApplyImpulse);
 }
 
 void F_PhysicsApplyLocalForce(RValue&, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
-    PhysicsApplyAtPoint(self, args, CPhysicsObject_ApplyLocalForce);
+    PhysicsApplyAtPoint(self, args, "physics_apply_local_force", CPhysicsObject_ApplyLocalForce);
 }
 
 void F_PhysicsApplyLocalImpulse(RValue&, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
-    PhysicsApplyAtPoint(self, args, CPhysicsObject_ApplyLocalImpulse);
+    PhysicsApplyAtPoint(self, args, "physics_apply_local_impulse", CPhysicsObject_ApplyLocalImpulse);
 }
 
 void F_PhysicsApplyAngularImpulse(RValue&, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
     const float impulse = Arg_GetFloat(args, 0);
+    if (!PhysicsArg_Finite("physics_apply_angular_impulse", 0, {impulse}))
+        return;
     CPhysicsObject* object = PhysicsArg_SelfObject(self);
     if (object && PhysicsArg_World())
         CPhysicsObject_ApplyAngularImpulse(object, impulse);
@@ -61,6 +65,8 @@ void F_PhysicsApplyAngularImpulse(RValue&, VXObjectBase* self, VXObjectBase*, in
 void F_PhysicsApplyTorque(RValue&, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
     const float torque = Arg_GetFloat(args, 0);
+    if (!PhysicsArg_Finite("physics_apply_torque", 0, {torque}))
+        return;
     if (CPhysicsObject* object = PhysicsArg_SelfObject(self))
         CPhysicsObject_ApplyTorque(object, torque);
 }
@@ -71,6 +77,8 @@ void F_PhysicsMassProperties(RValue&, VXObjectBase* self, VXObjectBase*, int, RV
     const float x = Arg_GetFloat(args, 1);
     const float y = Arg_GetFloat(args, 2);
     const float inertia = Arg_GetFloat(args, 3);
+    if (!PhysicsArg_Finite("physics_mass_properties", 0, {mass, x, y, inertia}))
+        return;
     CPhysicsObject* object = PhysicsArg_SelfObject(self);
     if (!object)
         return;
@@ -97,6 +105,8 @@ void F_PhysicsTestOverlap(RValue& result, VXObjectBase* self, VXObjectBase* othe
     const float y = Arg_GetFloat(args, 1);
     const float angle = PhysicsArg_Radians(args, 2);
     int32_t target = Arg_GetInt32(args, 3);
+    if (!PhysicsArg_Finite("physics_test_overlap", 0, {x, y, angle}))
+        return;
     if (!PhysicsArg_SelfObject(self))
         return;
     const CPhysicsWorld* world = PhysicsArg_World();
@@ -136,9 +146,12 @@ void PhysicsGetFixtureValue(RValue& result, VXObjectBase* self, const RValue* ar
     Result_SetReal(result, object ? (object->*get)(id) : -1.0);
 }
 
-void PhysicsSetFixtureValue(RValue& result, VXObjectBase* self, int32_t id, float value, PhysicsFixtureSetter set)
+void PhysicsSetFixtureValue(RValue& result, VXObjectBase* self, const char* builtin, int32_t id, float value,
+                            PhysicsFixtureSetter set)
 {
     Result_SetReal(result, 0.0);
+    if (!PhysicsArg_Finite(builtin, 1, {value}))
+        return;
     if (CPhysicsObject* object = PhysicsArg_SelfObject(self))
         (object->*set)(id, value);
 }
@@ -161,19 +174,22 @@ void F_PhysicsGetRestitution(RValue& result, VXObjectBase* self, VXObjectBase*, 
 void F_PhysicsSetFriction(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
     const float friction = std::max(0.0f, Arg_GetFloat(args, 1));
-    PhysicsSetFixtureValue(result, self, Arg_GetInt32(args, 0), friction, &CPhysicsObject::SetFixtureFriction);
+    PhysicsSetFixtureValue(result, self, "physics_set_friction", Arg_GetInt32(args, 0), friction,
+                           &CPhysicsObject::SetFixtureFriction);
 }
 
 void F_PhysicsSetDensity(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
     const float density = Arg_GetFloat(args, 1);
-    PhysicsSetFixtureValue(result, self, Arg_GetInt32(args, 0), density, &CPhysicsObject::SetFixtureDensity);
+    PhysicsSetFixtureValue(result, self, "physics_set_density", Arg_GetInt32(args, 0), density,
+                           &CPhysicsObject::SetFixtureDensity);
 }
 
 void F_PhysicsSetRestitution(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
     const float restitution = Arg_GetFloat(args, 1);
-    PhysicsSetFixtureValue(result, self, Arg_GetInt32(args, 0), restitution, &CPhysicsObject::SetFixtureRestitution);
+    PhysicsSetFixtureValue(result, self, "physics_set_restitution", Arg_GetInt32(args, 0), restitution,
+                           &CPhysicsObject::SetFixtureRestitution);
 }
 
 const BuiltinRow kPhysicsBodyRows[] = {

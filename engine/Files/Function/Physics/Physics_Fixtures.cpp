@@ -38,6 +38,8 @@ void F_PhysicsFixtureSetDensity(RValue&, VXObjectBase*, VXObjectBase*, int, RVal
 {
     const int32_t id = Arg_GetInt32(args, 0);
     const float density = Arg_GetFloat(args, 1);
+    if (!PhysicsArg_Finite("physics_fixture_set_density", 1, {density}))
+        return;
     if (CPhysicsFixture* fixture = PhysicsArg_Fixture(id))
         fixture->definition.density = density;
 }
@@ -46,6 +48,8 @@ void F_PhysicsFixtureSetRestitution(RValue&, VXObjectBase*, VXObjectBase*, int, 
 {
     const int32_t id = Arg_GetInt32(args, 0);
     const float restitution = Arg_GetFloat(args, 1);
+    if (!PhysicsArg_Finite("physics_fixture_set_restitution", 1, {restitution}))
+        return;
     if (CPhysicsFixture* fixture = PhysicsArg_Fixture(id))
         fixture->definition.restitution = restitution;
 }
@@ -54,6 +58,8 @@ void F_PhysicsFixtureSetFriction(RValue&, VXObjectBase*, VXObjectBase*, int, RVa
 {
     const int32_t id = Arg_GetInt32(args, 0);
     const float friction = std::max(0.0f, Arg_GetFloat(args, 1));
+    if (!PhysicsArg_Finite("physics_fixture_set_friction", 1, {friction}))
+        return;
     if (CPhysicsFixture* fixture = PhysicsArg_Fixture(id))
         fixture->definition.friction = friction;
 }
@@ -78,6 +84,8 @@ void F_PhysicsFixtureSetLinearDamping(RValue&, VXObjectBase*, VXObjectBase*, int
 {
     const int32_t id = Arg_GetInt32(args, 0);
     const float damping = Arg_GetFloat(args, 1);
+    if (!PhysicsArg_Finite("physics_fixture_set_linear_damping", 1, {damping}))
+        return;
     if (CPhysicsFixture* fixture = PhysicsArg_Fixture(id))
         fixture->linearDamping = damping;
 }
@@ -86,6 +94,8 @@ void F_PhysicsFixtureSetAngularDamping(RValue&, VXObjectBase*, VXObjectBase*, in
 {
     const int32_t id = Arg_GetInt32(args, 0);
     const float damping = Arg_GetFloat(args, 1);
+    if (!PhysicsArg_Finite("physics_fixture_set_angular_damping", 1, {damping}))
+        return;
     if (CPhysicsFixture* fixture = PhysicsArg_Fixture(id))
         fixture->angularDamping = damping;
 }
@@ -101,41 +111,48 @@ CPhysicsFixture* FixtureInWorld(int32_t id, CPhysicsWorld** world)
     return *world ? fixture : nullptr;
 }
 
-// The template's id and up to four lengths in pixels, read before the template is looked up.
+// The template's id and up to four lengths in pixels, read before the
+// template is looked up; finite says whether all of them are finite, after
+// the builtin's message when not.
 struct ShapeArguments {
     int32_t id;
     float pixels[4];
+    bool finite;
 };
 
-ShapeArguments ReadShape(const RValue* args, int lengths)
+ShapeArguments ReadShape(const RValue* args, int lengths, const char* builtin)
 {
-    ShapeArguments shape{Arg_GetInt32(args, 0), {}};
+    ShapeArguments shape{Arg_GetInt32(args, 0), {}, false};
     for (int i = 0; i < lengths; ++i)
         shape.pixels[i] = Arg_GetFloat(args, 1 + i);
+    shape.finite = PhysicsArg_Finite(builtin, 1, shape.pixels, lengths);
     return shape;
 }
 
 void F_PhysicsFixtureSetCircleShape(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    const ShapeArguments shape = ReadShape(args, 1);
+    const ShapeArguments shape = ReadShape(args, 1, "physics_fixture_set_circle_shape");
     CPhysicsWorld* world = nullptr;
-    if (CPhysicsFixture* fixture = FixtureInWorld(shape.id, &world))
+    CPhysicsFixture* fixture = shape.finite ? FixtureInWorld(shape.id, &world) : nullptr;
+    if (fixture)
         fixture->SetCircleShape(shape.pixels[0] * world->scale);
 }
 
 void F_PhysicsFixtureSetBoxShape(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    const ShapeArguments shape = ReadShape(args, 2);
+    const ShapeArguments shape = ReadShape(args, 2, "physics_fixture_set_box_shape");
     CPhysicsWorld* world = nullptr;
-    if (CPhysicsFixture* fixture = FixtureInWorld(shape.id, &world))
+    CPhysicsFixture* fixture = shape.finite ? FixtureInWorld(shape.id, &world) : nullptr;
+    if (fixture)
         fixture->SetBoxShape(shape.pixels[0] * world->scale, shape.pixels[1] * world->scale);
 }
 
 void F_PhysicsFixtureSetEdgeShape(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    const ShapeArguments shape = ReadShape(args, 4);
+    const ShapeArguments shape = ReadShape(args, 4, "physics_fixture_set_edge_shape");
     CPhysicsWorld* world = nullptr;
-    if (CPhysicsFixture* fixture = FixtureInWorld(shape.id, &world))
+    CPhysicsFixture* fixture = shape.finite ? FixtureInWorld(shape.id, &world) : nullptr;
+    if (fixture)
         fixture->SetEdgeShape(shape.pixels[0] * world->scale, shape.pixels[1] * world->scale,
                               shape.pixels[2] * world->scale, shape.pixels[3] * world->scale);
 }
@@ -156,9 +173,9 @@ void F_PhysicsFixtureSetChainShape(RValue&, VXObjectBase*, VXObjectBase*, int, R
 
 void F_PhysicsFixtureAddPoint(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    const ShapeArguments point = ReadShape(args, 2);
+    const ShapeArguments point = ReadShape(args, 2, "physics_fixture_add_point");
     CPhysicsWorld* world = nullptr;
-    CPhysicsFixture* fixture = FixtureInWorld(point.id, &world);
+    CPhysicsFixture* fixture = point.finite ? FixtureInWorld(point.id, &world) : nullptr;
     if (fixture && !fixture->AddPoint(point.pixels[0] * world->scale, point.pixels[1] * world->scale))
         Error_Print("The fixture must be a polygon shape, convex, ordered clockwise and have no more than 8 points");
 }
@@ -195,6 +212,10 @@ void F_PhysicsFixtureBindExt(RValue& result, VXObjectBase* self, VXObjectBase*, 
     const int32_t target = Arg_GetInt32(args, 1);
     const float offsetX = Arg_GetFloat(args, 2);
     const float offsetY = Arg_GetFloat(args, 3);
+    if (!PhysicsArg_Finite("physics_fixture_bind_ext", 2, {offsetX, offsetY})) {
+        Result_SetReal(result, -1.0);
+        return;
+    }
     PhysicsFixtureBind(result, self, id, target, offsetX, offsetY);
 }
 

@@ -23,20 +23,27 @@ struct PhysicsJointPair {
 // A creator's arguments, all read before a body is looked up: reading a
 // struct runs script code, which may take a body away (instance_change) or
 // delete a joint. Flags are read where they are used, which runs none.
+// finite says whether every number is finite, after the builtin's message
+// when not.
 struct JointArguments {
     int32_t first;
     int32_t second;
     float number[13];
+    bool finite;
 };
 
 // The instances, then the numbers from the third argument on, skipping the
 // flag positions of the mask.
-JointArguments ReadJointArguments(const RValue* args, int count, uint32_t flags)
+JointArguments ReadJointArguments(const RValue* args, int count, uint32_t flags, const char* builtin)
 {
-    JointArguments read{Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), {}};
+    JointArguments read{Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), {}, true};
     for (int i = 2; i < count; ++i) {
         if (!(flags & (1u << i)))
             read.number[i] = Arg_GetFloat(args, i);
+    }
+    for (int i = 2; i < count && read.finite; ++i) {
+        if (!(flags & (1u << i)))
+            read.finite = PhysicsArg_Finite(builtin, i, &read.number[i], 1);
     }
     return read;
 }
@@ -70,7 +77,7 @@ bool PhysicsJointInstances(PhysicsJointPair* pair, const JointArguments& read, V
 bool PhysicsJointPairOf(PhysicsJointPair* pair, const JointArguments& read, VXObjectBase* self, VXObjectBase* other,
                         const char* name)
 {
-    if (!PhysicsJointInstances(pair, read, self, other, name))
+    if (!read.finite || !PhysicsJointInstances(pair, read, self, other, name))
         return false;
     pair->world = PhysicsArg_World();
     return pair->world != nullptr;
@@ -79,7 +86,7 @@ bool PhysicsJointPairOf(PhysicsJointPair* pair, const JointArguments& read, VXOb
 void F_PhysicsJointDistanceCreate(RValue& result, VXObjectBase* self, VXObjectBase* other, int, RValue* args)
 {
     Result_SetReal(result, -1.0);
-    const JointArguments r = ReadJointArguments(args, 7, Flag(6));
+    const JointArguments r = ReadJointArguments(args, 7, Flag(6), "physics_joint_distance_create");
     PhysicsJointPair p;
     if (!PhysicsJointPairOf(&p, r, self, other, "physics_joint_distance_create"))
         return;
@@ -90,7 +97,7 @@ void F_PhysicsJointDistanceCreate(RValue& result, VXObjectBase* self, VXObjectBa
 void F_PhysicsJointRopeCreate(RValue& result, VXObjectBase* self, VXObjectBase* other, int, RValue* args)
 {
     Result_SetReal(result, -1.0);
-    const JointArguments r = ReadJointArguments(args, 8, Flag(7));
+    const JointArguments r = ReadJointArguments(args, 8, Flag(7), "physics_joint_rope_create");
     PhysicsJointPair p;
     if (!PhysicsJointPairOf(&p, r, self, other, "physics_rope_distance_create"))
         return;
@@ -101,7 +108,8 @@ void F_PhysicsJointRopeCreate(RValue& result, VXObjectBase* self, VXObjectBase* 
 void F_PhysicsJointRevoluteCreate(RValue& result, VXObjectBase* self, VXObjectBase* other, int, RValue* args)
 {
     Result_SetReal(result, -1.0);
-    const JointArguments r = ReadJointArguments(args, 11, Flag(6) | Flag(9) | Flag(10));
+    const JointArguments r = ReadJointArguments(args, 11, Flag(6) | Flag(9) | Flag(10),
+                                                "physics_joint_revolute_create");
     PhysicsJointPair p;
     if (!PhysicsJointPairOf(&p, r, self, other, "physics_joint_revolute_create"))
         return;
@@ -114,7 +122,8 @@ void F_PhysicsJointRevoluteCreate(RValue& result, VXObjectBase* self, VXObjectBa
 void F_PhysicsJointPrismaticCreate(RValue& result, VXObjectBase* self, VXObjectBase* other, int, RValue* args)
 {
     Result_SetReal(result, -1.0);
-    const JointArguments r = ReadJointArguments(args, 13, Flag(8) | Flag(11) | Flag(12));
+    const JointArguments r = ReadJointArguments(args, 13, Flag(8) | Flag(11) | Flag(12),
+                                                "physics_joint_prismatic_create");
     PhysicsJointPair p;
     if (!PhysicsJointPairOf(&p, r, self, other, "physics_joint_prismatic_create"))
         return;
@@ -127,7 +136,7 @@ void F_PhysicsJointPrismaticCreate(RValue& result, VXObjectBase* self, VXObjectB
 void F_PhysicsJointPulleyCreate(RValue& result, VXObjectBase* self, VXObjectBase* other, int, RValue* args)
 {
     Result_SetReal(result, -1.0);
-    const JointArguments r = ReadJointArguments(args, 12, Flag(11));
+    const JointArguments r = ReadJointArguments(args, 12, Flag(11), "physics_joint_pulley_create");
     PhysicsJointPair p;
     if (!PhysicsJointPairOf(&p, r, self, other, kPulleyName))
         return;
@@ -140,7 +149,7 @@ void F_PhysicsJointPulleyCreate(RValue& result, VXObjectBase* self, VXObjectBase
 void F_PhysicsJointWheelCreate(RValue& result, VXObjectBase* self, VXObjectBase* other, int, RValue* args)
 {
     Result_SetReal(result, -1.0);
-    const JointArguments r = ReadJointArguments(args, 12, Flag(6) | Flag(11));
+    const JointArguments r = ReadJointArguments(args, 12, Flag(6) | Flag(11), "physics_joint_wheel_create");
     PhysicsJointPair p;
     if (!PhysicsJointPairOf(&p, r, self, other, kPulleyName))
         return;
@@ -154,10 +163,12 @@ void F_PhysicsJointWheelCreate(RValue& result, VXObjectBase* self, VXObjectBase*
 void F_PhysicsJointGearCreate(RValue& result, VXObjectBase* self, VXObjectBase* other, int, RValue* args)
 {
     Result_SetReal(result, -1.0);
-    const JointArguments r = ReadJointArguments(args, 2, 0);
+    const JointArguments r = ReadJointArguments(args, 2, 0, "physics_joint_gear_create");
     const int32_t joint1Id = Arg_GetInt32(args, 2);
     const int32_t joint2Id = Arg_GetInt32(args, 3);
     const float ratio = Arg_GetFloat(args, 4);
+    if (!PhysicsArg_Finite("physics_joint_gear_create", 4, {ratio}))
+        return;
     PhysicsJointPair p;
     if (!PhysicsJointInstances(&p, r, self, other, "physics_joint_gear_create"))
         return;
@@ -174,7 +185,7 @@ void F_PhysicsJointGearCreate(RValue& result, VXObjectBase* self, VXObjectBase* 
 void F_PhysicsJointWeldCreate(RValue& result, VXObjectBase* self, VXObjectBase* other, int, RValue* args)
 {
     Result_SetReal(result, -1.0);
-    const JointArguments r = ReadJointArguments(args, 8, Flag(7));
+    const JointArguments r = ReadJointArguments(args, 8, Flag(7), "physics_joint_weld_create");
     PhysicsJointPair p;
     if (!PhysicsJointPairOf(&p, r, self, other, kPulleyName))
         return;
@@ -185,7 +196,7 @@ void F_PhysicsJointWeldCreate(RValue& result, VXObjectBase* self, VXObjectBase* 
 void F_PhysicsJointFrictionCreate(RValue& result, VXObjectBase* self, VXObjectBase* other, int, RValue* args)
 {
     Result_SetReal(result, -1.0);
-    const JointArguments r = ReadJointArguments(args, 7, Flag(6));
+    const JointArguments r = ReadJointArguments(args, 7, Flag(6), "physics_joint_friction_create");
     PhysicsJointPair p;
     if (!PhysicsJointPairOf(&p, r, self, other, kPulleyName))
         return;
@@ -209,11 +220,20 @@ void F_PhysicsJointGetValue(RValue& result, VXObjectBase*, VXObjectBase*, int, R
         Result_SetReal(result, joint->GetValue(field));
 }
 
+// A maximum force or torque is held to the nearest value the library takes,
+// as its setters would take it; any other value must be finite.
+bool PhysicsJoint_SettableAsIs(int32_t field)
+{
+    return field == PHYSICS_JOINT_MAX_TORQUE || field == PHYSICS_JOINT_MAX_FORCE;
+}
+
 void F_PhysicsJointSetValue(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t id = Arg_GetInt32(args, 0);
     const int32_t field = Arg_GetInt32(args, 1);
     const float value = Arg_GetFloat(args, 2);
+    if (!PhysicsJoint_SettableAsIs(field) && !PhysicsArg_Finite("physics_joint_set_value", 2, {value}))
+        return;
     if (CPhysicsJoint* joint = PhysicsArg_Joint(id))
         joint->SetValue(field, value);
 }

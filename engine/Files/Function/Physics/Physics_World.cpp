@@ -1,4 +1,6 @@
 // The world builtins: making the room's world and its settings.
+#include <cmath>
+
 #include "Files/Code/Result.h"
 #include "Files/Function/Physics/Physics_Args.h"
 #include "Files/Function/Physics/Physics_Rows.h"
@@ -9,6 +11,16 @@
 
 namespace {
 
+// Pixels times the scale are metres and metres divided by it pixels: a
+// scale without a finite inverse would put every instance at NaN or infinity.
+bool PhysicsWorld_ScaleUsable(float scale)
+{
+    if (std::isfinite(scale) && std::isfinite(1.0f / scale))
+        return true;
+    Error_Print("physics_world_create: the scale must be finite with a finite inverse (%g)", double(scale));
+    return false;
+}
+
 // Bodies already made keep their size: only the world's numbers change.
 void F_PhysicsWorldCreate(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
@@ -17,6 +29,8 @@ void F_PhysicsWorldCreate(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* ar
         return;
     }
     const float scale = Arg_GetFloat(args, 0);
+    if (!PhysicsWorld_ScaleUsable(scale))
+        return;
     const int32_t frameRate = g_GameVersion2 ? int32_t(GameSpeed_GetFPS()) : Room_Current->speed;
     CPhysicsWorld* world = Room_Current->physicsWorld;
     if (!world) {
@@ -29,8 +43,12 @@ void F_PhysicsWorldCreate(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* ar
 
 void F_PhysicsWorldGravity(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
+    const float x = Arg_GetFloat(args, 0);
+    const float y = Arg_GetFloat(args, 1);
+    if (!PhysicsArg_Finite("physics_world_gravity", 0, {x, y}))
+        return;
     if (CPhysicsWorld* world = PhysicsArg_RoomWorld())
-        world->SetGravity(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1));
+        world->SetGravity(x, y);
 }
 
 void F_PhysicsWorldUpdateSpeed(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)

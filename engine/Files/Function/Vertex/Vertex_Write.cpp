@@ -161,6 +161,13 @@ void F_VertexUByte4(RValue&, VXObjectBase*, VXObjectBase*, int argc, RValue* arg
     WriteChecked(args, "vertex_ubyte4", 0, VERTEX_TYPE_UBYTE4, &value, 4);
 }
 
+// The texture as every texture builtin reads one: a page number, or the
+// pointer value surface_get_texture and sprite_get_texture give.
+int64_t SubmitTextureArg(const RValue* args)
+{
+    return int64_t(Arg_GetPointer(args, 2));
+}
+
 void F_VertexSubmit(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
     Result_SetReal(result, -1);
@@ -168,7 +175,7 @@ void F_VertexSubmit(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RVal
         Error_Print("vertex_submit: Illegal argument count");
         return;
     }
-    VertexBuffer_Submit(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt64(args, 2), true);
+    VertexBuffer_Submit(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), SubmitTextureArg(args), true);
 }
 
 void F_VertexFreeze(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
@@ -222,7 +229,7 @@ void F_VertexUByte4Fast(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args
 void F_VertexSubmitFast(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     Result_SetReal(result, -1);
-    VertexBuffer_Submit(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt64(args, 2), false);
+    VertexBuffer_Submit(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), SubmitTextureArg(args), false);
 }
 
 void F_VertexFreezeFast(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)

@@ -38,8 +38,8 @@ b2Fixture* Physics_CreateFixture(b2Body* body, const b2FixtureDef& definition, u
 // reported: false.
 bool Physics_CheckFixture(const b2Body* body, const b2Fixture* replaced, const b2Shape* shape, float density);
 // A polygon from 3 to 8 points within 1e18 m whose hull has 3 or more
-// corners after the library's welding and an area; a chain of 2 points or more (a loop 3) whose neighbours
-// lie further apart than the linear slop, built afresh. Anything else is
+// corners after the library's welding and an area; a chain of 2 points or more (a loop 3) within 1e18 m
+// whose neighbours lie further apart than the linear slop, built afresh. Anything else is
 // reported and leaves the shape unchanged: false.
 bool Physics_SetPolygon(b2PolygonShape* shape, const b2Vec2* points, int32_t count);
 bool Physics_SetChain(b2ChainShape* shape, const b2Vec2* points, int32_t count, bool loop);

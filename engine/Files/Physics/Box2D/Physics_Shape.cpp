@@ -189,6 +189,9 @@ bool Physics_SetChain(b2ChainShape* shape, const b2Vec2* points, int32_t count, 
 {
     if (!Physics_Check(count >= (loop ? 3 : 2), loop ? L"count >= 3" : L"count >= 2"))
         return false;
+    // A NaN is apart from everything by the distance test below.
+    if (!Physics_Check(PhysicsShape_AllWithin(points, count), kPhysicsShapeExtentText))
+        return false;
     if (!Physics_Check(PhysicsShape_NeighboursApart(points, count),
                        L"b2DistanceSquared(v1, v2) > b2_linearSlop * b2_linearSlop"))
         return false;

@@ -261,7 +261,7 @@ void Debug_WriteDsContents(IBuffer* reply, IBuffer* request)
 {
     const uint32_t count = Debug_ReadCount(request, 12);
     Debug_WriteU32(reply, count);
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < count && !Debug_ReplyFull(reply); ++i) {
         const uint32_t kind = Debug_ReadU32(request);
         const int32_t index = Debug_ReadS32(request);
         const int32_t start = Debug_ReadS32(request);

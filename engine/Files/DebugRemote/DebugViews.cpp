@@ -131,7 +131,7 @@ void Debug_WriteInstances(IBuffer* reply, IBuffer* request)
 {
     const uint32_t count = Debug_ReadCount(request, 4);
     Debug_WriteU32(reply, count);
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < count && !Debug_ReplyFull(reply); ++i) {
         const int32_t id = Debug_ReadS32(request);
         Debug_WriteU32(reply, uint32_t(id));
         CInstance* instance = id < 0 ? nullptr : Instance_FindById(id);
@@ -145,7 +145,7 @@ void Debug_WriteStructs(IBuffer* reply, IBuffer* request)
 {
     const uint32_t count = Debug_ReadCount(request, 8);
     Debug_WriteU32(reply, count);
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < count && !Debug_ReplyFull(reply); ++i) {
         const uint64_t address = Debug_ReadU64(request);
         Debug_WriteU64(reply, address);
         VXObjectBase* object = Debug_FindLiveStruct(address);
@@ -159,7 +159,7 @@ void Debug_WriteArrays(IBuffer* reply, IBuffer* request)
 {
     const uint32_t count = Debug_ReadCount(request, 12);
     Debug_WriteU32(reply, count);
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < count && !Debug_ReplyFull(reply); ++i) {
         const uint64_t address = Debug_ReadU64(request);
         Debug_ReadS32(request);
         auto* array = static_cast<RefDynamicArrayOfRValue*>(Debug_FindLiveArray(address));
@@ -168,7 +168,7 @@ void Debug_WriteArrays(IBuffer* reply, IBuffer* request)
         Debug_WriteU32(reply, uint32_t(length));
         Debug_WriteU32(reply, 0);
         Debug_WriteU32(reply, uint32_t(length));
-        for (int32_t at = 0; at < length; ++at)
+        for (int32_t at = 0; at < length && !Debug_ReplyFull(reply); ++at)
             Debug_WriteRValue(reply, &array->items[at]);
     }
 }
@@ -177,7 +177,7 @@ void Debug_WriteBufferViews(IBuffer* reply, IBuffer* request)
 {
     const uint32_t count = Debug_ReadCount(request, 8);
     Debug_WriteU32(reply, count);
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < count && !Debug_ReplyFull(reply); ++i) {
         const int32_t handle = Debug_ReadS32(request);
         const uint32_t page = Debug_ReadU32(request);
         Debug_WriteU32(reply, uint32_t(handle));

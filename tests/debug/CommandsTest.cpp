@@ -421,6 +421,40 @@ TEST_F(DebugCommandTest, ListPagesFollowTheirStart)
     EXPECT_EQ(Written([](IBuffer* buffer) { Debug_WriteList(buffer, 99, 0); }).U32(), 0xFFFFFFFFu);
 }
 
+// The pages of one request share each map's walk: every page reads as the
+// same page asked for alone, whatever maps come between.
+TEST_F(DebugCommandTest, MapPagesOfOneRequestReadAsEachAlone)
+{
+    const int32_t large = NewStructure("ds_map_create");
+    const int32_t small = NewStructure("ds_map_create");
+    for (int i = 0; i < 120; ++i)
+        dstest::Call("ds_map_add", {dstest::Real(large), dstest::Real(i), dstest::Str(std::to_string(i).c_str())});
+    dstest::Call("ds_map_add", {dstest::Real(small), dstest::Str("k"), dstest::Real(1)});
+    const std::pair<int32_t, int32_t> pages[] = {{large, 100}, {large, 0},   {small, 0},  {large, 50},
+                                                 {99, 0},      {large, 119}, {large, -1}, {large, 130}};
+    Request request;
+    request.U32(uint32_t(std::size(pages)));
+    std::string expected = Request().U32(uint32_t(std::size(pages))).bytes;
+    for (const auto& page : pages) {
+        request.U32(1).U32(uint32_t(page.first)).U32(uint32_t(page.second));
+        expected += Request().U32(1).U32(uint32_t(page.first)).U32(uint32_t(std::max(page.second, 0))).bytes;
+        expected += Written([&page](IBuffer* buffer) { Debug_WriteMap(buffer, page.first, page.second); }).bytes;
+    }
+    EXPECT_EQ(ReadCommand(13, request.bytes).bytes, expected);
+
+    std::vector<double> order;
+    DsMap_Get(large)->ForEach([&](const DsMapNode* node) { order.push_back(node->key.real); });
+    Fields page = Written([&](IBuffer* buffer) { Debug_WriteMap(buffer, large, 100); });
+    EXPECT_EQ(page.U32(), 120u);
+    EXPECT_EQ(page.U32(), 20u);
+    for (size_t at = 100; at < 120; ++at) {
+        EXPECT_EQ(page.U32(), uint32_t(VALUE_REAL));
+        EXPECT_EQ(page.F64(), order[at]) << "the page holds the walk's entries from its start";
+        EXPECT_EQ(page.U32(), uint32_t(VALUE_STRING));
+        page.String();
+    }
+}
+
 TEST_F(DebugCommandTest, GridPagesSendWholeSmallGridsOrOneColumn)
 {
     const int32_t small = NewStructure("ds_grid_create", {dstest::Real(20), dstest::Real(20)});

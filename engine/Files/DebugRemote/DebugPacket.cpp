@@ -43,13 +43,6 @@ int64_t ReadField(IBuffer* request, int32_t type)
     return number;
 }
 
-void WriteField(IBuffer* reply, int32_t type, double number)
-{
-    RValue value;
-    RValue_SetReal(&value, number);
-    reply->Write(type, &value);
-}
-
 void Restart()
 {
     Debug_SetRestartPending(true);
@@ -149,14 +142,15 @@ char* Debug_ReadString(IBuffer* request)
     return text;
 }
 
+// The bytes a buffer write of the number would give, without its conversions.
 void Debug_WriteU32(IBuffer* reply, uint32_t value)
 {
-    WriteField(reply, BUFFER_U32, double(value));
+    WriteRaw(reply, value);
 }
 
 void Debug_WriteS32(IBuffer* reply, int32_t value)
 {
-    WriteField(reply, BUFFER_S32, double(value));
+    WriteRaw(reply, value);
 }
 
 void Debug_WriteU16(IBuffer* reply, uint16_t value)

@@ -2,6 +2,7 @@
 // trickle end their requests, and a body past the cap fails without handing
 // on its bytes. The limits are lowered for the tests but the byte rate.
 #include "Files/IO/Http/Http_Driver.h"
+#include "Files/IO/Http/Http_Request.h"
 #include "host/net/Http.h"
 #include "tests/http/HttpTestSupport.h"
 #include "tests/networking/NetworkTestSupport.h"
@@ -123,6 +124,18 @@ TEST_F(HttpLimitsTest, EveryAnnouncedLengthIsReadWithoutOverflowAndHeldToTheCap)
         EXPECT_EQ(event.map.at("result"), c.error ? "" : "bbbbbbbbbb");
         const std::string console = consoles.error.Text();
         EXPECT_TRUE(c.error ? console.starts_with(c.error) : console.empty()) << console;
+    }
+}
+
+// Room is made ahead for an announced length within the cap only: one past
+// it ends the transfer at its first bytes.
+TEST_F(HttpLimitsTest, RoomIsMadeAheadOnlyForALengthWithinTheCap)
+{
+    for (const int64_t length : {int64_t(1000), int64_t(1001), INT64_MAX}) {
+        auto* record = new HTTP_REQ_CONTEXT_WIN32("http://127.0.0.1/", nullptr, 0, nullptr, nullptr, nullptr);
+        record->response.Headers("HTTP/1.1 200 OK\r\n", 200, length);
+        EXPECT_EQ(record->bufferCapacity > 1000, length == 1000) << length;
+        HttpWin32_RemoveRequest(record);
     }
 }
 

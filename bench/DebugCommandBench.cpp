@@ -2,7 +2,15 @@
 // reply buffer as the link builds them (no socket):
 // - command 11, the paused program state with the room's instances, for a
 //   room of 10,000 instances (goal: 2 ms on one core);
-// - command 7, the fields of 1,000 instances (goal: 10 ms on one core).
+// - command 7, the fields of 1,000 instances (goal: 10 ms on one core);
+// - command 13, 2,000 pages at the end of one 100,000-entry ds_map (goal:
+//   20 ms, where a walk of the map for each page took seconds);
+// - command 12, 2,000 addresses that name no array among 200,000 live
+//   objects (goal: 20 ms, where a walk of the collector's table for each
+//   address took 0.8 s);
+// - command 12, one 80,000-element array asked for 2,000 times in a 24 KB
+//   request, whose reply passes the bound and is refused (goal: 1 s, where
+//   the 2 GB reply took 11 s); reported with the bytes it held when it stopped.
 // Bytes per reply are reported as the bytes processed.
 #include <benchmark/benchmark.h>
 
@@ -10,7 +18,11 @@
 #include <vector>
 
 #include "Files/Buffer/Buffer_Standard.h"
+#include "Files/Code/Value/Array.h"
 #include "Files/DebugRemote/DebugCommands.h"
+#include "Files/DebugRemote/DebugPacket.h"
+#include "Files/Support/DS/Support_DS.h"
+#include "Files/Support/DS/Support_DSMap.h"
 #include "Lumbrix/FrameState.h"
 #include "bench/support/BenchGame.h"
 
@@ -56,6 +68,72 @@ void BM_InstanceFields(benchmark::State& state)
     Reply(state, kInstancesCommand, payload);
 }
 BENCHMARK(BM_InstanceFields)->Unit(benchmark::kMillisecond);
+
+// Fields of a request, word by word.
+void PutAddress(std::vector<uint32_t>* payload, uint64_t address)
+{
+    payload->push_back(uint32_t(address));
+    payload->push_back(uint32_t(address >> 32));
+}
+
+void BM_MapPagesAtTheEnd(benchmark::State& state)
+{
+    Bench_StartCrowdedGame("watched", kInstances);
+    static const int32_t map = [] {
+        auto* made = new CDS_Map();
+        for (int32_t i = 0; i < 100000; ++i) {
+            RValue key;
+            RValue value;
+            RValue_SetReal(&key, i);
+            RValue_SetReal(&value, i);
+            made->Add(&key, &value);
+        }
+        return DsMap_Register(made);
+    }();
+    std::vector<uint32_t> payload = {2000};
+    for (int32_t i = 0; i < 2000; ++i)
+        payload.insert(payload.end(), {1, uint32_t(map), 99950});
+    Reply(state, 13, payload);
+}
+BENCHMARK(BM_MapPagesAtTheEnd)->Unit(benchmark::kMillisecond);
+
+void BM_ArrayAddressesAmongManyObjects(benchmark::State& state)
+{
+    Bench_StartCrowdedGame("watched", kInstances);
+    static std::vector<RefDynamicArrayOfRValue*> live = [] {
+        std::vector<RefDynamicArrayOfRValue*> made;
+        for (int32_t i = 0; i < 200000; ++i)
+            made.push_back(Array_Create());
+        return made;
+    }();
+    std::vector<uint32_t> payload = {2000};
+    for (int32_t i = 0; i < 2000; ++i) {
+        PutAddress(&payload, 0x1234560 + 16 * uint64_t(i));
+        payload.push_back(0);
+    }
+    Reply(state, 12, payload);
+}
+BENCHMARK(BM_ArrayAddressesAmongManyObjects)->Unit(benchmark::kMillisecond);
+
+void BM_ArraysPastTheBound(benchmark::State& state)
+{
+    Bench_StartCrowdedGame("watched", kInstances);
+    static RefDynamicArrayOfRValue* const array = [] {
+        RefDynamicArrayOfRValue* made = Array_Create();
+        Array_Resize(made, 80000);
+        for (int32_t i = 0; i < made->length; ++i)
+            RValue_SetReal(&made->items[i], i);
+        return made;
+    }();
+    std::vector<uint32_t> payload = {2000};
+    for (int32_t i = 0; i < 2000; ++i) {
+        PutAddress(&payload, uint64_t(uintptr_t(array)));
+        payload.push_back(0);
+    }
+    Reply(state, 12, payload);
+    state.counters["refused"] = state.counters["reply_bytes"] > kDebugReplyBytes ? 1 : 0;
+}
+BENCHMARK(BM_ArraysPastTheBound)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

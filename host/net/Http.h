@@ -48,6 +48,10 @@ struct HttpLimits {
     // for the answer included: a server that trickles ends its transfer.
     long lowSpeedBytes = 1024;
     long lowSpeedSeconds = 30;
+    // The whole transfer, from its start: a response that keeps coming just
+    // above the low-speed limit ends here too, so that slow servers cannot
+    // hold for good the transfers that other requests wait for.
+    long transferTimeoutMs = 300000;
     // The most body bytes a transfer takes: a body announced or arriving
     // longer ends it once its headers are in.
     int64_t bodyCap = int64_t(256) << 20;

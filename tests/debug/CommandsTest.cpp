@@ -17,6 +17,7 @@
 #include "Files/DebugRemote/DebugServer.h"
 #include "Files/DebugRemote/DebugValues.h"
 #include "Files/Function/Interaction/Interaction_Register.h"
+#include "Files/Networking/Socket/vxServer.h"
 #include "Files/Object/Instance.h"
 #include "Files/Support/DS/Support_DS.h"
 #include "Files/Support/DS/Support_DSList.h"
@@ -154,6 +155,7 @@ protected:
     void TearDown() override
     {
         Debug_RemoveServer();
+        Debug_SetReplyBound(kDebugReplyBytes);
         codes.clear();
         g_GameHeader.debug = savedDebug;
         DebugTest::TearDown();
@@ -336,6 +338,62 @@ TEST_F(DebugCommandTest, AClientThatNeverReadsItsRepliesIsLetGo)
     Buffer_Free(handle);
 }
 
+// One array asked for 2,000 times in a 24 KB request: its reply passes the
+// bound (made small here) and is dropped whole, alone or in a batch, while a
+// request that fits is answered whole and the link goes on.
+TEST_F(DebugCommandTest, AReplyPastTheBoundIsRefusedWholeAndTheLinkGoesOn)
+{
+    constexpr int32_t kBound = 64 << 10;
+    Debug_SetReplyBound(kBound);
+    RefDynamicArrayOfRValue* array = Array_Create();
+    Array_Resize(array, 1000);
+    for (int32_t i = 0; i < array->length; ++i)
+        RValue_SetReal(&array->items[i], i);
+    const auto arrays = [array](uint32_t count) {
+        Request request;
+        request.U32(count);
+        for (uint32_t i = 0; i < count; ++i)
+            request.U64(uint64_t(uintptr_t(array))).U32(0);
+        return request.bytes;
+    };
+    const std::string status = Request().U32(5).U32(0).bytes;
+    for (const uint32_t command : {12u, kBatch}) {
+        SCOPED_TRACE(command);
+        consoles.debug.Clear();
+        const std::string payload = command == kBatch ? Request().U32(1).U32(12).Raw(arrays(2000)).bytes : arrays(2000);
+        ide->peer.Send(Words({kDebuggerMagic, kDebuggerHeaderSize, uint32_t(16 + payload.size()), command}) + payload);
+        Fields reply = Ask(kStatus, status);
+        EXPECT_EQ(reply.U32(), kDebuggerMagic);
+        reply.U32();
+        EXPECT_EQ(reply.U32(), kStatus) << "the status is the first reply that comes";
+        EXPECT_TRUE(Logged("Debug reply to command " + std::to_string(command) +
+                           " is larger than 65536 bytes: not "
+                           "sent\n"))
+            << consoles.debug.Text();
+    }
+    Fields fits = Ask(12, arrays(5));
+    fits.at = 12;
+    EXPECT_EQ(fits.U32(), 5u);
+    for (int entry = 0; entry < 5; ++entry) {
+        fits.U64();
+        EXPECT_EQ(fits.U32(), 1000u);
+        fits.U32();
+        fits.U32();
+        for (int32_t i = 0; i < 1000; ++i) {
+            EXPECT_EQ(fits.U32(), uint32_t(VALUE_REAL));
+            ASSERT_EQ(fits.F64(), double(i));
+        }
+    }
+    EXPECT_TRUE(fits.AtEnd());
+
+    // A reply not sent gives back the room it took.
+    Buffer_Standard reply(64, BUFFER_GROW, 1);
+    Debug_BeginReply(&reply, 12);
+    reply.WriteBytes(std::string(kBound + 1, 'x').data(), 1, kBound + 1);
+    EXPECT_FALSE(Debug_SendReply(nullptr, &reply));
+    EXPECT_EQ(reply.size, kServerDebuggerBufferSize);
+}
+
 TEST_F(DebugCommandTest, ListPagesFollowTheirStart)
 {
     const int32_t index = NewStructure("ds_list_create");
@@ -361,6 +419,40 @@ TEST_F(DebugCommandTest, ListPagesFollowTheirStart)
         }
     }
     EXPECT_EQ(Written([](IBuffer* buffer) { Debug_WriteList(buffer, 99, 0); }).U32(), 0xFFFFFFFFu);
+}
+
+// The pages of one request share each map's walk: every page reads as the
+// same page asked for alone, whatever maps come between.
+TEST_F(DebugCommandTest, MapPagesOfOneRequestReadAsEachAlone)
+{
+    const int32_t large = NewStructure("ds_map_create");
+    const int32_t small = NewStructure("ds_map_create");
+    for (int i = 0; i < 120; ++i)
+        dstest::Call("ds_map_add", {dstest::Real(large), dstest::Real(i), dstest::Str(std::to_string(i).c_str())});
+    dstest::Call("ds_map_add", {dstest::Real(small), dstest::Str("k"), dstest::Real(1)});
+    const std::pair<int32_t, int32_t> pages[] = {{large, 100}, {large, 0},   {small, 0},  {large, 50},
+                                                 {99, 0},      {large, 119}, {large, -1}, {large, 130}};
+    Request request;
+    request.U32(uint32_t(std::size(pages)));
+    std::string expected = Request().U32(uint32_t(std::size(pages))).bytes;
+    for (const auto& page : pages) {
+        request.U32(1).U32(uint32_t(page.first)).U32(uint32_t(page.second));
+        expected += Request().U32(1).U32(uint32_t(page.first)).U32(uint32_t(std::max(page.second, 0))).bytes;
+        expected += Written([&page](IBuffer* buffer) { Debug_WriteMap(buffer, page.first, page.second); }).bytes;
+    }
+    EXPECT_EQ(ReadCommand(13, request.bytes).bytes, expected);
+
+    std::vector<double> order;
+    DsMap_Get(large)->ForEach([&](const DsMapNode* node) { order.push_back(node->key.real); });
+    Fields page = Written([&](IBuffer* buffer) { Debug_WriteMap(buffer, large, 100); });
+    EXPECT_EQ(page.U32(), 120u);
+    EXPECT_EQ(page.U32(), 20u);
+    for (size_t at = 100; at < 120; ++at) {
+        EXPECT_EQ(page.U32(), uint32_t(VALUE_REAL));
+        EXPECT_EQ(page.F64(), order[at]) << "the page holds the walk's entries from its start";
+        EXPECT_EQ(page.U32(), uint32_t(VALUE_STRING));
+        page.String();
+    }
 }
 
 TEST_F(DebugCommandTest, GridPagesSendWholeSmallGridsOrOneColumn)

@@ -56,16 +56,106 @@ TEST_F(IniTest, ACloseWritesSectionsAndKeysInListOrder)
     EXPECT_EQ(ReadFile(save / "game.ini"), expected);
 }
 
-TEST_F(IniTest, AValueWithADoubleQuoteReadsBackWhole)
+// A file that names a key or a section twice is written back so that it
+// reads the same value, and deleting that one shows the same older one.
+TEST_F(IniTest, ARepeatedNameReadsTheSameValueAcrossEveryRoundTrip)
 {
-    Call("ini_open", {"quotes.ini"});
-    Call("ini_write_string", {"s", "q", "say \"hi\""});
-    Call("ini_write_string", {"s", "both", "it's \"x\""});
+    const struct {
+        const char* text;
+        const char* section;
+        const char* key;
+        const char* found;
+        const char* afterDelete;  // what the key reads once the found one is deleted
+    } cases[] = {
+        {"[s]\nk=\"first\"\nk=\"second\"\n", "s", "k", "second", "first"},
+        {"[s]\nk=1\nx=0\nk=2\nk=3\ny=0\n", "s", "k", "3", "2"},
+        {"[s]\nk=1\n[t]\nk=t\n[s]\nk=2\nj=2\n", "s", "k", "2", "-"},
+        {"[s]\nk=1\n[t]\nk=t\n[s]\nj=2\n[s]\nk=3\nk=4\n", "s", "k", "4", "3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        WriteFile(save / "twice.ini", c.text);
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            Call("ini_open", {"twice.ini"});
+            EXPECT_EQ(Read(c.section, c.key), c.found);
+            Call("ini_write_string", {"other", "unrelated", std::to_string(round).c_str()});
+            Call("ini_close");
+            Call("ini_open_from_string", {ReadFile(save / "twice.ini").c_str()});
+            Call("ini_key_delete", {c.section, c.key});
+            EXPECT_EQ(Read(c.section, c.key), c.afterDelete);
+            Call("ini_close");
+        }
+    }
+}
+
+TEST_F(IniTest, NamesAndValuesReadBackAsWrittenOrAreRefused)
+{
+    const struct {
+        const char* section;
+        const char* key;
+        const char* value;
+        const char* error;  // null: stored, and read back after a close
+    } cases[] = {
+        {"s", "q", "say \"hi\"", nullptr},
+        {"s", "both", "it's \"x\"", nullptr},
+        {"s", "padded", "  both ' and \" inside\t",
+         "a value holding both quote marks cannot start or end with a "
+         "blank or hold '#' or ';'"},
+        {"s", "comment", "it's \"x\" ; here",
+         "a value holding both quote marks cannot start or end with a blank or "
+         "hold '#' or ';'"},
+        {"s", "blank", " # ; \t", nullptr},
+        {"s", "empty", "", nullptr},
+        {"s", "lines", "one\r\ntwo", "a value cannot hold a line break"},
+        {"s", "", "empty name", nullptr},
+        {"s", "inner = sign", "v", "a key name cannot hold '='"},
+        {"s", "in ner#;[]", "v", nullptr},
+        {"s", " lead", "v", "a key name cannot start with a blank, '#', ';' or '['"},
+        {"s", "#hash", "v", "a key name cannot start with a blank, '#', ';' or '['"},
+        {"s", "[bracket", "v", "a key name cannot start with a blank, '#', ';' or '['"},
+        {"s", "trail\t", "v", "a key name cannot end with a blank, '#' or ';'"},
+        {"s", "semi;", "v", "a key name cannot end with a blank, '#' or ';'"},
+        {"a]b", "k", "v", "a section name cannot hold ']'"},
+        {" [odd; #section\n", "k", "v", nullptr},
+        {"", "k", "in the nameless section", nullptr},
+    };
+    Call("ini_open", {"names.ini"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "." + c.key);
+        errors.Clear();
+        Call("ini_write_string", {c.section, c.key, c.value});
+        EXPECT_EQ(errors.Last(), c.error ? std::string("ini_write_string : ") + c.error : "");
+        EXPECT_EQ(Number(Call("ini_key_exists", {c.section, c.key})), c.error ? 0.0 : 1.0);
+    }
+    errors.Clear();
+    Call("ini_write_real", {"s", "k=", 1.0});
+    EXPECT_EQ(errors.Last(), "ini_write_real : a key name cannot hold '='");
     Call("ini_close");
-    Call("ini_open", {"quotes.ini"});
-    EXPECT_EQ(Read("s", "q"), "say \"hi\"");
-    EXPECT_EQ(ReadFile(save / "quotes.ini"), "[s]\r\nboth=\"it's \"x\"\"\r\nq='say \"hi\"'\r\n")
-        << "with both quotes in it the value keeps the double quotes";
+    Call("ini_open", {"names.ini"});
+    for (const auto& c : cases) {
+        if (c.error)
+            continue;
+        EXPECT_EQ(Read(c.section, c.key), c.value) << std::string(c.section) + "." + c.key;
+    }
+    EXPECT_EQ(Number(Call("ini_section_exists", {"a]b"})), 0.0);
+}
+
+TEST_F(IniTest, EveryRealReadsBackEqual)
+{
+    const double cases[] = {1e256,      1e300, 1.79e308, -1.7976931348623157e308, 4.9e-324, 1e-7, -0.1, 1.0 / 3,
+                            123456.789, 0.5,   -0.0};
+    Call("ini_open", {"reals.ini"});
+    for (size_t i = 0; i < std::size(cases); ++i)
+        Call("ini_write_real", {"r", std::to_string(i).c_str(), cases[i]});
+    Call("ini_close");
+    Call("ini_open", {"reals.ini"});
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const double read = Number(Call("ini_read_real", {"r", std::to_string(i).c_str(), 7.0}));
+        EXPECT_EQ(read, cases[i]) << i;
+        EXPECT_EQ(std::signbit(read), std::signbit(cases[i])) << i;
+    }
+    EXPECT_EQ(Read("r", "9"), "0.500000") << "what \"%f\" reads back keeps its form";
 }
 
 TEST_F(IniTest, AWriteThatFailsIsReportedAndTriedAgainAtTheClose)

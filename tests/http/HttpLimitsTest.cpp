@@ -1,6 +1,8 @@
 // What a transfer may take: servers that never connect, never answer or
 // trickle end their requests, and a body past the cap fails without handing
 // on its bytes. The limits are lowered for the tests but the byte rate.
+#include "Files/IO/Http/Http_Driver.h"
+#include "Files/IO/Http/Http_Request.h"
 #include "host/net/Http.h"
 #include "tests/http/HttpTestSupport.h"
 #include "tests/networking/NetworkTestSupport.h"
@@ -58,6 +60,82 @@ TEST_F(HttpLimitsTest, SilentAndTricklingServersEndTheirRequestsAtTheLowSpeedLim
         EXPECT_EQ(event.map.at("status"), "-1");
         EXPECT_EQ(event.map.at("result"), "") << "a failed transfer hands on none of its bytes";
         EXPECT_NE(consoles.error.Text().find(cases[i].error), std::string::npos) << consoles.error.Text();
+    }
+}
+
+// Eight trickles fill every transfer; with the low-speed limit below their
+// rate, only the time-out of the whole transfer ends them and lets the
+// request that waits behind them run.
+TEST_F(HttpLimitsTest, TricklesEndAtTheTransferTimeOutAndTheWaitingRequestGetsItsTurn)
+{
+    host::HttpLimits limits = host::HttpGetLimits();
+    limits.lowSpeedBytes = 1;
+    limits.transferTimeoutMs = 300;
+    host::HttpSetLimits(limits);
+    nettest::LoopbackServer server([this](const RequestSeen& request, Reply& reply) {
+        if (request.target == "/plain")
+            reply.Send(Response(200, "done"));
+        else
+            Trickle(reply);
+    });
+    std::vector<double> trickles;
+    for (int i = 0; i < HTTP_MAX_TRANSFERS; ++i)
+        trickles.push_back(Number(Call("http_get", {Str(server.Url("/trickle").c_str())})));
+    const HttpEvent plain = FinalEvent(Number(Call("http_get", {Str(server.Url("/plain").c_str())})));
+    ASSERT_FALSE(plain.map.empty()) << "the request behind the trickles ends";
+    EXPECT_EQ(plain.map.at("status"), "0");
+    EXPECT_EQ(plain.map.at("result"), "done");
+    for (const double id : trickles) {
+        const HttpEvent event = FinalEvent(id);
+        ASSERT_FALSE(event.map.empty());
+        EXPECT_EQ(event.map.at("status"), "-1");
+    }
+    EXPECT_NE(consoles.error.Text().find("HttpError:InternetReadFile: Operation timed out after"), std::string::npos)
+        << consoles.error.Text();
+}
+
+// Lengths past 63 bits, and the largest one, are past the cap: the body's
+// first bytes end the transfer. A length longer than the body is a failure.
+TEST_F(HttpLimitsTest, EveryAnnouncedLengthIsReadWithoutOverflowAndHeldToTheCap)
+{
+    nettest::LoopbackServer server([](const RequestSeen& request, Reply& reply) {
+        reply.Send("HTTP/1.1 200 OK\r\nContent-Length: " + request.target.substr(1) + "\r\n\r\n" +
+                   std::string(10, 'b'));
+        reply.Close();
+    });
+    const struct {
+        const char* length;
+        const char* status;
+        const char* error;  // the start of the console line; null for none
+    } cases[] = {
+        {"9223372036854775807", "-1", "HttpError:InternetReadFile: the response is longer than 1000 bytes\n"},
+        {"9223372036854775808", "-1", "HttpError:InternetReadFile: the response is longer than 1000 bytes\n"},
+        {"99999999999999999999999", "-1", "HttpError:InternetReadFile: the response is longer than 1000 bytes\n"},
+        {"500", "-1", "HttpError:InternetReadFile: "},
+        {"10", "0", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        consoles.error.Clear();
+        const HttpEvent event = FinalEvent(
+            Number(Call("http_get", {Str(server.Url("/" + std::string(c.length)).c_str())})));
+        ASSERT_FALSE(event.map.empty());
+        EXPECT_EQ(event.map.at("status"), c.status);
+        EXPECT_EQ(event.map.at("result"), c.error ? "" : "bbbbbbbbbb");
+        const std::string console = consoles.error.Text();
+        EXPECT_TRUE(c.error ? console.starts_with(c.error) : console.empty()) << console;
+    }
+}
+
+// Room is made ahead for an announced length within the cap only: one past
+// it ends the transfer at its first bytes.
+TEST_F(HttpLimitsTest, RoomIsMadeAheadOnlyForALengthWithinTheCap)
+{
+    for (const int64_t length : {int64_t(1000), int64_t(1001), INT64_MAX}) {
+        auto* record = new HTTP_REQ_CONTEXT_WIN32("http://127.0.0.1/", nullptr, 0, nullptr, nullptr, nullptr);
+        record->response.Headers("HTTP/1.1 200 OK\r\n", 200, length);
+        EXPECT_EQ(record->bufferCapacity > 1000, length == 1000) << length;
+        HttpWin32_RemoveRequest(record);
     }
 }
 

@@ -89,7 +89,7 @@ void WriteBatch(vxSocket* client, IBuffer* reply, IBuffer* request)
 {
     const uint32_t count = Debug_ReadCount(request, 4);
     Debug_WriteU32(reply, count);
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < count && !Debug_ReplyFull(reply); ++i) {
         const int32_t command = Debug_ReadS32(request);
         Debug_WriteU32(reply, uint32_t(command));
         Debug_ReadCommand(client, reply, request, uint32_t(command));

@@ -1,6 +1,8 @@
 #include "Files/DebugRemote/DebugDs.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <vector>
 
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/DebugRemote/DebugPacket.h"
@@ -21,9 +23,6 @@ namespace {
 constexpr int32_t kPageSize = 50;
 constexpr int32_t kWholeGridCells = 400;
 constexpr uint32_t kMissing = 0xFFFFFFFFu;
-
-// The IDE's kind numbers of commands 13 and 17.
-enum IdeDsKind : uint32_t { IDE_LIST, IDE_MAP, IDE_STACK, IDE_QUEUE, IDE_PRIORITY, IDE_GRID };
 
 template <typename T>
 T* Find(DsKind kind, int32_t index)
@@ -55,13 +54,46 @@ bool Store(RValue* cell, const RValue* value, DS_GCProxy** proxy, DsKind kind, v
     return true;
 }
 
-void WriteContents(IBuffer* buffer, uint32_t kind, int32_t index, int32_t start)
+// The entries of each map a request pages through, in traversal order,
+// gathered at its first page: the pages of one request then cost their own
+// entries, not a walk of the map each. Valid while the ds mutex is held
+// and no game code runs.
+using MapOrders = std::unordered_map<const CDS_Map*, std::vector<const DsMapNode*>>;
+
+void WriteMapPage(IBuffer* buffer, int32_t index, int32_t start, MapOrders* orders)
+{
+    const auto* map = Find<CDS_Map>(DS_KIND_MAP, index);
+    if (!map) {
+        Debug_WriteU32(buffer, kMissing);
+        return;
+    }
+    const int32_t first = start;
+    const int32_t count = Debug_WriteRange(buffer, map->count, &start);
+    const auto order = orders->try_emplace(map);
+    std::vector<const DsMapNode*>& nodes = order.first->second;
+    if (order.second) {
+        nodes.reserve(size_t(map->count));
+        map->ForEach([&nodes](const DsMapNode* node) { nodes.push_back(node); });
+    }
+    int32_t written = 0;
+    for (int64_t at = start; written < count && at < int64_t(nodes.size()); ++at, ++written) {
+        Debug_WriteRValue(buffer, &nodes[size_t(at)]->key);
+        Debug_WriteRValue(buffer, &nodes[size_t(at)]->value);
+    }
+    if (written < count)
+        g_pErrorConsole->Output("GetDSMap ERROR: mapSize=%d startIndex=%d count=%d\n", map->count, first, count);
+}
+
+// The IDE's kind numbers of commands 13 and 17.
+enum IdeDsKind : uint32_t { IDE_LIST, IDE_MAP, IDE_STACK, IDE_QUEUE, IDE_PRIORITY, IDE_GRID };
+
+void WriteContents(IBuffer* buffer, uint32_t kind, int32_t index, int32_t start, MapOrders* orders)
 {
     switch (kind) {
     case IDE_LIST:
         return Debug_WriteList(buffer, index, start);
     case IDE_MAP:
-        return Debug_WriteMap(buffer, index, start);
+        return WriteMapPage(buffer, index, start, orders);
     case IDE_STACK:
         return Debug_WriteStack(buffer, index, start);
     case IDE_QUEUE:
@@ -125,24 +157,8 @@ void Debug_WriteList(IBuffer* buffer, int32_t index, int32_t start)
 void Debug_WriteMap(IBuffer* buffer, int32_t index, int32_t start)
 {
     DsMutexGuard lock;
-    const auto* map = Find<CDS_Map>(DS_KIND_MAP, index);
-    if (!map) {
-        Debug_WriteU32(buffer, kMissing);
-        return;
-    }
-    const int32_t first = start;
-    const int32_t count = Debug_WriteRange(buffer, map->count, &start);
-    int32_t at = 0;
-    int32_t written = 0;
-    map->ForEach([&](const DsMapNode* node) {
-        if (at++ < start || written >= count)
-            return;
-        Debug_WriteRValue(buffer, &node->key);
-        Debug_WriteRValue(buffer, &node->value);
-        ++written;
-    });
-    if (written < count)
-        g_pErrorConsole->Output("GetDSMap ERROR: mapSize=%d startIndex=%d count=%d\n", map->count, first, count);
+    MapOrders orders;
+    WriteMapPage(buffer, index, start, &orders);
 }
 
 void Debug_WritePriority(IBuffer* buffer, int32_t index, int32_t start)
@@ -261,14 +277,16 @@ void Debug_WriteDsContents(IBuffer* reply, IBuffer* request)
 {
     const uint32_t count = Debug_ReadCount(request, 12);
     Debug_WriteU32(reply, count);
-    for (uint32_t i = 0; i < count; ++i) {
+    DsMutexGuard lock;
+    MapOrders orders;
+    for (uint32_t i = 0; i < count && !Debug_ReplyFull(reply); ++i) {
         const uint32_t kind = Debug_ReadU32(request);
         const int32_t index = Debug_ReadS32(request);
         const int32_t start = Debug_ReadS32(request);
         Debug_WriteU32(reply, kind);
         Debug_WriteU32(reply, uint32_t(index));
         Debug_WriteU32(reply, uint32_t(std::max(start, 0)));
-        WriteContents(reply, kind, index, start);
+        WriteContents(reply, kind, index, start, &orders);
     }
 }
 

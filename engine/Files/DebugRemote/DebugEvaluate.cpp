@@ -286,7 +286,7 @@ void Debug_EvaluateExpressions(IBuffer* reply, IBuffer* request)
 {
     const uint32_t count = Debug_ReadCount(request, 28);
     Debug_WriteU32(reply, count);
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < count && !Debug_ReplyFull(reply); ++i) {
         Debug_WriteU32(reply, Debug_ReadU32(request));
         RValue result;
         Debug_EvaluateWatch(request, false, &result);

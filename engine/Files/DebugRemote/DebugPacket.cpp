@@ -11,6 +11,7 @@
 #include "Files/DebugRemote/DebugLink.h"
 #include "Files/DebugRemote/DebugOutgoing.h"
 #include "Files/Networking/Network_Protocol.h"
+#include "Files/Networking/Socket/vxServer.h"
 #include "Files/Networking/Socket/vxSocket.h"
 #include "Files/Run/Game_Commands.h"
 #include "Platform/Console.h"
@@ -20,6 +21,7 @@ namespace {
 
 constexpr int32_t kCommandOffset = 12;
 constexpr int32_t kLengthOffset = 4;
+constexpr int32_t kCommandWordOffset = 8;
 constexpr uint32_t kCommandPause = 3;
 constexpr uint32_t kCommandResume = 4;
 constexpr uint32_t kCommandNone = 5;
@@ -27,6 +29,8 @@ constexpr uint32_t kCommandStep = 6;
 constexpr uint32_t kCommandRestart = 14;
 constexpr uint32_t kCommandQuit = 20;
 constexpr uint32_t kLastCommand = 21;
+
+int32_t g_ReplyBound = kDebugReplyBytes;
 
 // The field's bits; the read marker -3 past the end.
 int64_t ReadField(IBuffer* request, int32_t type)
@@ -37,13 +41,6 @@ int64_t ReadField(IBuffer* request, int32_t type)
     const int64_t number = RValue_GetInt64(&value);
     RValue_Free(&value);
     return number;
-}
-
-void WriteField(IBuffer* reply, int32_t type, double number)
-{
-    RValue value;
-    RValue_SetReal(&value, number);
-    reply->Write(type, &value);
 }
 
 void Restart()
@@ -145,14 +142,15 @@ char* Debug_ReadString(IBuffer* request)
     return text;
 }
 
+// The bytes a buffer write of the number would give, without its conversions.
 void Debug_WriteU32(IBuffer* reply, uint32_t value)
 {
-    WriteField(reply, BUFFER_U32, double(value));
+    WriteRaw(reply, value);
 }
 
 void Debug_WriteS32(IBuffer* reply, int32_t value)
 {
-    WriteField(reply, BUFFER_S32, double(value));
+    WriteRaw(reply, value);
 }
 
 void Debug_WriteU16(IBuffer* reply, uint16_t value)
@@ -206,9 +204,28 @@ void Debug_BeginReply(IBuffer* reply, uint32_t command)
     Debug_WriteU32(reply, command);
 }
 
+void Debug_SetReplyBound(int32_t bytes)
+{
+    g_ReplyBound = bytes;
+}
+
+bool Debug_ReplyFull(const IBuffer* reply)
+{
+    return reply->cursor > g_ReplyBound;
+}
+
 bool Debug_SendReply(vxSocket* client, IBuffer* reply)
 {
     const int32_t length = reply->cursor;
+    if (Debug_ReplyFull(reply)) {
+        uint32_t command = 0;
+        memcpy(&command, reply->data + kCommandWordOffset, sizeof command);
+        g_pDebugConsole->Output("Debug reply to command %u is larger than %d bytes: not sent\n", command, g_ReplyBound);
+        reply->Seek(BUFFER_SEEK_START, 0);
+        // Its room goes back: the next replies are as small as ever.
+        reply->Resize(kServerDebuggerBufferSize);
+        return false;
+    }
     reply->Seek(BUFFER_SEEK_START, kLengthOffset);
     Debug_WriteU32(reply, uint32_t(length));
     reply->Seek(BUFFER_SEEK_START, length);

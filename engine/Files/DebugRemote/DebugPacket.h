@@ -36,9 +36,18 @@ void Debug_PatchU32(IBuffer* reply, int32_t offset, uint32_t value);
 // u32 length + 1, the text and its zero byte; a null text is "<null>".
 void Debug_WriteString(IBuffer* reply, const char* text);
 
+// The most one reply holds unless set otherwise: the pixels of a 4096 x 4096
+// texture page (the most of an images reply) and a mebibyte besides. The
+// writers of what a request names stop once a reply is past the bound, and
+// such a reply is not sent.
+constexpr int32_t kDebugReplyBytes = 65 << 20;
+void Debug_SetReplyBound(int32_t bytes);
+bool Debug_ReplyFull(const IBuffer* reply);
+
 // The reply header at the start of the buffer: 0xBE11C0DE, the length (0
 // until sent) and the command answered.
 void Debug_BeginReply(IBuffer* reply, uint32_t command);
 // The length goes into the header and the reply out raw, without waiting
-// (DebugOutgoing_Send); false when the client was let go.
+// (DebugOutgoing_Send); false when the client was let go, or when the reply
+// is past the bound: it is then dropped whole with a console line.
 bool Debug_SendReply(vxSocket* client, IBuffer* reply);

@@ -1,9 +1,11 @@
 #include "Files/DebugRemote/DebugValues.h"
 
 #include <cstring>
+#include <vector>
 
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Code/Code.h"
+#include "Files/Code/GC/GC.h"
 #include "Files/Code/VM/VM.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/RValueConvert.h"
@@ -37,18 +39,25 @@ bool SkippedPrototype(const VXObjectBase* object)
     return name && (strcmp(name, "[[Instance]]") == 0 || strcmp(name, "[[Method]]") == 0);
 }
 
-uint32_t WriteNamedOf(IBuffer* buffer, VXObjectBase* object, VXObjectBase* holder)
+// The holder's members by name. Reading an accessor may run a getter, which
+// may change the holder: its keys are taken first, and each member is found
+// again by its key when its turn comes. Sets *ranCode when a getter may have run.
+uint32_t WriteNamedOf(IBuffer* buffer, VXObjectBase* object, VXObjectBase* holder, bool* ranCode)
 {
+    std::vector<int32_t> keys;
+    for (const auto& entry : *holder->members)
+        keys.push_back(entry.key);
     uint32_t count = 0;
-    for (const auto& entry : *holder->members) {
-        const RValue* value = entry.value;
+    for (const int32_t key : keys) {
+        const RValue* value = holder->FindMember(key);
         if (!IsSet(value))
             continue;
-        Debug_WriteString(buffer, Variable_GetName(0, entry.key));
+        Debug_WriteString(buffer, Variable_GetName(0, key));
         if (RValue_Kind(value) == VALUE_ACCESSOR) {
+            *ranCode = true;
             RValue read;
             RValue_SetUndefined(&read);
-            Variable_GetOnObject(object, entry.key, ARRAY_INDEX_NO_INDEX, &read, false, false);
+            Variable_GetOnObject(object, key, ARRAY_INDEX_NO_INDEX, &read, false, false);
             Debug_WriteRValue(buffer, &read);
             RValue_Free(&read);
         } else {
@@ -136,17 +145,22 @@ void Debug_WriteMembers(IBuffer* buffer, VXObjectBase* object, bool want)
     Debug_PatchU32(buffer, countAt, count);
 }
 
-void Debug_WriteNamedMembers(IBuffer* buffer, VXObjectBase* object, bool want)
+bool Debug_WriteNamedMembers(IBuffer* buffer, VXObjectBase* object, bool want)
 {
     const int32_t countAt = Debug_WritePlaceholder(buffer);
     if (!want || !object)
-        return;
+        return false;
+    // What a getter drops stays until the members are written.
+    GCRootScope rootObject(object);
     uint32_t count = 0;
+    bool ranCode = false;
     for (VXObjectBase* holder = object; holder; holder = holder->prototype) {
+        GCRootScope rootHolder(holder);
         if (holder->members && !SkippedPrototype(holder))
-            count += WriteNamedOf(buffer, object, holder);
+            count += WriteNamedOf(buffer, object, holder, &ranCode);
     }
     Debug_PatchU32(buffer, countAt, count);
+    return ranCode;
 }
 
 void Debug_WriteInstanceVariables(IBuffer* buffer, CInstance* instance, bool want)

@@ -1,6 +1,7 @@
 #include "Files/DebugRemote/DebugViews.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/Buffer_Standard.h"
@@ -21,19 +22,58 @@ namespace {
 
 constexpr int32_t kPageBytes = 1024;
 constexpr uint32_t kNotABuffer = 0xFFFFFFFFu;
+static_assert(kImageReplyBytes < kDebugReplyBytes, "an images reply fits in a reply");
 
-VXObjectBase* FindLive(uint64_t address, bool array)
-{
-    if (address == 0)
-        return nullptr;
-    const GCObjectTable& table = g_GC.table;
-    for (int32_t i = 0; i < table.capacity; ++i) {
-        VXObjectBase* object = table.objects[i];
-        if (object && uint64_t(uintptr_t(object)) == address)
-            return (object->objectKind == OBJECT_KIND_ARRAY) == array ? object : nullptr;
+// The collector's live objects by address for the entries of one request:
+// the first look walks the collector's table, later ones search the
+// addresses gathered in order from it, so that a request of many entries
+// costs one walk. They are gathered again once game code has run (a
+// struct's getters), which may have made or freed objects.
+class LiveObjects {
+public:
+    VXObjectBase* Find(uint64_t address, bool array)
+    {
+        if (address == 0)
+            return nullptr;
+        VXObjectBase* object = m_gathered ? Gathered(address) : Walk(address);
+        if (!object)
+            return nullptr;
+        return (object->objectKind == OBJECT_KIND_ARRAY) == array ? object : nullptr;
     }
-    return nullptr;
-}
+    void Forget() { m_gathered = false; }
+
+private:
+    VXObjectBase* Walk(uint64_t address)
+    {
+        const GCObjectTable& table = g_GC.table;
+        const bool gather = m_walked;
+        m_walked = true;
+        m_objects.clear();
+        VXObjectBase* found = nullptr;
+        for (int32_t i = 0; i < table.capacity; ++i) {
+            VXObjectBase* object = table.objects[i];
+            if (object && uint64_t(uintptr_t(object)) == address)
+                found = object;
+            if (object && gather)
+                m_objects.push_back(object);
+        }
+        std::sort(m_objects.begin(), m_objects.end(),
+                  [](const VXObjectBase* a, const VXObjectBase* b) { return uintptr_t(a) < uintptr_t(b); });
+        m_gathered = gather;
+        return found;
+    }
+    VXObjectBase* Gathered(uint64_t address) const
+    {
+        const auto found = std::lower_bound(
+            m_objects.begin(), m_objects.end(), address,
+            [](const VXObjectBase* object, uint64_t at) { return uint64_t(uintptr_t(object)) < at; });
+        return found != m_objects.end() && uint64_t(uintptr_t(*found)) == address ? *found : nullptr;
+    }
+
+    std::vector<VXObjectBase*> m_objects;
+    bool m_walked = false;
+    bool m_gathered = false;
+};
 
 void WriteBufferView(IBuffer* reply, const IBuffer* buffer, uint32_t page)
 {
@@ -117,21 +157,11 @@ bool WriteImage(IBuffer* reply, int32_t id, bool texturePage, int64_t* room)
 
 }  // namespace
 
-VXObjectBase* Debug_FindLiveStruct(uint64_t address)
-{
-    return FindLive(address, false);
-}
-
-VXObjectBase* Debug_FindLiveArray(uint64_t address)
-{
-    return FindLive(address, true);
-}
-
 void Debug_WriteInstances(IBuffer* reply, IBuffer* request)
 {
     const uint32_t count = Debug_ReadCount(request, 4);
     Debug_WriteU32(reply, count);
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < count && !Debug_ReplyFull(reply); ++i) {
         const int32_t id = Debug_ReadS32(request);
         Debug_WriteU32(reply, uint32_t(id));
         CInstance* instance = id < 0 ? nullptr : Instance_FindById(id);
@@ -145,13 +175,14 @@ void Debug_WriteStructs(IBuffer* reply, IBuffer* request)
 {
     const uint32_t count = Debug_ReadCount(request, 8);
     Debug_WriteU32(reply, count);
-    for (uint32_t i = 0; i < count; ++i) {
+    LiveObjects live;
+    for (uint32_t i = 0; i < count && !Debug_ReplyFull(reply); ++i) {
         const uint64_t address = Debug_ReadU64(request);
         Debug_WriteU64(reply, address);
-        VXObjectBase* object = Debug_FindLiveStruct(address);
+        VXObjectBase* object = live.Find(address, false);
         Debug_WriteU32(reply, object ? 1 : 0);
-        if (object)
-            Debug_WriteNamedMembers(reply, object, true);
+        if (object && Debug_WriteNamedMembers(reply, object, true))
+            live.Forget();
     }
 }
 
@@ -159,16 +190,18 @@ void Debug_WriteArrays(IBuffer* reply, IBuffer* request)
 {
     const uint32_t count = Debug_ReadCount(request, 12);
     Debug_WriteU32(reply, count);
-    for (uint32_t i = 0; i < count; ++i) {
+    // Writing values runs no game code: the objects stay as they are.
+    LiveObjects live;
+    for (uint32_t i = 0; i < count && !Debug_ReplyFull(reply); ++i) {
         const uint64_t address = Debug_ReadU64(request);
         Debug_ReadS32(request);
-        auto* array = static_cast<RefDynamicArrayOfRValue*>(Debug_FindLiveArray(address));
+        auto* array = static_cast<RefDynamicArrayOfRValue*>(live.Find(address, true));
         const int32_t length = array && array->items ? array->length : 0;
         Debug_WriteU64(reply, address);
         Debug_WriteU32(reply, uint32_t(length));
         Debug_WriteU32(reply, 0);
         Debug_WriteU32(reply, uint32_t(length));
-        for (int32_t at = 0; at < length; ++at)
+        for (int32_t at = 0; at < length && !Debug_ReplyFull(reply); ++at)
             Debug_WriteRValue(reply, &array->items[at]);
     }
 }
@@ -177,7 +210,7 @@ void Debug_WriteBufferViews(IBuffer* reply, IBuffer* request)
 {
     const uint32_t count = Debug_ReadCount(request, 8);
     Debug_WriteU32(reply, count);
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < count && !Debug_ReplyFull(reply); ++i) {
         const int32_t handle = Debug_ReadS32(request);
         const uint32_t page = Debug_ReadU32(request);
         Debug_WriteU32(reply, uint32_t(handle));

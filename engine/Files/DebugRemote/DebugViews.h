@@ -9,10 +9,6 @@
 class IBuffer;
 class VXObjectBase;
 
-// The live collected object at an address that is an array (or is not), or null.
-VXObjectBase* Debug_FindLiveStruct(uint64_t address);
-VXObjectBase* Debug_FindLiveArray(uint64_t address);
-
 // Command 7: each id, then 0, or 1 and the instance.
 void Debug_WriteInstances(IBuffer* reply, IBuffer* request);
 // Command 8: each address, then 0, or 1 and the struct's members by name.

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
@@ -19,6 +20,24 @@ int StatusOf(std::string_view statusLine)
     return space == std::string_view::npos ? 0 : atoi(std::string(statusLine.substr(space + 1, 3)).c_str());
 }
 
+// A Content-Length value: digits between blanks. A number past 64 bits is
+// the largest one, past every cap; anything else is no length (-1).
+int64_t LengthOf(std::string_view text)
+{
+    const size_t start = text.find_first_not_of(" \t");
+    const size_t end = text.find_last_not_of(" \t\r\n");
+    if (start == std::string_view::npos || end < start)
+        return -1;
+    int64_t length = 0;
+    for (const char c : text.substr(start, end + 1 - start)) {
+        if (c < '0' || c > '9')
+            return -1;
+        const int digit = c - '0';
+        length = length > (INT64_MAX - digit) / 10 ? INT64_MAX : length * 10 + digit;
+    }
+    return length;
+}
+
 int64_t ContentLengthOf(const std::string& block)
 {
     static constexpr std::string_view kName = "content-length:";
@@ -26,12 +45,9 @@ int64_t ContentLengthOf(const std::string& block)
         size_t end = block.find('\n', start);
         if (end == std::string::npos)
             end = block.size();
-        const std::string line = block.substr(start, end - start);
-        if (line.size() > kName.size() && strncasecmp(line.c_str(), kName.data(), kName.size()) == 0) {
-            char* after = nullptr;
-            const long long length = strtoll(line.c_str() + kName.size(), &after, 10);
-            return after == line.c_str() + kName.size() || length < 0 ? -1 : length;
-        }
+        const std::string_view line(block.data() + start, end - start);
+        if (line.size() > kName.size() && strncasecmp(line.data(), kName.data(), kName.size()) == 0)
+            return LengthOf(line.substr(kName.size()));
         start = end + 1;
     }
     return -1;
@@ -160,6 +176,7 @@ bool SetOptions(const HttpTransfer& transfer, CurlTransfer* made, const HttpLimi
     ok = ok && curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs) == CURLE_OK;
     ok = ok && curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytes) == CURLE_OK;
     ok = ok && curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, limits.transferTimeoutMs) == CURLE_OK;
     ok = ok && curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, made->errorText) == CURLE_OK;
     ok = ok && curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;

@@ -1,7 +1,10 @@
 // The ini builtins: one INI file open at a time, changed in memory and
 // written back when it is closed, replaced or flushed.
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
@@ -87,23 +90,38 @@ void F_IniReadReal(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* ar
     Result_SetReal(result, key ? strtod(key->value, nullptr) : fallback);
 }
 
+// Stores the entry in the open INI; one that would not read back as it is
+// raises an error and is not stored.
+void WriteEntry(const char* builtin, const char* section, const char* name, const char* value)
+{
+    IniFile* ini = IniOpenForWrite();
+    if (!ini || ini->WriteString(section, name, value) || !section || !name)
+        return;
+    Error_Print("%s : %s", builtin, IniFile_Unwritable(section, name, value));
+}
+
+// "%f" where that reads back as the same number; otherwise the shortest
+// text that does (very small numbers and those with more decimals).
+std::string RealText(double value)
+{
+    char fixed[400];
+    snprintf(fixed, sizeof(fixed), "%f", value);
+    if (!std::isfinite(value) || strtod(fixed, nullptr) == value)
+        return fixed;
+    char shortest[32];
+    const auto end = std::to_chars(shortest, shortest + sizeof(shortest), value).ptr;
+    return std::string(shortest, end);
+}
+
 void F_IniWriteString(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    const char* section = Arg_GetString(args, 0);
-    const char* name = Arg_GetString(args, 1);
-    const char* value = Arg_GetString(args, 2);
-    if (IniFile* ini = IniOpenForWrite())
-        ini->WriteString(section, name, value);
+    WriteEntry("ini_write_string", Arg_GetString(args, 0), Arg_GetString(args, 1), Arg_GetString(args, 2));
 }
 
 void F_IniWriteReal(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    const char* section = Arg_GetString(args, 0);
-    const char* name = Arg_GetString(args, 1);
-    char number[256];
-    snprintf(number, sizeof(number), "%f", Arg_GetReal(args, 2));
-    if (IniFile* ini = IniOpenForWrite())
-        ini->WriteString(section, name, number);
+    const std::string number = RealText(Arg_GetReal(args, 2));
+    WriteEntry("ini_write_real", Arg_GetString(args, 0), Arg_GetString(args, 1), number.c_str());
 }
 
 void F_IniKeyExists(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)

@@ -32,8 +32,9 @@ void HttpWin32_ReadResponse::Headers(const std::string& raw, int status, int64_t
     m_record->httpStatus = status;
     m_record->rawHeaders = raw;
     m_record->contentLength = int32_t(std::min<int64_t>(contentLength, INT32_MAX));
-    if (contentLength > m_record->bufferCapacity)
-        Grow(std::min<int64_t>(contentLength + 1, HTTP_PRESIZE_LIMIT));
+    // A length past the body cap ends the transfer at its first bytes: no room is made for it.
+    if (contentLength > m_record->bufferCapacity && contentLength <= host::HttpGetLimits().bodyCap)
+        Grow(std::min<int64_t>(contentLength, HTTP_PRESIZE_LIMIT - 1) + 1);
     m_record->status = ASYNC_STATUS_PROGRESS;
 }
 

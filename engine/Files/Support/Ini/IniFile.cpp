@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "Files/Code/Value/RValue.h"
 #include "Files/IO/Files/LoadSave.h"
@@ -39,14 +40,132 @@ void FreeSection(IniSection* section)
     delete section;
 }
 
-// A value holding '"' is written between apostrophes so that it reads back
-// whole; the reader takes either quote.
-char Quote(const char* value)
+// The entry of the name that is found: the last one added.
+template <typename Entry>
+typename IniIndex<Entry>::const_iterator Newest(const IniIndex<Entry>& index, std::string_view name)
 {
-    return strchr(value, '"') && !strchr(value, '\'') ? '\'' : '"';
+    auto it = index.upper_bound(name);
+    if (it == index.begin() || std::prev(it)->first != name)
+        return index.end();
+    return std::prev(it);
+}
+
+// Puts the entry at the front of its list and in the index; counts it when
+// its name was there already.
+template <typename Entry>
+void Link(Entry** head, IniIndex<Entry>* index, int32_t* repeats, Entry* entry)
+{
+    entry->prev = nullptr;
+    entry->next = *head;
+    if (*head)
+        (*head)->prev = entry;
+    *head = entry;
+    if (index->find(std::string_view(entry->name)) != index->end())
+        ++*repeats;
+    index->emplace(std::string_view(entry->name), entry);
+}
+
+// Takes the entry the index points at out of its list and the index.
+template <typename Entry>
+Entry* Unlink(Entry** head, IniIndex<Entry>* index, int32_t* repeats, typename IniIndex<Entry>::const_iterator at)
+{
+    Entry* entry = at->second;
+    index->erase(at);
+    if (index->find(std::string_view(entry->name)) != index->end())
+        --*repeats;
+    if (entry->prev)
+        entry->prev->next = entry->next;
+    else
+        *head = entry->next;
+    if (entry->next)
+        entry->next->prev = entry->prev;
+    return entry;
+}
+
+// Entries that share a name go out in the order they were added, each in
+// the place of another of the name: reading puts the last one written
+// first, so the one found stays the one found. Without repeats every entry
+// goes out as it is.
+template <typename Entry>
+class InPlaceOrder {
+public:
+    InPlaceOrder(const IniIndex<Entry>& index, int32_t repeats) : m_index(index), m_repeats(repeats) { }
+
+    const Entry* Next(const Entry* slot)
+    {
+        if (m_repeats == 0)
+            return slot;
+        const std::string_view name(slot->name);
+        auto cursor = m_cursors.find(name);
+        if (cursor == m_cursors.end())
+            cursor = m_cursors.emplace(name, m_index.lower_bound(name)).first;
+        return (cursor->second++)->second;
+    }
+
+private:
+    const IniIndex<Entry>& m_index;
+    int32_t m_repeats;
+    std::map<std::string_view, typename IniIndex<Entry>::const_iterator, std::less<>> m_cursors;
+};
+
+// The quote a value is written between, or '\0' when it goes without one.
+char QuoteOf(const char* value)
+{
+    if (!strchr(value, '"'))
+        return '"';
+    if (!strchr(value, '\''))
+        return '\'';
+    return '\0';
+}
+
+// What reading takes whole without quotes: no blank, '#' or ';' before it,
+// no comment or line break in it, no space or tab after it.
+bool ReadsBackBare(const char* value)
+{
+    const size_t size = strlen(value);
+    if (size == 0 || IsBlank(value[0]) || value[0] == '"' || value[0] == '\'')
+        return false;
+    if (strpbrk(value, ";#\r\n"))
+        return false;
+    return value[size - 1] != ' ' && value[size - 1] != '\t';
+}
+
+const char* SectionUnwritable(const char* section)
+{
+    return strchr(section, ']') ? "a section name cannot hold ']'" : nullptr;
+}
+
+const char* KeyUnwritable(const char* key)
+{
+    const size_t size = strlen(key);
+    if (strchr(key, '='))
+        return "a key name cannot hold '='";
+    if (size > 0 && (IsBlank(key[0]) || key[0] == '['))
+        return "a key name cannot start with a blank, '#', ';' or '['";
+    if (size > 0 && IsBlank(key[size - 1]))
+        return "a key name cannot end with a blank, '#' or ';'";
+    return nullptr;
+}
+
+const char* ValueUnwritable(const char* value)
+{
+    if (strpbrk(value, "\r\n"))
+        return "a value cannot hold a line break";
+    if (QuoteOf(value) == '\0' && !ReadsBackBare(value))
+        return "a value holding both quote marks cannot start or end with a blank or hold '#' or ';'";
+    return nullptr;
 }
 
 }  // namespace
+
+const char* IniFile_Unwritable(const char* section, const char* key, const char* value)
+{
+    if (const char* why = SectionUnwritable(section))
+        return why;
+    if (const char* why = KeyUnwritable(key))
+        return why;
+    return ValueUnwritable(value ? value : "");
+}
 
 IniFile::IniFile() = default;
 
@@ -120,6 +239,13 @@ void IniFile::SkipBlanks()
     }
 }
 
+IniSection* IniFile::AddSection(char* name)
+{
+    auto* section = new IniSection{nullptr, nullptr, name};
+    Link(&sections, &m_index, &m_repeats, section);
+    return section;
+}
+
 IniSection* IniFile::ReadSection()
 {
     SkipBlanks();
@@ -134,21 +260,20 @@ IniSection* IniFile::ReadSection()
         return nullptr;
     }
     const int32_t end = int32_t(static_cast<const char*>(close) - text);
-    auto* section = new IniSection{nullptr, nullptr, CopyRange(text + start, size_t(end - start))};
     position = end + 1;
-    return section;
+    return AddSection(CopyRange(text + start, size_t(end - start)));
 }
 
-IniKey* IniFile::ReadEntry()
+bool IniFile::ReadEntry(IniSection* section)
 {
     SkipBlanks();
     if (AtEnd() || text[position] == '[')
-        return nullptr;
+        return false;
     const int32_t keyStart = position;
     const void* equals = memchr(text + keyStart, '=', size_t(length - keyStart));
     if (!equals) {
         position = length;
-        return nullptr;
+        return false;
     }
     int32_t keyEnd = int32_t(static_cast<const char*>(equals) - text);
     position = keyEnd + 1;
@@ -158,7 +283,7 @@ IniKey* IniFile::ReadEntry()
     const int32_t linesBefore = lineCount;
     SkipBlanks();
     if (lineCount != linesBefore)
-        return nullptr;
+        return false;
 
     int32_t valueStart = position;
     int32_t valueEnd;
@@ -179,8 +304,10 @@ IniKey* IniFile::ReadEntry()
         while (valueEnd > valueStart && (text[valueEnd - 1] == ' ' || text[valueEnd - 1] == '\t'))
             --valueEnd;
     }
-    return new IniKey{nullptr, CopyRange(text + keyStart, size_t(keyEnd - keyStart)),
-                      CopyRange(text + valueStart, size_t(valueEnd - valueStart))};
+    auto* key = new IniKey{nullptr, CopyRange(text + keyStart, size_t(keyEnd - keyStart)),
+                           CopyRange(text + valueStart, size_t(valueEnd - valueStart))};
+    Link(&section->keys, &section->index, &section->repeats, key);
+    return true;
 }
 
 bool IniFile::Parse()
@@ -190,23 +317,11 @@ bool IniFile::Parse()
     position = length > 2 && memcmp(text, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
     lineCount = 0;
     IniSection* current = ReadSection();
-    if (current) {
-        current->next = sections;
-        sections = current;
-    }
     while (current && !AtEnd()) {
-        if (IniKey* key = ReadEntry()) {
-            key->next = current->keys;
-            current->keys = key;
+        if (ReadEntry(current))
             continue;
-        }
-        if (AtEnd() || text[position] != '[')
-            continue;
-        current = ReadSection();
-        if (current) {
-            current->next = sections;
-            sections = current;
-        }
+        if (!AtEnd() && text[position] == '[')
+            current = ReadSection();
     }
     MemoryManager_Free(text);
     text = nullptr;
@@ -215,21 +330,17 @@ bool IniFile::Parse()
 
 IniSection* IniFile::FindSection(const char* section) const
 {
-    for (IniSection* s = sections; s; s = s->next) {
-        if (strcmp(s->name, section) == 0)
-            return s;
-    }
-    return nullptr;
+    const auto found = Newest(m_index, section);
+    return found == m_index.end() ? nullptr : found->second;
 }
 
 IniKey* IniFile::FindKey(const char* section, const char* key) const
 {
     const IniSection* s = FindSection(section);
-    for (IniKey* k = s ? s->keys : nullptr; k; k = k->next) {
-        if (strcmp(k->name, key) == 0)
-            return k;
-    }
-    return nullptr;
+    if (!s)
+        return nullptr;
+    const auto found = Newest(s->index, key);
+    return found == s->index.end() ? nullptr : found->second;
 }
 
 bool IniFile::WriteString(const char* section, const char* key, const char* value)
@@ -242,15 +353,15 @@ bool IniFile::WriteString(const char* section, const char* key, const char* valu
             MemoryManager_Free(Serialise());
         return true;
     }
+    if (IniFile_Unwritable(section, key, value))
+        return false;
     IniKey* found = FindKey(section, key);
     if (!found) {
         IniSection* s = FindSection(section);
-        if (!s) {
-            s = new IniSection{sections, nullptr, String_Duplicate(section)};
-            sections = s;
-        }
-        found = new IniKey{s->keys, String_Duplicate(key), nullptr};
-        s->keys = found;
+        if (!s)
+            s = AddSection(String_Duplicate(section));
+        found = new IniKey{nullptr, String_Duplicate(key), nullptr};
+        Link(&s->keys, &s->index, &s->repeats, found);
     }
     MemoryManager_Free(found->value);
     found->value = String_Duplicate(value ? value : "");
@@ -260,30 +371,22 @@ bool IniFile::WriteString(const char* section, const char* key, const char* valu
 bool IniFile::DeleteKey(const char* section, const char* key)
 {
     IniSection* s = FindSection(section);
-    for (IniKey** link = s ? &s->keys : nullptr; link && *link; link = &(*link)->next) {
-        if (strcmp((*link)->name, key) == 0) {
-            IniKey* removed = *link;
-            *link = removed->next;
-            FreeKey(removed);
-            dirty = 1;
-            return true;
-        }
-    }
-    return false;
+    const auto found = s ? Newest(s->index, key) : IniIndex<IniKey>::const_iterator{};
+    if (!s || found == s->index.end())
+        return false;
+    FreeKey(Unlink(&s->keys, &s->index, &s->repeats, found));
+    dirty = 1;
+    return true;
 }
 
 bool IniFile::DeleteSection(const char* section)
 {
-    for (IniSection** link = &sections; *link; link = &(*link)->next) {
-        if (strcmp((*link)->name, section) == 0) {
-            IniSection* removed = *link;
-            *link = removed->next;
-            FreeSection(removed);
-            dirty = 1;
-            return true;
-        }
-    }
-    return false;
+    const auto found = Newest(m_index, section);
+    if (found == m_index.end())
+        return false;
+    FreeSection(Unlink(&sections, &m_index, &m_repeats, found));
+    dirty = 1;
+    return true;
 }
 
 char* IniFile::Serialise()
@@ -296,10 +399,19 @@ char* IniFile::Serialise()
     }
     auto* out = static_cast<char*>(LX_ALLOC(size, false));
     char* at = out;
-    for (const IniSection* s = sections; s; s = s->next) {
+    InPlaceOrder<IniSection> sectionOrder(m_index, m_repeats);
+    for (const IniSection* slot = sections; slot; slot = slot->next) {
+        const IniSection* s = sectionOrder.Next(slot);
         at += sprintf(at, "[%s]\r\n", s->name);
-        for (const IniKey* k = s->keys; k; k = k->next)
-            at += sprintf(at, "%s=%c%s%c\r\n", k->name, Quote(k->value), k->value, Quote(k->value));
+        InPlaceOrder<IniKey> keyOrder(s->index, s->repeats);
+        for (const IniKey* keySlot = s->keys; keySlot; keySlot = keySlot->next) {
+            const IniKey* k = keyOrder.Next(keySlot);
+            const char quote = QuoteOf(k->value);
+            if (quote)
+                at += sprintf(at, "%s=%c%s%c\r\n", k->name, quote, k->value, quote);
+            else
+                at += sprintf(at, "%s=%s\r\n", k->name, k->value);
+        }
     }
     *at = '\0';
     if (dirty && fileName)

@@ -1,20 +1,41 @@
 // An INI file parsed whole into sections and keys, changed in memory and
-// written back whole. Names compare byte-exact and case-sensitive.
+// written back whole. Names compare byte-exact and case-sensitive. The lists
+// keep the order parsing gives them (new entries at the front); an index by
+// name beside each list finds an entry without walking it.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <string_view>
 
 struct IniKey {
     IniKey* next;
     char* name;
     char* value;
+    IniKey* prev = nullptr;
 };
+
+// Every entry of a name, in the order they were added: the last is the one
+// found, the first in list order.
+template <typename Entry>
+using IniIndex = std::multimap<std::string_view, Entry*, std::less<>>;
 
 struct IniSection {
     IniSection* next;
     IniKey* keys;  // new keys go to the front
     char* name;
+    IniSection* prev = nullptr;
+    IniIndex<IniKey> index{};
+    // Keys added while their name was already there.
+    int32_t repeats = 0;
 };
+
+// Why the entry cannot be written so that it reads back as it is, or null
+// when it can: a section name holding ']'; a key name holding '=', starting
+// with '[', or starting or ending with a blank, '#' or ';'; a value holding a
+// line break, or both quote marks where it cannot go without them.
+const char* IniFile_Unwritable(const char* section, const char* key, const char* value);
 
 class IniFile {
 public:
@@ -31,12 +52,15 @@ public:
     bool SetText(const char* text);
     IniSection* FindSection(const char* section) const;
     IniKey* FindKey(const char* section, const char* key) const;
-    // False only when a name is null.
+    // False, storing nothing, when a name is null or the entry is one
+    // IniFile_Unwritable refuses.
     bool WriteString(const char* section, const char* key, const char* value);
     bool DeleteKey(const char* section, const char* key);
     bool DeleteSection(const char* section);
     // The whole INI as a new text (the caller frees it); writes the file when
     // dirty and named, and stays dirty when the write fails (reported).
+    // Sections and keys go out in list order, except that entries sharing a
+    // name trade places so that they read back in the order they have.
     char* Serialise();
 
     char* fileName = nullptr;
@@ -58,7 +82,14 @@ private:
     // Writes the text to the file; a write that fails is reported.
     void Write(const char* serialised, int32_t size);
     void SkipBlanks();
+    // Reads a section header into a new section at the front; null at the end.
     IniSection* ReadSection();
-    IniKey* ReadEntry();
+    // Reads an entry into a new key at the front of the section; false when there is none.
+    bool ReadEntry(IniSection* section);
+    IniSection* AddSection(char* name);
     bool AtEnd() const { return position >= length; }
+
+    IniIndex<IniSection> m_index;
+    // Sections added while their name was already there.
+    int32_t m_repeats = 0;
 };

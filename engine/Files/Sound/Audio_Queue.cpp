@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <memory>
-#include <vector>
+#include <unordered_map>
 
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/IO/AsyncRequest.h"
@@ -50,7 +50,8 @@ struct QueuedSound {
     uint32_t generation = 0;
 };
 
-std::vector<QueuedSound> g_QueuedSounds;
+// By the name of the sound's AL buffer.
+std::unordered_map<uint32_t, QueuedSound> g_QueuedSounds;
 
 struct PlayedBuffer {
     int32_t index = -1;
@@ -63,12 +64,10 @@ struct PlayedBuffer {
 // until the event that names it has run.
 PlayedBuffer Queue_FreePlayed(uint32_t alBuffer, bool kept)
 {
-    const auto found = std::find_if(g_QueuedSounds.begin(), g_QueuedSounds.end(), [alBuffer](const QueuedSound& q) {
-        return uint32_t(q.sound->alBuffer) == alBuffer;
-    });
+    const auto found = g_QueuedSounds.find(alBuffer);
     if (found == g_QueuedSounds.end())
         return {};
-    const PlayedBuffer played{found->sound->sourceBuffer, found->generation};
+    const PlayedBuffer played{found->second.sound->sourceBuffer, found->second.generation};
     // The AL buffer plays from the buffer's bytes: it goes first.
     g_QueuedSounds.erase(found);
     if (!Buffer_GetIfGeneration(played.index, played.generation))
@@ -163,16 +162,27 @@ int32_t Audio_QueueSound(int32_t queueId, int32_t bufferIndex, int32_t offset, i
         Queue_SetUpVoice(voice, queueId, queue);
         Audio_QueueHoldVoice(queueId, voice);
     }
-    g_QueuedSounds.push_back(
-        {std::unique_ptr<cAudio_Sound>(Audio_TakeBufferSound(soundId)), Buffer_Generation(sound->sourceBuffer)});
+    bool queued = false;
     if (sound->alBuffer != 0 && Queue_HasSource(voice)) {
         const uint32_t source = g_AudioSources[voice->sourceIndex];
         const uint32_t buffer = uint32_t(sound->alBuffer);
+        int32_t before = 0;
+        alGetSourcei(source, AL_BUFFERS_QUEUED, &before);
         alSourceQueueBuffers(source, 1, &buffer);
         if (alGetError() != AL_NO_ERROR)
             Console_Printf("audio_queue_buffer_sound : OpenAL Error queueing buffer %d\n", int(buffer));
+        int32_t after = 0;
+        alGetSourcei(source, AL_BUFFERS_QUEUED, &after);
+        queued = after > before;
         alSourcei(source, AL_LOOPING, 0);
     }
+    // Kept until its AL buffer comes back from the source; one that never
+    // reached it goes at once.
+    if (queued)
+        g_QueuedSounds[uint32_t(sound->alBuffer)] = {std::unique_ptr<cAudio_Sound>(Audio_TakeBufferSound(soundId)),
+                                                     Buffer_Generation(sound->sourceBuffer)};
+    else
+        Audio_FreeBufferSound(soundId);
     if (alGetError() != AL_NO_ERROR)
         Console_Printf("audio_queue_buffer_sound : OpenAL Error playing queued sound %d\n", int(soundId));
     return voice->instanceId;

@@ -802,7 +802,8 @@ TEST_P(SyncGroupStepTest, RequestsOfOneStepHoldInTheOrderTheGameMadeThem)
         return value;
     };
     const bool playsAfter = c.sourceAfter != AL_STOPPED;
-    for (int round = 0; round < 3; ++round) {
+    // A fresh group, then one the last round left where it was.
+    for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         if (c.playingBefore && state() != AL_PLAYING)
             Call("audio_start_sync_group", {Real(sync)});

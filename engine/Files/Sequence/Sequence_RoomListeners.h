@@ -26,6 +26,6 @@ struct SequenceRoomListeners {
 // elements (passed over when their turn comes), make them (they hear from
 // the next message on) or turn instances to other sequences: from then on
 // the rest of the list is asked element by element. A sequence that gains
-// the method during the message hears from the next message on. True when a
-// method was called.
+// the method during the message hears from the next message on (or sooner,
+// once the rest is asked element by element). True when a method was called.
 bool SequenceRoomListeners_Call(SequenceRoomListeners* listeners, CRoom* room, const char* member);

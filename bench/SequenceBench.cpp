@@ -14,7 +14,10 @@
 // broadcast handler; the message pass of 1,000 and of 4,000 elements each
 // crossing eight messages that no sequence listens to, and again while
 // instances hear them and one sequence of no element listens, whose ratios
-// are printed at the end (goal: within 5, linear in the elements). Track paths:
+// are printed at the end (goal: within 5, linear in the elements); eight
+// messages to 1,000 and to 8,000 elements whose method switches its
+// instance's sequence at each (goal: within 16 times, printed at the end).
+// Track paths:
 // finding one of 10,000 8-item paths in an instance-track map, next to
 // std::unordered_map with the same hash.
 // Script members: a keyframe's "frame" through its accessors next to a plain
@@ -764,6 +767,103 @@ void BM_MessagePassOneSequenceListening(benchmark::State& state)
 }
 BENCHMARK(BM_MessagePassOneSequenceListening)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(4000);
 
+constexpr int kSwitchMessages = 8;
+
+// The "sequence" member's slot, as a script's write of it names it.
+int32_t SequenceMemberSlot()
+{
+    static const int32_t slot = [] {
+        const int32_t builtin = Variable_BuiltIn_Find("sequence");
+        return builtin >= 0 ? builtin : Variable_FindOrAllocSlot(nullptr, "sequence");
+    }();
+    return slot;
+}
+
+int32_t g_switchSequences[2] = {-1, -1};
+
+// A broadcast method that turns its instance to the other listening
+// sequence, through the member a script writes.
+void F_BenchSwitchSequence(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue*)
+{
+    RValue_SetUndefined(&result);
+    const auto* instance = static_cast<const CSequenceInstance*>(self);
+    RValue other;
+    RValue_SetReal(&other,
+                   instance->sequenceIndex == g_switchSequences[0] ? g_switchSequences[1] : g_switchSequences[0]);
+    RValue_StoreElement(self->GetMemberForWrite(SequenceMemberSlot()), &other, self, ARRAY_INDEX_NO_INDEX);
+}
+
+// Two looping sequences whose broadcast method switches between them.
+void MakeSwitchingSequences()
+{
+    static const bool made = [] {
+        QueueMessages();
+        Function_Add("bench_switch_sequence", F_BenchSwitchSequence, 0, false);
+        int32_t index = -1;
+        Function_Find("bench_switch_sequence", &index);
+        for (int32_t& sequence : g_switchSequences) {
+            CSequence* switching = LoopingSequence();
+            RValue function;
+            RValue_SetReal(&function, index);
+            RValue method;
+            RValue_SetUndefined(&method);
+            Method_Create(method, &function, nullptr);
+            switching->AddRValue("event_broadcast_message", &method, 0);
+            sequence = switching->index;
+        }
+        return true;
+    }();
+    benchmark::DoNotOptimize(made);
+}
+
+FrameTimes g_switchingPass[2];
+
+// Eight messages broadcast to a room of elements whose method switches its
+// instance's sequence each time (every element hears each message): the
+// pass costs in proportion to the elements. Goal: the pass of 8,000 within
+// 16 times the pass of 1,000 (printed at the end).
+void BM_MessagePassSwitching(benchmark::State& state)
+{
+    MakeSwitchingSequences();
+    const int elements = int(state.range(0));
+    static std::unordered_map<int, CRoom*> rooms;
+    CRoom*& room = rooms[elements];
+    if (!room) {
+        room = RoomPlaying(SequenceManager_GetSequence(g_switchSequences[0]), elements);
+        // The first update makes the elements' instances.
+        Sequence_UpdateAll(&g_SequenceManager, room);
+    }
+    Sequence_ClearEventQueues();
+    static Keyframe<CMessageEventKey>* keyframe = [] {
+        auto* key = new CMessageEventKey();
+        key->messageCount = 1;
+        key->messages = static_cast<char**>(LX_ALLOC(sizeof(char*), false));
+        key->messages[0] = String_Duplicate("switch");
+        auto* channels = new Keyframe<CMessageEventKey>::ChannelMap(1);
+        channels->Insert(0, key);
+        auto* made = new Keyframe<CMessageEventKey>(channels);
+        GC_AddRoot(made);
+        return made;
+    }();
+    for (int i = 0; i < kSwitchMessages; ++i)
+        g_SequenceMessageQueue.Append(keyframe, room->sequenceElementIds.ids[i]);
+    CRoom* outer = Room_Current;
+    Room_Current = room;
+    const uint32_t switchesBefore = g_SequenceManager.instanceSequenceChanges;
+    Sequence_BroadcastMessages();
+    const double start = Bench_Now();
+    for (auto _ : state)
+        Sequence_BroadcastMessages();
+    g_switchingPass[elements == 1000 ? 0 : 1].Add(Bench_Now() - start, int64_t(state.iterations()));
+    Room_Current = outer;
+    const uint64_t switched = g_SequenceManager.instanceSequenceChanges - switchesBefore;
+    if (switched != uint64_t(state.iterations() + 1) * kSwitchMessages * uint64_t(elements))
+        state.SkipWithError("an element missed a message");
+    Sequence_ClearEventQueues();
+    state.SetItemsProcessed(int64_t(state.iterations()) * elements * kSwitchMessages);
+}
+BENCHMARK(BM_MessagePassSwitching)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(8000);
+
 constexpr int kPaths = 10000;
 constexpr int kPathItems = 8;
 
@@ -1225,6 +1325,12 @@ int main(int argc, char** argv)
                g_listeningPass[0].PerFrame() * 1000, g_listeningPass[1].PerFrame() * 1000,
                g_listeningPass[1].PerFrame() / g_listeningPass[0].PerFrame(),
                g_listeningPass[1].best / g_listeningPass[0].best);
+    if (g_switchingPass[0].frames && g_switchingPass[1].frames)
+        printf("message pass with a switching method, of 1,000 elements %.3f ms, of 8,000 %.3f ms: ratio %.2f, "
+               "fastest runs ratio %.2f (goal <= 16)\n",
+               g_switchingPass[0].PerFrame() * 1000, g_switchingPass[1].PerFrame() * 1000,
+               g_switchingPass[1].PerFrame() / g_switchingPass[0].PerFrame(),
+               g_switchingPass[1].best / g_switchingPass[0].best);
     if (g_sequenceDraw.frames && g_rawDraw.frames)
         printf("sequence elements %.2f ms/frame, hand-written GL %.2f ms/frame: ratio %.3f, fastest runs %.2f and "
                "%.2f ms/frame: ratio %.3f (goal <= 2)\n",

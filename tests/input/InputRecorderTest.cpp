@@ -145,7 +145,7 @@ TEST_F(InputRecorderTest, RefusalsAndBadFilesAreReportedAndChangeNothing)
                   "Unable to find PlayBuffer, can't playback frame\n");
 }
 
-// A save that cannot be written (a folder that is a file, a name too long)
+// A save that cannot be written (a folder that is a file, an empty name, a name too long)
 // is reported and keeps the recording: a later save to a good name writes it
 // whole.
 TEST_F(InputRecorderTest, ASaveThatCannotBeWrittenKeepsTheRecordingForTheNext)
@@ -163,6 +163,11 @@ TEST_F(InputRecorderTest, ASaveThatCannotBeWrittenKeepsTheRecordingForTheNext)
     ASSERT_NE(g_InputRecorder.recordBuffer, nullptr);
     EXPECT_FALSE(g_InputRecorder.recording);
     g_InputRecorder.RecordFrame();
+
+    errors.Clear();
+    g_InputRecorder.SaveRecording("");
+    EXPECT_EQ(errors.Text(), "ERROR!!! :: Failed to save file: the file name is empty\n");
+    ASSERT_NE(g_InputRecorder.recordBuffer, nullptr);
 
     errors.Clear();
     const std::string tooLong = file + std::string(300, 'x');

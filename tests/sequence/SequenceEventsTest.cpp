@@ -2,6 +2,7 @@
 // join, the broadcast of each message in an event map, and the moments'
 // methods.
 #include <algorithm>
+#include <random>
 
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/GC/GC.h"
@@ -353,6 +354,208 @@ TEST_F(ChangingBroadcasts, AnInstanceAMethodTurnsToTheListeningSequenceIsCalledF
     const std::vector<VXObjectBase*> first = {Playing(0), turned, Playing(2), Playing(3)};
     EXPECT_EQ(FirstCalled(4), first);
 }
+
+// An element whose method destroys it at the first message: each element
+// listed when an event began has its turn once, though the list's last id
+// takes the destroyed one's place behind the walk.
+class SelfDestroyingMethods : public Broadcasts {
+protected:
+    static RValue& Heard(VXObjectBase* self, VXObjectBase*, RValue& result, int, RValue**)
+    {
+        const int32_t id = ElementIdOf(self);
+        calls.push_back(std::to_string(id) + ":" + (g_EventData >= 0 ? EventEntry("message") : "step"));
+        if (id == destroyed && destroyed >= 0) {
+            Call("layer_sequence_destroy", {Real(id)});
+            destroyed = -1;
+        }
+        return result;
+    }
+
+    // The id of the element of the current room whose instance this is.
+    static int32_t ElementIdOf(VXObjectBase* instance)
+    {
+        const RoomIdList& list = Room_Current->sequenceElementIds;
+        for (int32_t i = 0; i < list.count; ++i) {
+            if (Sequence_ElementInstance(Room_Current, list.ids[i]) == instance)
+                return list.ids[i];
+        }
+        return -1;
+    }
+
+    void StartFive(const char* member)
+    {
+        calls.clear();
+        startScripts.push_back({"seq_heard", Heard});
+        StartListening({ElementOf(0), ElementOf(0), ElementOf(0), ElementOf(0), ElementOf(0)},
+                       [](CInstance*, VXObjectBase*) {});
+        SequenceManager_GetSequence(0)->AddReal("event_broadcast_message", -1.0, 0);
+        BindMethod(SequenceManager_GetSequence(0), member, "seq_heard");
+        for (int32_t i = 0; i < 5; ++i)
+            ids.push_back(Element(i)->id);
+        destroyed = ids[1];
+    }
+
+    std::string Ids(std::initializer_list<int32_t> positions, const char* message)
+    {
+        std::string text;
+        for (const int32_t position : positions)
+            text += (text.empty() ? "" : " ") + std::to_string(ids[size_t(position)]) + ":" + message;
+        return text;
+    }
+
+    static std::string Joined(size_t from, size_t count)
+    {
+        std::string text;
+        for (size_t i = from; i < from + count && i < calls.size(); ++i)
+            text += (text.empty() ? "" : " ") + calls[i];
+        return text;
+    }
+
+    std::vector<int32_t> ids;
+    static inline std::vector<std::string> calls;
+    static inline int32_t destroyed = -1;
+};
+
+TEST_F(SelfDestroyingMethods, EveryElementHearsTheMessageItsNeighbourDestroyedItselfAt)
+{
+    StartFive("event_broadcast_message");
+    Update();
+    EXPECT_EQ(Joined(0, 5), Ids({0, 1, 2, 3, 4}, "one"));
+    // The next message goes out in the order the list then has.
+    EXPECT_EQ(Joined(5, 4), Ids({0, 4, 2, 3}, "two"));
+    EXPECT_EQ(Room_Current->sequenceElementIds.count, 4);
+}
+
+TEST_F(SelfDestroyingMethods, EveryElementTakesTheStepItsNeighbourDestroyedItselfIn)
+{
+    StartFive("event_step");
+    SequenceManager_CallRoomEvent(Room_Current, SEQUENCE_EVENT_TYPE_STEP, SEQUENCE_EVENT_STEP_NORMAL);
+    EXPECT_EQ(Joined(0, 5), Ids({0, 1, 2, 3, 4}, "step"));
+    EXPECT_EQ(calls.size(), 5u);
+}
+
+// Methods that switch their own or another instance's sequence, destroy
+// their own or another element and make new ones, chosen at random, against
+// a plain walk of the list as each message found it: the same calls in the
+// same order, none twice, none lost.
+class RandomlyChangingBroadcasts : public SelfDestroyingMethods, public ::testing::WithParamInterface<uint32_t> {
+protected:
+    enum Action { kNothing, kSelfQuiet, kOtherListening, kOtherQuiet, kDestroySelf, kDestroyOther, kMake, kSelfSame };
+    // Makes come more often than the rest: the room neither empties nor grows fast.
+    static Action Drawn(uint32_t draw) { return draw % 10 >= 8 ? kMake : Action(draw % 10); }
+
+    static RValue& Act(VXObjectBase* self, VXObjectBase*, RValue& result, int, RValue**)
+    {
+        const int32_t id = ElementIdOf(self);
+        acted.push_back(id);
+        const RoomIdList& list = Room_Current->sequenceElementIds;
+        const Action action = Drawn(draws());
+        const int32_t other = list.ids[draws() % uint32_t(list.count)];
+        auto turn = [](int32_t element, int32_t sequence) {
+            WriteMember(Sequence_ElementInstance(Room_Current, element), "sequence", Real(sequence));
+        };
+        switch (action) {
+        case kSelfQuiet:
+            turn(id, quiet);
+            break;
+        case kOtherListening:
+            turn(other, 0);
+            break;
+        case kOtherQuiet:
+            turn(other, quiet);
+            break;
+        case kDestroySelf:
+        case kDestroyOther:
+            Call("layer_sequence_destroy", {Real(action == kDestroySelf ? id : other)});
+            break;
+        case kMake:
+            made.push_back(
+                int32_t(Number(Call("layer_sequence_create", {Real(kElementLayer), Real(0), Real(0), Real(0)}))));
+            break;
+        case kSelfSame:
+            turn(id, 0);
+            break;
+        default:
+            break;
+        }
+        return result;
+    }
+
+    // The calls a plain walk makes: each message walks the list it found,
+    // passing over the elements gone or not playing the listening sequence.
+    static std::vector<int32_t> PlainWalk(std::vector<int32_t> list, std::vector<int32_t> listening, int32_t messages,
+                                          uint32_t seed)
+    {
+        std::mt19937 draw(seed);
+        std::vector<int32_t> calls;
+        size_t nextMade = 0;
+        auto has = [](const std::vector<int32_t>& ids, int32_t id) {
+            return std::find(ids.begin(), ids.end(), id) != ids.end();
+        };
+        auto turn = [&](int32_t element, bool listens) {
+            std::erase(listening, element);
+            if (listens)
+                listening.push_back(element);
+        };
+        for (int32_t m = 0; m < messages; ++m) {
+            const std::vector<int32_t> found = list;
+            for (const int32_t id : found) {
+                if (!has(list, id) || !has(listening, id))
+                    continue;
+                calls.push_back(id);
+                const Action action = Drawn(draw());
+                const int32_t other = list[draw() % uint32_t(list.size())];
+                if (action == kSelfQuiet || action == kOtherListening || action == kOtherQuiet)
+                    turn(action == kSelfQuiet ? id : other, action == kOtherListening);
+                if (action == kDestroySelf || action == kDestroyOther) {
+                    const auto at = std::find(list.begin(), list.end(), action == kDestroySelf ? id : other);
+                    *at = list.back();
+                    list.pop_back();
+                }
+                if (action == kMake && nextMade < made.size()) {
+                    list.push_back(made[nextMade]);
+                    listening.push_back(made[nextMade++]);
+                }
+            }
+        }
+        return calls;
+    }
+
+    static inline std::mt19937 draws;
+    static inline std::vector<int32_t> acted;
+    static inline std::vector<int32_t> made;
+    static inline int32_t quiet = -1;
+};
+
+TEST_P(RandomlyChangingBroadcasts, MakeTheCallsOfAPlainWalkOfTheListEachMessageFound)
+{
+    draws.seed(GetParam());
+    acted.clear();
+    made.clear();
+    startScripts.push_back({"seq_acts", Act});
+    StartListening(std::vector<LayerSequenceDesc>(12, ElementOf(0)), [](CInstance*, VXObjectBase*) {});
+    BindMethod(SequenceManager_GetSequence(0), "event_broadcast_message", "seq_acts");
+    CSequence* quietSequence = SequenceManager_CreateSequence();
+    quietSequence->loopmode = SEQUENCE_LOOP;
+    quietSequence->length = 60.0f;
+    quiet = quietSequence->index;
+    std::vector<int32_t> list;
+    std::vector<int32_t> listening;
+    for (int32_t i = 0; i < 12; ++i) {
+        list.push_back(Element(i)->id);
+        if (i % 4 == 3)
+            Playing(i)->sequenceIndex = quiet;
+        else
+            listening.push_back(list.back());
+    }
+    Update();
+    const int32_t messages = 3 * int32_t(listening.size());
+    EXPECT_EQ(acted, PlainWalk(list, listening, messages, GetParam()));
+    EXPECT_GT(acted.size(), 40u);
+    EXPECT_FALSE(made.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomlyChangingBroadcasts, ::testing::Range(1u, 7u));
 
 TEST_F(Broadcasts, SpriteMessagesGoOutAfterTheStepEventsAndTheQueueEmpties)
 {

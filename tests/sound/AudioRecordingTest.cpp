@@ -230,7 +230,7 @@ TEST_F(RecordingTest, TheEventsCodeDecidesWhenItsBufferGoes)
 }
 
 // A play queue fed with the event's buffer holds it until the queue has
-// played it through or is freed.
+// played it through or is freed, and the event 74 that names it has run.
 TEST_F(RecordingTest, AnEventsBufferQueuedOnAPlayQueueLastsUntilTheQueueLetsGo)
 {
     ASSERT_TRUE(LoadGame({Sound("snd_wave", 0, 0)}, {SmallWave()}));
@@ -246,9 +246,10 @@ TEST_F(RecordingTest, AnEventsBufferQueuedOnAPlayQueueLastsUntilTheQueueLetsGo)
     Audio_Tick();
     ASSERT_NE(Buffer_Get(buffer), nullptr) << "a second of samples still plays";
     EXPECT_EQ(Number(Call("audio_free_play_queue", {Real(queue)})), 1.0);
+    ASSERT_NE(Buffer_Get(buffer), nullptr) << "named by the event of the freed queue";
+    Async_FreeAll();
     EXPECT_EQ(Buffer_Get(buffer), nullptr);
     EXPECT_EQ(consoles.error.Text().find("Decrementing buffer ref count"), std::string::npos) << consoles.error.Text();
-    Async_FreeAll();
 }
 
 }  // namespace

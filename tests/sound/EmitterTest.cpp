@@ -1,4 +1,7 @@
 // Emitters, the listener, falloff and the sound family's builtin table.
+#include <cmath>
+#include <limits>
+
 #include "Files/Code/Code_Function.h"
 #include "Files/Sound/Audio_Emitter.h"
 #include "Files/Sound/Audio_Listener.h"
@@ -153,6 +156,26 @@ TEST_F(EmitterTest, GettersOfEmptySlotsGiveNeutralValues)
     for (const auto& [name, neutral] : cases)
         EXPECT_DOUBLE_EQ(Number(Call(name, {Real(3)})), neutral) << name;
     EXPECT_DOUBLE_EQ(Number(Call("audio_emitter_get_gain", {Real(0)})), 1.0);
+}
+
+// A gain that is no finite number (1 / distance at distance 0, a number past
+// a float's range) is refused with a line: the mixer keeps a finite gain.
+TEST_F(EmitterTest, AMasterGainThatIsNoFiniteNumberIsRefused)
+{
+    StartGame();
+    Call("audio_master_gain", {Real(0.5)});
+    for (const double gain : {1e300, std::numeric_limits<double>::infinity(), std::nan("")}) {
+        SCOPED_TRACE(gain);
+        consoles.error.Clear();
+        Call("audio_master_gain", {Real(gain)});
+        Call("audio_set_master_gain", {Real(0), Real(gain)});
+        EXPECT_DOUBLE_EQ(Number(Call("audio_get_master_gain", {Real(0)})), 0.5);
+        EXPECT_NE(consoles.error.Text().find("is not a finite number, the gain stays 0.5\n"), std::string::npos)
+            << consoles.error.Text();
+        ALContextLock locked;
+        EXPECT_EQ(locked.Context()->listenerGain, 0.5f);
+    }
+    EXPECT_EQ(alGetError(), uint32_t(AL_NO_ERROR));
 }
 
 TEST_F(EmitterTest, NegativePitchIsIgnoredAndNegativeGainIsZero)

@@ -13,6 +13,7 @@
 #include "Files/Sound/DUVodiDO/AL_Context.h"
 #include "Files/Sound/DUVodiDO/AL_Format.h"
 #include "Files/Sound/Ogg_Sync.h"
+#include "Files/Sound/Ogg_SyncRequests.h"
 #include "Platform/MemoryManager.h"
 #include "tests/sound/AudioTestSupport.h"
 #include "tests/sound/SoundTestSupport.h"
@@ -688,6 +689,156 @@ TEST_F(OggStreamTest, AStartOfAPausedGroupClosesWhatTheLastStartOpened)
         EXPECT_EQ(OpenFileCount(), files);
     }
 }
+
+// Requests a game makes of a sync group in one step, taken by its thread
+// together: each holds in the order they were made.
+struct SyncRequestCase {
+    const char* name;
+    std::vector<OggSyncRequest> requests;
+    OggSyncState from;
+    OggSyncOutcome outcome;
+};
+
+class OggSyncRequestsTest : public ::testing::TestWithParam<SyncRequestCase> { };
+
+TEST_P(OggSyncRequestsTest, TheLastRequestHasTheLastWord)
+{
+    const SyncRequestCase& c = GetParam();
+    OggSyncRequests requests;
+    EXPECT_FALSE(requests.pending);
+    for (const OggSyncRequest request : c.requests)
+        OggSyncRequests_Add(&requests, request);
+    const OggSyncOutcome& outcome = requests.from[c.from];
+    EXPECT_EQ(outcome.state, c.outcome.state);
+    EXPECT_EQ(outcome.start, c.outcome.start);
+    EXPECT_EQ(outcome.stop, c.outcome.stop);
+    EXPECT_EQ(outcome.ignoredPlay, c.outcome.ignoredPlay);
+    EXPECT_EQ(requests.pending, !c.requests.empty());
+    OggSyncRequests_Clear(&requests);
+    EXPECT_FALSE(requests.pending);
+    EXPECT_EQ(requests.from[c.from].state, c.from);
+}
+
+constexpr OggSyncRequest kSyncPlay = OGG_SYNC_REQUEST_PLAY;
+constexpr OggSyncRequest kSyncStop = OGG_SYNC_REQUEST_STOP;
+constexpr OggSyncRequest kSyncPause = OGG_SYNC_REQUEST_PAUSE;
+constexpr OggSyncRequest kSyncResume = OGG_SYNC_REQUEST_RESUME;
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, OggSyncRequestsTest,
+    ::testing::Values(
+        SyncRequestCase{"StopThenStartRestartsAPlayingGroup",
+                        {kSyncStop, kSyncPlay},
+                        OGG_SYNC_PLAYING,
+                        {OGG_SYNC_PLAYING, true, false, false}},
+        SyncRequestCase{"StopThenStartStartsAStoppedGroup",
+                        {kSyncStop, kSyncPlay},
+                        OGG_SYNC_IDLE,
+                        {OGG_SYNC_PLAYING, true, false, false}},
+        SyncRequestCase{
+            "StartThenStopIsStopped", {kSyncPlay, kSyncStop}, OGG_SYNC_IDLE, {OGG_SYNC_IDLE, false, true, false}},
+        SyncRequestCase{"PauseThenResumePlaysOn",
+                        {kSyncPause, kSyncResume},
+                        OGG_SYNC_PLAYING,
+                        {OGG_SYNC_PLAYING, false, false, false}},
+        SyncRequestCase{"ResumeThenPauseStaysPaused",
+                        {kSyncResume, kSyncPause},
+                        OGG_SYNC_PAUSED,
+                        {OGG_SYNC_PAUSED, false, false, false}},
+        SyncRequestCase{"AStartThenAPausePausesTheNewStart",
+                        {kSyncPlay, kSyncPause},
+                        OGG_SYNC_IDLE,
+                        {OGG_SYNC_PAUSED, true, false, false}},
+        SyncRequestCase{
+            "AStartOfAPausedGroupBeginsAgain", {kSyncPlay}, OGG_SYNC_PAUSED, {OGG_SYNC_PLAYING, true, false, false}},
+        SyncRequestCase{"AStartOfAPlayingGroupIsIgnored",
+                        {kSyncPlay, kSyncPause},
+                        OGG_SYNC_PLAYING,
+                        {OGG_SYNC_PAUSED, false, false, true}},
+        SyncRequestCase{
+            "AResumeOfAStoppedGroupDoesNothing", {kSyncResume}, OGG_SYNC_IDLE, {OGG_SYNC_IDLE, false, false, false}},
+        SyncRequestCase{"NoRequestLeavesTheGroup", {}, OGG_SYNC_PAUSED, {OGG_SYNC_PAUSED, false, false, false}}),
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+// Game code's requests in one step to a group playing or stopped: once its
+// thread has taken them the group is where the last one put it, and the
+// game's answer never says playing after a stop.
+struct SyncStepCase {
+    const char* name;
+    bool playingBefore;
+    std::vector<const char*> builtins;
+    int32_t sourceAfter;
+};
+
+class SyncGroupStepTest : public OggStreamTest, public ::testing::WithParamInterface<SyncStepCase> {
+protected:
+    // Whether the group's thread has taken every request, after one more pass.
+    static bool Taken(OggSyncGroup* group)
+    {
+        for (int i = 0; i < 500; ++i) {
+            {
+                MutexGuard guard(&group->mutex);
+                if (!group->requests.pending && !group->starting)
+                    break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        MutexGuard guard(&group->mutex);
+        return !group->requests.pending;
+    }
+};
+
+TEST_P(SyncGroupStepTest, RequestsOfOneStepHoldInTheOrderTheGameMadeThem)
+{
+    const SyncStepCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(StartFileAndMemorySounds());
+    const int32_t sync = Audio_CreateSyncGroup(true);
+    ASSERT_EQ(Audio_PlayInSyncGroup(sync, 1), 0);
+    OggSyncGroup* group = g_OggAudio.SyncGroup(sync);
+    auto state = [group] {
+        int32_t value = 0;
+        alGetSourcei(group->source, AL_SOURCE_STATE, &value);
+        return value;
+    };
+    const bool playsAfter = c.sourceAfter != AL_STOPPED;
+    // A fresh group, then one the last round left where it was.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        if (c.playingBefore && state() != AL_PLAYING)
+            Call("audio_start_sync_group", {Real(sync)});
+        if (!c.playingBefore)
+            Call("audio_stop_sync_group", {Real(sync)});
+        ASSERT_TRUE(WaitForSyncSource(group, c.playingBefore ? AL_PLAYING : AL_STOPPED));
+        ASSERT_TRUE(Taken(group));
+        for (const char* builtin : c.builtins)
+            Call(builtin, {Real(sync)});
+        // Read while the thread takes the requests.
+        for (int i = 0; i < 40 && !playsAfter; ++i) {
+            ASSERT_EQ(Number(Call("audio_sync_group_is_playing", {Real(sync)})), 0.0) << i;
+            ASSERT_NE(state(), AL_PLAYING) << i;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(Taken(group));
+        EXPECT_EQ(state(), c.sourceAfter);
+        EXPECT_EQ(Number(Call("audio_sync_group_is_playing", {Real(sync)})), playsAfter ? 1.0 : 0.0);
+    }
+    Audio_Tick();
+    EXPECT_EQ(consoles.error.Text().find("ignoring new play request"), std::string::npos) << consoles.error.Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, SyncGroupStepTest,
+    ::testing::Values(
+        SyncStepCase{"StopThenStartRestartsAPlayingGroup",
+                     true,
+                     {"audio_stop_sync_group", "audio_start_sync_group"},
+                     AL_PLAYING},
+        SyncStepCase{
+            "StopThenStartStartsAStoppedGroup", false, {"audio_stop_sync_group", "audio_start_sync_group"}, AL_PLAYING},
+        SyncStepCase{"PauseThenResumePlaysOn", true, {"audio_pause_sync_group", "audio_resume_sync_group"}, AL_PLAYING},
+        SyncStepCase{"StartThenStopIsStopped", false, {"audio_start_sync_group", "audio_stop_sync_group"}, AL_STOPPED}),
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // Members added while the group's thread opens the members of a start wait
 // for the next start: the thread counts only the members it took.

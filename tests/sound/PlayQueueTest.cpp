@@ -232,6 +232,145 @@ TEST_F(PlayQueueTest, AQueueNeverTakesOverTheVoiceOfAnotherSound)
     EXPECT_EQ(Buffer_Get(buffer)->refCount, 0);
 }
 
+// Event 73's buffer queued as a voice chat loop queues it; once played, the
+// game makes a buffer and event 74 runs. The event's buffer lives until its
+// event 74 has run, and the handler's buffer_delete of "buffer_id" never
+// reaches the game's new buffer; a buffer of the game's that the game freed
+// before the event is named -1.
+struct EventBufferCase {
+    const char* name;
+    bool eventBuffer;
+    bool gameDeletesFirst;
+    bool handlerDeletes;
+};
+
+class QueuedEventBufferTest : public PlayQueueTest, public ::testing::WithParamInterface<EventBufferCase> { };
+
+TEST_P(QueuedEventBufferTest, EventSeventyFourNamesThePlayedBufferUntilItHasRun)
+{
+    const EventBufferCase& c = GetParam();
+    ASSERT_TRUE(LoadGame({Sound("snd_wave", 0, 0)}, {SmallWave()}));
+    Start();
+    const int32_t queue = int32_t(Number(Call("audio_create_play_queue", {Real(4), Real(8000), Real(0)})));
+    const int32_t buffer = int32_t(Number(Call("buffer_create", {Real(800), Real(0), Real(1)})));
+    if (c.eventBuffer)
+        Async_PostMapBufferEvent(DsMap_CreateFromPairs(0), buffer, 73);
+    // Event 73's handler queues the buffer, and one more that plays after it; the event ends.
+    const int32_t after = int32_t(Number(Call("buffer_create", {Real(800), Real(0), Real(1)})));
+    ASSERT_GE(Number(Call("audio_queue_sound", {Real(queue), Real(buffer), Real(0), Real(0)})), AUDIO_INSTANCE_BASE);
+    Call("audio_queue_sound", {Real(queue), Real(after), Real(0), Real(0)});
+    ASSERT_GE(Number(Call("audio_play_sound", {Real(queue), Real(1), Real(0)})), AUDIO_INSTANCE_BASE);
+    Async_FreeAll();
+    ASSERT_NE(Buffer_Get(buffer), nullptr);
+    Audio_Tick();
+    ASSERT_EQ(PlayFor(66667, g_AudioSources[Audio_QueueVoice(queue)->sourceIndex], 1), 1);
+    Audio_Tick();
+    ASSERT_NE(Buffer_Get(buffer), nullptr) << "the event that names it has not run";
+    if (c.gameDeletesFirst)
+        Call("buffer_delete", {Real(buffer)});
+    const int32_t made = int32_t(Number(Call("buffer_create", {Real(16), Real(0), Real(1)})));
+    EXPECT_EQ(made == buffer, c.gameDeletesFirst) << "the slot is taken only once the buffer is gone";
+    // Event 74 runs as the asynchronous stage runs it: its map, the handler, the end.
+    const std::vector<QueueEvent> events = Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].bufferId, c.gameDeletesFirst ? -1.0 : double(buffer));
+    if (c.handlerDeletes)
+        Call("buffer_delete", {Real(events[0].bufferId)});
+    Async_FreeAll();
+    EXPECT_NE(Buffer_Get(made), nullptr) << "the game's new buffer is kept";
+    if (made != buffer) {
+        EXPECT_EQ(Buffer_Get(buffer) != nullptr, !c.eventBuffer && !c.handlerDeletes);
+    }
+    Call("audio_free_play_queue", {Real(queue)});
+    Async_FreeAll();
+    for (const int32_t left : {made, buffer, after})
+        Call("buffer_delete", {Real(left)});
+}
+
+INSTANTIATE_TEST_SUITE_P(Buffers, QueuedEventBufferTest,
+                         ::testing::Values(EventBufferCase{"AnEventsBufferTheHandlerDeletes", true, false, true},
+                                           EventBufferCase{"AnEventsBufferTheHandlerLeaves", true, false, false},
+                                           EventBufferCase{"TheGamesBufferTheHandlerDeletes", false, false, true},
+                                           EventBufferCase{"TheGamesBufferFreedBeforeTheEvent", false, true, true}),
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+// The game frees its buffer sound and keeps the id, which a play queue's
+// next buffer sound would take: freeing the stale id again reaches nothing,
+// and the queued buffer plays to its end with its bytes kept.
+TEST_F(PlayQueueTest, AStaleBufferSoundIdNeverFreesAQueuedSound)
+{
+    ASSERT_TRUE(LoadGame({Sound("snd_wave", 0, 0)}, {SmallWave()}));
+    Start();
+    const int32_t own = int32_t(Number(Call("buffer_create", {Real(800), Real(0), Real(1)})));
+    const double stale = Number(
+        Call("audio_create_buffer_sound", {Real(own), Real(4), Real(8000), Real(0), Real(800), Real(0)}));
+    ASSERT_EQ(stale, AUDIO_BUFFER_SOUND_BASE);
+    ASSERT_EQ(Number(Call("audio_free_buffer_sound", {Real(stale)})), 1.0);
+    const int32_t queue = int32_t(Number(Call("audio_create_play_queue", {Real(4), Real(8000), Real(0)})));
+    const int32_t queued = int32_t(Number(Call("buffer_create", {Real(800), Real(0), Real(1)})));
+    Call("audio_queue_sound", {Real(queue), Real(queued), Real(0), Real(0)});
+    Call("audio_queue_sound", {Real(queue), Real(own), Real(0), Real(0)});
+    ASSERT_GE(Number(Call("audio_play_sound", {Real(queue), Real(1), Real(0)})), AUDIO_INSTANCE_BASE);
+    EXPECT_EQ(Number(Call("audio_free_buffer_sound", {Real(stale)})), 0.0);
+    EXPECT_EQ(Number(Call("audio_exists", {Real(stale)})), 0.0);
+    Call("buffer_delete", {Real(queued)});
+    ASSERT_NE(Buffer_Get(queued), nullptr) << "the queue holds it";
+    Audio_Tick();
+    ASSERT_EQ(PlayFor(66667, g_AudioSources[Audio_QueueVoice(queue)->sourceIndex], 1), 1);
+    Audio_Tick();
+    EXPECT_EQ(alGetError(), uint32_t(AL_NO_ERROR));
+    const std::vector<QueueEvent> events = Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].bufferId, queued);
+    EXPECT_EQ(Buffer_Get(queued)->refCount, 0);
+    EXPECT_EQ(consoles.error.Text().find("Error"), std::string::npos) << consoles.error.Text();
+}
+
+// audio_stop_all, then a buffer queued and the queue played in the same
+// step: the queue takes a new voice and plays it, while what the stopped
+// voice held comes back as shut down. A queue stopped before it ever played
+// hands its buffers back too.
+TEST_F(PlayQueueTest, AQueueQueuedAndPlayedAfterStopAllPlays)
+{
+    ASSERT_TRUE(LoadGame({Sound("snd_wave", 0, 0)}, {SmallWave()}));
+    Start();
+    const int32_t queue = int32_t(Number(Call("audio_create_play_queue", {Real(4), Real(8000), Real(0)})));
+    const int32_t first = int32_t(Number(Call("buffer_create", {Real(8000), Real(0), Real(1)})));
+    const int32_t second = int32_t(Number(Call("buffer_create", {Real(800), Real(0), Real(1)})));
+    Call("audio_queue_sound", {Real(queue), Real(first), Real(0), Real(0)});
+    ASSERT_GE(Number(Call("audio_play_sound", {Real(queue), Real(1), Real(0)})), AUDIO_INSTANCE_BASE);
+    Call("audio_stop_all");
+    ASSERT_GE(Number(Call("audio_queue_sound", {Real(queue), Real(second), Real(0), Real(0)})), AUDIO_INSTANCE_BASE);
+    Call("audio_queue_sound", {Real(queue), Real(first), Real(0), Real(0)});
+    const double played = Number(Call("audio_play_sound", {Real(queue), Real(1), Real(0)}));
+    ASSERT_GE(played, AUDIO_INSTANCE_BASE);
+    EXPECT_EQ(Number(Call("audio_is_playing", {Real(played)})), 1.0);
+    for (int i = 0; i < 3; ++i)
+        Audio_Tick();
+    Audio_Tick();
+    ASSERT_EQ(PlayFor(66667, g_AudioSources[Audio_QueueVoice(queue)->sourceIndex], 1), 1);
+    Audio_Tick();
+    const std::vector<QueueEvent> events = Events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].bufferId, first);
+    EXPECT_EQ(events[0].shutdown, 1.0);
+    EXPECT_EQ(events[1].bufferId, second);
+    EXPECT_EQ(events[1].shutdown, 0.0) << "played through";
+    Async_FreeAll();
+    Call("audio_free_play_queue", {Real(queue)});
+    Async_FreeAll();
+
+    const int32_t unstarted = int32_t(Number(Call("audio_create_play_queue", {Real(4), Real(8000), Real(0)})));
+    Call("audio_queue_sound", {Real(unstarted), Real(first), Real(0), Real(0)});
+    Call("audio_stop_all");
+    for (int i = 0; i < 3; ++i)
+        Audio_Tick();
+    const std::vector<QueueEvent> unplayed = Events();
+    ASSERT_EQ(unplayed.size(), 1u) << "a queue that never played";
+    EXPECT_EQ(unplayed[0].shutdown, 1.0);
+    EXPECT_EQ(Buffer_Get(first)->refCount, 0);
+}
+
 TEST_F(PlayQueueTest, BadQueuesAreRefused)
 {
     ASSERT_TRUE(LoadGame({Sound("snd_wave", 0, 0)}, {SmallWave()}));

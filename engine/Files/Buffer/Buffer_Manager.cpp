@@ -192,6 +192,12 @@ bool Buffer_Release(int32_t handle)
     return counted;
 }
 
+bool Buffer_ReleaseKeeping(int32_t handle)
+{
+    IBuffer* buffer = Buffer_Get(handle);
+    return !buffer || --buffer->refCount >= 0;
+}
+
 void Buffer_FreeAll()
 {
     BufferAsync_Reset();

@@ -48,6 +48,10 @@ void Buffer_FreeWhenReleased(int32_t handle);
 // One holder lets go: the reference count falls, and a buffer whose free
 // waited for its holders goes with the last. False when the count fell below 0.
 bool Buffer_Release(int32_t handle);
+// One holder lets go, the buffer kept even when its free waited for the last
+// holder: the caller passes that free on (to the event that names the
+// buffer, which frees it once it has run). False when the count fell below 0.
+bool Buffer_ReleaseKeeping(int32_t handle);
 void Buffer_FreeAll();
 int32_t Buffer_WriteArrayByHandle(int32_t handle, const uint8_t* bytes, int32_t count);
 int32_t Buffer_WriteByHandle(int32_t handle, int32_t dataType, const RValue* value);

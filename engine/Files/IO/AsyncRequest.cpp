@@ -1,6 +1,7 @@
 #include "Files/IO/AsyncRequest.h"
 
 #include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Code/Value/RValue.h"
 #include "Files/IO/Http/Http_Driver.h"
 #include "Files/Support/DS/Support_DS.h"
@@ -18,13 +19,15 @@ Mutex g_HttpMutex;
 
 // What a posted event carries. The map's serial and the buffer's generation
 // tell them from a map or buffer that took their slot after script code
-// destroyed them.
+// destroyed them. A buffer the map names under namedBy is the game's;
+// without it the buffer is the engine's, freed after the event.
 struct PostedEvent {
     int32_t map;
     uint64_t mapSerial;
     int32_t eventType;
     int32_t buffer;
     uint32_t bufferGeneration;
+    const char* namedBy;
 };
 
 // A posted event's record, with what the event carries in the same block.
@@ -61,13 +64,13 @@ void Link(HTTP_REQ_CONTEXT* record, bool append)
     g_AsyncTail = record;
 }
 
-HTTP_REQ_CONTEXT* Post(int32_t map, int32_t buffer, int32_t eventType)
+HTTP_REQ_CONTEXT* Post(int32_t map, int32_t buffer, int32_t eventType, const char* namedBy = nullptr)
 {
     const uint64_t serial = DsMap_Serial(map);
     // Held until the record is finished: posted from another thread, it is
     // linked by its constructor, where game end could free it half made.
     MutexGuard http(Async_HttpMutex());
-    auto* record = new PostedRecord(PostedEvent{map, serial, eventType, buffer, Buffer_Generation(buffer)});
+    auto* record = new PostedRecord(PostedEvent{map, serial, eventType, buffer, Buffer_Generation(buffer), namedBy});
     record->status = ASYNC_STATUS_FINISHED;
     return record;
 }
@@ -140,9 +143,19 @@ void Async_PostMapBufferEvent(int32_t map, int32_t buffer, int32_t eventType)
     Post(map, buffer, eventType);
 }
 
+void Async_PostMapNamedBufferEvent(int32_t map, int32_t buffer, const char* key, int32_t eventType)
+{
+    Post(map, buffer, eventType, key);
+}
+
 int32_t Async_MapEventResult(HTTP_REQ_CONTEXT*, void* userData, int32_t* asyncLoad)
 {
     const auto* posted = static_cast<const PostedEvent*>(userData);
+    // Game code freed the buffer since: the handler's buffer_delete must not
+    // reach one that took its slot.
+    const bool gone = posted->buffer >= 0 && !Buffer_GetIfGeneration(posted->buffer, posted->bufferGeneration);
+    if (posted->namedBy && gone && DsMap_Serial(posted->map) == posted->mapSerial)
+        DsMap_ReplaceDouble(posted->map, posted->namedBy, -1.0);
     *asyncLoad = posted->map;
     return posted->eventType;
 }
@@ -152,7 +165,9 @@ void Async_MapEventFinalize(HTTP_REQ_CONTEXT* record)
     const auto* posted = static_cast<const PostedEvent*>(record->userData);
     DsMap_DestroyIfSerial(posted->map, posted->mapSerial);
     // A buffer sound made from it in the event plays on: it goes with the last.
-    if (posted->buffer >= 0 && Buffer_GetIfGeneration(posted->buffer, posted->bufferGeneration))
+    const IBuffer* buffer = posted->buffer >= 0 ? Buffer_GetIfGeneration(posted->buffer, posted->bufferGeneration)
+                                                : nullptr;
+    if (buffer && (!posted->namedBy || buffer->freeWhenReleased))
         Buffer_FreeWhenReleased(posted->buffer);
     record->userData = nullptr;
 }

@@ -85,6 +85,11 @@ Mutex* Async_HttpMutex();
 // the event. Posted records run in the order they were posted.
 HTTP_REQ_CONTEXT* Async_PostMapEvent(int32_t map, int32_t eventType);
 void Async_PostMapBufferEvent(int32_t map, int32_t buffer, int32_t eventType);
+// The same for a buffer of the game's that the map names under the key: when
+// the event runs, a buffer no longer there (its slot empty or taken by
+// another) is named -1, and once the event has run the buffer goes only when
+// its free waited for its holders and none is left.
+void Async_PostMapNamedBufferEvent(int32_t map, int32_t buffer, const char* key, int32_t eventType);
 int32_t Async_MapEventResult(HTTP_REQ_CONTEXT* record, void* userData, int32_t* asyncLoad);
 void Async_MapEventFinalize(HTTP_REQ_CONTEXT* record);
 

@@ -90,8 +90,10 @@ void SetSequence(CSequenceInstance* instance, const RValue* value)
     CSequence* sequence = SequenceManager_GetSequence(index);
     if (!sequence)
         return;
+    // A message pass walks the rest of its list only for a real change.
+    if (instance->sequenceIndex != index)
+        ++g_SequenceManager.instanceSequenceChanges;
     instance->sequenceIndex = index;
-    ++g_SequenceManager.instanceSequenceChanges;
     GC_WriteBarrier(instance, sequence);
     const int32_t written = RValue_Kind(value) == VALUE_OBJECT ? RValue_GetInt32(value) : index;
     g_pDebugConsole->Output("setting sequence ID %d!!!\n", written);

@@ -1,5 +1,7 @@
 #include "Files/Sequence/Sequence_Events.h"
 
+#include <vector>
+
 #include "Files/Code/JS/JSObject.h"
 #include "Files/Code/Result.h"
 #include "Files/Code/Value/ScriptRef.h"
@@ -91,18 +93,17 @@ void SequenceManager_CallInstanceEvent(CSequenceInstance* instance, int32_t type
         Sequence_CallMemberMethod(instance, sequence, name);
 }
 
-CSequenceInstance* Sequence_ElementInstanceAt(const CRoom* room, int32_t position)
+CSequenceInstance* Sequence_ElementInstance(const CRoom* room, int32_t elementId)
 {
-    const CLayerElement* element = Layer_FindElementOfKind(room, room->sequenceElementIds.ids[position],
-                                                           LAYER_ELEMENT_SEQUENCE);
+    const CLayerElement* element = Layer_FindElementOfKind(room, elementId, LAYER_ELEMENT_SEQUENCE);
     if (!element)
         return nullptr;
     return SequenceManager_GetInstance(static_cast<const CLayerSequenceElement*>(element)->instanceId);
 }
 
-bool Sequence_CallElementMethod(const CRoom* room, int32_t position, const char* name)
+bool Sequence_CallElementMethod(const CRoom* room, int32_t elementId, const char* name)
 {
-    CSequenceInstance* instance = Sequence_ElementInstanceAt(room, position);
+    CSequenceInstance* instance = Sequence_ElementInstance(room, elementId);
     if (!instance || instance->paused || instance->finished)
         return false;
     CSequence* sequence = SequenceManager_GetSequence(instance->sequenceIndex);
@@ -114,7 +115,10 @@ void SequenceManager_CallRoomEvent(CRoom* room, int32_t type, int32_t subtype)
     const char* name = RoomEventMemberName(type, subtype);
     if (!room || !name)
         return;
-    // The count is read again after each call: a method may add or delete elements.
-    for (int32_t i = 0; i < room->sequenceElementIds.count; ++i)
-        Sequence_CallElementMethod(room, i, name);
+    // The elements listed when the event began, each once: a method may
+    // delete elements, whose places the list fills with its last ids.
+    const RoomIdList& list = room->sequenceElementIds;
+    const std::vector<int32_t> ids(list.ids, list.ids + list.count);
+    for (const int32_t id : ids)
+        Sequence_CallElementMethod(room, id, name);
 }

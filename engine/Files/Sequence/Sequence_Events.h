@@ -30,15 +30,15 @@ void SequenceManager_CallInstanceEvent(CSequenceInstance* instance, int32_t type
 // Calls the step (3: 0, 1, 2), asynchronous system (7, 75) or broadcast
 // message (7, 76) method for every playing instance of the room's sequence
 // elements, in the order of the room's list; paused and finished ones are
-// skipped.
+// skipped. Each element listed when the event began has its turn once, if it
+// still plays then; elements made meanwhile hear from the next event on.
 void SequenceManager_CallRoomEvent(CRoom* room, int32_t type, int32_t subtype);
-// The instance of the element at that position of the room's sequence-element
-// list, or null.
-CSequenceInstance* Sequence_ElementInstanceAt(const CRoom* room, int32_t position);
-// What the room event does for the element at that position: its instance's
+// The instance of the room's sequence element of that id, or null.
+CSequenceInstance* Sequence_ElementInstance(const CRoom* room, int32_t elementId);
+// What the room event does for the element of that id: its instance's
 // method of that name, unless the instance is paused or finished. True when
 // a method was called.
-bool Sequence_CallElementMethod(const CRoom* room, int32_t position, const char* name);
+bool Sequence_CallElementMethod(const CRoom* room, int32_t elementId, const char* name);
 
 // Whether the holder's member of that name holds a method.
 bool Sequence_MemberIsMethod(VXObjectBase* holder, const char* name);

@@ -26,7 +26,7 @@ void Group(SequenceRoomListeners* listeners, const CRoom* room)
     listeners->positions.clear();
     std::unordered_map<int32_t, size_t> groups;
     for (int32_t i = 0; i < room->sequenceElementIds.count; ++i) {
-        const CSequenceInstance* instance = Sequence_ElementInstanceAt(room, i);
+        const CSequenceInstance* instance = Sequence_ElementInstance(room, room->sequenceElementIds.ids[i]);
         if (!instance)
             continue;
         const auto [found, added] = groups.try_emplace(instance->sequenceIndex, listeners->sequences.size());
@@ -38,16 +38,14 @@ void Group(SequenceRoomListeners* listeners, const CRoom* room)
     }
 }
 
-// The positions from first on of the groups whose sequence holds the method, ascending.
-std::vector<int32_t> Due(const SequenceRoomListeners& listeners, const char* member, int32_t first)
+// The positions of the groups whose sequence holds the method, ascending.
+std::vector<int32_t> Due(const SequenceRoomListeners& listeners, const char* member)
 {
     std::vector<int32_t> due;
     for (size_t g = 0; g < listeners.sequences.size(); ++g) {
         CSequence* sequence = SequenceManager_GetSequence(listeners.sequences[g]);
-        if (!sequence || !Sequence_MemberIsMethod(sequence, member))
-            continue;
-        const std::vector<int32_t>& positions = listeners.positions[g];
-        due.insert(due.end(), std::lower_bound(positions.begin(), positions.end(), first), positions.end());
+        if (sequence && Sequence_MemberIsMethod(sequence, member))
+            due.insert(due.end(), listeners.positions[g].begin(), listeners.positions[g].end());
     }
     std::sort(due.begin(), due.end());
     return due;
@@ -59,23 +57,27 @@ bool SequenceRoomListeners_Call(SequenceRoomListeners* listeners, CRoom* room, c
 {
     if (!room)
         return false;
+    if (Stale(*listeners, room))
+        Group(listeners, room);
+    const std::vector<int32_t> due = Due(*listeners, member);
+    if (due.empty())
+        return false;
+    // Turns go by ids, not positions: a deletion moves the list's last id
+    // into the deleted one's place, behind or ahead of the walk.
+    const RoomIdList& list = room->sequenceElementIds;
+    const std::vector<int32_t> ids(list.ids, list.ids + list.count);
+    const uint32_t switches = g_SequenceManager.instanceSequenceChanges;
     bool called = false;
-    int32_t next = 0;
-    for (;;) {
-        if (Stale(*listeners, room))
-            Group(listeners, room);
-        const std::vector<int32_t> due = Due(*listeners, member, next);
-        bool regroup = false;
-        for (const int32_t position : due) {
-            // The positions moved: the list is walked on from the one after the last call.
-            if (Stale(*listeners, room)) {
-                regroup = true;
-                break;
-            }
-            next = position + 1;
-            called = Sequence_CallElementMethod(room, position, member) || called;
-        }
-        if (!regroup)
-            return called;
+    size_t next = 0;
+    for (const int32_t position : due) {
+        if (g_SequenceManager.instanceSequenceChanges != switches)
+            break;
+        called = Sequence_CallElementMethod(room, ids[size_t(position)], member) || called;
+        next = size_t(position) + 1;
     }
+    if (g_SequenceManager.instanceSequenceChanges == switches)
+        return called;
+    for (size_t p = next; p < ids.size(); ++p)
+        called = Sequence_CallElementMethod(room, ids[p], member) || called;
+    return called;
 }

@@ -8,8 +8,9 @@
 class CRoom;
 
 // The room's sequence elements grouped by the sequence their instance plays,
-// made again whenever the room's element list or an instance's sequence
-// changed. Each message asks each group's sequence once for its method.
+// made again, at most once a message, when the room's element list or an
+// instance's sequence changed. Each message asks each group's sequence once
+// for its method.
 struct SequenceRoomListeners {
     const CRoom* room = nullptr;
     uint32_t elementChanges = 0;
@@ -20,9 +21,11 @@ struct SequenceRoomListeners {
 };
 
 // What SequenceManager_CallRoomEvent does with the member for one message:
-// every playing element whose sequence holds the method, in the room's
-// order. A method that changes the room's list or an instance's sequence
-// has the rest of the list grouped again from the next position on; a
-// sequence that gains the method during the message hears from the next
-// message on. True when a method was called.
+// every playing element whose sequence holds the method, in the order of
+// the room's list when the message began, each once. A method may delete
+// elements (passed over when their turn comes), make them (they hear from
+// the next message on) or turn instances to other sequences: from then on
+// the rest of the list is asked element by element. A sequence that gains
+// the method during the message hears from the next message on (or sooner,
+// once the rest is asked element by element). True when a method was called.
 bool SequenceRoomListeners_Call(SequenceRoomListeners* listeners, CRoom* room, const char* member);

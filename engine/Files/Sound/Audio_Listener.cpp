@@ -1,6 +1,7 @@
 #include "Files/Sound/Audio_Listener.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Tick.h"
@@ -92,6 +93,13 @@ void Audio_SetMasterGain(float gain)
     AudioListener* listener = Listener_Live();
     if (!listener)
         return;
+    // An infinite gain (1 / distance at distance 0, or a number past a
+    // float's range) would make every mixed sample not a number.
+    if (!std::isfinite(gain)) {
+        Console_Printf("audio_master_gain: gain %g is not a finite number, the gain stays %g\n", double(gain),
+                       double(listener->gain));
+        return;
+    }
     listener->gain = std::max(gain, 0.0f);
     alListenerf(AL_GAIN, listener->gain);
 }

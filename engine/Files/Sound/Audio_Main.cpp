@@ -4,6 +4,7 @@
 
 #include "Files/Sound/Audio_Emitter.h"
 #include "Files/Sound/Audio_Listener.h"
+#include "Files/Sound/Audio_Queue.h"
 #include "Files/Sound/Audio_Record.h"
 #include "Files/Sound/DUVodiDO/AL.h"
 #include "Lumbrix/CommandLine.h"
@@ -147,6 +148,7 @@ void Audio_ResetTables()
     g_AudioDefaultListenerMask = 1;
     g_AudioStreams.SetLength(0);
     g_AudioQueues.SetLength(0);
+    Audio_FreeQueuedSounds();
     g_AudioBufferSounds.SetLength(0);
     g_AudioSounds.SetLength(0);
     g_AudioSoundNames.SetLength(0);

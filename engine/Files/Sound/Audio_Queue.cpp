@@ -1,7 +1,10 @@
 #include "Files/Sound/Audio_Queue.h"
 
 #include <algorithm>
+#include <memory>
+#include <unordered_map>
 
+#include "Files/Buffer/Buffer_Manager.h"
 #include "Files/IO/AsyncRequest.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Play.h"
@@ -34,19 +37,45 @@ bool Queue_HasSource(const CNoise* voice)
     return voice->sourceIndex >= 0 && voice->sourceIndex < g_AudioSourceCount;
 }
 
-// The buffer index the played AL buffer came from (-1 when no buffer sound
-// holds it), its buffer sound freed.
-int32_t Queue_FreePlayed(uint32_t alBuffer)
+bool Queue_IsId(int32_t id)
 {
-    for (uint64_t i = 0; i < g_AudioBufferSounds.length; ++i) {
-        const cAudio_Sound* sound = g_AudioBufferSounds.data[i];
-        if (sound && uint32_t(sound->alBuffer) == alBuffer) {
-            const int32_t index = sound->sourceBuffer;
-            Audio_FreeBufferSound(AUDIO_BUFFER_SOUND_BASE + int32_t(i));
-            return index;
-        }
-    }
-    return -1;
+    return id >= AUDIO_QUEUE_BASE && id < AUDIO_STREAM_BASE;
+}
+
+// A buffer sound queued on a play queue's source, kept apart from the
+// game's buffer-sound ids so that no stale id of the game's frees it while
+// its source plays it; the generation of its buffer beside it.
+struct QueuedSound {
+    std::unique_ptr<cAudio_Sound> sound;
+    uint32_t generation = 0;
+};
+
+// By the name of the sound's AL buffer.
+std::unordered_map<uint32_t, QueuedSound> g_QueuedSounds;
+
+struct PlayedBuffer {
+    int32_t index = -1;
+    uint32_t generation = 0;
+};
+
+// The buffer the played AL buffer came from (index -1 when no queued sound
+// holds it), its queued sound freed. The sound's hold on the buffer goes;
+// kept for an event, a buffer whose free waited for its last holder stays
+// until the event that names it has run.
+PlayedBuffer Queue_FreePlayed(uint32_t alBuffer, bool kept)
+{
+    const auto found = g_QueuedSounds.find(alBuffer);
+    if (found == g_QueuedSounds.end())
+        return {};
+    const PlayedBuffer played{found->second.sound->sourceBuffer, found->second.generation};
+    // The AL buffer plays from the buffer's bytes: it goes first.
+    g_QueuedSounds.erase(found);
+    if (!Buffer_GetIfGeneration(played.index, played.generation))
+        return played;
+    const bool counted = kept ? Buffer_ReleaseKeeping(played.index) : Buffer_Release(played.index);
+    if (!counted)
+        Console_Printf("Decrementing buffer ref count to less than zero\n");
+    return played;
 }
 
 void Queue_SetUpVoice(CNoise* voice, int32_t queueId, const cAudio_Sound* queue)
@@ -120,23 +149,40 @@ int32_t Audio_QueueSound(int32_t queueId, int32_t bufferIndex, int32_t offset, i
         Console_Printf("audio_queue_buffer_sound : Invalid buffer sound id: %d\n", int(soundId));
         return -1;
     }
+    // A voice that audio_stop_all is fading out goes with what it holds: the
+    // queue takes another.
     CNoise* voice = Audio_QueueVoice(queueId);
-    if (!voice) {
+    if (!voice || voice->stopCountdown != 0) {
         // By the buffer sound's id: the ordinary rule, not the queue's own voice.
         voice = Audio_AllocVoice(soundId, kQueuePriority);
-        if (!voice)
+        if (!voice) {
+            Audio_FreeBufferSound(soundId);
             return -1;
+        }
         Queue_SetUpVoice(voice, queueId, queue);
         Audio_QueueHoldVoice(queueId, voice);
     }
+    bool queued = false;
     if (sound->alBuffer != 0 && Queue_HasSource(voice)) {
         const uint32_t source = g_AudioSources[voice->sourceIndex];
         const uint32_t buffer = uint32_t(sound->alBuffer);
+        int32_t before = 0;
+        alGetSourcei(source, AL_BUFFERS_QUEUED, &before);
         alSourceQueueBuffers(source, 1, &buffer);
         if (alGetError() != AL_NO_ERROR)
             Console_Printf("audio_queue_buffer_sound : OpenAL Error queueing buffer %d\n", int(buffer));
+        int32_t after = 0;
+        alGetSourcei(source, AL_BUFFERS_QUEUED, &after);
+        queued = after > before;
         alSourcei(source, AL_LOOPING, 0);
     }
+    // Kept until its AL buffer comes back from the source; one that never
+    // reached it goes at once.
+    if (queued)
+        g_QueuedSounds[uint32_t(sound->alBuffer)] = {std::unique_ptr<cAudio_Sound>(Audio_TakeBufferSound(soundId)),
+                                                     Buffer_Generation(sound->sourceBuffer)};
+    else
+        Audio_FreeBufferSound(soundId);
     if (alGetError() != AL_NO_ERROR)
         Console_Printf("audio_queue_buffer_sound : OpenAL Error playing queued sound %d\n", int(soundId));
     return voice->instanceId;
@@ -165,15 +211,18 @@ void Audio_ProcessQueueBuffers(CNoise* voice, int32_t queueId, bool shutdown)
     const uint32_t source = g_AudioSources[voice->sourceIndex];
     int32_t processed = 0;
     alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
+    // The event names the buffer: it stays until the event has run.
+    const bool posts = Queue_IsId(voice->soundId);
     for (int32_t i = 0; i < processed; ++i) {
         uint32_t buffer = 0;
         alSourceUnqueueBuffers(source, 1, &buffer);
-        const int32_t index = Queue_FreePlayed(buffer);
-        if (voice->soundId < AUDIO_QUEUE_BASE || voice->soundId >= AUDIO_STREAM_BASE)
+        const PlayedBuffer played = Queue_FreePlayed(buffer, posts);
+        if (!posts)
             continue;
-        const int32_t map = DsMap_CreateFromPairs(3, "queue_id", double(queueId), nullptr, "buffer_id", double(index),
-                                                  nullptr, "queue_shutdown", shutdown ? 1.0 : 0.0, nullptr);
-        Async_PostMapEvent(map, kQueueEvent);
+        const int32_t map = DsMap_CreateFromPairs(3, "queue_id", double(queueId), nullptr, "buffer_id",
+                                                  double(played.index), nullptr, "queue_shutdown", shutdown ? 1.0 : 0.0,
+                                                  nullptr);
+        Async_PostMapNamedBufferEvent(map, played.index, "buffer_id", kQueueEvent);
     }
 }
 
@@ -207,4 +256,9 @@ void Audio_QueueHoldVoice(int32_t queueId, const CNoise* voice)
         return;
     queue->queueVoiceSlot = voice->sourceIndex;
     queue->queueVoiceInstance = voice->instanceId;
+}
+
+void Audio_FreeQueuedSounds()
+{
+    g_QueuedSounds.clear();
 }

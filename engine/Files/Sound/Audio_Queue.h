@@ -21,3 +21,5 @@ CNoise* Audio_QueueVoice(int32_t queueId);
 // The voice becomes the queue's under its instance id now; a play of the
 // queue gives it a new one.
 void Audio_QueueHoldVoice(int32_t queueId, const CNoise* voice);
+// Shutdown: the buffer sounds still queued on play queues' sources.
+void Audio_FreeQueuedSounds();

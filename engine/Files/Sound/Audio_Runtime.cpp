@@ -204,3 +204,13 @@ int32_t Audio_FreeBufferSound(int32_t id)
         Console_Printf("Decrementing buffer ref count to less than zero\n");
     return 1;
 }
+
+cAudio_Sound* Audio_TakeBufferSound(int32_t id)
+{
+    const int64_t slot = int64_t(id) - AUDIO_BUFFER_SOUND_BASE;
+    if (slot < 0 || uint64_t(slot) >= g_AudioBufferSounds.length)
+        return nullptr;
+    cAudio_Sound* sound = g_AudioBufferSounds.data[slot];
+    g_AudioBufferSounds.data[slot] = nullptr;
+    return sound;
+}

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+struct cAudio_Sound;
+
 int32_t Audio_CreateSyncGroup(bool loop);
 // The Ogg manager's answer, or -1 when the sound cannot join a group.
 int32_t Audio_PlayInSyncGroup(int32_t group, int32_t soundId);
@@ -18,3 +20,6 @@ int32_t Audio_CreateBufferSound(int32_t bufferIndex, int32_t dataType, int32_t r
                                 int32_t channels);
 // 1 when a buffer sound was freed, else 0.
 int32_t Audio_FreeBufferSound(int32_t id);
+// The buffer sound's record, taken out of the table with its hold on the
+// buffer (its slot empty again); null for an id that names none.
+cAudio_Sound* Audio_TakeBufferSound(int32_t id);

@@ -74,9 +74,11 @@ void Audio_Tick()
     Tick_FadeSounds(g_AudioSounds, now);
     Tick_FadeSounds(g_AudioBufferSounds, now);
     Tick_FadeSounds(g_AudioQueues, now);
+    // A queue's voice stopped before it ever played counts down too: it
+    // hands back what it holds.
     for (uint64_t i = 0; i < g_AudioVoices.length; ++i) {
         CNoise* voice = g_AudioVoices.data[i];
-        if (voice && voice->active)
+        if (voice && (voice->active || voice->stopCountdown != 0))
             Tick_Voice(voice, now);
     }
     Audio_UpdateEmitters();

@@ -116,9 +116,10 @@ void COggAudio::StartSyncGroup(int32_t index, OggSyncGroup* group)
         return;
     }
     group->playing = true;
-    if (readiness == OGG_SYNC_READY)
-        Manager_ResolveMemberPaths(group);
-    group->playRequest = readiness == OGG_SYNC_READY;
+    if (readiness != OGG_SYNC_READY)
+        return;
+    Manager_ResolveMemberPaths(group);
+    OggSyncRequests_Add(&group->requests, OGG_SYNC_REQUEST_PLAY);
 }
 
 void COggAudio::PlaySyncGroup(int32_t group)
@@ -134,7 +135,7 @@ void COggAudio::StopSyncGroup(int32_t group)
     if (!found)
         return;
     MutexGuard guard(&found->mutex);
-    found->stopRequest = true;
+    OggSyncRequests_Add(&found->requests, OGG_SYNC_REQUEST_STOP);
     found->startAfterLoad = false;
     found->playing = false;
 }
@@ -143,7 +144,7 @@ void COggAudio::PauseSyncGroup(int32_t group)
 {
     if (OggSyncGroup* found = SyncGroup(group)) {
         MutexGuard guard(&found->mutex);
-        found->pauseRequest = true;
+        OggSyncRequests_Add(&found->requests, OGG_SYNC_REQUEST_PAUSE);
     }
 }
 
@@ -151,7 +152,7 @@ void COggAudio::ResumeSyncGroup(int32_t group)
 {
     if (OggSyncGroup* found = SyncGroup(group)) {
         MutexGuard guard(&found->mutex);
-        found->resumeRequest = true;
+        OggSyncRequests_Add(&found->requests, OGG_SYNC_REQUEST_RESUME);
     }
 }
 

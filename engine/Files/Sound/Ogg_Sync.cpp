@@ -15,8 +15,9 @@ namespace {
 constexpr int64_t kSyncPassMicroseconds = 16000;
 constexpr uint32_t kSyncBlockBytes = 2 * OGG_HALF_BYTES + 127;
 
-struct SyncRequests {
-    bool stop, pause, resume, play, quit, failed;
+struct SyncTaken {
+    OggSyncRequests requests;
+    bool quit, failed;
 };
 
 int32_t Sync_SourceState(const OggSyncGroup* group)
@@ -44,15 +45,15 @@ void Sync_CloseMember(SOggChannel* member)
 }
 
 // Whether a member being mixed is still active. The game's answer follows
-// only while no start or stop of the main thread waits: those set it
-// themselves, and the thread has not yet taken them.
+// only while no request of the main thread waits: a start or a stop sets it
+// itself, and the thread has not yet taken it.
 bool Sync_UpdatePlaying(OggSyncGroup* group)
 {
     bool any = false;
     for (int32_t i = 0; i < group->mixing; ++i)
         any = any || group->members[i].active;
     MutexGuard guard(&group->mutex);
-    if (!group->playRequest && !group->stopRequest && !group->startAfterLoad)
+    if (!group->requests.pending && !group->startAfterLoad)
         group->playing = any;
     return any;
 }
@@ -109,10 +110,8 @@ void Sync_MixBlock(OggSyncGroup* group)
         largestLength = member->loopLength > largestLength ? member->loopLength : largestLength;
     }
     group->position = largestPosition < largestLength ? largestPosition : largestLength;
-    if (Sync_UpdatePlaying(group))
-        return;
-    MutexGuard guard(&group->mutex);
-    group->stopRequest = true;
+    if (!Sync_UpdatePlaying(group))
+        group->ended = true;
 }
 
 void Sync_Refill(OggSyncGroup* group)
@@ -206,13 +205,12 @@ void Sync_End(OggSyncGroup* group)
     Sync_UpdatePlaying(group);
 }
 
-SyncRequests Sync_TakeRequests(OggSyncGroup* group)
+SyncTaken Sync_Take(OggSyncGroup* group)
 {
     MutexGuard guard(&group->mutex);
-    const SyncRequests taken{group->stopRequest, group->pauseRequest, group->resumeRequest,
-                             group->playRequest, group->quitRequest,  group->errors.flag};
-    group->starting = taken.play;
-    group->stopRequest = group->pauseRequest = group->resumeRequest = group->playRequest = false;
+    const SyncTaken taken{group->requests, group->quitRequest, group->errors.flag};
+    group->starting = OggSyncRequests_Start(taken.requests);
+    OggSyncRequests_Clear(&group->requests);
     for (int32_t i = 0; i < group->memberCount; ++i) {
         // Every member with a sound starts with the group: its command is spent.
         SOggChannel* member = &group->members[i];
@@ -222,52 +220,68 @@ SyncRequests Sync_TakeRequests(OggSyncGroup* group)
     return taken;
 }
 
-// The play request, ignored while the group plays. A member that cannot be
-// opened leaves the group stopped with every decoder closed. Until it ends
-// the group counts as reading its members' data.
-void Sync_TakePlay(OggSyncGroup* group)
+OggSyncState Sync_State(const OggSyncGroup* group)
 {
-    if (Sync_SourceState(group) == AL_PLAYING) {
-        OggError_Note(&group->errors, "OggSyncThread already playing, ignoring new play request\n");
-    } else if (!Sync_Start(group)) {
-        group->mixing = 0;
-        Sync_End(group);
-    }
-    MutexGuard guard(&group->mutex);
-    group->starting = false;
+    const int32_t state = Sync_SourceState(group);
+    return state == AL_PLAYING ? OGG_SYNC_PLAYING : state == AL_PAUSED ? OGG_SYNC_PAUSED : OGG_SYNC_IDLE;
 }
 
-// One pass; false when the thread ends. A play and a stop taken together
-// both hold: an ignored play does not lose the stop.
+// The stop: the decoders close too, so that a group stopped for an
+// unloading audio group never reads its data again. No member is mixed,
+// also one a failed start never opened.
+void Sync_Stop(OggSyncGroup* group)
+{
+    group->mixing = 0;
+    Sync_End(group);
+}
+
+// What the game's requests, in the order it made them, do to the group as
+// the thread finds it. A start that cannot open a member leaves the group
+// stopped with every decoder closed; until it ends the group counts as
+// reading its members' data.
+void Sync_Apply(OggSyncGroup* group, const OggSyncRequests& requests)
+{
+    const OggSyncOutcome& outcome = requests.from[Sync_State(group)];
+    if (outcome.ignoredPlay)
+        OggError_Note(&group->errors, "OggSyncThread already playing, ignoring new play request\n");
+    if (outcome.start && !Sync_Start(group))
+        Sync_Stop(group);
+    else if (outcome.stop)
+        Sync_Stop(group);
+    {
+        MutexGuard guard(&group->mutex);
+        group->starting = false;
+    }
+    const OggSyncState now = Sync_State(group);
+    if (outcome.state == OGG_SYNC_PAUSED && now == OGG_SYNC_PLAYING)
+        alSourcePause(group->source);
+    if (outcome.state == OGG_SYNC_PLAYING && now == OGG_SYNC_PAUSED)
+        alSourcePlay(group->source);
+}
+
+// One pass; false when the thread ends. The group's own end comes before
+// the requests taken with it: a start the game made meanwhile holds.
 bool Sync_Pass(OggSyncGroup* group)
 {
-    const SyncRequests requests = Sync_TakeRequests(group);
-    if (requests.failed || requests.quit) {
+    const SyncTaken taken = Sync_Take(group);
+    if (taken.failed || taken.quit) {
         Sync_End(group);
         return false;
     }
-    if (requests.play)
-        Sync_TakePlay(group);
-    const int32_t state = Sync_SourceState(group);
-    bool starved = false;
-    if (requests.stop) {
-        // The decoders close too: a group stopped for an unloading audio
-        // group must not read its data again.
-        Sync_End(group);
-        group->mixing = 0;
-    } else if (group->mixing > 0 && state == AL_STOPPED) {
-        starved = true;
+    if (group->ended) {
+        group->ended = false;
+        Sync_Stop(group);
     }
+    if (taken.requests.pending)
+        Sync_Apply(group, taken.requests);
+    const int32_t state = Sync_SourceState(group);
+    const bool starved = group->mixing > 0 && state == AL_STOPPED;
     if (state == AL_PLAYING || starved)
         Sync_Refill(group);
     if (starved) {
         alSourcePlay(group->source);
         ++group->underruns;
     }
-    if (requests.pause && state == AL_PLAYING)
-        alSourcePause(group->source);
-    if (requests.resume && state == AL_PAUSED)
-        alSourcePlay(group->source);
     return true;
 }
 
@@ -367,7 +381,7 @@ bool OggSync_HasAudioGroup(OggSyncGroup* group, int32_t audioGroup)
 bool OggSync_ReadsAudioGroup(OggSyncGroup* group, int32_t audioGroup)
 {
     MutexGuard guard(&group->mutex);
-    const bool opening = group->playRequest || group->starting;
+    const bool opening = OggSyncRequests_Start(group->requests) || group->starting;
     for (int32_t i = 0; i < group->memberCount; ++i) {
         const SOggChannel& member = group->members[i];
         const bool pending = member.pendingSound && member.pendingSound->group == audioGroup;

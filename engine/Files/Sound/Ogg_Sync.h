@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Files/Sound/Audio_Ogg.h"
+#include "Files/Sound/Ogg_SyncRequests.h"
 
 struct OggSyncGroup {
     SOggChannel members[OGG_CHANNELS_PER_THREAD];
@@ -24,13 +25,13 @@ struct OggSyncGroup {
     Mutex mutex{};
     Thread thread{};
     OggErrorText errors;
-    bool stopRequest = false;
-    bool pauseRequest = false;
-    bool resumeRequest = false;
-    bool playRequest = false;
+    // The game's requests since the thread last took them, under the mutex.
+    OggSyncRequests requests;
     bool quitRequest = false;
-    // A play taken whose members are still being opened.
+    // A start taken whose members are still being opened.
     bool starting = false;
+    // The thread's own: every member ended; the next pass stops the group.
+    bool ended = false;
     // A start that waits for its sounds' audio group to load: set by the main
     // thread under the mutex, read there by the group's thread.
     bool startAfterLoad = false;

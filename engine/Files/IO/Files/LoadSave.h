@@ -92,7 +92,8 @@ bool LoadSave_WriteFile(const char* name, const void* bytes, int32_t length);
 // failed. An empty path, one the sandbox refused, was reported when it was
 // resolved and is not reported again.
 void LoadSave_ReportFailedSave(const char* path);
-// The same for a name, with the path it resolves to for writing.
+// The same for a name, with the path it resolves to for writing; an empty
+// name is reported as one.
 void LoadSave_ReportFailedSaveOf(const char* name);
 bool LoadSave_DeleteFile(const char* name);
 // The write path when the save area has the file, else the read path when

@@ -207,6 +207,11 @@ void LoadSave_ReportFailedSave(const char* path)
 
 void LoadSave_ReportFailedSaveOf(const char* name)
 {
+    // An empty name has no path to show, and its resolution says nothing.
+    if (!name || !*name) {
+        Console_Printf("ERROR!!! :: Failed to save file: the file name is empty\n");
+        return;
+    }
     char path[kLoadSaveFilesPathBytes];
     LoadSave_ResolveSavePath(path, sizeof(path), name);
     LoadSave_ReportFailedSave(path);

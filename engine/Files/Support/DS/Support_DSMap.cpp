@@ -903,6 +903,21 @@ bool DsMap_AddInt64(int32_t index, const char* key, int64_t value)
     return added;
 }
 
+bool DsMap_ReplaceDouble(int32_t index, const char* key, double value)
+{
+    DsMutexGuard guard;
+    CDS_Map* map = DS_Map(index);
+    if (!map)
+        return false;
+    RValue keyValue;
+    StringValue(&keyValue, key);
+    RValue number;
+    RValue_SetReal(&number, value);
+    map->Replace(&keyValue, &number);
+    RValue_Free(&keyValue);
+    return true;
+}
+
 bool DsMap_AddKeyDouble(int32_t index, const char* key, double value)
 {
     DsMutexGuard guard;

@@ -248,6 +248,8 @@ bool DsMap_AddInt64(int32_t index, const char* key, int64_t value);
 // False for a null key or a missing map; true once the pair was offered.
 bool DsMap_AddKeyDouble(int32_t index, const char* key, double value);
 bool DsMap_AddKeyBool(int32_t index, const char* key, bool value);
+// The number under a string key, which it replaces or adds; false for a missing map.
+bool DsMap_ReplaceDouble(int32_t index, const char* key, double value);
 // A copy of the value under a string key; an existing key keeps its value.
 bool DsMap_AddKeyValue(int32_t index, const char* key, const RValue* value);
 // The ds_map_add_list rules with a string key.

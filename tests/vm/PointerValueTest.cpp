@@ -40,12 +40,10 @@ struct Reader {
 const Reader kReaders[] = {
     {"array_get(p, 0)", "push.d 0\nconv.d.v\npush.v -13 0\ncall array_get 2\nret.v", "real 5",
      "error array_get :: argument 0 is not an array 3(00000003)"},
-    {"array_set(p, 0, 777)",
-     "push.d 777\nconv.d.v\npush.d 0\nconv.d.v\npush.v -13 0\ncall array_set 3\nret.v", "undefined",
-     "error array_set :: argument 0 is not an array"},
-    {"array_get_2D(p, 1, 0)",
-     "push.d 0\nconv.d.v\npush.d 1\nconv.d.v\npush.v -13 0\ncall array_get_2D 3\nret.v", "real 7",
-     "error array_get_2D :: argument 0 is not an array"},
+    {"array_set(p, 0, 777)", "push.d 777\nconv.d.v\npush.d 0\nconv.d.v\npush.v -13 0\ncall array_set 3\nret.v",
+     "undefined", "error array_set :: argument 0 is not an array"},
+    {"array_get_2D(p, 1, 0)", "push.d 0\nconv.d.v\npush.d 1\nconv.d.v\npush.v -13 0\ncall array_get_2D 3\nret.v",
+     "real 7", "error array_get_2D :: argument 0 is not an array"},
     {"array_set_2D(p, 1, 0, 777)",
      "push.d 777\nconv.d.v\npush.d 0\nconv.d.v\npush.d 1\nconv.d.v\npush.v -13 0\ncall array_set_2D 4\nret.v",
      "undefined", "error array_set_2d :: argument 0 is not an array"},
@@ -234,7 +232,9 @@ TEST_F(PointerValueTest, ACellWhoseStructACollectionInAConversionFreedIsNoArray)
         RValue_Copy(cell, &member.v);
         const CellReference reference(cell);
         const GCHeldValues holding(&holder.v, 1);
-        EXPECT_EQ(VMTest_Thrown([&] { Call("array_set", {Val(reference.Value()), dropping, Real(999)}); }),
+        EXPECT_EQ(VMTest_Thrown([&] {
+                      Call("array_set", {Val(reference.Value()), dropping, Real(999)});
+                  }),
                   "array_set :: argument 0 is not an array")
             << where;
         const RValue* b = later.v.obj->FindMember(kY);

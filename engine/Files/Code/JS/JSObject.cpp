@@ -215,20 +215,16 @@ int CallScriptBody(CScriptRef* function, VXObjectBase* self, VXObjectBase* other
     return CallResult();
 }
 
-// The getter and setter calls: no compiled path; a function with neither
-// script nor builtin goes through its "[[Call_Cpp_Builtin]]" pointer.
-int CallAccessorFunction(CScriptRef* function, VXObjectBase* self, RValue* result, int count, RValue* args,
-                         RValue* cppValue)
+// The getter and setter calls: no compiled path. A function with neither
+// script nor builtin runs nothing: no pointer value in its members, which
+// game code may set, names code (PointerValue.h).
+int CallAccessorFunction(CScriptRef* function, VXObjectBase* self, RValue* result, int count, RValue* args)
 {
     self = BoundSelf(function, self);
     if (function->script)
         return CallScriptBody(function, self, self, result, count, args, 2);
     if (function->builtin)
         return CallBuiltin(function, self, self, result, count, args);
-    const int32_t slotId = Variable_FindSlot(function, "[[Call_Cpp_Builtin]]");
-    const RValue* member = slotId >= 0 ? function->FindMember(slotId) : nullptr;
-    if (member && RValue_Kind(member) == VALUE_PTR && member->ptr)
-        reinterpret_cast<CppAccessorFunction>(member->ptr)(self, nullptr, cppValue);
     return 0;
 }
 
@@ -404,7 +400,7 @@ void JS_CallGetter(VXObjectBase* self, RValue* result, const RValue* accessor)
         RValue_SetUndefined(result);
         return;
     }
-    CallAccessorFunction(getter, self, result, 0, nullptr, result);
+    CallAccessorFunction(getter, self, result, 0, nullptr);
 }
 
 void JS_CallSetter(VXObjectBase* self, RValue* value, const RValue* accessor)
@@ -416,7 +412,7 @@ void JS_CallSetter(VXObjectBase* self, RValue* value, const RValue* accessor)
         return;
     RValue dropped;
     RValue_SetUndefined(&dropped);
-    CallAccessorFunction(setter, self, &dropped, 1, value, value);
+    CallAccessorFunction(setter, self, &dropped, 1, value);
     RValue_Free(&dropped);
 }
 

@@ -9,8 +9,8 @@
 //   neither freed nor moved.
 // Any other word names nothing, whatever it holds: a ptr() of an address, a
 // buffer address kept past its buffer, a word read from a file. No pointer
-// value names an object: member access, a call's self and with take one as
-// they take any value that is no struct.
+// value names an object or code: member access, a call's self and with
+// find nothing in one, and a getter or setter never calls one.
 #pragma once
 
 #include <cstdint>

@@ -228,8 +228,10 @@ TEST_F(PointerValueTest, ACellWhoseStructACollectionInAConversionFreedIsNoArray)
         GC_WaitForThread();
         JS_NewPlainObject(&holder.v);
         RValue* cell = holder.v.obj->FindOrAllocMember(kY);
-        const Val member = ArrayOf({ArrayOf({Real(1)}), Real(2)});
-        RValue_Copy(cell, &member.v);
+        {
+            const Val member = ArrayOf({ArrayOf({Real(1)}), Real(2)});
+            RValue_Copy(cell, &member.v);
+        }
         const CellReference reference(cell);
         const GCHeldValues holding(&holder.v, 1);
         EXPECT_EQ(VMTest_Thrown([&] {

@@ -114,6 +114,24 @@ TEST_F(MethodTest, WeakRefReadsItsTargetUntilTheTargetIsFreed)
     VXObjectBase_Release(second, false);
 }
 
+// Read by key, as a game's w[$ "ref"] reads it, the native property gives
+// its value: the property itself, whose slots hold the engine's pointers
+// and its owner's address, never reaches the game to be written or kept.
+TEST_F(MethodTest, WeakRefReadByKeyGivesItsTargetNotItsProperty)
+{
+    VXObjectBase* target = NewStruct();
+    CWeakRef* weakRef = WeakRef_Create(target);
+    RValue out;
+    RValue_SetUndefined(&out);
+    JS_GetPropertyValue(weakRef, &out, "ref");
+    ASSERT_EQ(RValue_Kind(&out), VALUE_OBJECT);
+    EXPECT_EQ(out.obj, target);
+    target->ClearWeakRefs();
+    JS_GetPropertyValue(weakRef, &out, "ref");
+    EXPECT_EQ(RValue_Kind(&out), VALUE_UNDEFINED);
+    VXObjectBase_Release(weakRef, false);
+}
+
 TEST_F(MethodTest, RetargetedWeakRefSurvivesItsOldTarget)
 {
     VXObjectBase* oldTarget = VXObjectBase_Alloc(2, VALUE_UNSET, OBJECT_KIND_STRUCT, false);

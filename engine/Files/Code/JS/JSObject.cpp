@@ -12,6 +12,7 @@
 #include "Files/Code/JS/JSArguments.h"
 #include "Files/Code/JS/JSConvert.h"
 #include "Files/Code/VM/VM.h"
+#include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Code/Variable/Variable_Names.h"
@@ -340,6 +341,15 @@ void JS_GetProperty(VXObjectBase* obj, RValue* out, const char* name)
 void JS_GetPropertyValue(VXObjectBase* self, RValue* out, const char* name)
 {
     JS_GetProperty(self, out, name);
+    // A native Property is read through its getter, as every member read
+    // reads it: the object itself, whose slots hold the engine's pointers,
+    // never reaches the game.
+    if (RValue_Kind(out) == VALUE_OBJECT && out->obj && out->obj->objectKind == OBJECT_KIND_PROPERTY) {
+        RValue property = *out;
+        RValue_SetUndefined(out);
+        RValue_GetIndexed(out, &property, self, ARRAY_INDEX_NO_INDEX, false, false);
+        return;
+    }
     if (!IsAccessorPair(out))
         return;
     const RValue accessor = *out;

@@ -38,8 +38,8 @@ TEST_F(CellReferenceTest, AWordNobodyMadeNamesNothing)
     RValue_SetReal(&cell, 1.0);
     RValue real;
     RValue_SetReal(&real, 4096.0);
-    const RValue words[] = {Word(0), Word(4096), Word(reinterpret_cast<uintptr_t>(&cell)), Word(5), Word(~uintptr_t(0)),
-                            real};
+    const RValue words[] = {Word(0), Word(4096),          Word(reinterpret_cast<uintptr_t>(&cell)),
+                            Word(5), Word(~uintptr_t(0)), real};
     for (const RValue& word : words)
         EXPECT_EQ(PointerValue_Cell(&word), nullptr) << word.v64;
 }

@@ -38,10 +38,8 @@ void ReferencePin_BreakWithin(const void* first, uint64_t bytes)
     }
 }
 
-void Reference_ObjectReleased(const VXObjectBase* object)
+void ReferencePin_BreakInObject(const VXObjectBase* object)
 {
-    if (g_ReferencePinCount == 0)
-        return;
     Reference_CellsReleased(object->slots, object->slotCount);
     if (object->members) {
         for (const auto& entry : *object->members)

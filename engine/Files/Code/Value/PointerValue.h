@@ -42,9 +42,15 @@ inline void Reference_CellsReleased(const RValue* first, int64_t count)
         ReferencePin_BreakWithin(first, uint64_t(count) * sizeof(RValue));
 }
 
+void ReferencePin_BreakInObject(const VXObjectBase* object);
+
 // An object the collector found dead and hands to its freeing thread: pins
 // are the main thread's, so those on the object's cells break now.
-void Reference_ObjectReleased(const VXObjectBase* object);
+inline void Reference_ObjectReleased(const VXObjectBase* object)
+{
+    if (g_ReferencePinCount > 0)
+        ReferencePin_BreakInObject(object);
+}
 
 // A variable's cell that compiled code passes a builtin by reference, made
 // before the call's other arguments are converted: the builtin follows

@@ -29,14 +29,8 @@ Val SavedAndLoaded(const Val& value, int32_t alignment = 4)
 
 TEST_F(BufferTest, EveryKindWithAPayloadComesBackAsItWent)
 {
-    const Val values[] = {Real(-2.5),
-                          dstest::Bool(true),
-                          Int32(-7),
-                          Int64(int64_t(1) << 60),
-                          Typed(VALUE_PTR, 0x1234),
-                          Typed(VALUE_REF, 0x5678),
-                          Val(),
-                          Typed(VALUE_NULL, 0)};
+    const Val values[] = {Real(-2.5), dstest::Bool(true),  Int32(-7), Int64(int64_t(1) << 60), Typed(VALUE_REF, 0x5678),
+                          Val(),      Typed(VALUE_NULL, 0)};
     for (const Val& value : values) {
         const Val back = SavedAndLoaded(value);
         EXPECT_EQ(back.v.kind, value.v.kind);
@@ -52,9 +46,16 @@ TEST_F(BufferTest, EveryKindWithAPayloadComesBackAsItWent)
     EXPECT_EQ(Array_GetLength(Array_GetItemPtr(nested.v.arr, 2)->arr), 0);
 }
 
-TEST_F(BufferTest, AStructIsReadBackAsUndefinedNotAsAnObjectWithoutItsPointer)
+// A struct has lost its object, and a saved address names nothing in this
+// run; either may have been changed in the file.
+TEST_F(BufferTest, AStructOrAPointerIsReadBackAsUndefined)
 {
     EXPECT_EQ(SavedAndLoaded(dstest::NewStruct()).v.kind, VALUE_UNDEFINED);
+    for (const int64_t word : {int64_t(0), int64_t(0x1234), int64_t(-1)}) {
+        const Val back = SavedAndLoaded(Typed(VALUE_PTR, word));
+        EXPECT_EQ(back.v.kind, VALUE_UNDEFINED);
+        EXPECT_EQ(back.v.v64, 0);
+    }
 }
 
 TEST_F(BufferTest, TheLayoutIsTheKindWordThenThePayloadAtTheAlignment)

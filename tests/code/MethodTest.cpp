@@ -9,6 +9,7 @@
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Code/Value/VXObjectBase.h"
+#include "Files/Code/Variable/Variable_Named.h"
 #include "Files/Code/Variable/Variable_Names.h"
 #include "Files/Script/Script.h"
 #include "tests/code/ScriptValues.h"
@@ -111,6 +112,24 @@ TEST_F(MethodTest, WeakRefReadsItsTargetUntilTheTargetIsFreed)
     EXPECT_EQ(RValue_Kind(RefMember(second)), VALUE_UNDEFINED);
     VXObjectBase_Release(first, false);
     VXObjectBase_Release(second, false);
+}
+
+// Read by key, as a game's w[$ "ref"] reads it, the native property gives
+// its value: the property itself, whose slots hold the engine's pointers
+// and its owner's address, never reaches the game to be written or kept.
+TEST_F(MethodTest, WeakRefReadByKeyGivesItsTargetNotItsProperty)
+{
+    VXObjectBase* target = NewStruct();
+    CWeakRef* weakRef = WeakRef_Create(target);
+    RValue out;
+    RValue_SetUndefined(&out);
+    JS_GetPropertyValue(weakRef, &out, "ref");
+    ASSERT_EQ(RValue_Kind(&out), VALUE_OBJECT);
+    EXPECT_EQ(out.obj, target);
+    target->ClearWeakRefs();
+    JS_GetPropertyValue(weakRef, &out, "ref");
+    EXPECT_EQ(RValue_Kind(&out), VALUE_UNDEFINED);
+    VXObjectBase_Release(weakRef, false);
 }
 
 TEST_F(MethodTest, RetargetedWeakRefSurvivesItsOldTarget)
@@ -591,6 +610,34 @@ TEST_F(MethodTest, PropertiesAlongTheChainAndThroughAccessors)
     EXPECT_EQ(RValue_Kind(&out), VALUE_UNDEFINED);
     VXObjectBase_Release(getter, false);
     VXObjectBase_Release(setter, false);
+}
+
+// A getter or setter with neither a script nor a builtin (a method of a
+// compiled function) runs nothing, whatever pointer game code stored in its
+// members: a pointer value names no code.
+TEST_F(MethodTest, AnAccessorFunctionWithoutScriptOrBuiltinCallsNoPointer)
+{
+    RValue function;
+    RValue_NewMethod(&function, CompiledFunction, nullptr);
+    m_objects.push_back(function.obj);
+    RValue forged;
+    forged.v64 = 4096;
+    forged.flags = 0;
+    forged.kind = VALUE_PTR;
+    // As variable_struct_set(f, "[[Call_Cpp_Builtin]]", ptr(4096)) stores it.
+    Variable_WriteNamed(function.obj, Variable_IdForWrite("[[Call_Cpp_Builtin]]"), &forged, nullptr);
+    auto* method = static_cast<CScriptRef*>(function.obj);
+    VXObjectBase* pair = NewAccessorPair(method, method);
+    VXObjectBase* object = NewPlainObject();
+    object->AddObject("forged", pair, 7);
+
+    RValue out = Real(3);
+    JS_GetPropertyValue(object, &out, "forged");
+    EXPECT_EQ(RValue_Kind(&out), VALUE_UNDEFINED);
+    RValue value = Real(8);
+    JS_PutProperty(object, &value, "forged", false);
+    EXPECT_EQ(g_Call.count, 0);
+    EXPECT_EQ(object->FindMember(Slot("forged"))->obj, pair);
 }
 
 }  // namespace

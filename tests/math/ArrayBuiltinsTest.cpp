@@ -116,7 +116,7 @@ TEST_F(ArrayBuiltinsTest, SetFormsGrowReportAndReturn)
 TEST_F(ArrayBuiltinsTest, TwoDimensionalFormsThroughAReference)
 {
     Val grid = OwnedArray(P, {ArrayOf({Real(1), Real(2)})});
-    Val ref = Ref(grid);
+    const Ref ref(grid);
     EXPECT_EQ(Number(Call("array_get_2D", {ref, Real(0), Real(1)})), 2);
     Call("array_set_2D", {ref, Real(2), Real(1), Str("b")});
     EXPECT_EQ(Show(grid), "[ [ 1,2 ],0,[ 0,\"b\" ] ]");
@@ -175,7 +175,7 @@ TEST_F(ArrayBuiltinsTest, InPlaceBuiltinsChangeASharedArrayWhoeverRuns)
     EXPECT_EQ(Show(a), "[ \"x\",-1,2,3,4 ]");
 
     // A two-dimensional write through a reference by Q keeps P's array.
-    Val ref = Ref(a);
+    const Ref ref(a);
     Call("array_set_2D", {ref, Real(2), Real(0), Real(5)});
     EXPECT_EQ(a.v.arr, c.v.arr);
     EXPECT_EQ(Show(c), "[ \"x\",-1,[ 5 ],3,4 ]");

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "Files/Code/JS/JSObject.h"
-#include "Files/Code/Value/Array_Reference.h"
+#include "Files/Code/Value/PointerValue.h"
 #include "Files/Code/Variable/Variable_Named.h"
 #include "tests/support/BuiltinsTestSupport.h"
 #include "tests/support/ConvertingStruct.h"
@@ -180,8 +180,9 @@ TEST_F(ArrayReferenceTest, APointerToARemovedMemberIsNoArray)
             JS_PutProperty(other.v.obj, &fresh.v, "b", false);
             return Val(0.0);
         });
+        const CellReference reference(cell);
         std::vector<Val> args(size_t(row.argc), Real(0));
-        args[0] = Typed(VALUE_PTR, reinterpret_cast<intptr_t>(cell));
+        args[0] = Val(reference.Value());
         args[1] = removing;
         args.back() = row.argc == 2 ? Val(removing) : Real(999);
         m_errors.Clear();
@@ -209,7 +210,8 @@ TEST_F(ArrayReferenceTest, APointerIntoAnArrayIsFollowedWhileItsCellStays)
         Call("array_resize", {outer, Real(4096)});
         return Val(0.0);
     });
-    Call("array_set", {Typed(VALUE_PTR, reinterpret_cast<intptr_t>(element)), growing, Real(7)});
+    const CellReference reference(element);
+    Call("array_set", {Val(reference.Value()), growing, Real(7)});
     EXPECT_EQ(TakeError(), "array_set :: argument 0 is not an array");
     EXPECT_EQ(Show(Call("array_get", {outer, Real(0)})), "[ 1 ]");
 }

@@ -213,8 +213,8 @@ TEST_F(RegistrationTest, ArrayGetEntryPointReadsFollowsReferencesAndReportsTheRa
     Val result;
     EXPECT_EQ(LXL_array_get(&result.v, &array.v, 1, false), &result.v);
     EXPECT_EQ(Text(result), "x");
-    Val reference = Ref(array);
-    LXL_array_get(&result.v, &reference.v, 0, false);
+    Ref reference(array);
+    LXL_array_get(&result.v, &reference.value.v, 0, false);
     EXPECT_EQ(Number(result), 10);
 
     LXL_array_get(&result.v, &array.v, 2, false);

@@ -923,6 +923,44 @@ TEST_F(GameSaveTest, ArraysALoadPutsIntoGlobalsAndInstancesOutliveTheCollections
     }
 }
 
+// A save is a file the player may edit: a global and an instance variable
+// that held 777, their kind words changed to the pointer kind and their
+// payloads to 4096, load as undefined, which the game's own reads take as
+// no array.
+TEST_F(GameSaveTest, AValueChangedIntoAPointerLoadsAsUndefined)
+{
+    StartSmallGame();
+    SetGlobal(1, 777.0);
+    SetMember(Instance_FindById(100001), "items", Real(777));
+    std::vector<uint8_t> bytes = StreamNow();
+    RValue held;
+    RValue_SetReal(&held, 777.0);
+    uint8_t saved[12] = {};
+    memcpy(saved + 4, &held.real, 8);
+    const uint32_t pointerKind = VALUE_PTR;
+    const uint64_t address = 4096;
+    int32_t changed = 0;
+    for (auto at = std::search(bytes.begin(), bytes.end(), saved, saved + 12); at != bytes.end();
+         at = std::search(at + 12, bytes.end(), saved, saved + 12)) {
+        memcpy(&*at, &pointerKind, 4);
+        memcpy(&*at + 4, &address, 8);
+        ++changed;
+    }
+    ASSERT_EQ(changed, 2);
+    ASSERT_TRUE(LoadBytes(bytes));
+    const RValue* global = g_pGlobalObject->FindMember(VARIABLE_ID_BASE + 1);
+    ASSERT_NE(global, nullptr);
+    EXPECT_EQ(global->kind, uint32_t(VALUE_UNDEFINED));
+    const RValue* member = Member(Instance_FindById(100001), "items");
+    ASSERT_NE(member, nullptr);
+    EXPECT_EQ(member->kind, uint32_t(VALUE_UNDEFINED));
+    errors.Clear();
+    Val read;
+    RValue_Copy(&read.v, global);
+    Call("array_get", {read, Real(0)});
+    EXPECT_EQ(errors.Last(), "array_get :: argument 0 is not an array 5(00000005)");
+}
+
 // A save cut at any byte is refused and changes nothing, nor keeps a buffer.
 TEST_F(GameSaveTest, ASaveCutAtAnyByteChangesNothing)
 {

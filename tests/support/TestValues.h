@@ -13,6 +13,7 @@
 
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/PointerValue.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Value/VXObjectBase.h"
 
@@ -100,11 +101,16 @@ inline Val Object(VXObjectBase* object)
     return Typed(VALUE_OBJECT, reinterpret_cast<intptr_t>(object));
 }
 
-// A pointer value naming a variable, as compiled code passes arrays by reference.
-inline Val Ref(Val& target)
-{
-    return Typed(VALUE_PTR, reinterpret_cast<intptr_t>(&target.v));
-}
+// A variable passed by reference, as compiled code passes arrays to the
+// array builtins: the pointer value names the variable's cell while this
+// lives, and stands for itself in argument lists.
+struct Ref {
+    explicit Ref(Val& target) : reference(&target.v), value(reference.Value()) { }
+    operator Val() const { return value; }  // NOLINT: a reference is an argument
+
+    CellReference reference;
+    Val value;
+};
 
 inline Val ArrayOf(std::initializer_list<Val> elements)
 {

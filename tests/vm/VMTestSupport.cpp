@@ -12,6 +12,7 @@
 #include "Files/Code/Variable/Variable_BuiltIn.h"
 #include "Files/Code/Variable/Variable_Global.h"
 #include "Files/Code/Variable/Variable_Names.h"
+#include "Files/Function/Buffer/Buffer_Rows.h"
 #include "Files/Function/Math/Math_Rows.h"
 #include "Files/Run/ErrorReport.h"
 #include "Files/Script/Script.h"
@@ -77,6 +78,8 @@ public:
         Function_AddRows(g_MathArrayRows);
         Function_AddRows(g_MathTypeRows);
         Function_AddRows(g_MathGeometryRows);
+        Function_AddRows(g_BufferAccessRows);
+        Function_AddRows(g_BufferPropertiesRows);
         RValue holder;
         RValue_NewStruct(&holder);
         g_Self = holder.obj;

@@ -1,6 +1,6 @@
 // Running hand-assembled bytecode: code objects from assembler text, a
-// string table, scripts, and a process set-up with the runtime builtins and
-// a few test builtins.
+// string table, scripts, and a process set-up with the runtime builtins, the
+// math and buffer families and a few test builtins.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -91,10 +91,12 @@ bool ReadSerialisedValue(BufferItemReader& in, RValue* out, int depth, ItemBudge
     case VALUE_PTR:
     case VALUE_INT64:
     case VALUE_REF: {
+        // A saved address names nothing in this run, and a save may have
+        // been changed: a pointer loads as undefined.
         const uint64_t payload = in.U64();
         if (out && in.whole) {
-            out->v64 = int64_t(payload);
-            out->kind = base;
+            out->v64 = base == VALUE_PTR ? 0 : int64_t(payload);
+            out->kind = base == VALUE_PTR ? VALUE_UNDEFINED : base;
         }
         return in.whole;
     }

@@ -5,6 +5,7 @@
 #include "Files/Code/GC/GC_Internal.h"
 #include "Files/Code/JS/JSObject.h"
 #include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/PointerValue.h"
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Platform/Console.h"
 #include "Platform/Support_Various.h"
@@ -73,6 +74,7 @@ void SweepObject(VXObjectBase* object, int32_t index, const GCStep& step)
     // The dispose pass has run every "@@Dispose@@" method due: the sweep runs no script.
     if (!object->IsMethod() && g_GCSettings.threadedInForce) {
         object->ClearWeakRefs();
+        Reference_ObjectReleased(object);
         GC_RemoveFromTable(object);
         object->tableIndex = -1;
         if (GCThread_AddToBatch(object)) {

@@ -12,6 +12,7 @@
 #include "Files/Code/JS/JSArguments.h"
 #include "Files/Code/JS/JSConvert.h"
 #include "Files/Code/VM/VM.h"
+#include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Code/Variable/Variable_Names.h"
@@ -215,20 +216,16 @@ int CallScriptBody(CScriptRef* function, VXObjectBase* self, VXObjectBase* other
     return CallResult();
 }
 
-// The getter and setter calls: no compiled path; a function with neither
-// script nor builtin goes through its "[[Call_Cpp_Builtin]]" pointer.
-int CallAccessorFunction(CScriptRef* function, VXObjectBase* self, RValue* result, int count, RValue* args,
-                         RValue* cppValue)
+// The getter and setter calls: no compiled path. A function with neither
+// script nor builtin runs nothing: no pointer value in its members, which
+// game code may set, names code (PointerValue.h).
+int CallAccessorFunction(CScriptRef* function, VXObjectBase* self, RValue* result, int count, RValue* args)
 {
     self = BoundSelf(function, self);
     if (function->script)
         return CallScriptBody(function, self, self, result, count, args, 2);
     if (function->builtin)
         return CallBuiltin(function, self, self, result, count, args);
-    const int32_t slotId = Variable_FindSlot(function, "[[Call_Cpp_Builtin]]");
-    const RValue* member = slotId >= 0 ? function->FindMember(slotId) : nullptr;
-    if (member && RValue_Kind(member) == VALUE_PTR && member->ptr)
-        reinterpret_cast<CppAccessorFunction>(member->ptr)(self, nullptr, cppValue);
     return 0;
 }
 
@@ -344,6 +341,15 @@ void JS_GetProperty(VXObjectBase* obj, RValue* out, const char* name)
 void JS_GetPropertyValue(VXObjectBase* self, RValue* out, const char* name)
 {
     JS_GetProperty(self, out, name);
+    // A native Property is read through its getter, as every member read
+    // reads it: the object itself, whose slots hold the engine's pointers,
+    // never reaches the game.
+    if (RValue_Kind(out) == VALUE_OBJECT && out->obj && out->obj->objectKind == OBJECT_KIND_PROPERTY) {
+        RValue property = *out;
+        RValue_SetUndefined(out);
+        RValue_GetIndexed(out, &property, self, ARRAY_INDEX_NO_INDEX, false, false);
+        return;
+    }
     if (!IsAccessorPair(out))
         return;
     const RValue accessor = *out;
@@ -404,7 +410,7 @@ void JS_CallGetter(VXObjectBase* self, RValue* result, const RValue* accessor)
         RValue_SetUndefined(result);
         return;
     }
-    CallAccessorFunction(getter, self, result, 0, nullptr, result);
+    CallAccessorFunction(getter, self, result, 0, nullptr);
 }
 
 void JS_CallSetter(VXObjectBase* self, RValue* value, const RValue* accessor)
@@ -416,7 +422,7 @@ void JS_CallSetter(VXObjectBase* self, RValue* value, const RValue* accessor)
         return;
     RValue dropped;
     RValue_SetUndefined(&dropped);
-    CallAccessorFunction(setter, self, &dropped, 1, value, value);
+    CallAccessorFunction(setter, self, &dropped, 1, value);
     RValue_Free(&dropped);
 }
 

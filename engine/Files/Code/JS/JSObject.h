@@ -21,9 +21,6 @@ void JS_GetPropertyValue(VXObjectBase* self, RValue* out, const char* name);
 bool JS_CanPut(VXObjectBase* obj, const char* name);
 void JS_PutProperty(VXObjectBase* obj, RValue* value, const char* name, bool throwOnFail);
 
-// A native accessor reached through a function's "[[Call_Cpp_Builtin]]" member.
-using CppAccessorFunction = void (*)(VXObjectBase* self, VXObjectBase* other, RValue* value);
-
 // Accessor pairs (object kind 2): slot 0 the getter, slot 1 the setter.
 void JS_CallGetter(VXObjectBase* self, RValue* result, const RValue* accessor);
 void JS_CallSetter(VXObjectBase* self, RValue* value, const RValue* accessor);

@@ -346,17 +346,21 @@ uint8_t* CallNumber(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState*
     return VMCall_CallBuiltin(row, count, sp, sp, state, state->frame->self);
 }
 
-// The self a callv runs with.
+// The self a callv runs with. A pointer value names no object
+// (PointerValue.h), nor an instance by its number.
 VXObjectBase* SelfFor(const CScriptRef* method, const RValue* selfValue, VMState* state, bool* found)
 {
     *found = true;
     if (RValue_Kind(&method->boundSelf) == VALUE_OBJECT && method->boundSelf.obj)
         return method->boundSelf.obj;
     const uint32_t kind = RValue_Kind(selfValue);
-    if (kind == VALUE_OBJECT || kind == VALUE_PTR)
-        return static_cast<VXObjectBase*>(selfValue->ptr);
+    if (kind == VALUE_OBJECT)
+        return selfValue->obj;
     const int32_t id = RValue_GetInt32(selfValue);
-    if (VXObjectBase* instance = g_RuntimeServices.firstOfTarget(state->frame->self, state->frame->other, id))
+    VXObjectBase* instance = kind == VALUE_PTR
+        ? nullptr
+        : g_RuntimeServices.firstOfTarget(state->frame->self, state->frame->other, id);
+    if (instance)
         return instance;
     *found = false;
     return method->script || method->compiled ? state->frame->self : nullptr;

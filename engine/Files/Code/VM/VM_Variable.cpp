@@ -89,10 +89,11 @@ bool ArgumentNumber(const Reference& ref, int32_t* index, int32_t* n)
     return false;
 }
 
+// The object a struct value holds. A pointer value names none
+// (PointerValue.h).
 VXObjectBase* VMVariable_StructOf(const RValue* value)
 {
-    const uint32_t kind = RValue_Kind(value);
-    return kind == VALUE_OBJECT || kind == VALUE_PTR ? static_cast<VXObjectBase*>(value->ptr) : nullptr;
+    return RValue_Kind(value) == VALUE_OBJECT ? value->obj : nullptr;
 }
 
 bool IsNumberLike(uint32_t kind)
@@ -122,7 +123,8 @@ bool ReadStackTop(VMState* state, const Reference& ref, RValue* target, RValue* 
     const uint32_t kind = RValue_Kind(target);
     if (VXObjectBase* object = VMVariable_StructOf(target))
         return Variable_GetOnObject(object, ref.id, ref.index, result, ref.forWrite, ref.grow);
-    if (kind == VALUE_UNDEFINED) {
+    // A pointer value names nothing, not even an instance by its number.
+    if (kind == VALUE_UNDEFINED || kind == VALUE_PTR) {
         if (g_VMIgnoreBadReferences) {
             RValue_SetUndefined(result);
             return true;

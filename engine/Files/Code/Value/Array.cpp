@@ -6,6 +6,7 @@
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/JS/JSObject.h"
 #include "Files/Code/Value/Array_Reference.h"
+#include "Files/Code/Value/PointerValue.h"
 #include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 

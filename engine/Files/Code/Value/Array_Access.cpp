@@ -37,7 +37,11 @@ bool Array_Access2D(RValue& result, RValue* container, VXObjectBase* self, int32
     ScopedRValue outer;
     Array_ClearIndexError();
     Array_GetElement(&outer.value, container, self, i, write, write);
-    RValue* inner = outer.value.kind == VALUE_PTR ? static_cast<RValue*>(outer.value.ptr) : &outer.value;
+    // A write leaves the cell of element i, made just now; a read leaves a
+    // copy of the element, which may be any pointer value the game keeps.
+    RValue* inner = &outer.value;
+    if (outer.value.kind == VALUE_PTR)
+        inner = write ? static_cast<RValue*>(outer.value.ptr) : PointerValue_Cell(&outer.value);
     if (!Array_HasStorage(inner))
         return false;
     Array_ClearIndexError();

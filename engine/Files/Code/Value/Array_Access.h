@@ -4,6 +4,16 @@
 
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/Array_Reference.h"
+#include "Files/Code/Value/PointerValue.h"
+
+// A by-reference argument followed once: the cell a pointer value names, or
+// the argument itself, which no builtin takes for an array when it is a
+// pointer value that names nothing.
+inline RValue* Array_FollowReference(RValue* v)
+{
+    RValue* cell = PointerValue_Cell(v);
+    return cell ? cell : v;
+}
 
 inline bool Array_HasStorage(const RValue* v)
 {
@@ -54,7 +64,8 @@ enum class ArrayAccess2D { Get, Set, SetPre, SetPost };
 // Element j of the array held in element i of container, with the array's
 // own owner current: read into result, written from value, or both (SetPre
 // gives the value written, SetPost the value before). A read takes a copy of
-// element i, a write refers to it as RValue_GetIndexed does for writing.
+// element i and follows a pointer value there once (PointerValue_Cell); a
+// write refers to element i as RValue_GetIndexed does for writing.
 // False when element i holds no array; an index outside the inner array
 // leaves its record in g_ArrayIndexError.
 bool Array_Access2D(RValue& result, RValue* container, VXObjectBase* self, int32_t i, int32_t j, const RValue* value,

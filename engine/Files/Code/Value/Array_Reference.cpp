@@ -1,7 +1,6 @@
 #include "Files/Code/Value/Array_Reference.h"
 
 #include <unordered_map>
-#include <vector>
 
 namespace {
 
@@ -18,11 +17,7 @@ std::unordered_map<const RefDynamicArrayOfRValue*, std::unordered_map<int32_t, u
 // another's element.
 uint64_t g_WordsMade = 0;
 
-std::vector<ReferencePin*> g_Pins;
-
 }  // namespace
-
-int32_t g_ReferencePinCount = 0;
 
 void ElementReference_Set(RValue* result, RefDynamicArrayOfRValue* array, int32_t index)
 {
@@ -70,47 +65,4 @@ void ElementReference_FromPointer(RValue* result, RefDynamicArrayOfRValue* array
     if (offset >= uint64_t(array->length) * sizeof(RValue) || offset % sizeof(RValue))
         return;
     ElementReference_Set(result, array, int32_t(offset / sizeof(RValue)));
-}
-
-RValue* Array_FollowReference(RValue* v)
-{
-    if (v->kind != VALUE_PTR || !v->ptr)
-        return v;
-    if (!ElementReference_Is(v))
-        return static_cast<RValue*>(v->ptr);
-    RValue* cell = ElementReference_Cell(v);
-    return cell ? cell : v;
-}
-
-void ReferencePin_BreakWithin(const void* first, uint64_t bytes)
-{
-    const auto start = reinterpret_cast<uintptr_t>(first);
-    for (ReferencePin* pin : g_Pins) {
-        if (reinterpret_cast<uintptr_t>(pin->cell) - start < bytes)
-            pin->broken = true;
-    }
-}
-
-ReferenceArg::ReferenceArg(RValue* arg) : m_arg(arg)
-{
-    if (!arg || arg->kind != VALUE_PTR || !arg->ptr || ElementReference_Is(arg))
-        return;
-    m_pin.cell = arg->ptr;
-    g_Pins.push_back(&m_pin);
-    g_ReferencePinCount = int32_t(g_Pins.size());
-}
-
-ReferenceArg::~ReferenceArg()
-{
-    if (!m_pin.cell)
-        return;
-    std::erase(g_Pins, &m_pin);
-    g_ReferencePinCount = int32_t(g_Pins.size());
-}
-
-RValue* ReferenceArg::Follow() const
-{
-    if (!m_arg || m_pin.broken)
-        return m_arg;
-    return Array_FollowReference(m_arg);
 }

@@ -6,7 +6,7 @@
 
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/GC/GC_Internal.h"
-#include "Files/Code/Value/Array_Reference.h"
+#include "Files/Code/Value/PointerValue.h"
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Platform/Bucket.h"
 #include "host/system/Memory.h"

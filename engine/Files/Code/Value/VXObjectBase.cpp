@@ -9,7 +9,7 @@
 #include "Files/Code/JS/JSObject.h"
 #include "Files/Code/VM/RunState.h"
 #include "Files/Code/Value/Array.h"
-#include "Files/Code/Value/Array_Reference.h"
+#include "Files/Code/Value/PointerValue.h"
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Code/Variable/Variable_Names.h"
 #include "Platform/BlockPool.h"
@@ -70,7 +70,8 @@ void FreeSlotArray(VXObjectBase* object)
         RValue_Free(&object->slots[i]);
         RValue_SetUndefined(&object->slots[i]);
     }
-    // Pins are the main thread's; the collector thread frees only dead objects.
+    // Pins are the main thread's: the sweep broke those on a dead object's
+    // cells before it handed the object to the collector thread.
     if (!g_GCFreeingBatch)
         Reference_CellsReleased(object->slots, object->slotCount);
     MemoryManager_Free(object->slots);

@@ -1,5 +1,7 @@
 // Element reads and writes of arrays, one- and two-dimensional: element j
-// of the array held in element i. Also array_get's direct entry point.
+// of the array held in element i. Also array_get's direct entry point. An
+// array passed by reference is followed after the other arguments are read,
+// as their conversion may free or move what it names.
 #include "Files/Code/ArgumentSize.h"
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
@@ -75,10 +77,9 @@ void CheckedAccess2D(RValue& result, VXObjectBase* self, int argc, RValue* args,
                      const Messages2D& messages)
 {
     const int expected = access == ArrayAccess2D::Get ? 3 : 4;
-    const ReferenceArg array(argc > 0 ? &args[0] : nullptr);
     const int32_t i = argc == expected ? Arg_GetIndex(args, 1) : 0;
     const int32_t j = argc == expected ? Arg_GetIndex(args, 2) : 0;
-    RValue* container = array.Follow();
+    RValue* container = argc > 0 ? Array_FollowReference(&args[0]) : nullptr;
     if (argc != expected || !Array_HasStorage(container)) {
         const bool isArray = container && RValue_Kind(container) == VALUE_ARRAY;
         Error_Print("%s", isArray ? messages.count : messages.notArray);
@@ -112,10 +113,9 @@ void F_ArrayLength2D(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* 
 
 void F_ArrayGet(RValue& result, VXObjectBase* self, VXObjectBase*, int argc, RValue* args)
 {
-    const ReferenceArg array(&args[0]);
     const bool forWrite = argc > 2 && Arg_GetBool(args, 2);
     const int32_t index = Arg_GetIndex(args, 1);
-    RValue* container = array.Follow();
+    RValue* container = Array_FollowReference(&args[0]);
     if (RValue_Kind(container) != VALUE_ARRAY) {
         Error_Print("array_get :: argument 0 is not an array %d(%08x)", int(container->kind), container->kind);
         return;
@@ -129,9 +129,8 @@ void F_ArrayGet(RValue& result, VXObjectBase* self, VXObjectBase*, int argc, RVa
 
 void F_ArraySet(RValue&, VXObjectBase* self, VXObjectBase*, int argc, RValue* args)
 {
-    const ReferenceArg array(argc > 0 ? &args[0] : nullptr);
     const int32_t index = argc == 3 ? Arg_GetIndex(args, 1) : 0;
-    RValue* container = array.Follow();
+    RValue* container = argc > 0 ? Array_FollowReference(&args[0]) : nullptr;
     if (argc != 3 || !Array_HasStorage(container)) {
         const bool passedArray = argc > 0 && args[0].kind == VALUE_ARRAY;
         Error_Print(passedArray ? "array_set :: takes 3 arguments" : "array_set :: argument 0 is not an array");
@@ -142,9 +141,8 @@ void F_ArraySet(RValue&, VXObjectBase* self, VXObjectBase*, int argc, RValue* ar
 
 void F_ArraySetPre(RValue& result, VXObjectBase* self, VXObjectBase*, int argc, RValue* args)
 {
-    const ReferenceArg array(argc > 0 ? &args[0] : nullptr);
     const int32_t index = argc == 3 ? Arg_GetIndex(args, 1) : 0;
-    RValue* container = array.Follow();
+    RValue* container = argc > 0 ? Array_FollowReference(&args[0]) : nullptr;
     if (argc != 3 || !Array_HasStorage(container)) {
         const bool isArray = container && RValue_Kind(container) == VALUE_ARRAY;
         Error_Print(isArray ? "array_set_pre :: takes 3 arguments" : "array_set_pre :: argument 0 is not an array");
@@ -156,9 +154,8 @@ void F_ArraySetPre(RValue& result, VXObjectBase* self, VXObjectBase*, int argc, 
 
 void F_ArraySetPost(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
-    const ReferenceArg array(&args[0]);
     const int32_t index = Arg_GetIndex(args, 1);
-    RValue* container = array.Follow();
+    RValue* container = Array_FollowReference(&args[0]);
     const bool isArray = RValue_Kind(container) == VALUE_ARRAY;
     Array_ClearIndexError();
     Array_GetElement(&result, container, self, index, false, false);
@@ -183,10 +180,9 @@ void F_ArraySet2D(RValue& result, VXObjectBase* self, VXObjectBase*, int argc, R
         Error_Print("%s", kSet2D.count);
         return;
     }
-    const ReferenceArg array(&args[0]);
     const int32_t j = Arg_GetIndex(args, 2);
     const int32_t i = Arg_GetIndex(args, 1);
-    RValue* container = array.Follow();
+    RValue* container = Array_FollowReference(&args[0]);
     if (RValue_Kind(container) != VALUE_ARRAY) {
         Error_Print("%s", kSet2D.notArray);
         return;

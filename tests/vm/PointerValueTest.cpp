@@ -1,0 +1,262 @@
+// Pointer values that game code holds, handed to every reader of one in the
+// fast loop, the debug loop and the fast loop without its inline forms: an
+// element reference from array_get for writing is followed to its element;
+// ptr() of a number or of a struct, a buffer's address whose bytes spell an
+// array value, and the address of a deleted buffer name nothing. Each read
+// ends in the reader's own error or a value, and neither the array nor the
+// struct that a followed word would reach changes.
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Buffer/Buffer_Standard.h"
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/JS/JSObject.h"
+#include "Files/Code/VM/VM.h"
+#include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/PointerValue.h"
+#include "tests/support/ConvertingStruct.h"
+#include "tests/vm/VMTestSupport.h"
+
+namespace pointer_value_test {
+
+enum class Loop { Fast, Debug, Generic };
+constexpr Loop kLoops[] = {Loop::Fast, Loop::Debug, Loop::Generic};
+// Members by id, as compiled code names them: the tests of this program
+// leave ids from 100012 on without a name.
+constexpr int32_t kX = 100012;
+constexpr int32_t kY = 100013;
+
+// A reader of argument 0, p.
+struct Reader {
+    const char* name;
+    const char* program;
+    const char* followed;  // the outcome for the element reference
+    const char* unknown;  // the outcome for a word that names nothing
+};
+
+// The element reference names the element [5, [7]] of its array.
+const Reader kReaders[] = {
+    {"array_get(p, 0)", "push.d 0\nconv.d.v\npush.v -13 0\ncall array_get 2\nret.v", "real 5",
+     "error array_get :: argument 0 is not an array 3(00000003)"},
+    {"array_set(p, 0, 777)", "push.d 777\nconv.d.v\npush.d 0\nconv.d.v\npush.v -13 0\ncall array_set 3\nret.v",
+     "undefined", "error array_set :: argument 0 is not an array"},
+    {"array_set_pre(p, 0, 777)", "push.d 777\nconv.d.v\npush.d 0\nconv.d.v\npush.v -13 0\ncall array_set_pre 3\nret.v",
+     "real 777", "error array_set_pre :: argument 0 is not an array"},
+    {"array_set_post(p, 0, 777)",
+     "push.d 777\nconv.d.v\npush.d 0\nconv.d.v\npush.v -13 0\ncall array_set_post 3\nret.v", "real 5",
+     "error trying to index a variable which is not an array"},
+    {"array_get_2D(p, 1, 0)", "push.d 0\nconv.d.v\npush.d 1\nconv.d.v\npush.v -13 0\ncall array_get_2D 3\nret.v",
+     "real 7", "error array_get_2D :: argument 0 is not an array"},
+    {"array_set_2D(p, 1, 0, 777)",
+     "push.d 777\nconv.d.v\npush.d 0\nconv.d.v\npush.d 1\nconv.d.v\npush.v -13 0\ncall array_set_2D 4\nret.v",
+     "undefined", "error array_set_2d :: argument 0 is not an array"},
+    {"array_set_2D_pre(p, 1, 0, 777)",
+     "push.d 777\nconv.d.v\npush.d 0\nconv.d.v\npush.d 1\nconv.d.v\npush.v -13 0\ncall array_set_2D_pre 4\n"
+     "ret.v",
+     "real 777", "error array_set_2d_pre :: argument 0 is not an array"},
+    {"array_set_2D_post(p, 1, 0, 777)",
+     "push.d 777\nconv.d.v\npush.d 0\nconv.d.v\npush.d 1\nconv.d.v\npush.v -13 0\ncall array_set_2D_post 4\n"
+     "ret.v",
+     "real 7", "error array_set_2d_post :: argument 0 is not an array"},
+    {"array_get_2D([p], 0, 0)",
+     "push.d 0\nconv.d.v\npush.d 0\nconv.d.v\npush.v -13 0\ncall @@NewLXLArray@@ 1\ncall array_get_2D 3\nret.v",
+     "real 5", "error array_get_2D :: first referenced entry is not an array"},
+    {"p.x", "push.v -13 0\npush.v -9 100012\nret.v", "error member", "error member"},
+    {"p.x = 7", "push.d 7\nconv.d.v\npush.v -13 0\npop.v.v -9 100012\npush.d 0\nconv.d.v\nret.v", "error member",
+     "error member"},
+    {"p[$ \"x\"]", "push.s \"x\"\nconv.s.v\npush.v -13 0\npush.v -10 0\nret.v", "error member", "error member"},
+    {"callv with self p", "push.v -13 0\npush.d 100000\nconv.d.v\ncallv 0\nret.v", "the running self",
+     "the running self"},
+    {"with (p)",
+     "push.v -13 0\npushi -9\npushenv end\nbody:\npush.d 7\nconv.d.v\npop.v.v -1 100012\nend:\npopenv body\n"
+     "push.d 0\nconv.d.v\nret.v",
+     "error invalid with reference", "error invalid with reference"},
+};
+
+class PointerValueTest : public VMTest {
+protected:
+    void SetUp() override
+    {
+        VMTest::SetUp();
+        // s0(): self, for callv.
+        VMTest_SetScripts({VMTest_MakeCode("call @@This@@ 0\nret.v")});
+        m_array = ArrayOf({Real(5)});
+        JS_NewPlainObject(&m_struct.v);
+        const Val five = Real(5);
+        RValue_Copy(m_struct.v.obj->FindOrAllocMember(kX), &five.v);
+    }
+
+    void TearDown() override
+    {
+        g_VMDebugLoop = false;
+        g_VMFastPaths = true;
+        VMTest::TearDown();
+    }
+
+    // The outcome of the reader on p in a loop: its value or its error.
+    std::string Outcome(const Reader& reader, const Val& p, Loop loop)
+    {
+        std::unique_ptr<CCode> code(VMTest_MakeCode(reader.program, 1));
+        g_VMDebugLoop = loop == Loop::Debug;
+        g_VMFastPaths = loop != Loop::Generic;
+        Val argument = p;
+        Val result;
+        const std::string thrown = VMTest_Thrown([&] { VMTest_Run(code.get(), &result.v, 1, &argument.v); });
+        g_VMDebugLoop = false;
+        g_VMFastPaths = true;
+        if (!thrown.empty())
+            return thrown.find(") cannot be resolved.") != std::string::npos ? "error member" : "error " + thrown;
+        return Describe(result);
+    }
+
+    std::string Describe(const Val& v) const
+    {
+        switch (RValue_Kind(&v.v)) {
+        case VALUE_REAL:
+            return "real " + std::to_string(int(v.v.real));
+        case VALUE_UNDEFINED:
+            return "undefined";
+        case VALUE_OBJECT:
+            return v.v.obj == VMTest_Self() ? "the running self" : v.v.obj == m_struct.v.obj ? "the struct" : "another";
+        default:
+            return "kind " + std::to_string(RValue_Kind(&v.v));
+        }
+    }
+
+    // Neither the array nor the struct a followed word reaches has changed.
+    void ExpectUntouched(const std::string& where) const
+    {
+        ASSERT_EQ(Array_GetLength(m_array.v.arr), 1) << where;
+        EXPECT_EQ(Array_GetItemPtr(m_array.v.arr, 0)->real, 5.0) << where;
+        const RValue* x = m_struct.v.obj->FindMember(kX);
+        ASSERT_TRUE(x && RValue_Kind(x) == VALUE_REAL) << where;
+        EXPECT_EQ(x->real, 5.0) << where;
+    }
+
+    // A buffer whose bytes are an array value holding the array.
+    int32_t SpellingBuffer() const
+    {
+        const int32_t handle = Buffer_Create(int32_t(sizeof(RValue)), BUFFER_FIXED, 1);
+        RValue spelt = m_array.v;
+        memcpy(Buffer_Get(handle)->data, &spelt, sizeof(spelt));
+        return handle;
+    }
+
+    Val m_array;
+    Val m_struct;
+};
+
+TEST_F(PointerValueTest, EveryReaderFollowsAnElementReferenceAndNothingElse)
+{
+    for (const Reader& reader : kReaders) {
+        for (const Loop loop : kLoops) {
+            const std::string where = std::string(reader.name) + " in loop " + std::to_string(int(loop));
+            Val target = ArrayOf({ArrayOf({Real(5), ArrayOf({Real(7)})})});
+            const Val reference = Call("array_get", {target, Real(0), Bool(true)});
+            EXPECT_EQ(Outcome(reader, reference, loop), reader.followed) << where;
+
+            const int32_t live = SpellingBuffer();
+            const int32_t deleted = SpellingBuffer();
+            const Val deletedAddress = Call("buffer_get_address", {Real(deleted)});
+            Buffer_Free(deleted);
+            const struct {
+                const char* name;
+                Val p;
+            } unknown[] = {
+                {"ptr(4096)", Call("ptr", {Real(4096)})},
+                {"ptr of the struct", Call("ptr", {m_struct})},
+                {"a buffer's address", Call("buffer_get_address", {Real(live)})},
+                {"a deleted buffer's address", deletedAddress},
+            };
+            for (const auto& source : unknown) {
+                ASSERT_EQ(source.p.Kind(), VALUE_PTR);
+                EXPECT_EQ(Outcome(reader, source.p, loop), reader.unknown) << where << " on " << source.name;
+                ExpectUntouched(where + " on " + source.name);
+            }
+            Buffer_Free(live);
+        }
+    }
+}
+
+// How the collector frees what it found dead.
+enum class Freeing { Here, Batch, Thread };
+
+// Collections that keep what the tests keep (the global object and the
+// roots' container), freeing as asked; put back as they were after.
+class Collecting {
+public:
+    explicit Collecting(Freeing freeing) : m_enabled(g_GCSettings.enabled)
+    {
+        GC_Enable(true);
+        GC_SetThreadedFreeing(freeing != Freeing::Here);
+        if (freeing == Freeing::Thread)
+            GC_StartThread();
+        GC_SetEngineRoot(GC_ROOT_LAYER_SCRIPT_SELF, g_pGlobalObject);
+        GC_SetEngineRoot(GC_ROOT_CAMERA_SELF, g_pGlobalContainer);
+    }
+    ~Collecting()
+    {
+        GC_WaitForThread();
+        GC_StopThread();
+        GC_SetEngineRoot(GC_ROOT_LAYER_SCRIPT_SELF, nullptr);
+        GC_SetEngineRoot(GC_ROOT_CAMERA_SELF, nullptr);
+        GC_SetThreadedFreeing(true);
+        GC_Enable(m_enabled);
+    }
+    Collecting(const Collecting&) = delete;
+    Collecting& operator=(const Collecting&) = delete;
+
+private:
+    bool m_enabled;
+};
+
+// Compiled code passes array_set a struct member's cell by reference; the
+// index's valueOf drops the last reference to the struct, collects and makes
+// another struct, whose member may take the freed cell. However the dead
+// struct is freed, the reference names nothing by the time array_set
+// follows it.
+TEST_F(PointerValueTest, ACellWhoseStructACollectionInAConversionFreedIsNoArray)
+{
+    for (const Freeing freeing : {Freeing::Here, Freeing::Batch, Freeing::Thread}) {
+        const std::string where = "freeing " + std::to_string(int(freeing));
+        const Collecting collecting(freeing);
+        Val holder;
+        Val later;
+        const ConvertingStruct dropping("valueOf", [&] {
+            holder = Real(0);
+            GC_Collect(GC_LOAD_GENERATION);
+            GC_WaitForThread();
+            JS_NewPlainObject(&later.v);
+            const Val fresh = ArrayOf({ArrayOf({Real(0)}), Real(0)});
+            RValue_Copy(later.v.obj->FindOrAllocMember(kY), &fresh.v);
+            return Val(0.0);
+        });
+        const RValue held[] = {m_array.v, m_struct.v, static_cast<const Val&>(dropping).v};
+        const GCHeldValues hold(held, 3);
+        // What earlier tests left is freed first: the struct's cell is the
+        // one the collection in the conversion hands back.
+        GC_Collect(GC_LOAD_GENERATION);
+        GC_WaitForThread();
+        JS_NewPlainObject(&holder.v);
+        RValue* cell = holder.v.obj->FindOrAllocMember(kY);
+        {
+            const Val member = ArrayOf({ArrayOf({Real(1)}), Real(2)});
+            RValue_Copy(cell, &member.v);
+        }
+        const CellReference reference(cell);
+        const GCHeldValues holding(&holder.v, 1);
+        EXPECT_EQ(VMTest_Thrown([&] {
+                      Call("array_set", {Val(reference.Value()), dropping, Real(999)});
+                  }),
+                  "array_set :: argument 0 is not an array")
+            << where;
+        const RValue* b = later.v.obj->FindMember(kY);
+        ASSERT_TRUE(b && RValue_Kind(b) == VALUE_ARRAY) << where;
+        EXPECT_EQ(RValue_Kind(Array_GetItemPtr(b->arr, 0)), uint32_t(VALUE_ARRAY)) << where;
+        ExpectUntouched(where);
+    }
+}
+
+}  // namespace pointer_value_test

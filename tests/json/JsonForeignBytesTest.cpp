@@ -23,24 +23,24 @@ using dstest::Text;
 using dstest::Val;
 
 const char* const kSequences[] = {
-    "\xC0\xA2",          // '"' in two bytes
-    "\xE0\x80\xA2",      // '"' in three
+    "\xC0\xA2",  // '"' in two bytes
+    "\xE0\x80\xA2",  // '"' in three
     "\xF0\x80\x80\xA2",  // '"' in four
-    "\xC1\x9C",          // '\' in two
-    "\xE0\x81\x9C",      // '\' in three
-    "\xC0\xAF",          // '/'
-    "\xC1\xBD",          // '}'
-    "\xC0\xBA",          // ':'
-    "\xC0\xAC",          // ','
-    "\xC0\x80",          // NUL
-    "\xED\xA0\x80",      // a surrogate
+    "\xC1\x9C",  // '\' in two
+    "\xE0\x81\x9C",  // '\' in three
+    "\xC0\xAF",  // '/'
+    "\xC1\xBD",  // '}'
+    "\xC0\xBA",  // ':'
+    "\xC0\xAC",  // ','
+    "\xC0\x80",  // NUL
+    "\xED\xA0\x80",  // a surrogate
     "\xF4\x90\x80\x80",  // past U+10FFFF
     "\xF8\x88\x80\x80\xA2",
     "\xFF",
     "\x80\xA2",
     "\xC3",
     "\xE2\x82",
-    "\xC3\xA9",          // é, well formed
+    "\xC3\xA9",  // é, well formed
     "\xF0\x9F\x98\x80",  // an emoji, well formed
 };
 
@@ -172,7 +172,8 @@ TEST_F(JsonForeignBytesTest, BytesThatAreNoUtf8ReadBackWholeThroughEveryReader)
 // own if any reader took the overlong quotes for quotes.
 TEST_F(JsonForeignBytesTest, APeersNameWithOverlongQuotesStaysOneName)
 {
-    const std::string name = "Bob\xC0\xA2, \xC0\xA2" "admin\xC0\xA2: true, \xC0\xA2z\xC0\xA2: \xC0\xA2";
+    const std::string name = "Bob\xC0\xA2, \xC0\xA2"
+                             "admin\xC0\xA2: true, \xC0\xA2z\xC0\xA2: \xC0\xA2";
     const double map = Number(Call("ds_map_create"));
     Call("ds_map_add", {Real(map), Str("name"), Str(name.c_str())});
     const double decoded = Number(Call("json_decode", {Call("json_encode", {Real(map)})}));

@@ -20,6 +20,10 @@
 //   highest of 5, a NaN, undefined for half of them and the distinct
 //   numbers after (goal: within 3 times of the distinct one drained from the
 //   highest), at 10^4 and 10^5 (goal: the time per entry within 2 times);
+// - ds_priority drained from both ends in turn where int64s, which compare
+//   exactly, meet reals: ids past 2^53 with one real among them, small int64s
+//   with reals at a precision of 1, and ids past 2^53 in descending order with
+//   reals among them, at 10^4 and 10^5 (goal: 10^5 within 25 times 10^4);
 // - ds_list_add of 1M reals, and ds_list_sort of them;
 // - ds_map_write and ds_map_read of a 1M-entry map, in megabytes of text a second;
 // - ds_map_destroy then ds_map_create among 10k, 100k and 1M live maps, each
@@ -414,6 +418,91 @@ void BM_PriorityDrainWideInt64s(benchmark::State& state)
     PriorityDrainValues(state, priorities, false);
 }
 BENCHMARK(BM_PriorityDrainWideInt64s)->Unit(benchmark::kMillisecond);
+
+RValue Int64Value(int64_t n)
+{
+    RValue value;
+    value.v64 = n;
+    value.flags = 0;
+    value.kind = VALUE_INT64;
+    return value;
+}
+
+// A drain alternating delete_min and delete_max, at a ds precision.
+void PriorityDrainAlternating(benchmark::State& state, const std::vector<RValue>& priorities, double precision)
+{
+    const int32_t create = BuiltinId("ds_priority_create");
+    const int32_t add = BuiltinId("ds_priority_add");
+    const int32_t deleteMin = BuiltinId("ds_priority_delete_min");
+    const int32_t deleteMax = BuiltinId("ds_priority_delete_max");
+    const int count = int(priorities.size());
+    RValue result;
+    RValue_SetUndefined(&result);
+    RValue tolerance = RealValue(precision);
+    Call(BuiltinId("ds_set_precision"), &result, {&tolerance});
+    for (auto _ : state) {
+        RValue queue;
+        RValue_SetUndefined(&queue);
+        Call(create, &queue, {});
+        for (int i = 0; i < count; ++i) {
+            RValue value = RealValue(i);
+            RValue priority = priorities[size_t(i)];
+            Call(add, &result, {&queue, &value, &priority});
+        }
+        for (int i = 0; i < count; ++i) {
+            Call(i % 2 ? deleteMax : deleteMin, &result, {&queue});
+            benchmark::DoNotOptimize(result.real);
+        }
+        state.PauseTiming();
+        DS_FreeAll();
+        state.ResumeTiming();
+    }
+    tolerance = RealValue(1e-8);
+    Call(BuiltinId("ds_set_precision"), &result, {&tolerance});
+    state.SetItemsProcessed(int64_t(state.iterations()) * count * 2);
+}
+
+// Ids past 2^53, which reals cannot tell apart, and one real among them.
+void BM_PriorityDrainWideInt64sAndAReal(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const std::vector<double> reals = RandomPriorities();
+    std::vector<RValue> priorities;
+    for (int i = 0; i < count; ++i)
+        priorities.push_back(Int64Value((int64_t(1) << 60) + int64_t(reals[size_t(i)] * 1000.0)));
+    priorities[size_t(count / 2)] = RealValue(std::ldexp(1.0, 60) + 5e8);
+    PriorityDrainAlternating(state, priorities, 1e-8);
+}
+BENCHMARK(BM_PriorityDrainWideInt64sAndAReal)->Arg(10000)->Arg(kTenToTheFive)->Unit(benchmark::kMillisecond);
+
+// Small int64s and reals, one in four, at a precision of 1: the int64s
+// compare exactly with each other, the reals with anything within 1.
+void BM_PriorityDrainInt64sAndRealsAtPrecision1(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const std::vector<double> reals = RandomPriorities();
+    std::vector<RValue> priorities;
+    for (int i = 0; i < count; ++i) {
+        const double p = reals[size_t(i)] / 10.0;
+        priorities.push_back(i % 4 == 0 ? RealValue(p) : Int64Value(int64_t(p)));
+    }
+    PriorityDrainAlternating(state, priorities, 1.0);
+}
+BENCHMARK(BM_PriorityDrainInt64sAndRealsAtPrecision1)->Arg(10000)->Arg(kTenToTheFive)->Unit(benchmark::kMillisecond);
+
+// Wide int64s added in descending order, with a real after every 64th: a
+// staircase each entry of which beats the one before.
+void BM_PriorityDrainDescendingWideInt64sAndReals(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    std::vector<RValue> priorities;
+    for (int i = 0; i < count; ++i) {
+        const int64_t id = (int64_t(1) << 60) + int64_t(count - i) * 3;
+        priorities.push_back(i % 64 == 63 ? RealValue(double(id)) : Int64Value(id));
+    }
+    PriorityDrainAlternating(state, priorities, 1e-8);
+}
+BENCHMARK(BM_PriorityDrainDescendingWideInt64sAndReals)->Arg(10000)->Arg(kTenToTheFive)->Unit(benchmark::kMillisecond);
 
 void BM_StdPriorityQueueAddDelete(benchmark::State& state)
 {

@@ -3,6 +3,9 @@
 #include <string>
 
 #include "Files/Function/File/File_Register.h"
+#include "Files/Support/DS/Support_DSList.h"
+#include "Files/Support/DS/Support_DSMap.h"
+#include "Files/Support/Json/Support_JsonConvert.h"
 #include "tests/support/DsTestSupport.h"
 
 namespace {
@@ -180,6 +183,131 @@ TEST_F(NestedTest, MarkingACopiedItemOwnsIt)
     Call("ds_list_mark_as_map", {copy, Real(0)});
     Call("ds_list_destroy", {copy});
     EXPECT_FALSE(Exists(inner, DS_KIND_MAP));
+}
+
+// The undo pattern, as a map and as a list: a backup copied from the state,
+// the state copied back from it and the backup destroyed, before or after
+// the state. The restored state owns its nested map and list again: they
+// live while it does, and its destroy takes them, so 1,000 levels leave
+// nothing alive and the sanitizer sees nothing freed twice.
+TEST_F(NestedTest, AStateRestoredFromItsBackupOwnsItsNestedStructuresAgain)
+{
+    for (const bool maps : {true, false}) {
+        const char* copy = maps ? "ds_map_copy" : "ds_list_copy";
+        const char* destroy = maps ? "ds_map_destroy" : "ds_list_destroy";
+        for (const bool backupFirst : {true, false}) {
+            for (int32_t level = 0; level < 1000; ++level) {
+                const Val state = Real(maps ? NewMap() : NewList());
+                const Val inner = Real(NewMap());
+                const Val items = Real(NewList());
+                const Val item = Real(NewMap());
+                Call("ds_list_add", {items, item});
+                Call("ds_list_mark_as_map", {items, Real(0)});
+                if (maps) {
+                    Call("ds_map_add_map", {state, Str("inner"), inner});
+                    Call("ds_map_add_list", {state, Str("items"), items});
+                } else {
+                    Call("ds_list_add", {state, inner, items});
+                    Call("ds_list_mark_as_map", {state, Real(0)});
+                    Call("ds_list_mark_as_list", {state, Real(1)});
+                }
+                const Val backup = Real(maps ? NewMap() : NewList());
+                Call(copy, {backup, state});
+                Call(copy, {state, backup});
+                if (backupFirst) {
+                    Call(destroy, {backup});
+                    ASSERT_TRUE(Exists(inner, DS_KIND_MAP) && Exists(items, DS_KIND_LIST)) << maps << " " << level;
+                    if (maps) {
+                        EXPECT_EQ(Call("ds_map_is_map", {state, Str("inner")}).v.real, 1.0);
+                        EXPECT_EQ(Number(Call("ds_map_find_value", {state, Str("inner")})), Number(inner));
+                    } else {
+                        EXPECT_EQ(Call("ds_list_is_list", {state, Real(1)}).v.real, 1.0);
+                    }
+                    Call(destroy, {state});
+                } else {
+                    Call(destroy, {state});
+                    Call(destroy, {backup});
+                }
+                ASSERT_FALSE(Exists(inner, DS_KIND_MAP) || Exists(items, DS_KIND_LIST) || Exists(item, DS_KIND_MAP))
+                    << maps << " " << backupFirst << " " << level;
+            }
+            int32_t last;
+            int32_t count;
+            EXPECT_EQ(DS_MapUsage(&last, &count), 0) << maps << " " << backupFirst;
+            EXPECT_EQ(DS_ListUsage(&last, &count), 0) << maps << " " << backupFirst;
+        }
+    }
+}
+
+// A backup restored twice, a copy of the backup restored from, and a state
+// cleared in between: the nested structures stay with the state until its
+// clear, and every destroy after takes nothing twice.
+TEST_F(NestedTest, RestoresInAnyOrderDestroyEachStructureOnce)
+{
+    const Val state = Real(NewMap());
+    const Val inner = Real(NewMap());
+    Call("ds_map_add_map", {state, Str("inner"), inner});
+    const Val backup = Real(NewMap());
+    Call("ds_map_copy", {backup, state});
+    const Val second = Real(NewMap());
+    Call("ds_map_copy", {second, backup});
+    Call("ds_map_copy", {state, second});
+    Call("ds_map_copy", {state, backup});
+    Call("ds_map_destroy", {second});
+    EXPECT_TRUE(Exists(inner, DS_KIND_MAP));
+    Call("ds_map_clear", {state});
+    EXPECT_FALSE(Exists(inner, DS_KIND_MAP));
+    // The slot taken again: neither the backup nor a restore from it owns the newcomer.
+    const Val newcomer = Real(NewMap());
+    EXPECT_EQ(Number(newcomer), Number(inner));
+    Call("ds_map_copy", {state, backup});
+    Call("ds_map_destroy", {backup});
+    Call("ds_map_destroy", {state});
+    EXPECT_TRUE(Exists(newcomer, DS_KIND_MAP));
+}
+
+// Every way a mark is set gives the holder what it names: what json_decode
+// and the reader of saved texts nest, ds_map_replace_map and _list, and the
+// extension services. A copy destroyed first leaves all of it; the holder's
+// destroy then takes all of it.
+TEST_F(NestedTest, EveryWayOfMarkingGivesTheHolderTheStructure)
+{
+    static const char* const text = "{\"a\": {\"b\": [1, {\"c\": [2]}]}, \"d\": [[3]]}";
+    Val (*const makers[])() = {
+        [] { return Val(Call("json_decode", {Str(text)})); },
+        [] {
+            const Val map = Real(NewMap());
+            DsMap_FromJsonText(text, int32_t(Number(map)));
+            return map;
+        },
+        [] {
+            const Val map = Real(NewMap());
+            Call("ds_map_add", {map, Str("m"), Real(0)});
+            Call("ds_map_add", {map, Str("l"), Real(0)});
+            Call("ds_map_replace_map", {map, Str("m"), Real(NewMap())});
+            Call("ds_map_replace_list", {map, Str("l"), Real(NewList())});
+            const int32_t list = int32_t(NewList());
+            DsMap_AddList(int32_t(Number(map)), "x", list);
+            DsList_AddMap(list, int32_t(NewMap()));
+            return map;
+        },
+    };
+    int32_t last;
+    int32_t count;
+    for (auto make : makers) {
+        const Val map = make();
+        const int32_t maps = DS_MapUsage(&last, &count);
+        const int32_t lists = DS_ListUsage(&last, &count);
+        ASSERT_GT(maps + lists, 2);
+        const Val copy = Real(NewMap());
+        Call("ds_map_copy", {copy, map});
+        Call("ds_map_destroy", {copy});
+        EXPECT_EQ(DS_MapUsage(&last, &count), maps);
+        EXPECT_EQ(DS_ListUsage(&last, &count), lists);
+        Call("ds_map_destroy", {map});
+        EXPECT_EQ(DS_MapUsage(&last, &count), 0);
+        EXPECT_EQ(DS_ListUsage(&last, &count), 0);
+    }
 }
 
 TEST_F(NestedTest, FreeAllCopesWithCycles)

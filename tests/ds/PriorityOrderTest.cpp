@@ -541,6 +541,99 @@ TEST_F(PriorityOrderTest, Int64PrioritiesCompareExactly)
     EXPECT_EQ(Text(Call("ds_priority_find_min", {queue})), "real");
 }
 
+// Int64s past 2^53 and small among reals, int32s, bools, NaN, infinities and
+// undefined, where the int64s compare exactly with each other, with the int32s
+// and with the bools and as reals with the rest: at precisions from 0 to a
+// billion, NaN and infinity, through every operation, copies and read texts,
+// every answer is the scan's and none is left to the scan.
+TEST_F(PriorityOrderTest, Int64sAmongOtherNumbersAnswerAsTheScanWithoutScanning)
+{
+    constexpr int64_t kTwoTo60 = int64_t(1) << 60;
+    const auto priority = [](std::mt19937& random) {
+        const int64_t small = int64_t(random() % 9) - 4;
+        switch (random() % 10) {
+        case 0:
+            return Int64(kTwoTo60 + int64_t(random() % 700));  // a real holds every 256th
+        case 1:
+            return Real(std::ldexp(1.0, 60) + double(random() % 3) * 256.0);
+        case 2:
+            return Int32(int32_t(small));
+        case 3:
+            return Bool(random() % 2);
+        case 4:
+            return random() % 4 ? Undefined() : Real(random() % 2 ? NAN : -INFINITY);
+        case 5:
+            return Real(double(small) + double(random() % 5) * 0.4);
+        default:
+            return Int64(small * (random() % 2 ? 1 : 3));
+        }
+    };
+    uint32_t seed = 80;
+    for (const double precision : {1e-8, 0.0, 1.0, 3.0, 1e9, double(NAN), double(INFINITY)}) {
+        Call("ds_set_precision", {Real(precision)});
+        Run(seed++, 1500, priority);
+    }
+    for (const double precision : {1e-8, 1.0}) {
+        Call("ds_set_precision", {Real(precision)});
+        Run(seed++, 1500, priority, true);
+    }
+    // Without int32s and bools, and of int64s and reals alone.
+    Call("ds_set_precision", {Real(1.0)});
+    Run(seed++, 2000, [&priority](std::mt19937& random) {
+        Val p = priority(random);
+        return RValue_Kind(&p.v) == VALUE_INT32 || RValue_Kind(&p.v) == VALUE_BOOL ? Int64(7) : p;
+    });
+    Run(seed++, 2000, [&priority](std::mt19937& random) {
+        Val p = priority(random);
+        return RValue_Kind(&p.v) == VALUE_INT64 || RValue_Kind(&p.v) == VALUE_REAL ? p : Real(0.5);
+    });
+    EXPECT_EQ(Core()->scans, 0);
+}
+
+// Staircases where int64s meet reals, drained from both ends in turn: ids
+// past 2^53 descending with a real after every 16th, and small int64s
+// descending by 1 beside reals at a precision of 1, each a near tie of the
+// next. Every answer is the scan's, and the questions together look at fewer
+// entries than 64 scans of the full queue would (a scan for every question
+// would look at more than five times as many).
+TEST_F(PriorityOrderTest, StaircasesOfInt64sAndRealsAnswerAsTheScan)
+{
+    constexpr int32_t kCount = 700;
+    constexpr int64_t kTwoTo60 = int64_t(1) << 60;
+    struct Case {
+        const char* name;
+        double precision;
+        Val (*make)(int32_t);
+    } cases[] = {
+        {"ids", 1e-8,
+         [](int32_t i) {
+             const int64_t id = kTwoTo60 + int64_t(kCount - i) * 3;
+             return i % 16 == 15 ? Real(double(id)) : Int64(id);
+         }},
+        {"near ties", 1.0, [](int32_t i) { return i % 3 == 2 ? Real(kCount - i + 0.5) : Int64(int64_t(kCount - i)); }},
+    };
+    for (const Case& c : cases) {
+        Call("ds_set_precision", {Real(c.precision)});
+        Model model;
+        for (int32_t i = 0; i < kCount; ++i) {
+            const Val p = c.make(i);
+            Call("ds_priority_add", {queue, Real(i), p});
+            model.values.push_back(Real(i));
+            model.priorities.push_back(p);
+        }
+        const int64_t before = Core()->scanned;
+        for (int32_t step = 0; !model.values.empty(); ++step) {
+            const bool highest = step % 2 == 1;
+            const int32_t expected = model.Extreme(highest);
+            ASSERT_EQ(Number(Call(highest ? "ds_priority_delete_max" : "ds_priority_delete_min", {queue})),
+                      model.values[size_t(expected)].v.real)
+                << c.name << " step " << step;
+            model.Remove(expected);
+        }
+        EXPECT_LT(Core()->scanned - before, kCount * 64) << c.name;
+    }
+}
+
 // A NaN, then undefined priorities, then numbers: drained from the highest,
 // every answer is the scan's, at 10^4 entries.
 TEST_F(PriorityOrderTest, ANaNThenUndefinedPrioritiesDrainAsTheScan)

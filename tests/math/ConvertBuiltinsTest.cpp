@@ -206,4 +206,41 @@ TEST_F(ConvertBuiltinsTest, StringFormatPastTheSizeLimitIsAnError)
     }
 }
 
+// A width or a count of decimals past 32 bits is held at the nearest end, as
+// the other sizes are: never wrapped to a small one that gives a short text.
+TEST_F(ConvertBuiltinsTest, StringFormatWidthsPast32BitsAreHeldNotWrapped)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const char* const tooLong =
+        "string_format :: resulting string of 2147483647 bytes is longer than the limit of 2147483646 bytes";
+    const char* const decimalsTooLong =
+        "string_format :: resulting string of 2147483649 bytes is longer than the limit of 2147483646 bytes";
+    const struct {
+        Val total;
+        Val decimals;
+        const char* message;
+    } tooWide[] = {
+        {Real(4294967298.0), Real(0), tooLong},
+        {Real(2147483648.0), Real(0), tooLong},
+        {Real(4294967296.0), Real(0), tooLong},
+        {Real(inf), Real(0), tooLong},
+        {Real(1e300), Real(0), tooLong},
+        {Int64(int64_t(1) << 32), Real(0), tooLong},
+        {Real(0), Real(4294967298.0), decimalsTooLong},
+        {Real(0), Real(inf), decimalsTooLong},
+    };
+    for (const auto& c : tooWide) {
+        m_errors.Clear();
+        const Val text = Call("string_format", {Real(1), c.total, c.decimals});
+        EXPECT_EQ(text.Kind(), VALUE_UNDEFINED) << Number(c.total) << " " << Number(c.decimals);
+        EXPECT_EQ(m_errors.Last(), c.message) << Number(c.total) << " " << Number(c.decimals);
+    }
+    // Below every width: none.
+    m_errors.Clear();
+    for (const double total : {-inf, -4294967294.0, -1e300, std::nan("")})
+        EXPECT_EQ(Text(Call("string_format", {Real(1), Real(total), Real(0)})), "1") << total;
+    EXPECT_EQ(Text(Call("string_format", {Real(1), Real(2), Real(-4294967294.0)})), " 1");
+    EXPECT_TRUE(m_errors.Messages().empty());
+}
+
 }  // namespace

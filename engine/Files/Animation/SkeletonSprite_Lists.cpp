@@ -48,10 +48,7 @@ void AddSlotMap(CDS_List* list, const SlotData* slot, const char* attachment)
                                               "attachment", 0.0, attachment ? attachment : kNoAttachment);
     if (map < 0)
         return;
-    RValue value;
-    RValue_SetReal(&value, double(map));
-    list->Add(&value);
-    list->items[list->count - 1].kind |= DS_MARK_MAP;
+    DsList_AddNested(list, map, DS_MARK_MAP);
 }
 
 }  // namespace

@@ -31,9 +31,9 @@ inline int32_t Real_ToIndex(double d)
 
 int32_t Arg_ConvertIndex(const RValue* args, int index);
 
-// An index, count or offset argument: as Arg_GetInt32 reads it within 32
-// bits, and past them held at the nearest end, so that it is out of range
-// rather than wrapped to a small index.
+// An index, count, size, width or offset argument: as Arg_GetInt32 reads it
+// within 32 bits, and past them held at the nearest end, so that it is out of
+// range (or too large) rather than wrapped to a small one.
 inline int32_t Arg_GetIndex(const RValue* args, int index)
 {
     const RValue* v = &args[index];

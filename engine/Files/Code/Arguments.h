@@ -125,3 +125,7 @@ struct ArgScratchFloor {
 ArgScratchFloor Arg_RaiseScratchFloor();
 // Puts back a floor that Arg_RaiseScratchFloor returned, once the run above it has reset.
 void Arg_LowerScratchFloor(ArgScratchFloor previous);
+
+// The readers of size, count, width, offset and index arguments that hold
+// them past 32 bits, beside the getters above, which they stand on.
+#include "Files/Code/ArgumentSize.h"

@@ -15,7 +15,7 @@ void F_BufferCreate(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* a
     // Read whole, so that a size past 32 bits (or NaN) cannot wrap into an allowed one.
     const int64_t size = Arg_GetSize(args, 0);
     const int32_t type = Arg_GetInt32(args, 1);
-    const int32_t alignment = Arg_GetInt32(args, 2);
+    const int32_t alignment = Arg_GetIndex(args, 2);
     Result_SetReal(result, -1);
     if (size < 0) {
         Error_Print("buffer_create: Illegal size %lld", static_cast<long long>(size));

@@ -67,7 +67,7 @@ int32_t BufferVertexCreate(const BufferVertexView& view, int32_t first, int32_t 
 void F_BufferCreateFromVertexBuffer(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t type = Arg_GetInt32(args, 1);
-    const int32_t alignment = Arg_GetInt32(args, 2);
+    const int32_t alignment = Arg_GetIndex(args, 2);
     BufferVertexView view;
     if (!BufferVertexCheckSource("buffer_create_from_vertex_buffer", Arg_GetInt32(args, 0), alignment, &view))
         return;
@@ -80,7 +80,7 @@ void F_BufferCreateFromVertexBuffer(RValue& result, VXObjectBase*, VXObjectBase*
 void F_BufferCreateFromVertexBufferExt(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t type = Arg_GetInt32(args, 1);
-    const int32_t alignment = Arg_GetInt32(args, 2);
+    const int32_t alignment = Arg_GetIndex(args, 2);
     const int32_t first = Arg_GetIndex(args, 3);
     int32_t count = Arg_GetIndex(args, 4);
     BufferVertexView view;

@@ -3,6 +3,7 @@
 #include "Files/Function/DataStructures/DataStructures_Args.h"
 #include "Files/Function/DataStructures/DataStructures_Rows.h"
 #include "Files/Support/DS/Support_DSList.h"
+#include "Files/Support/DS/Support_DSNested.h"
 #include "Files/Support/DS/Support_DSProxy.h"
 #include "Platform/Console.h"
 
@@ -141,8 +142,9 @@ void DsListMarkItem(RValue& result, RValue* args, uint32_t mark)
         Result_SetReal(result, -1.0);
         return;
     }
-    // Marking asks the list to own the structure, a copied item's too.
-    item->kind = (item->kind & ~DS_MARK_NAMED) | mark;
+    // Marking gives the list the structure, a copied item's too.
+    item->kind |= mark;
+    DsNested_Adopt(item, list->serial);
     DS_CopyOut(&result, item);
 }
 

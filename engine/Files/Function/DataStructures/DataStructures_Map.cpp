@@ -9,6 +9,7 @@
 #include "Files/Function/DataStructures/DataStructures_Args.h"
 #include "Files/Function/DataStructures/DataStructures_Rows.h"
 #include "Files/Support/DS/Support_DSMap.h"
+#include "Files/Support/DS/Support_DSNested.h"
 #include "Files/Support/DS/Support_DSProxy.h"
 
 namespace {
@@ -91,7 +92,10 @@ void DsMapAddNested(RValue& result, RValue* args, int32_t kind, uint32_t mark, c
     }
     RValue marked = *value;
     marked.kind |= mark;
-    Result_SetReal(result, map->Add(&args[1], &marked) ? 1.0 : 0.0);
+    const bool added = map->Add(&args[1], &marked);
+    if (added)
+        DsNested_Adopt(&marked, map->serial);
+    Result_SetReal(result, added ? 1.0 : 0.0);
 }
 
 void F_MapAddList(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -141,6 +145,7 @@ void DsMapReplaceNested(CDS_Map* map, RValue* args, uint32_t mark)
     RValue marked = args[2];
     marked.kind = (marked.kind & 0x0FFFFFFFu) | mark;
     map->Replace(&args[1], &marked);
+    DsNested_Adopt(&marked, map->serial);
 }
 
 void F_MapReplaceList(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)

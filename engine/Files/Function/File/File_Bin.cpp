@@ -53,7 +53,7 @@ void F_FileBinSize(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* ar
 void F_FileBinSeek(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t file = Arg_GetInt32(args, 0);
-    const int32_t position = Arg_GetInt32(args, 1);
+    const int32_t position = Arg_GetIndex(args, 1);
     const BinFileSlot* slot = FileBin_OpenSlot(file, "File is not opened.");
     if (slot && slot->stream)
         FileStream_Seek(slot->stream, position, 0);

@@ -134,8 +134,8 @@ void F_MpPotentialPathObject(RValue& result, VXObjectBase* self, VXObjectBase*, 
 void F_MpGridCreate(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     Result_SetReal(result,
-                   MP_GridCreate(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2),
-                                 Arg_GetInt32(args, 3), Arg_GetInt32(args, 4), Arg_GetInt32(args, 5)));
+                   MP_GridCreate(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetIndex(args, 2),
+                                 Arg_GetIndex(args, 3), Arg_GetIndex(args, 4), Arg_GetIndex(args, 5)));
 }
 
 void F_MpGridDestroy(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)

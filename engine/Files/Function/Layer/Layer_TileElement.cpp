@@ -22,10 +22,10 @@ bool TileElement_Shown(const RValue* args, int index)
 // The region of arguments 1 to 4.
 void TileElement_ReadRegion(CLayerTileElement& tile, const RValue* args)
 {
-    tile.left = Arg_GetInt32(args, 1);
-    tile.top = Arg_GetInt32(args, 2);
-    tile.width = Arg_GetInt32(args, 3);
-    tile.height = Arg_GetInt32(args, 4);
+    tile.left = Arg_GetIndex(args, 1);
+    tile.top = Arg_GetIndex(args, 2);
+    tile.width = Arg_GetIndex(args, 3);
+    tile.height = Arg_GetIndex(args, 4);
 }
 
 CLayerTileElement* TileElement_StoreRegion(const RValue* args, int32_t id, ElementFind<CLayerTileElement> find)

@@ -65,8 +65,8 @@ void F_StringFormat(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* a
         return;
     }
     const double value = Arg_GetReal(args, 0);
-    const int32_t total = Arg_GetInt32(args, 1);
-    const int32_t decimals = Arg_GetInt32(args, 2);
+    const int32_t total = Arg_GetIndex(args, 1);
+    const int32_t decimals = Arg_GetIndex(args, 2);
     Result_SetRecord(result, String_FormatFixed(value, total, decimals));
 }
 

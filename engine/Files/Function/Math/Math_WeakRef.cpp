@@ -1,6 +1,7 @@
 // The weak-reference builtins: making one, and asking whether targets live.
 #include <optional>
 
+#include "Files/Code/ArgumentSize.h"
 #include "Files/Code/Result.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/RValueConvert.h"
@@ -51,8 +52,8 @@ void F_WeakRefAnyAlive(RValue& result, VXObjectBase*, VXObjectBase*, int argc, R
         Error_Print("array passed to weak_ref_any_alive is invalid");
         return;
     }
-    const int64_t start = argc > 1 ? RValue_GetInt32(&args[1]) : 0;
-    const int64_t count = argc > 2 ? RValue_GetInt32(&args[2]) : array->length;
+    const int64_t start = argc > 1 ? Arg_GetIndex(args, 1) : 0;
+    const int64_t count = argc > 2 ? Arg_GetIndex(args, 2) : array->length;
     const std::optional<bool> alive = WeakRef_AnyAlive(array, start, count);
     if (alive)
         Result_SetBool(result, *alive);

@@ -104,7 +104,7 @@ void F_DebugEvent(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue
 // The call-stack records, innermost first, at most the first argument's count (100 without one), then 0.
 void F_DebugGetCallstack(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
-    RefDynamicArrayOfRValue* array = DebugInfo_GetCallStack(argc > 0 ? Arg_GetInt32(args, 0) : kCallStackDefaultMax);
+    RefDynamicArrayOfRValue* array = DebugInfo_GetCallStack(argc > 0 ? Arg_GetIndex(args, 0) : kCallStackDefaultMax);
     Result_SetArray(result, array);
     Array_AddRef(array);
 }

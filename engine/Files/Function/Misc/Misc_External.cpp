@@ -12,8 +12,8 @@ constexpr int kExternalDefineFixedArguments = 5;
 void F_ExternalDefine(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
     Result_SetReal(result, -1.0);
-    const int32_t count = argc < kExternalDefineFixedArguments ? -1 : Arg_GetInt32(args, 4);
-    if (argc < kExternalDefineFixedArguments || argc != count + kExternalDefineFixedArguments) {
+    const int32_t count = argc < kExternalDefineFixedArguments ? -1 : Arg_GetIndex(args, 4);
+    if (argc < kExternalDefineFixedArguments || argc - kExternalDefineFixedArguments != count) {
         Error_Print("Wrong number of arguments to external_define()");
         return;
     }

@@ -18,13 +18,13 @@ void F_GifOpen(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* a
         return;
     }
     const uint32_t background = argc > 2 ? Arg_GetUInt32(args, 2) : 0;
-    Result_SetReal(result, Gif_Open(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), background));
+    Result_SetReal(result, Gif_Open(Arg_GetIndex(args, 0), Arg_GetIndex(args, 1), background));
 }
 
 void F_GifAddSurface(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
-    const int32_t xoff = argc > 3 ? Arg_GetInt32(args, 3) : 0;
-    const int32_t yoff = argc > 4 ? Arg_GetInt32(args, 4) : 0;
+    const int32_t xoff = argc > 3 ? Arg_GetIndex(args, 3) : 0;
+    const int32_t yoff = argc > 4 ? Arg_GetIndex(args, 4) : 0;
     const bool quantise = argc < 6 || Arg_GetInt32(args, 5) != 0;
     Result_SetReal(
         result,

@@ -29,7 +29,7 @@ void F_NetworkSendPacket(RValue& result, VXObjectBase*, VXObjectBase*, int, RVal
 {
     const int32_t handle = Arg_GetInt32(args, 0);
     const int32_t buffer = Arg_GetInt32(args, 1);
-    int32_t size = Arg_GetInt32(args, 2);
+    int32_t size = Arg_GetIndex(args, 2);
     Result_SetReal(result, -1.0);
     SocketMutexGuard lock;
     vxSocket* socket = Socket_Get(handle);
@@ -49,7 +49,7 @@ void F_NetworkSendRaw(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RV
 {
     const int32_t handle = Arg_GetInt32(args, 0);
     const int32_t buffer = Arg_GetInt32(args, 1);
-    int32_t size = Arg_GetInt32(args, 2);
+    int32_t size = Arg_GetIndex(args, 2);
     const int32_t options = argc > 3 ? Arg_GetInt32(args, 3) : 0;
     Result_SetReal(result, -1.0);
     SocketMutexGuard lock;
@@ -77,7 +77,7 @@ void F_NetworkSendBroadcast(RValue& result, VXObjectBase*, VXObjectBase*, int, R
     const int32_t handle = Arg_GetInt32(args, 0);
     const int32_t port = Arg_GetInt32(args, 1);
     const int32_t buffer = Arg_GetInt32(args, 2);
-    int32_t size = Arg_GetInt32(args, 3);
+    int32_t size = Arg_GetIndex(args, 3);
     Result_SetReal(result, -1.0);
     SocketMutexGuard lock;
     vxSocket* socket = Socket_Get(handle);
@@ -96,7 +96,7 @@ void SendUdp(RValue& result, RValue* args, bool framed)
     const char* address = Arg_GetString(args, 1);
     const int32_t port = Arg_GetInt32(args, 2);
     const int32_t buffer = Arg_GetInt32(args, 3);
-    int32_t size = Arg_GetInt32(args, 4);
+    int32_t size = Arg_GetIndex(args, 4);
     Result_SetReal(result, -1.0);
     if (const uint8_t* bytes = SendBytes(buffer, &size))
         Result_SetReal(result, Network_SendUDP(handle, address, port, bytes, size, framed));

@@ -80,14 +80,14 @@ void F_NetworkCreateServer(RValue& result, VXObjectBase*, VXObjectBase*, int, RV
 {
     NetworkArgs_StartWinsock();
     Result_SetReal(result,
-                   Network_CreateServer(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), false));
+                   Network_CreateServer(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetIndex(args, 2), false));
 }
 
 void F_NetworkCreateServerRaw(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     NetworkArgs_StartWinsock();
     Result_SetReal(result,
-                   Network_CreateServer(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), true));
+                   Network_CreateServer(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetIndex(args, 2), true));
 }
 
 void F_NetworkDestroy(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)

@@ -186,7 +186,7 @@ void F_PhysicsParticleGetGravityScale(RValue& result, VXObjectBase*, VXObjectBas
 void F_PhysicsParticleSetMaxCount(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     if (CPhysicsWorld* world = PhysicsArg_ParticleWorld(result, "physics_particle_set_max_count"))
-        world->SetParticleMaxCount(Arg_GetInt32(args, 0));
+        world->SetParticleMaxCount(Arg_GetIndex(args, 0));
 }
 
 // In pixels: the world keeps the radius in metres.

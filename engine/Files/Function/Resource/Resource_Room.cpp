@@ -25,14 +25,14 @@ void F_RoomGetName(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* ar
 
 void F_RoomSetWidth(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    const int32_t width = Arg_GetInt32(args, 1);
+    const int32_t width = Arg_GetIndex(args, 1);
     if (CRoom* room = RoomArg(args))
         room->width = width;
 }
 
 void F_RoomSetHeight(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    const int32_t height = Arg_GetInt32(args, 1);
+    const int32_t height = Arg_GetIndex(args, 1);
     if (CRoom* room = RoomArg(args))
         room->height = height;
 }

@@ -128,8 +128,8 @@ void F_ScriptExecuteExt(RValue& result, VXObjectBase* self, VXObjectBase* other,
     const bool isArray = argc >= 2 && RValue_Kind(&args[1]) == VALUE_ARRAY;
     // Every number is read before the array is measured: a conversion may resize it.
     const int32_t number = isArray ? Arg_GetInt32(args, 0) : 0;
-    const int32_t offsetArg = argc >= 3 ? Arg_GetInt32(args, 2) : 0;
-    const int32_t countArg = argc >= 4 ? Arg_GetInt32(args, 3) : 0;
+    const int32_t offsetArg = argc >= 3 ? Arg_GetIndex(args, 2) : 0;
+    const int32_t countArg = argc >= 4 ? Arg_GetIndex(args, 3) : 0;
     RefDynamicArrayOfRValue* array = isArray ? args[1].arr : nullptr;
     int32_t n = array ? Array_GetLength(array) : 0;
     int32_t offset = 0;

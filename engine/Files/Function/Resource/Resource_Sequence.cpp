@@ -143,7 +143,7 @@ void F_SequenceLength(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RV
 {
     if (!ResourceArgs_Begin(result, -1.0, argc, 2, "sequence_length() - wrong number of arguments"))
         return;
-    const int32_t length = Arg_GetInt32(args, 1);
+    const int32_t length = Arg_GetIndex(args, 1);
     if (CSequence* sequence = Sequence_FromArgument(args, 0))
         sequence->length = length < 1 ? 0.0f : float(length);
 }

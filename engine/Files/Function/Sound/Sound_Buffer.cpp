@@ -16,7 +16,7 @@ void F_AudioCreateBufferSound(RValue& result, VXObjectBase*, VXObjectBase*, int,
         return;
     Result_SetReal(result,
                    Audio_CreateBufferSound(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2),
-                                           Arg_GetInt32(args, 3), Arg_GetInt32(args, 4), Arg_GetInt32(args, 5)));
+                                           Arg_GetIndex(args, 3), Arg_GetIndex(args, 4), Arg_GetInt32(args, 5)));
 }
 
 void F_AudioFreeBufferSound(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -42,8 +42,8 @@ void F_AudioQueueSound(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue
 {
     if (!SoundBuiltin_NoAudio())
         Result_SetReal(result,
-                       Audio_QueueSound(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2),
-                                        Arg_GetInt32(args, 3)));
+                       Audio_QueueSound(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetIndex(args, 2),
+                                        Arg_GetIndex(args, 3)));
 }
 
 void F_AudioStartRecording(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)

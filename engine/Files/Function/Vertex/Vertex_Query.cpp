@@ -48,8 +48,8 @@ void F_VertexCreateBufferFromBufferExt(RValue& result, VXObjectBase*, VXObjectBa
     }
     Result_SetReal(result,
                    VertexBuffer_CreateFromBufferPart("vertex_create_buffer_from_buffer_ext", Arg_GetInt32(args, 0),
-                                                     Arg_GetInt32(args, 1), Arg_GetInt32(args, 2),
-                                                     Arg_GetInt32(args, 3)));
+                                                     Arg_GetInt32(args, 1), Arg_GetIndex(args, 2),
+                                                     Arg_GetIndex(args, 3)));
 }
 
 const BuiltinRow kVertexQueryRows[] = {

@@ -42,8 +42,8 @@ void F_DisplayGetDpiY(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*
 void F_DisplaySetGuiSize(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
     DrawStageState& stage = g_DrawStage;
-    stage.guiWidth = argc > 0 ? Arg_GetInt32(args, 0) : -1;
-    stage.guiHeight = argc > 1 ? Arg_GetInt32(args, 1) : -1;
+    stage.guiWidth = argc > 0 ? Arg_GetIndex(args, 0) : -1;
+    stage.guiHeight = argc > 1 ? Arg_GetIndex(args, 1) : -1;
     stage.guiMaximise = false;
     ResetGUISettings(stage);
     UpdateGUIProjection();

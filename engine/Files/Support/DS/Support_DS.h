@@ -26,13 +26,11 @@ enum DsKind : int32_t {
 };
 constexpr int32_t DS_KIND_COUNT = 7;
 
-// Bits of a stored value's kind word naming a nested structure by index.
+// Bits of a stored value's kind word naming a nested structure by index
+// (who owns it: Support_DSNested.h).
 constexpr uint32_t DS_MARK_MAP = 0x80000000u;
 constexpr uint32_t DS_MARK_LIST = 0x40000000u;
-// Beside a mark: the value names the structure without owning it (a copy of
-// a marked value), so clearing its holder leaves the structure to its owner.
-constexpr uint32_t DS_MARK_NAMED = 0x20000000u;
-constexpr uint32_t DS_MARKS = DS_MARK_MAP | DS_MARK_LIST | DS_MARK_NAMED;
+constexpr uint32_t DS_MARKS = DS_MARK_MAP | DS_MARK_LIST;
 // The kind word without the marks and the other high bits.
 constexpr uint32_t DS_KIND_WORD_MASK = 0x00FFFFFFu;
 
@@ -49,6 +47,9 @@ struct DsTable {
     int32_t count;
     int32_t capacity;
     std::vector<int32_t> freeSlots;
+    // Per slot, the serial of the map or list whose mark owns the structure
+    // in it (Support_DSNested.h); 0 when none, and again once the slot is freed.
+    std::vector<uint64_t> owners;
 };
 extern DsTable g_DsTables[DS_KIND_COUNT];
 
@@ -125,6 +126,9 @@ int32_t DS_AddStructure(int32_t kind, void* structure);
 bool DS_DestroyIndex(int32_t kind, int32_t index);
 // Frees a structure already taken out of its table.
 void DS_DeleteStructure(int32_t kind, void* structure);
+
+// A number that no other map or list made in the run has; never 0.
+uint64_t DS_NewSerial();
 
 // The int32 a value names as an index, read without reporting.
 int32_t DS_IndexOf(const RValue* value);

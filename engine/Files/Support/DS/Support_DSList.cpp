@@ -130,7 +130,7 @@ void CDS_List::Clear()
     DsMutexGuard guard;
     DsNestedScope nested(this);
     for (int32_t i = 0; i < count; ++i) {
-        DsNested_Release(&items[i]);
+        DsNested_Release(&items[i], serial);
         items[i].kind &= ~DS_MARKS;
         RValue_Free(&items[i]);
         RValue_SetUndefined(&items[i]);
@@ -152,8 +152,6 @@ void CDS_List::Copy(const CDS_List* source)
     if (!DsValues_CopyFrom(this, source, source->capacity, DS_KIND_LIST, this))
         return;
     count = source->count;
-    for (int32_t i = 0; i < count; ++i)
-        DsNested_Borrow(&items[i]);
 }
 
 void CDS_List::MarkValues() const
@@ -200,11 +198,19 @@ void DsList_AddMap(int32_t list, int32_t map)
     CDS_List* target = DsList_Get(list);
     if (!target)
         return;
-    RValue index;
-    RValue_SetReal(&index, double(map));
-    target->Add(&index);
-    if (target->count > 0)
-        target->items[target->count - 1].kind |= DS_MARK_MAP;
+    DsList_AddNested(target, map, DS_MARK_MAP);
+}
+
+void DsList_AddNested(CDS_List* list, int32_t index, uint32_t mark)
+{
+    RValue marked;
+    RValue_SetReal(&marked, double(index));
+    const int32_t before = list->count;
+    list->Add(&marked);
+    if (list->count == before)
+        return;
+    list->items[before].kind |= mark;
+    DsNested_Adopt(&list->items[before], list->serial);
 }
 
 void DsList_Clear(int32_t list)

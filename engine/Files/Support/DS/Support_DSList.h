@@ -1,10 +1,11 @@
 // ds_list: a growable array of script values. An item may be marked as the
-// index of a nested map or list, which the list then owns.
+// index of a nested map or list, which the list may own (Support_DSNested.h).
 #pragma once
 
 #include <cstdint>
 
 #include "Files/Code/Value/RValue.h"
+#include "Files/Support/DS/Support_DS.h"
 #include "Files/Support/DS/Support_DSValues.h"
 
 class CDS_List : public DsValues {
@@ -30,7 +31,8 @@ public:
     // Under the DsMutex: destroys marked nested structures, frees the items
     // (left undefined), keeps the storage, detaches the proxy.
     void Clear();
-    // An independent copy of the source, marks included; null clears, itself does nothing.
+    // An independent copy of the source, marks included (a marked structure
+    // stays its owner's); null clears, itself does nothing.
     void Copy(const CDS_List* source);
 
     void Write(char** out) const;
@@ -39,7 +41,13 @@ public:
     void MarkValues() const;
 
     int32_t count = 0;
+    // Differs from that of every other map or list made in the run.
+    const uint64_t serial = DS_NewSerial();
 };
+
+// Appends the index of a map or list with its mark (DS_MARK_MAP or
+// DS_MARK_LIST), the list owning the structure.
+void DsList_AddNested(CDS_List* list, int32_t index, uint32_t mark);
 
 // The list at a list-table index; reports "Data structure with index does not exist." when there is none.
 CDS_List* DsList_Get(int32_t index);

@@ -180,13 +180,7 @@ DsMapKey::DsMapKey(const char* text)
     hash = DsMap_KeyHash(&value);
 }
 
-namespace {
-
-std::atomic<uint64_t> g_NextMapSerial{1};
-
-}  // namespace
-
-CDS_Map::CDS_Map(int32_t bucketCount) : serial(g_NextMapSerial.fetch_add(1, std::memory_order_relaxed))
+CDS_Map::CDS_Map(int32_t bucketCount) : serial(DS_NewSerial())
 {
     if (bucketCount < 1)
         bucketCount = DS_MAP_DEFAULT_BUCKETS;
@@ -665,7 +659,7 @@ void CDS_Map::Clear()
 {
     DsMutexGuard guard;
     DsNestedScope nested(this);
-    ForEach([](DsMapNode* node) { DsNested_Release(&node->value); });
+    ForEach([this](DsMapNode* node) { DsNested_Release(&node->value, serial); });
     FreeEntries();
     DSProxy_Detach(&proxy);
 }
@@ -677,10 +671,7 @@ void CDS_Map::Copy(const CDS_Map* source)
         return;
     FreeEntries();
     DSProxy_EnsureLike(&proxy, DS_KIND_MAP, this, source->proxy);
-    source->ForEach([this](DsMapNode* node) {
-        if (DsMapNode* copied = Append(node->hash, &node->key, &node->value))
-            DsNested_Borrow(&copied->value);
-    });
+    source->ForEach([this](DsMapNode* node) { Append(node->hash, &node->key, &node->value); });
 }
 
 const RValue* CDS_Map::FindFirst() const
@@ -975,7 +966,8 @@ void DsMap_AddList(int32_t index, const char* key, int32_t list)
     RValue marked;
     RValue_SetReal(&marked, double(list));
     marked.kind |= DS_MARK_LIST;
-    map->Add(&keyValue, &marked);
+    if (map->Add(&keyValue, &marked))
+        DsNested_Adopt(&marked, map->serial);
     RValue_Free(&keyValue);
 }
 

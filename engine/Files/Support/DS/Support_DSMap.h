@@ -74,9 +74,9 @@ public:
     void Delete(const RValue* key);
     // Under the DsMutex: destroys marked nested structures, frees every entry, detaches the proxy.
     void Clear();
-    // Every entry of the source appended in its order; the old entries freed without
-    // destroying nested structures. The copy names the structures the source marks
-    // without owning them. A map copied onto itself keeps its entries.
+    // Every entry of the source appended in its order, marks included; the old entries
+    // freed without destroying nested structures. A marked structure stays its owner's
+    // (Support_DSNested.h). A map copied onto itself keeps its entries.
     void Copy(const CDS_Map* source);
     int32_t Size() const { return count; }
 
@@ -132,8 +132,8 @@ public:
     // so that the map stays within the allocator's 512-byte cells.
     static constexpr int32_t kOwnEntries = 7;
 
-    // Differs from that of every other map made in the run: the engine tells
-    // an event's map from a map made since in its slot.
+    // Differs from that of every other map or list made in the run: the
+    // engine tells an event's map from a map made since in its slot.
     const uint64_t serial;
     DsMapBucket* buckets = nullptr;  // null while the entries fit the small list
     int32_t mask;  // the bucket count less one

@@ -55,24 +55,45 @@ DsNestedScope::~DsNestedScope()
     g_Clearing = nullptr;
 }
 
-void DsNested_Release(const RValue* value)
+namespace {
+
+// The kind of structure a marked value names; 0 for an unmarked one.
+int32_t DsNested_KindOf(const RValue* value)
 {
-    int32_t kind;
-    if (value->kind & DS_MARK_NAMED)
-        return;
     if (value->kind & DS_MARK_MAP)
-        kind = DS_KIND_MAP;
-    else if (value->kind & DS_MARK_LIST)
-        kind = DS_KIND_LIST;
-    else
+        return DS_KIND_MAP;
+    if (value->kind & DS_MARK_LIST)
+        return DS_KIND_LIST;
+    return 0;
+}
+
+}  // namespace
+
+void DsNested_Release(const RValue* value, uint64_t holder)
+{
+    const int32_t kind = DsNested_KindOf(value);
+    if (!kind)
         return;
     DsTable* table = &g_DsTables[kind];
     const int32_t index = DS_IndexOf(value);
     void* structure = DsTable_Get(table, index);
-    if (!structure || structure == g_Clearing)
+    if (!structure || structure == g_Clearing || table->owners[size_t(index)] != holder)
         return;
     // Out of the table first: a later mark naming it finds an empty slot.
     DsTable_Release(table, index);
     if (!Push(kind, structure))
         DS_DeleteStructure(kind, structure);
+}
+
+void DsNested_Adopt(const RValue* value, uint64_t holder)
+{
+    const int32_t kind = DsNested_KindOf(value);
+    if (!kind)
+        return;
+    // The map table is a worker thread's too.
+    DsMutexGuard guard;
+    DsTable* table = &g_DsTables[kind];
+    const int32_t index = DS_IndexOf(value);
+    if (DsTable_Get(table, index))
+        table->owners[size_t(index)] = holder;
 }

@@ -1,5 +1,6 @@
 // Nested structures: a map or list value marked as the index of another map
-// or list owns it, and clearing or destroying the holder destroys it too.
+// or list names it, and clearing or destroying the holder that owns it
+// destroys it too.
 // The destroys run one after another from a work list, after the clear that
 // found them, so that marks forming cycles or deep chains never free a
 // structure twice, read one after it was freed, or recurse without bound.
@@ -18,15 +19,19 @@ public:
     DsNestedScope& operator=(const DsNestedScope&) = delete;
 };
 
-// When the value is marked as owning and names a live map (the map mark tested first)
-// or list, empties that table slot and queues the structure for destruction.
-void DsNested_Release(const RValue* value);
+// Ownership: a marked value names a map or list by its index, and its holder
+// owns that structure while the structure's owner is the holder's serial. A
+// mark set on purpose (ds_map_add_map, ds_list_mark_as_list, the readers of
+// JSON) gives the holder the structure; a copy of a marked value leaves it
+// with its owner. So a copy, cleared or destroyed, leaves the structures its
+// source owns alone, while a holder that gets its own values back from a copy
+// of itself (an undo) owns its structures again. A structure has one owner,
+// and a mark naming a slot that a newer structure took owns nothing.
 
-// A copied value keeps its marks, so that it still reads as a nested map or
-// list, but only names the structure its source owns: destroying the copy
-// must not destroy it.
-inline void DsNested_Borrow(RValue* value)
-{
-    if (value->kind & (DS_MARK_MAP | DS_MARK_LIST))
-        value->kind |= DS_MARK_NAMED;
-}
+// When the value is marked and names a live map (the map mark tested first)
+// or list that the holder owns, empties that table slot and queues the
+// structure for destruction.
+void DsNested_Release(const RValue* value, uint64_t holder);
+
+// When the value is marked and names a live map or list, makes the holder its owner.
+void DsNested_Adopt(const RValue* value, uint64_t holder);

@@ -27,6 +27,10 @@ constexpr int32_t kLeafEntries = 1 << kLeafShift;
 // laid out as a descending staircase of near ties come this deep.
 constexpr int32_t kFollowDepth = 64;
 
+// Where pairs compare exactly, the walk from a candidate takes at most this
+// many steps on the trees; past them the scan answers, from its memo.
+constexpr int32_t kMixedSteps = 64;
+
 // The scan past that depth remembers its candidate after every run of this
 // many entries, so that a staircase drained or edited near its end is
 // scanned again only from the run an edit touched.
@@ -57,6 +61,34 @@ bool Join(auto* nodes, int32_t k)
     const bool right = pair[1].priority < pair[0].priority;
     const auto pick = pair[int(right)];
     if (nodes[k].entry == pick.entry && nodes[k].priority == pick.priority)
+        return false;
+    nodes[k] = pick;
+    return true;
+}
+
+// A whole tree's leaf without an entry: it loses every tie, as its entry
+// follows every other.
+struct NoWhole {
+    int64_t key = INT64_MAX;
+    int32_t entry = INT32_MAX;
+};
+constexpr NoWhole kNoWhole;
+
+// Whether whole node a goes before b: the lower key, the earlier entry on ties.
+template <typename WholeNode>
+bool WholeBefore(const WholeNode& a, const WholeNode& b)
+{
+    return a.key < b.key || (a.key == b.key && a.entry < b.entry);
+}
+
+// Sets whole node k from its two nodes; false when it stays as it was.
+template <typename WholeNode>
+bool JoinWhole(WholeNode* nodes, int32_t k)
+{
+    const WholeNode& left = nodes[2 * k];
+    const WholeNode& right = nodes[2 * k + 1];
+    const WholeNode pick = WholeBefore(right, left) ? right : left;
+    if (nodes[k].key == pick.key && nodes[k].entry == pick.entry)
         return false;
     nodes[k] = pick;
     return true;
@@ -94,6 +126,16 @@ bool IsWide(const RValue* priority)
     return IsInt64(priority) && (priority->v64 > kExactReals || priority->v64 < -kExactReals);
 }
 
+// A bool whose real is no integer that a real holds exactly: its whole value
+// (the truncation the scan takes against an int64) and its real may order
+// two entries differently.
+bool IsLooseBool(const RValue* priority)
+{
+    constexpr double kExactReals = 9007199254740992.0;
+    const double real = priority->real;
+    return RValue_Kind(priority) == VALUE_BOOL && !(std::trunc(real) == real && std::fabs(real) <= kExactReals);
+}
+
 bool IsInteger(const RValue* priority)
 {
     const uint32_t kind = RValue_Kind(priority);
@@ -106,16 +148,19 @@ bool ExactPair(const RValue* a, const RValue* b)
     return (IsInt64(a) || IsInt64(b)) && IsInteger(a) && IsInteger(b);
 }
 
+// The value an int64, int32 or bool compares by against an int64.
+int64_t WholeValue(const RValue* v)
+{
+    const uint32_t kind = RValue_Kind(v);
+    return kind == VALUE_INT64 ? v->v64 : kind == VALUE_INT32 ? int64_t(v->v32) : Real_ToInt64(v->real);
+}
+
 // Such a pair by value, as the trees order int64s: a difference of two
 // int64s far apart would wrap, and no order of entries could follow it.
 int CompareExactly(const RValue* a, const RValue* b)
 {
-    const auto whole = [](const RValue* v) {
-        const uint32_t kind = RValue_Kind(v);
-        return kind == VALUE_INT64 ? v->v64 : kind == VALUE_INT32 ? int64_t(v->v32) : Real_ToInt64(v->real);
-    };
-    const int64_t x = whole(a);
-    const int64_t y = whole(b);
+    const int64_t x = WholeValue(a);
+    const int64_t y = WholeValue(b);
     return x < y ? -1 : x > y ? 1 : 0;
 }
 
@@ -186,6 +231,11 @@ void CDS_Priority::Tally(int32_t entry, int32_t delta)
     }
     if (IsUndefined(priority))
         undefinedPriorities += delta;
+    if (RValue_Kind(priority) == VALUE_INT32 || RValue_Kind(priority) == VALUE_BOOL) {
+        integerPriorities += delta;
+        if (IsLooseBool(priority))
+            looseBools += delta;
+    }
     if (!std::isnan(numbers[entry]) || IsUndefined(priority))
         return;
     (IsNumber(&priorities[entry]) ? nanPriorities : oddPriorities) += delta;
@@ -233,8 +283,9 @@ int32_t CDS_Priority::FindExtreme(bool high)
             return entry;
         return Scan(high);
     }
-    // Int64s that the trees' reals would tie: the scan compares them.
-    if (int64Priorities > 0 && (widePriorities > 0 || TreePrecision() >= 1))
+    const bool mixed = Mixed();
+    // A bool whose real and whole value disagree: only the scan orders it.
+    if (mixed && looseBools > 0)
         return Scan(high);
     Tree& tree = trees[high ? 1 : 0];
     if (oddPriorities > 0 || !(tree.nodes || MakeTree(tree)))
@@ -272,7 +323,11 @@ int32_t CDS_Priority::FindExtreme(bool high)
     __builtin_prefetch(&numbers[least & ~(kLeafEntries - 1)]);
     for (int32_t k = tree.leaves + (least >> kLeafShift); k > 1; k /= 2)
         __builtin_prefetch(&tree.nodes[k & ~1]);
-    return Follow(tree, begin, count, TreePrecision());
+    walkGaveUp = false;
+    const int32_t pick = Follow(tree, begin, count, TreePrecision(), mixed);
+    // A walk of many steps (int64s and int32s laid out as a staircase of
+    // exact steps, say): the scan itself, from its memo.
+    return walkGaveUp ? ScanKeys(tree, begin, count, TreePrecision(), true) : pick;
 }
 
 void CDS_Priority::RemoveAt(int32_t index, RValue* out)
@@ -332,6 +387,8 @@ void CDS_Priority::Clear()
     int64Priorities = 0;
     widePriorities = 0;
     undefinedPriorities = 0;
+    integerPriorities = 0;
+    looseBools = 0;
     DropTrees();
     DropExact();
     DSProxy_Detach(&proxy);
@@ -392,6 +449,7 @@ void CDS_Priority::DropTrees()
         tree.memoCapacity = 0;
         tree.memoValid = 0;
     }
+    DropWholes();
 }
 
 void CDS_Priority::Forget(Tree& tree, int32_t entry)
@@ -459,6 +517,7 @@ void CDS_Priority::Update(int32_t entry)
                 break;
         }
     }
+    UpdateWhole(entry);
 }
 
 double CDS_Priority::LeastKey(const Tree& tree, int32_t from, int32_t to) const
@@ -546,8 +605,13 @@ int32_t CDS_Priority::FirstPassing(const Tree& tree, int32_t from, int32_t to, T
 // scan goes on from it over the rest, a few steps at most, as that answer lies
 // within a few precisions of the least key. NaN keys are passed over, as the
 // scan passes them after its first entry, which is no NaN here.
-int32_t CDS_Priority::Follow(Tree& tree, int32_t begin, int32_t end, double precision)
+int32_t CDS_Priority::Follow(Tree& tree, int32_t begin, int32_t end, double precision, bool mixed)
 {
+    // Mixed, the candidate also moves to later entries within the precision
+    // that compare lower exactly; the walk takes those steps.
+    const auto walk = [&](int32_t from, int32_t until) {
+        return mixed ? MixedWalk(tree, from, until, precision) : WalkOn(tree, from, until, precision);
+    };
     int32_t ends[kFollowDepth];
     int32_t depth = 0;
     int32_t pick;
@@ -568,18 +632,18 @@ int32_t CDS_Priority::Follow(Tree& tree, int32_t begin, int32_t end, double prec
             before = LeastKey(tree, begin, first);
         }
         if (first == begin || before - Key(tree, first) > precision) {
-            pick = first;
+            pick = mixed ? MixedWalk(tree, first, end, precision) : first;
             break;
         }
         if (depth == kFollowDepth) {
-            pick = WalkOn(tree, ScanKeys(tree, begin, first, precision), end, precision);
+            pick = walk(ScanKeys(tree, begin, first, precision, mixed), end);
             break;
         }
         ends[depth++] = end;
         end = first;
     }
     while (depth > 0)
-        pick = WalkOn(tree, pick, ends[--depth], precision);
+        pick = walk(pick, ends[--depth]);
     return pick;
 }
 
@@ -596,12 +660,13 @@ int32_t CDS_Priority::WalkOn(const Tree& tree, int32_t from, int32_t end, double
     }
 }
 
-int32_t CDS_Priority::ScanKeys(Tree& tree, int32_t begin, int32_t end, double precision)
+int32_t CDS_Priority::ScanKeys(Tree& tree, int32_t begin, int32_t end, double precision, bool mixed)
 {
     ++scans;
-    if (tree.memoBegin != begin || tree.memoPrecision != precision) {
+    if (tree.memoBegin != begin || tree.memoPrecision != precision || tree.memoMixed != mixed) {
         tree.memoBegin = begin;
         tree.memoPrecision = precision;
+        tree.memoMixed = mixed;
         tree.memoValid = 0;
     }
     const int32_t runs = (end - begin) / kMemoEntries;
@@ -615,17 +680,24 @@ int32_t CDS_Priority::ScanKeys(Tree& tree, int32_t begin, int32_t end, double pr
     int32_t next = known > 0 ? begin + known * kMemoEntries : begin + 1;
     for (; known < std::min(runs, tree.memoCapacity); ++known) {
         const int32_t runEnd = begin + (known + 1) * kMemoEntries;
-        pick = ScanOn(tree, pick, next, runEnd, precision);
+        pick = ScanOn(tree, pick, next, runEnd, precision, mixed);
         next = runEnd;
         tree.memo[known] = pick;
         tree.memoValid = known + 1;
     }
-    return ScanOn(tree, pick, next, end, precision);
+    return ScanOn(tree, pick, next, end, precision, mixed);
 }
 
-int32_t CDS_Priority::ScanOn(const Tree& tree, int32_t pick, int32_t next, int32_t end, double precision)
+int32_t CDS_Priority::ScanOn(const Tree& tree, int32_t pick, int32_t next, int32_t end, double precision, bool mixed)
 {
     scanned += std::max(0, end - next);
+    if (mixed) {
+        for (int32_t i = next; i < end; ++i) {
+            if (MixedBeats(tree, i, pick, precision))
+                pick = i;
+        }
+        return pick;
+    }
     for (int32_t i = next; i < end; ++i) {
         if (Key(tree, pick) - Key(tree, i) > precision)
             pick = i;
@@ -657,6 +729,7 @@ int32_t CDS_Priority::FirstDefined(int32_t from)
 int32_t CDS_Priority::Scan(bool high)
 {
     ++scans;
+    scanned += count;
     const int wanted = high ? 1 : -1;
     const auto compare = [this](int32_t a, int32_t b) {
         if (ExactPair(&priorities[a], &priorities[b]))
@@ -687,8 +760,183 @@ void CDS_Priority::Refit()
     int64Priorities = 0;
     widePriorities = 0;
     undefinedPriorities = 0;
+    integerPriorities = 0;
+    looseBools = 0;
     for (int32_t i = 0; i < count; ++i)
         Number(i);
+}
+
+bool CDS_Priority::Mixed() const
+{
+    return int64Priorities > 0 && (widePriorities > 0 || TreePrecision() >= 1);
+}
+
+// Against an int64 the candidate's later entries within the precision may
+// still compare lower, exactly: the walk's steps find the first entry that
+// beats the candidate as the scan compares them, on the tree of the reals
+// for those lower by more than the precision, and on a tree of the whole
+// values for those an exact comparison takes. Among int64s alone (no int32s
+// or bools) the exact steps are those to each lower int64 in turn, whose end
+// is the earliest least one: the walk goes there at once, unless a real far
+// enough below comes first.
+bool CDS_Priority::MixedBeats(const Tree& tree, int32_t entry, int32_t pick, double precision) const
+{
+    const RValue* a = &priorities[entry];
+    const RValue* b = &priorities[pick];
+    if (ExactPair(a, b)) {
+        const int order = CompareExactly(a, b);
+        return tree.high ? order > 0 : order < 0;
+    }
+    return IsNumber(a) && IsNumber(b) && Key(tree, pick) - Key(tree, entry) > precision;
+}
+
+CDS_Priority::Step CDS_Priority::MixedStep(Tree& tree, int32_t pick, int32_t from, int32_t end, double precision)
+{
+    const double key = Key(tree, pick);
+    const int32_t far = FirstPassing(tree, from, end,
+                                     [key, precision](double other) { return key - other > precision; });
+    const int32_t until = far < 0 ? end : far;
+    const RValue* candidate = &priorities[pick];
+    // To the entry that beats the candidate; none: the candidate is the answer.
+    const auto stepTo = [pick, end](int32_t beating) {
+        return beating < 0 ? Step{pick, end} : Step{beating, beating + 1};
+    };
+    if (!IsInteger(candidate))
+        return stepTo(far);
+    const bool wide = IsInt64(candidate);
+    if (wide && integerPriorities == 0) {
+        const WholeTree* wholeTree = Wholes(true, tree.high);
+        if (!wholeTree)
+            return {pick, -1};
+        const WholeNode least = LeastWhole(*wholeTree, from, until);
+        const int32_t reached = least.key < WholeKey(*wholeTree, candidate) ? least.entry : pick;
+        if (far < 0)
+            return {reached, end};
+        return MixedBeats(tree, far, reached, precision) ? Step{far, far + 1} : Step{reached, far + 1};
+    }
+    // An int64 against the int64s, int32s and bools; an int32 or a bool against the int64s.
+    const WholeTree* wholeTree = Wholes(!wide, tree.high);
+    if (!wholeTree)
+        return {pick, -1};
+    const int32_t lower = FirstWholeBelow(*wholeTree, from, until, WholeKey(*wholeTree, candidate));
+    return stepTo(lower >= 0 ? lower : far);
+}
+
+int32_t CDS_Priority::MixedWalk(Tree& tree, int32_t from, int32_t end, double precision)
+{
+    int32_t pick = from;
+    int32_t next = from + 1;
+    for (int32_t steps = 0; next < end && !walkGaveUp; ++steps) {
+        const Step step = steps < kMixedSteps ? MixedStep(tree, pick, next, end, precision) : Step{pick, -1};
+        walkGaveUp = step.next < 0;
+        pick = step.pick;
+        next = step.next;
+    }
+    return pick;
+}
+
+int64_t CDS_Priority::WholeKey(const WholeTree& tree, const RValue* priority)
+{
+    const int64_t whole = WholeValue(priority);
+    return tree.high ? ~whole : whole;
+}
+
+CDS_Priority::WholeNode CDS_Priority::WholeLeaf(const WholeTree& tree, int32_t entry) const
+{
+    const RValue* priority = entry < count ? &priorities[entry] : nullptr;
+    if (!priority || !(tree.wides ? IsInt64(priority) : IsInteger(priority)))
+        return {kNoWhole.key, kNoWhole.entry};
+    return {WholeKey(tree, priority), entry};
+}
+
+CDS_Priority::WholeTree* CDS_Priority::Wholes(bool wides, bool high)
+{
+    WholeTree& tree = wholes[(wides ? 0 : 2) + (high ? 1 : 0)];
+    if (tree.nodes)
+        return &tree;
+    int32_t size = kDSPriorityGrowth;
+    while (size < count && size <= INT32_MAX / 4)
+        size *= 2;
+    if (size < count || !Resize(&tree.nodes, size * 2))
+        return nullptr;
+    tree.leaves = size;
+    for (int32_t i = 0; i < size; ++i)
+        tree.nodes[size + i] = WholeLeaf(tree, i);
+    for (int32_t k = size - 1; k >= 1; --k) {
+        tree.nodes[k] = {kNoWhole.key, kNoWhole.entry};
+        JoinWhole(tree.nodes, k);
+    }
+    return &tree;
+}
+
+void CDS_Priority::UpdateWhole(int32_t entry)
+{
+    for (WholeTree& tree : wholes) {
+        if (!tree.nodes)
+            continue;
+        if (entry >= tree.leaves) {
+            MemoryManager_Free(tree.nodes);
+            tree.nodes = nullptr;
+            continue;
+        }
+        tree.nodes[tree.leaves + entry] = WholeLeaf(tree, entry);
+        for (int32_t k = (tree.leaves + entry) / 2; k >= 1; k /= 2) {
+            if (!JoinWhole(tree.nodes, k))
+                break;
+        }
+    }
+}
+
+void CDS_Priority::DropWholes()
+{
+    for (WholeTree& tree : wholes) {
+        MemoryManager_Free(tree.nodes);
+        tree.nodes = nullptr;
+    }
+}
+
+CDS_Priority::WholeNode CDS_Priority::LeastWhole(const WholeTree& tree, int32_t from, int32_t to) const
+{
+    WholeNode best = {kNoWhole.key, kNoWhole.entry};
+    WholeNode right[32];
+    int32_t rights = 0;
+    const auto take = [&best](const WholeNode& node) { best = WholeBefore(node, best) ? node : best; };
+    for (int32_t l = tree.leaves + from, r = tree.leaves + to; l < r; l /= 2, r /= 2) {
+        if (l & 1)
+            take(tree.nodes[l++]);
+        if (r & 1)
+            right[rights++] = tree.nodes[--r];
+    }
+    while (rights > 0)
+        take(right[--rights]);
+    return best;
+}
+
+int32_t CDS_Priority::FirstWholeBelow(const WholeTree& tree, int32_t from, int32_t to, int64_t key) const
+{
+    const auto passes = [key](const WholeNode& node) { return node.entry != kNoWhole.entry && node.key < key; };
+    const auto descend = [&](int32_t k) {
+        while (k < tree.leaves)
+            k = passes(tree.nodes[2 * k]) ? 2 * k : 2 * k + 1;
+        return tree.nodes[k].entry;
+    };
+    int32_t right[32];
+    int32_t rights = 0;
+    for (int32_t l = tree.leaves + from, r = tree.leaves + to; l < r; l /= 2, r /= 2) {
+        if (l & 1) {
+            if (passes(tree.nodes[l]))
+                return descend(l);
+            ++l;
+        }
+        if (r & 1)
+            right[rights++] = --r;
+    }
+    while (rights > 0) {
+        const int32_t k = right[--rights];
+        if (passes(tree.nodes[k]))
+            return descend(k);
+    }
+    return -1;
 }
 
 int32_t CDS_Priority::ExactKind() const

@@ -14,8 +14,12 @@
 // entry of it is kept. Texts, which compare by their bytes, are kept in two
 // trees of their own while every priority is one, and so are int64s, which
 // compare with each other exactly, while every priority is one or undefined.
-// Int64s that reals cannot tell apart among other numbers, and any other mix
-// of kinds, turn the trees off and the scan answers.
+// Where int64s meet other numbers and compare with some of them otherwise
+// than as reals (past 2^53, or at a precision of 1 or more), the scan is
+// still followed on the trees, each step comparing its pair as the scan does,
+// with trees of the whole values beside them (see the source).
+// Any other mix of kinds (texts or other values among numbers) turns the
+// trees off and the scan answers.
 #pragma once
 
 #include <cstdint>
@@ -83,6 +87,7 @@ private:
         int32_t memoValid = 0;
         int32_t memoBegin = 0;
         double memoPrecision = 0;
+        bool memoMixed = false;
     };
 
     // Makes the tree for the entries; false without memory.
@@ -102,14 +107,15 @@ private:
     template <typename Test>
     int32_t FirstPassing(const Tree& tree, int32_t from, int32_t to, Test test) const;
     // The scan's answer over the entries [begin, end); begin is no NaN.
-    int32_t Follow(Tree& tree, int32_t begin, int32_t end, double precision);
+    // Mixed: some pairs compare exactly (Mixed()).
+    int32_t Follow(Tree& tree, int32_t begin, int32_t end, double precision, bool mixed);
     // The candidate the scan keeps after the entries [from + 1, end), from being the candidate before them.
     int32_t WalkOn(const Tree& tree, int32_t from, int32_t end, double precision) const;
     // The scan itself on the keys of the entries [begin, end), from the
     // tree's memo of the runs no edit has touched since.
-    int32_t ScanKeys(Tree& tree, int32_t begin, int32_t end, double precision);
+    int32_t ScanKeys(Tree& tree, int32_t begin, int32_t end, double precision, bool mixed);
     // The scan's candidate after the entries [next, end), pick being the candidate before them.
-    int32_t ScanOn(const Tree& tree, int32_t pick, int32_t next, int32_t end, double precision);
+    int32_t ScanOn(const Tree& tree, int32_t pick, int32_t next, int32_t end, double precision, bool mixed);
     // Forgets the memo's runs from the one that holds the entry on.
     static void Forget(Tree& tree, int32_t entry);
     // The scan itself on the priorities, whatever their kinds.
@@ -148,9 +154,57 @@ private:
     void UpdateExact(int32_t entry);
     void DropExact();
 
+    // Whether some number pairs compare otherwise than as their reals: int64s
+    // among other numbers, past 2^53 or at a precision of 1 or more.
+    bool Mixed() const;
+    // Node k holds the least key of its leaves and its entry, the earliest on
+    // ties; leaf i is node leaves + i and holds entry i. The key is the
+    // entry's whole value (its complement when high, so that the least key
+    // is the greatest value) for the tree's kinds, int64s alone (wides) or
+    // int64s, int32s and bools; a leaf of another kind or past the count
+    // holds no entry (kNoWhole), which loses every tie.
+    struct WholeNode {
+        int64_t key;
+        int32_t entry;
+    };
+    struct WholeTree {
+        WholeNode* nodes = nullptr;  // null while not made
+        int32_t leaves = 0;
+        bool high = false;
+        bool wides = false;
+    };
+    // The key of an int64, int32 or bool priority in the tree.
+    static int64_t WholeKey(const WholeTree& tree, const RValue* priority);
+    // The leaf of the entry.
+    WholeNode WholeLeaf(const WholeTree& tree, int32_t entry) const;
+    // The tree, made on its first use; null without memory.
+    WholeTree* Wholes(bool wides, bool high);
+    void UpdateWhole(int32_t entry);
+    void DropWholes();
+    // The least key of [from, to) and its earliest entry; no entry when none.
+    WholeNode LeastWhole(const WholeTree& tree, int32_t from, int32_t to) const;
+    // The first entry of [from, to) whose key lies below the key; -1 when none.
+    int32_t FirstWholeBelow(const WholeTree& tree, int32_t from, int32_t to, int64_t key) const;
+    // Whether the entry takes the place of the scan's candidate pick, as the scan compares them.
+    bool MixedBeats(const Tree& tree, int32_t entry, int32_t pick, double precision) const;
+    // The scan's candidate, and the first entry it has not met, after some
+    // entries from [from, end) with pick the candidate before them; from is
+    // end once the candidate is the scan's answer over [from, end).
+    struct Step {
+        int32_t pick;
+        int32_t next;
+    };
+    Step MixedStep(Tree& tree, int32_t pick, int32_t from, int32_t end, double precision);
+    // The candidate the scan keeps after the entries [from + 1, end), comparing
+    // each pair as the scan does; past kMixedSteps steps it gives up.
+    int32_t MixedWalk(Tree& tree, int32_t from, int32_t end, double precision);
+    bool walkGaveUp = false;
+
     // Lowest first, then highest, then the NaNs, then the first defined.
     Tree trees[4] = {{}, {nullptr, 0, true, false}, {nullptr, 0, false, true}, {nullptr, 0, false, false, true}};
     ExactTree exact[2] = {{}, {nullptr, 0, true}};
+    // Lowest and highest of the int64s, then of the int64s, int32s and bools.
+    WholeTree wholes[4] = {{nullptr, 0, false, true}, {nullptr, 0, true, true}, {}, {nullptr, 0, true, false}};
     int32_t exactKind = VALUE_UNSET;  // the kind the made exact trees order
     double* numbers = nullptr;  // each priority as the trees order it; NaN for the others
     int32_t oddPriorities = 0;  // priorities that are neither numbers nor undefined
@@ -159,4 +213,6 @@ private:
     int32_t int64Priorities = 0;
     int32_t widePriorities = 0;  // int64s past the integers a real holds exactly
     int32_t undefinedPriorities = 0;
+    int32_t integerPriorities = 0;  // int32s and bools
+    int32_t looseBools = 0;  // bools whose real is no integer a real holds exactly
 };

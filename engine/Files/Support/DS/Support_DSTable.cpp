@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <functional>
 
 #include "Files/Code/Value/RValueConvert.h"
@@ -87,6 +88,8 @@ int32_t DsTable_NewIndex(DsTable* table)
         table->slots = slots;
         table->capacity = capacity;
     }
+    if (table->owners.size() <= size_t(table->count))
+        table->owners.resize(size_t(table->capacity));
     return table->count++;
 }
 
@@ -96,6 +99,7 @@ void* DsTable_Release(DsTable* table, int32_t index)
     if (!structure)
         return nullptr;
     table->slots[index] = nullptr;
+    table->owners[size_t(index)] = 0;
     table->freeSlots.push_back(index);
     std::push_heap(table->freeSlots.begin(), table->freeSlots.end(), std::greater<>());
     return structure;
@@ -258,6 +262,12 @@ void DS_FreeAll()
             DS_DestroyIndex(kind, i);
     }
     g_AsyncLoad = -1;
+}
+
+uint64_t DS_NewSerial()
+{
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 int32_t DS_IndexOf(const RValue* value)

@@ -16,6 +16,7 @@
 #include "Files/Support/DS/Support_DSHold.h"
 #include "Files/Support/DS/Support_DSList.h"
 #include "Files/Support/DS/Support_DSMap.h"
+#include "Files/Support/DS/Support_DSNested.h"
 #include "Files/Support/Json/Support_Json.h"
 #include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
@@ -469,9 +470,14 @@ void DsMap_FillFromJson(json_value* object, CDS_Map* map)
             DsValue_FromJsonScalar(value, &converted);
         // A key the map holds already keeps its value; a structure made for
         // the refused one would be left in its table for good.
+        bool added = true;
         if (empty)
             map->AddAbsent(&key, &converted);
-        else if (!map->Add(&key, &converted))
+        else
+            added = map->Add(&key, &converted);
+        if (added)
+            DsNested_Adopt(&converted, map->serial);
+        else
             DestroyNested(&converted);
         RValue_Free(&key);
         RValue_Free(&converted);
@@ -490,6 +496,7 @@ void DsList_FillFromJson(json_value* array, CDS_List* list)
         else if (!NestedFromJson(element, &converted))
             DsValue_FromJsonScalar(element, &converted);
         list->Add(&converted);
+        DsNested_Adopt(&converted, list->serial);
         RValue_Free(&converted);
     }
 }

@@ -142,36 +142,61 @@ void ResetLevel(json_tokener* tok, int32_t depth)
     level.key = nullptr;
 }
 
+// The second byte a lead byte takes: the ranges of well-formed UTF-8, which
+// leave out the overlong forms (of '"' and '\\' among them), the surrogates
+// and the code points past U+10FFFF. Lead bytes no sequence starts with get
+// an empty range.
+struct JsonUtf8Lead {
+    int32_t length;
+    unsigned char low;
+    unsigned char high;
+};
+
+JsonUtf8Lead JsonTokener_Lead(unsigned char lead)
+{
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return {2, 0x80, 0xBF};
+    if (lead == 0xE0)
+        return {3, 0xA0, 0xBF};
+    if (lead == 0xED)
+        return {3, 0x80, 0x9F};
+    if (lead >= 0xE1 && lead <= 0xEF)
+        return {3, 0x80, 0xBF};
+    if (lead == 0xF0)
+        return {4, 0x90, 0xBF};
+    if (lead >= 0xF1 && lead <= 0xF3)
+        return {4, 0x80, 0xBF};
+    if (lead == 0xF4)
+        return {4, 0x80, 0x8F};
+    return {1, 0xFF, 0x00};
+}
+
 // The code point at p and its length in bytes, never reading past the end
-// (a NUL, or the given length): a sequence cut short ends where it stops,
-// and so does one whose next byte continues no sequence. A text that is no
-// UTF-8 (bytes a buffer gave) so keeps its quotes, and a string of it reads
-// back byte for byte.
+// (a NUL, or the given length). Only a whole, well-formed sequence is one
+// code point: a byte of anything else (cut short, overlong, a surrogate, a
+// byte no sequence starts with) stands for itself, a code point of 0x80 or
+// more that nothing compares with. So no byte past 0x7F ends a string or
+// starts an escape, and a string of bytes that are no UTF-8 (text from a peer,
+// bytes a buffer gave) reads back byte for byte.
 uint32_t JsonTokener_Decode(const char* p, const char* end, int32_t* length)
 {
     const auto lead = static_cast<unsigned char>(*p);
-    int32_t expected = 1;
-    uint32_t c = lead;
-    if (lead >= 0x80) {
-        if (!(lead & 0x20)) {
-            expected = 2;
-            c = lead & 0x1F;
-        } else if (!(lead & 0x10)) {
-            expected = 3;
-            c = lead & 0x0F;
-        } else {
-            expected = 4;
-            c = lead & 0x07;
-        }
+    *length = 1;
+    const JsonUtf8Lead form = JsonTokener_Lead(lead);
+    if (form.length == 1)
+        return lead;
+    const auto at = [p](int32_t n) { return static_cast<unsigned char>(p[n]); };
+    const auto has = [p, end](int32_t n) { return !end || p + n < end; };
+    if (!has(1) || at(1) < form.low || at(1) > form.high)
+        return lead;
+    uint32_t c = (uint32_t(lead) & (0x7Fu >> form.length)) << 6 | (at(1) & 0x3Fu);
+    for (int32_t n = 2; n < form.length; ++n) {
+        if (!has(n) || (at(n) & 0xC0) != 0x80)
+            return lead;
+        c = c << 6 | (at(n) & 0x3Fu);
     }
-    int32_t n = 1;
-    while (n < expected && (!end || p + n < end) && (static_cast<unsigned char>(p[n]) & 0xC0) == 0x80) {
-        c = (c << 6) | (static_cast<unsigned char>(p[n]) & 0x3F);
-        ++n;
-    }
-    *length = n;
-    // A byte of no whole sequence stands for itself: never 0, which ends the text.
-    return n < expected || c == 0 ? lead : c;
+    *length = form.length;
+    return c;
 }
 
 // ASCII without a call.

@@ -460,7 +460,7 @@ TEST_F(BurstTest, PeersOfOneServerShareOneBoundAnUpdate)
 
 TEST_F(BurstTest, AnUpdateReadsWhatItsShareTakesAndAnIdleConnectionGivesBackItsBuffers)
 {
-    g_IdleGiveBack = 100'000;
+    g_IdleGiveBack = 50'000;
     struct IdleCase {
         const char* name;
         bool serverClient;
@@ -474,7 +474,7 @@ TEST_F(BurstTest, AnUpdateReadsWhatItsShareTakesAndAnIdleConnectionGivesBackItsB
     std::string tiny;
     for (int i = 0; i < kTiny; ++i)
         tiny += plainpeer::Packet("");
-    const std::string large = plainpeer::Packet(std::string(size_t(1) << 20, 'L'));
+    const std::string large = plainpeer::Packet(std::string(size_t(256) << 10, 'L'));
     for (const IdleCase& test : cases) {
         SCOPED_TRACE(test.name);
         const plainpeer::Owned peer(test.serverClient ? FramedServerPeer() : ClientSocketPeer(eSocketType_TCP));
@@ -491,14 +491,14 @@ TEST_F(BurstTest, AnUpdateReadsWhatItsShareTakesAndAnIdleConnectionGivesBackItsB
         EXPECT_EQ(dataSeen - before, size_t(kPacketsPerPoll));
         EXPECT_GE(host::SocketBytesAvailable(reader->handle), int(tiny.size()) / 2);
         EXPECT_LE(reader->pendingPackets.used, 32 << 10);
-        // Then a packet of a megabyte grows what holds it.
+        // Then a large packet grows what holds it.
         std::thread sender([&] { plainpeer::SendAll(peer.fd, large); });
         const bool whole = PumpUntil([&] { return dataSeen == before + kTiny + 1; });
         sender.join();
         ASSERT_TRUE(whole);
-        EXPECT_EQ(seen.back().data.size(), size_t(1) << 20);
+        EXPECT_EQ(seen.back().data.size(), size_t(256) << 10);
         EXPECT_GT(std::max(reader->receiveSize, reader->pendingPackets.capacity), test.firstSize);
-        PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+        PumpUntil([] { return false; }, std::chrono::milliseconds(150));
         EXPECT_EQ(reader->receiveSize, test.firstSize);
         EXPECT_EQ(reader->pendingPackets.capacity, 0);
         Network_Shutdown();

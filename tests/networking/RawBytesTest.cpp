@@ -27,8 +27,8 @@ protected:
         if (target == Target::RawTcpServer || target == Target::RawWebSocketServer) {
             const bool webSocket = target == Target::RawWebSocketServer;
             const int port = srvtest::FreePort();
-            if (Number(Call("network_create_server_raw", {Real(webSocket ? eSocketType_ws : eSocketType_TCP),
-                                                           Real(port), Real(4)})) < 0)
+            if (Number(Call("network_create_server_raw",
+                            {Real(webSocket ? eSocketType_ws : eSocketType_TCP), Real(port), Real(4)})) < 0)
                 return -1;
             const int fd = plainpeer::Connect(port);
             if (webSocket) {
@@ -40,14 +40,14 @@ protected:
         const bool webSocket = target == Target::RawWebSocketClient;
         int port = 0;
         const plainpeer::Owned listening(plainpeer::Listen(&port));
-        const double socket = Number(Call("network_create_socket", {Real(webSocket ? eSocketType_ws : eSocketType_TCP)}));
+        const double socket = Number(
+            Call("network_create_socket", {Real(webSocket ? eSocketType_ws : eSocketType_TCP)}));
         const std::string address = webSocket ? "ws://127.0.0.1:" + std::to_string(port) + "/" : "127.0.0.1";
         if (Number(Call("network_connect_raw_async", {Real(socket), Str(address.c_str()), Real(port)})) != socket)
             return -1;
         const int fd = accept(listening.fd, nullptr, nullptr);
         if (webSocket)
-            plainpeer::SendAll(fd,
-                               plainpeer::UpgradeAnswer(plainpeer::ReadUntil(fd, "\r\n\r\n", [this] { Pump(); })));
+            plainpeer::SendAll(fd, plainpeer::UpgradeAnswer(plainpeer::ReadUntil(fd, "\r\n\r\n", [this] { Pump(); })));
         return PumpUntil([&] { return !EventsOf(kNetworkEventConnectResult).empty(); }) ? fd : -1;
     }
 
@@ -104,9 +104,11 @@ TEST_F(RawBytesTest, AWebSocketMessageIsNeverJoinedToTheNext)
         ASSERT_GE(peer.fd, 0) << Log();
         plainpeer::SendAll(peer.fd, Carried(test.target, "\xde"));
         PumpFor(std::chrono::milliseconds(20));
-        plainpeer::SendAll(peer.fd, Carried(test.target, "\x01\x02") + Carried(test.target, shortPacket) +
-                                        Carried(test.target, "next"));
-        ASSERT_TRUE(PumpUntil([&] { return EventsOf(kNetworkEventData).size() >= 4; }, std::chrono::milliseconds(1000)));
+        plainpeer::SendAll(peer.fd,
+                           Carried(test.target, "\x01\x02") + Carried(test.target, shortPacket) +
+                               Carried(test.target, "next"));
+        ASSERT_TRUE(
+            PumpUntil([&] { return EventsOf(kNetworkEventData).size() >= 4; }, std::chrono::milliseconds(1000)));
         PumpFor(std::chrono::milliseconds(20));
         EXPECT_EQ(Data(), (std::vector<std::string>{"\xde", "\x01\x02", shortPacket, "next"}));
         Network_Shutdown();

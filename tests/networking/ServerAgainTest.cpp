@@ -59,7 +59,7 @@ TEST_F(ServerAgainTest, AServerMadeAgainOnItsPortBindsAtOnceAfterItsEndClosedFir
     const std::string wrongAnswer = srvtest::Words({1, 2, 16, 0});
     const CloseCase cases[] = {
         {"the game destroys its client", eSocketType_TCP, true, "",
-         [this](double client) { Call("network_destroy", {Real(client)}); }},
+         [](double client) { Call("network_destroy", {Real(client)}); }},
         {"the client fails its handshake", eSocketType_TCP, false, wrongAnswer, [](double) {}},
         {"the client's handshake is given up", eSocketType_TCP, false, "",
          [](double) { g_network_connect_timeout = 100; }},

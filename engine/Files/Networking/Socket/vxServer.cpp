@@ -17,12 +17,16 @@
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Support_Various.h"
+#include "host/net/Socket.h"
 #include "host/net/SocketPoll.h"
 
 int64_t g_HandshakeWindow = kHandshakeWindow;
 int32_t g_ServerUnfinishedMost = kServerUnfinishedMost;
 
 namespace {
+
+// The fewest unfinished clients a server holds, whatever the descriptor limit.
+constexpr int64_t kUnfinishedFloor = 16;
 
 constexpr const char* kRefusedLine = "refused";
 constexpr const char* kGivenUpLine = "given up before their handshake ended, their places wanted";
@@ -220,18 +224,21 @@ bool vxServer::Full() const
 
 void vxServer::AcceptWaiting()
 {
+    // A quarter of the descriptors the process may hold at most, so that they never take those the game needs.
+    const int64_t quarter = std::max<int64_t>(kUnfinishedFloor, host::SocketDescriptorLimit() / 4);
+    const int32_t unfinishedMost = int32_t(std::min<int64_t>(g_ServerUnfinishedMost, quarter));
     for (int32_t accepted = 0; accepted < kServerAcceptsPerPoll; ++accepted) {
         bool full = false;
-        if (!MayAccept(&full) || !AcceptClient(full))
+        if (!MayAccept(unfinishedMost, &full) || !AcceptClient(full))
             return;
     }
 }
 
-bool vxServer::MayAccept(bool* full)
+bool vxServer::MayAccept(int32_t unfinishedMost, bool* full)
 {
     const ClientCounts counts = CountClients();
     *full = counts.connected >= maxClients;
-    if (*full || counts.unfinished < g_ServerUnfinishedMost)
+    if (*full || counts.unfinished < unfinishedMost)
         return true;
     if (!counts.oldest || Timing_Microseconds() - counts.oldest->connectStart <= g_HandshakeWindow)
         return false;
@@ -351,13 +358,14 @@ void vxServer::RefuseFinished(vxSocket* client, bool inFrame)
 
 bool vxServer::ReadClient(vxSocket* client, PollShare* share)
 {
-    client->ReadStream(this, share);
+    const bool took = client->ReadStream(this, share);
     if (std::find(m_dropped.begin(), m_dropped.end(), client) != m_dropped.end()) {
         FreeDropped();
         return false;
     }
-    // Gone once what it sent before its end has all been handed over.
-    if (client->Ended() && !client->HasBacklog()) {
+    // Gone at the first poll that finds its end with nothing more to hand
+    // over: the game may answer what came before it while the peer still reads.
+    if (!took && client->Ended()) {
         Disconnect(client);
         return false;
     }

@@ -19,7 +19,8 @@ constexpr int32_t kServerDebuggerBufferSize = 131072;
 constexpr int32_t kServerAcceptsPerPoll = 128;
 // Clients in their handshake or upgrade take no place until they finish it
 // (the first to finish takes a free place, those after it are refused); a
-// server holds this many of them at most besides its places.
+// server holds this many of them at most besides its places, and no more
+// than a quarter of the descriptors the process may hold.
 constexpr int32_t kServerUnfinishedMost = 256;
 extern int32_t g_ServerUnfinishedMost;
 // Microseconds an unfinished client is sure to have for its handshake or
@@ -93,7 +94,7 @@ private:
     // Whether the next connection waiting may be accepted now; *full when the
     // places are all taken (it is accepted to be refused). Gives up the
     // oldest unfinished client past its window when the newcomer needs its room.
-    bool MayAccept(bool* full);
+    bool MayAccept(int32_t unfinishedMost, bool* full);
     // False when no connection waited or the accept failed.
     bool AcceptClient(bool full);
     void Refuse(vxSocket* client);

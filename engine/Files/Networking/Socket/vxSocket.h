@@ -148,7 +148,7 @@ public:
     // What the last poll left first, then what waits now, within the share
     // (a whole share of its own when none is given), which is left with what
     // was not taken; it reads no more than the share's packets take. False
-    // when nothing was taken.
+    // when nothing was taken, or when the peer broke or closed the WebSocket protocol.
     bool ReadStream(vxServer* owner, PollShare* share = nullptr);
     // The peer ended the stream, the connection failed, or the peer broke or
     // closed the WebSocket protocol: nothing more will be read.

@@ -742,7 +742,7 @@ void BM_FramesToServerClient(benchmark::State& state, bool pings)
 }
 
 // The burst from a plain server to a client socket of the game's: a TCP
-// socket, or a WebSocket client past its upgrade.
+// socket past the framed handshake, or a raw WebSocket client past its upgrade.
 void BM_BurstToClientSocket(benchmark::State& state, int32_t kind, bool pings)
 {
     Setup();
@@ -775,6 +775,21 @@ void BM_BurstToClientSocket(benchmark::State& state, int32_t kind, bool pings)
                 const size_t at = head.find("Sec-WebSocket-Key: ") + 19;
                 const std::string answer = WebSocketUpgrade_Answer(head.substr(at, head.find("\r\n", at) - at));
                 send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+            } else {
+                // The server's side of the framed handshake: the packets go over a framed connection.
+                send(fd, kHandshakeGreeting, kHandshakeGreetingSize, MSG_NOSIGNAL);
+                uint8_t answer[16];
+                for (size_t got = 0; got < sizeof answer;) {
+                    const ssize_t n = recv(fd, answer + got, sizeof answer - got, 0);
+                    if (n <= 0)
+                        break;
+                    got += size_t(n);
+                }
+                uint8_t confirmation[12];
+                WriteWord(confirmation, kHandshakeWordC);
+                WriteWord(confirmation + 4, kHandshakeWordD);
+                WriteWord(confirmation + 8, 12);
+                send(fd, confirmation, sizeof confirmation, MSG_NOSIGNAL);
             }
             SendWhole(fd, burst);
             // Open until the burst has been read.
@@ -788,7 +803,7 @@ void BM_BurstToClientSocket(benchmark::State& state, int32_t kind, bool pings)
         client->id = id;
         client->AllocReceiveBuffer(kSocketReceiveBufferSize);
         const std::string url = kind == eSocketType_ws ? "ws://127.0.0.1:" + std::to_string(port) + "/" : "127.0.0.1";
-        if (client->Connect(url.c_str(), port, false) != 0) {
+        if (client->Connect(url.c_str(), port, kind != eSocketType_ws) != 0) {
             state.SkipWithError("no connection");
             read = true;
             close(listening);

@@ -275,6 +275,10 @@ private:
     bool readCut = false;
     // When the connection last brought bytes (microsecond clock).
     int64_t lastReceived = 0;
+    // Bytes of a packet (on a WebSocket server's client, of a message; of a
+    // frame when no message ended) in the last read that counted one; 0 before.
+    int32_t unitBytes = 0;
+    bool unitIsFrame = false;
     // pendingPackets holds whole packets the last poll had no share left
     // for, of the message type given; pendingFrames, whole frames.
     bool packetBacklog = false;

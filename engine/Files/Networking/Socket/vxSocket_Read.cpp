@@ -180,6 +180,12 @@ bool vxSocket::ReadStreamBytes(int32_t* length)
     if (!receiveBuffer)
         return false;
     const int32_t limit = byteBudget < 0 ? kStreamBytesPerPoll : byteBudget;
+    // The first read asks what the share would take at the size of the
+    // units the last read counted (16 KiB at least, 16 KiB while that is not
+    // known); each read after it asks as much as was read before it.
+    int64_t first = kStreamGrowth;
+    if (unitBytes > 0)
+        first = std::max<int64_t>(kStreamGrowth, int64_t(unitBytes) * (unitIsFrame ? frameBudget : pollBudget));
     // Where the next packet or frame to count starts, past the rest of one cut short by an earlier read.
     PollShare tally{0, 0, 0};
     int32_t scan = KeptRest();
@@ -189,9 +195,8 @@ bool vxSocket::ReadStreamBytes(int32_t* length)
     while (got < limit) {
         if (got == receiveSize)
             AllocReceiveBuffer(std::min(receiveSize + std::max(kStreamGrowth, receiveSize / 2), limit));
-        // Each read asks as much as was read before it (16 KiB at first), so
-        // that the reads stop soon after the share is reached.
-        const int32_t ask = std::min(std::min(receiveSize, limit) - got, std::max(kStreamGrowth, got));
+        const int32_t ask = int32_t(
+            std::min<int64_t>(std::min(receiveSize, limit) - got, std::max<int64_t>(first, got)));
         const int32_t read = ReadWaiting(receiveBuffer + got, ask);
         if (read == 0 || (read < 0 && host::SocketLastError() != host::kSocketErrorWouldBlock))
             streamEnded = true;
@@ -200,8 +205,6 @@ bool vxSocket::ReadStreamBytes(int32_t* length)
         if (read < 1)
             break;
         got += read;
-        if (read < ask)
-            break;
         if (!restCounted && got >= scan) {
             restCounted = true;
             ++tally.frames;
@@ -209,8 +212,12 @@ bool vxSocket::ReadStreamBytes(int32_t* length)
         }
         if (restCounted && scan < got)
             scan += Tally(receiveBuffer + scan, got - scan, &tally);
-        if (tally.packets >= pollBudget || (ReadsFrames() && tally.frames >= frameBudget))
+        if (read < ask || tally.packets >= pollBudget || (ReadsFrames() && tally.frames >= frameBudget))
             break;
+    }
+    if (tally.packets > 0 || tally.frames > 0) {
+        unitIsFrame = tally.packets == 0;
+        unitBytes = std::max(scan / (unitIsFrame ? tally.frames : tally.packets), 1);
     }
     // A cut at the share's end that left nothing in the system is the end of what came.
     if (readCut)

@@ -3,6 +3,7 @@
 // held back waiting for more, and a WebSocket message is never joined to the
 // next, even when it holds less than a header in it announces.
 #include "Files/Networking/Network_Protocol.h"
+#include "Files/Networking/Socket/vxSocket.h"
 #include "tests/networking/PlainPeerSupport.h"
 #include "tests/networking/ServerTestSupport.h"
 

@@ -5,6 +5,7 @@
 
 #include "Files/Networking/Network_Config.h"
 #include "Files/Networking/Network_Protocol.h"
+#include "Files/Networking/Socket/vxSocket.h"
 #include "tests/networking/PlainPeerSupport.h"
 #include "tests/networking/ServerTestSupport.h"
 

@@ -1,6 +1,6 @@
-// A server destroyed and made again on its port binds at once, whichever end
-// closed its connections first: the connections it closed itself wait out
-// their TIME_WAIT on the port, and the new listening socket binds past them.
+// A server destroyed and made again on its port binds at once after its end
+// closed a connection first, however it came to close it: that connection
+// waits out its TIME_WAIT on the port, and the new listening socket binds past it.
 #include <functional>
 
 #include "Files/Networking/Network_Config.h"
@@ -83,8 +83,10 @@ TEST_F(ServerAgainTest, AServerMadeAgainOnItsPortBindsAtOnceAfterItsEndClosedFir
         }
         PumpFor(std::chrono::milliseconds(20));
         Call("network_destroy", {Real(server)});
+        consoles.debug.Clear();
         server = Serve(test, port);
         EXPECT_GE(server, 0) << Log();
+        EXPECT_NE(Log().find("Setting SO_REUSEADDR and retrying..."), std::string::npos) << "the retry binds it";
         // The new server serves.
         const plainpeer::Owned next(plainpeer::Connect(port));
         EXPECT_GE(next.fd, 0);

@@ -28,12 +28,24 @@
 //   10^6 of them;
 // - 64-byte datagrams from three peers that flood a datagram socket;
 // - a raw stream of 64 MB to a raw server's client (and the rate a poll's
-//   share allows at 60 updates a second).
+//   share allows at 60 updates a second);
+// - 3.6 MB of 12-byte packets waiting for a framed server's client: the
+//   first update's processor time (goal: a few milliseconds).
+// Many peers of one server on loopback:
+// - 200 peers of a framed server flooding it with 13-byte packets, every
+//   packet checked in order (goal: no update past 50 ms of processor time);
+// - 300 peers that connect to a framed or WebSocket server of 20 places and
+//   never finish their handshake, then a real client, at 60 updates a
+//   second: the seconds until it is in (goal: 5);
+// - 60 peers of a raw server that each send 6 MB and then stay idle: the
+//   heap after the burst and once they have been idle (goal: their buffers
+//   given back, a few KiB a client).
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -42,6 +54,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -59,12 +72,14 @@
 #include "Files/Networking/Network_Sockets.h"
 #include "Files/Networking/Network_Update.h"
 #include "Files/Networking/Socket/Outgoing.h"
+#include "Files/Networking/Socket/vxServer.h"
 #include "Files/Networking/Socket/vxSocket.h"
 #include "Files/Networking/WebSocket/WebSocket_Frame.h"
 #include "Files/Networking/WebSocket/WebSocket_Upgrade.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 #include "host/net/Socket.h"
+#include "host/system/Memory.h"
 
 namespace {
 
@@ -437,6 +452,18 @@ struct BurstTimes {
     // time a loaded machine gave the processor to others meanwhile.
     double slowestCpu = 0;
     double total = 0;
+    // The processor time of each update that delivered.
+    std::vector<double> cpus;
+
+    // The processor time that the given fraction of the updates that delivered stayed within.
+    double CpuWithin(double fraction) const
+    {
+        if (cpus.empty())
+            return 0;
+        std::vector<double> sorted = cpus;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[std::min(sorted.size() - 1, size_t(fraction * double(sorted.size())))];
+    }
 };
 
 double ThreadMilliseconds()
@@ -460,8 +487,9 @@ int64_t LiveBytes()
 }
 
 // One network update, timed into the burst's figures, with the bytes
-// delivered added to *bytes when given; the packets it delivered.
-int32_t TimedUpdate(BurstTimes* times, int64_t* bytes = nullptr)
+// delivered added to *bytes when given and the data events' buffers handed
+// to inspect, before they are freed, when it is given; the packets it delivered.
+int32_t TimedUpdate(BurstTimes* times, int64_t* bytes = nullptr, const std::function<void()>& inspect = {})
 {
     const int32_t before = LiveBuffers();
     const double cpuStart = ThreadMilliseconds();
@@ -472,12 +500,16 @@ int32_t TimedUpdate(BurstTimes* times, int64_t* bytes = nullptr)
     const int32_t got = LiveBuffers() - before;
     if (bytes)
         *bytes += LiveBytes();
+    if (inspect)
+        inspect();
     Async_FreeAll();
     times->slowest = std::max(times->slowest, spent);
     times->slowestCpu = std::max(times->slowestCpu, cpu);
     times->total += spent;
     times->delivered += got;
     times->updates += got > 0 ? 1 : 0;
+    if (got > 0)
+        times->cpus.push_back(cpu);
     return got;
 }
 
@@ -710,7 +742,7 @@ void BM_FramesToServerClient(benchmark::State& state, bool pings)
 }
 
 // The burst from a plain server to a client socket of the game's: a TCP
-// socket, or a WebSocket client past its upgrade.
+// socket past the framed handshake, or a raw WebSocket client past its upgrade.
 void BM_BurstToClientSocket(benchmark::State& state, int32_t kind, bool pings)
 {
     Setup();
@@ -743,6 +775,21 @@ void BM_BurstToClientSocket(benchmark::State& state, int32_t kind, bool pings)
                 const size_t at = head.find("Sec-WebSocket-Key: ") + 19;
                 const std::string answer = WebSocketUpgrade_Answer(head.substr(at, head.find("\r\n", at) - at));
                 send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+            } else {
+                // The server's side of the framed handshake: the packets go over a framed connection.
+                send(fd, kHandshakeGreeting, kHandshakeGreetingSize, MSG_NOSIGNAL);
+                uint8_t answer[16];
+                for (size_t got = 0; got < sizeof answer;) {
+                    const ssize_t n = recv(fd, answer + got, sizeof answer - got, 0);
+                    if (n <= 0)
+                        break;
+                    got += size_t(n);
+                }
+                uint8_t confirmation[12];
+                WriteWord(confirmation, kHandshakeWordC);
+                WriteWord(confirmation + 4, kHandshakeWordD);
+                WriteWord(confirmation + 8, 12);
+                send(fd, confirmation, sizeof confirmation, MSG_NOSIGNAL);
             }
             SendWhole(fd, burst);
             // Open until the burst has been read.
@@ -756,7 +803,7 @@ void BM_BurstToClientSocket(benchmark::State& state, int32_t kind, bool pings)
         client->id = id;
         client->AllocReceiveBuffer(kSocketReceiveBufferSize);
         const std::string url = kind == eSocketType_ws ? "ws://127.0.0.1:" + std::to_string(port) + "/" : "127.0.0.1";
-        if (client->Connect(url.c_str(), port, false) != 0) {
+        if (client->Connect(url.c_str(), port, kind != eSocketType_ws) != 0) {
             state.SkipWithError("no connection");
             read = true;
             close(listening);
@@ -820,6 +867,412 @@ void BM_FloodOfDatagrams(benchmark::State& state)
     state.counters["us_per_packet"] = times.total * 1000.0 / double(std::max<int64_t>(times.delivered, 1));
 }
 
+// Makes room in the soft limit of descriptors for count more than the
+// process holds now; false when the hard limit has no room for them.
+bool RoomForDescriptors(int count)
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return false;
+    // What is open now is at most the highest descriptor in use.
+    const int probe = dup(0);
+    if (probe >= 0)
+        close(probe);
+    const rlim_t wanted = rlim_t(std::max(probe, 0) + count + 64);
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= wanted)
+        return true;
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < wanted)
+        return false;
+    limit.rlim_cur = wanted;
+    return setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
+std::string HandshakeAnswer()
+{
+    uint8_t answer[16] = {};
+    WriteWord(answer, kHandshakeWordA);
+    WriteWord(answer + 4, kHandshakeWordB);
+    WriteWord(answer + 8, 16);
+    return std::string(reinterpret_cast<const char*>(answer), sizeof answer);
+}
+
+// The server's clients past their handshake.
+int ConnectedClients()
+{
+    int count = 0;
+    for (const SocketSlot& slot : g_SocketSlots)
+        count += slot.inUse && slot.serverClient && slot.socket->state == kSocketStateConnected ? 1 : 0;
+    return count;
+}
+
+// Plain peers of a framed server at the port, all past their handshake;
+// empty when they did not all get there within ten seconds.
+std::vector<int> FramedServerPeers(int port, int count)
+{
+    std::vector<int> fds;
+    for (int i = 0; i < count; ++i)
+        fds.push_back(Connected(port));
+    std::vector<std::string> got(static_cast<size_t>(count));
+    std::vector<bool> answered(size_t(count), false);
+    const std::string greeting(kHandshakeGreeting, kHandshakeGreetingSize);
+    const std::string answer = HandshakeAnswer();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ConnectedClients() < count && std::chrono::steady_clock::now() < until) {
+        Network_Update();
+        Async_FreeAll();
+        for (size_t i = 0; i < fds.size(); ++i) {
+            char bytes[64];
+            const ssize_t n = answered[i] ? 0 : recv(fds[i], bytes, sizeof bytes, MSG_DONTWAIT);
+            if (n > 0)
+                got[i].append(bytes, size_t(n));
+            if (!answered[i] && got[i].size() >= greeting.size()) {
+                send(fds[i], answer.data(), answer.size(), MSG_NOSIGNAL);
+                answered[i] = true;
+            }
+        }
+    }
+    if (ConnectedClients() == count)
+        return fds;
+    for (int fd : fds)
+        close(fd);
+    return {};
+}
+
+// Framed packets of 13 bytes: the peer's number, the packet's number and five bytes more.
+std::vector<uint8_t> NumberedBurst(uint32_t peer, int count)
+{
+    std::vector<uint8_t> bytes(size_t(count) * 25, uint8_t('p'));
+    for (int i = 0; i < count; ++i) {
+        uint8_t* packet = bytes.data() + size_t(i) * 25;
+        WriteWord(packet, kFramedMagic);
+        WriteWord(packet + 4, kFramedHeaderSize);
+        WriteWord(packet + 8, 13);
+        WriteWord(packet + 12, peer);
+        WriteWord(packet + 16, uint32_t(i));
+    }
+    return bytes;
+}
+
+// Sends each peer's bytes to it, the peers taken in turn on a few threads,
+// each peer as fast as the engine reads.
+class Flood {
+public:
+    Flood(const std::vector<int>& fds, std::vector<std::vector<uint8_t>> bytes) : m_bytes(std::move(bytes))
+    {
+        constexpr size_t kThreads = 4;
+        for (size_t t = 0; t < kThreads; ++t) {
+            m_threads.emplace_back([this, &fds, t] {
+                std::vector<size_t> sent(fds.size(), 0);
+                bool left = true;
+                while (left && !m_stop) {
+                    left = false;
+                    bool moved = false;
+                    for (size_t i = t; i < fds.size(); i += kThreads) {
+                        const std::vector<uint8_t>& mine = m_bytes[i];
+                        if (sent[i] == mine.size())
+                            continue;
+                        const ssize_t n = send(fds[i], mine.data() + sent[i], mine.size() - sent[i],
+                                               MSG_DONTWAIT | MSG_NOSIGNAL);
+                        if (n > 0) {
+                            sent[i] += size_t(n);
+                            moved = true;
+                        } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+                            sent[i] = mine.size();
+                        }
+                        left = left || sent[i] < mine.size();
+                    }
+                    if (!moved)
+                        std::this_thread::sleep_for(std::chrono::microseconds(200));
+                }
+            });
+        }
+    }
+    ~Flood()
+    {
+        m_stop = true;
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+
+private:
+    std::vector<std::vector<uint8_t>> m_bytes;
+    std::vector<std::thread> m_threads;
+    std::atomic<bool> m_stop{false};
+};
+
+// The numbered packets of one update's data events, in the order they were
+// made: each must be the next of its peer.
+struct NumberCheck {
+    explicit NumberCheck(int peers) : next(size_t(peers), 0) { }
+    void Check()
+    {
+        int32_t last = 0, capacity = 0;
+        Buffer_Count(&last, &capacity);
+        for (int32_t handle = 0; handle <= last; ++handle) {
+            const IBuffer* buffer = Buffer_Get(handle);
+            if (!buffer)
+                continue;
+            const uint32_t peer = buffer->size == 13 ? ReadWord(buffer->data) : UINT32_MAX;
+            if (peer >= next.size() || ReadWord(buffer->data + 4) != next[peer]) {
+                ++wrong;
+                continue;
+            }
+            ++next[peer];
+        }
+    }
+    std::vector<uint32_t> next;
+    int64_t wrong = 0;
+};
+
+// Peers of one framed server, each flooding it with numbered packets.
+void BM_ManyFloodingPeers(benchmark::State& state)
+{
+    Setup();
+    const int peers = int(state.range(0));
+    const int packets = int(state.range(1));
+    if (!RoomForDescriptors(2 * peers)) {
+        state.SkipWithError("the descriptor limit has no room for the peers");
+        return;
+    }
+    BurstTimes times;
+    NumberCheck check(peers);
+    for (auto _ : state) {
+        const int port = FreePort();
+        const int32_t server = Network_CreateServer(eSocketType_TCP, port, peers, false);
+        const std::vector<int> fds = server < 0 ? std::vector<int>{} : FramedServerPeers(port, peers);
+        if (fds.empty()) {
+            state.SkipWithError("the peers did not connect");
+            break;
+        }
+        std::vector<std::vector<uint8_t>> bytes;
+        for (int i = 0; i < peers; ++i)
+            bytes.push_back(NumberedBurst(uint32_t(i), packets));
+        times = BurstTimes{};
+        check = NumberCheck(peers);
+        {
+            const Flood flood(fds, std::move(bytes));
+            const int64_t count = int64_t(peers) * packets;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+            while (times.delivered < count && std::chrono::steady_clock::now() < until)
+                TimedUpdate(&times, nullptr, [&] { check.Check(); });
+        }
+        for (int fd : fds)
+            close(fd);
+        FreeSocket(server);
+        Async_FreeAll();
+    }
+    int64_t inOrder = 0;
+    for (uint32_t next : check.next)
+        inOrder += next;
+    if (check.wrong != 0 || inOrder != int64_t(peers) * packets)
+        state.SkipWithError("a packet was lost, changed or out of its order");
+    state.counters["slowest_update_ms"] = times.slowest;
+    state.counters["slowest_update_cpu_ms"] = times.slowestCpu;
+    state.counters["median_update_cpu_ms"] = times.CpuWithin(0.5);
+    state.counters["p99_update_cpu_ms"] = times.CpuWithin(0.99);
+    state.counters["updates"] = double(times.updates);
+    state.counters["packets_per_update"] = double(times.delivered) / double(std::max<int64_t>(times.updates, 1));
+}
+
+// 3.6 MB of empty framed packets (12 bytes each) from one peer wait for a
+// framed server's client: the first update's processor time, and the
+// slowest of those that deliver the rest.
+void BM_FirstUpdateOfABurst(benchmark::State& state)
+{
+    Setup();
+    constexpr int kPackets = 300000;
+    std::vector<uint8_t> burst(size_t(kPackets) * 12);
+    for (int i = 0; i < kPackets; ++i) {
+        WriteWord(burst.data() + size_t(i) * 12, kFramedMagic);
+        WriteWord(burst.data() + size_t(i) * 12 + 4, kFramedHeaderSize);
+        WriteWord(burst.data() + size_t(i) * 12 + 8, 0);
+    }
+    double first = 0, firstCpu = 0;
+    BurstTimes times;
+    for (auto _ : state) {
+        const int port = FreePort();
+        const int32_t server = Network_CreateServer(eSocketType_TCP, port, 8, false);
+        const int peer = server < 0 ? -1 : ServerPeer(eSocketType_TCP, false, port);
+        if (peer < 0) {
+            state.SkipWithError("the peer did not connect");
+            break;
+        }
+        // A connection whose window has grown as a busy one's does: the whole burst waits before the first update.
+        for (const SocketSlot& slot : g_SocketSlots) {
+            const int size = 4 << 20;
+            if (slot.inUse && slot.serverClient)
+                setsockopt(slot.socket->handle, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+        }
+        std::thread sender([&] { SendWhole(peer, burst); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        times = BurstTimes{};
+        TimedUpdate(&times);
+        first = times.slowest;
+        firstCpu = times.slowestCpu;
+        times.slowest = times.slowestCpu = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (times.delivered < kPackets && std::chrono::steady_clock::now() < until)
+            TimedUpdate(&times);
+        sender.join();
+        close(peer);
+        FreeSocket(server);
+        Async_FreeAll();
+    }
+    if (times.delivered != kPackets)
+        state.SkipWithError("not every packet was delivered");
+    state.counters["first_update_ms"] = first;
+    state.counters["first_update_cpu_ms"] = firstCpu;
+    state.counters["slowest_later_update_cpu_ms"] = times.slowestCpu;
+    state.counters["updates"] = double(times.updates);
+}
+
+// A real client's side of a framed server's handshake, or of a WebSocket
+// server's upgrade and handshake; true when it got in before the deadline.
+bool RealClientGetsIn(int fd, int32_t kind, std::chrono::steady_clock::time_point until)
+{
+    auto readSome = [&](size_t count) {
+        std::string got;
+        while (got.size() < count && std::chrono::steady_clock::now() < until) {
+            pollfd entry{fd, POLLIN, 0};
+            if (poll(&entry, 1, 10) != 1)
+                continue;
+            char bytes[512];
+            const ssize_t n = recv(fd, bytes, std::min(sizeof bytes, count - got.size()), 0);
+            if (n <= 0)
+                break;
+            got.append(bytes, size_t(n));
+        }
+        return got;
+    };
+    const std::string answer = HandshakeAnswer();
+    if (kind != eSocketType_ws) {
+        if (readSome(kHandshakeGreetingSize).size() != size_t(kHandshakeGreetingSize))
+            return false;
+        send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+        return readSome(kHandshakeConfirmationSize).size() == size_t(kHandshakeConfirmationSize);
+    }
+    const std::string request = "GET / HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: "
+                                "dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
+    send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    std::string head;
+    while (head.find("\r\n\r\n") == std::string::npos) {
+        const std::string byte = readSome(1);
+        if (byte.empty())
+            return false;
+        head += byte;
+    }
+    // The greeting in an unmasked binary frame, then the answer in a masked one.
+    if (readSome(2 + kHandshakeGreetingSize).size() != size_t(2 + kHandshakeGreetingSize))
+        return false;
+    std::string frame = {char(0x82), char(0x80 | 16), 1, 2, 3, 4};
+    for (size_t i = 0; i < answer.size(); ++i)
+        frame.push_back(char(answer[i] ^ frame[2 + i % 4]));
+    send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
+    return readSome(2 + kHandshakeConfirmationSize).size() == size_t(2 + kHandshakeConfirmationSize);
+}
+
+// Peers that open a connection to a server of 20 places and never finish
+// its handshake, then a real client, at sixty updates a second: the seconds
+// until the client is in.
+void BM_RealClientBehindUnfinishedHandshakes(benchmark::State& state, int32_t kind)
+{
+    Setup();
+    const int squatters = int(state.range(0));
+    if (!RoomForDescriptors(2 * squatters + 8)) {
+        state.SkipWithError("the descriptor limit has no room for the peers");
+        return;
+    }
+    double seconds = 0;
+    for (auto _ : state) {
+        const int port = FreePort();
+        const int32_t server = Network_CreateServer(kind, port, 20, false);
+        if (server < 0) {
+            state.SkipWithError("no server");
+            break;
+        }
+        std::vector<int> fds;
+        for (int i = 0; i < squatters; ++i)
+            fds.push_back(Connected(port));
+        for (int i = 0; i < 10; ++i)
+            Network_Update();
+        std::atomic<bool> done{false}, inside{false};
+        const auto start = std::chrono::steady_clock::now();
+        std::thread client([&] {
+            const int fd = Connected(port);
+            inside = RealClientGetsIn(fd, kind, start + std::chrono::seconds(90));
+            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            done = true;
+            close(fd);
+        });
+        auto next = std::chrono::steady_clock::now();
+        while (!done) {
+            Network_Update();
+            Async_FreeAll();
+            next += std::chrono::microseconds(16667);
+            std::this_thread::sleep_until(next);
+        }
+        client.join();
+        if (!inside)
+            state.SkipWithError("the real client did not get in");
+        for (int fd : fds)
+            close(fd);
+        FreeSocket(server);
+        Async_FreeAll();
+    }
+    state.counters["seconds_to_get_in"] = seconds;
+}
+
+// Peers of a raw server that each send 6 MB and then stay connected and
+// idle: the heap the network holds once the burst was delivered, and once
+// the peers have been idle for two seconds of updates.
+void BM_IdleMemoryAfterABurst(benchmark::State& state)
+{
+    Setup();
+    constexpr int kPeers = 60;
+    const int64_t each = 6 * kMegabyte;
+    if (!RoomForDescriptors(2 * kPeers)) {
+        state.SkipWithError("the descriptor limit has no room for the peers");
+        return;
+    }
+    double afterBurst = 0, idle = 0;
+    for (auto _ : state) {
+        Async_FreeAll();
+        const int64_t before = host::Memory_HeapInUseBytes();
+        const int port = FreePort();
+        const int32_t server = Network_CreateServer(eSocketType_TCP, port, kPeers, true);
+        std::vector<int> fds;
+        for (int i = 0; i < kPeers && server >= 0; ++i)
+            fds.push_back(Connected(port));
+        std::vector<std::vector<uint8_t>> bytes(size_t(kPeers), std::vector<uint8_t>(size_t(each), 0x5D));
+        BurstTimes times;
+        int64_t delivered = 0;
+        {
+            const Flood flood(fds, std::move(bytes));
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+            while (delivered < each * kPeers && std::chrono::steady_clock::now() < until)
+                TimedUpdate(&times, &delivered);
+        }
+        if (delivered != each * kPeers) {
+            state.SkipWithError("not every byte was delivered");
+            break;
+        }
+        afterBurst = double(host::Memory_HeapInUseBytes() - before);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < until) {
+            TimedUpdate(&times);
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        }
+        idle = double(host::Memory_HeapInUseBytes() - before);
+        for (int fd : fds)
+            close(fd);
+        FreeSocket(server);
+        Async_FreeAll();
+    }
+    state.counters["heap_after_burst_MB"] = afterBurst / double(kMegabyte);
+    state.counters["heap_idle_MB"] = idle / double(kMegabyte);
+    state.counters["heap_idle_KiB_per_client"] = idle / 1024.0 / kPeers;
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_BurstToServerClient, framed, eSocketType_TCP, false)
@@ -859,6 +1312,17 @@ BENCHMARK_CAPTURE(BM_BurstToClientSocket, websocket, eSocketType_ws, false)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloodOfDatagrams)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstUpdateOfABurst)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManyFloodingPeers)->Args({20, 5000})->Args({200, 2500})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RealClientBehindUnfinishedHandshakes, framed, eSocketType_TCP)
+    ->Arg(300)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RealClientBehindUnfinishedHandshakes, websocket, eSocketType_ws)
+    ->Arg(300)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleMemoryAfterABurst)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_FramedPackets)->Arg(64)->Arg(65536);
 BENCHMARK(BM_PlainSendReceive)->Arg(64)->Arg(65536);

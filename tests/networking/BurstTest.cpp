@@ -3,9 +3,12 @@
 // a plain peer arrives kPacketsPerPoll at most an update, whole and in
 // order, and a peer that leaves after its burst is disconnected only once
 // all of it was delivered; a raw stream arrives kStreamBytesPerPoll at most
-// an update.
+// an update. The clients of one server share that bound, each taking its
+// part; an update reads little more than its share takes, and a connection
+// idle after a burst gives back the buffers the burst grew.
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "Files/Networking/Network_Protocol.h"
@@ -106,6 +109,7 @@ protected:
 
     void TearDown() override
     {
+        g_IdleGiveBack = kIdleGiveBack;
         Network_Shutdown();
         const uint8_t any[4] = {0, 0, 0, 0};
         host::SocketSetBindAddress(any);
@@ -153,6 +157,16 @@ protected:
             Pump();
         }
         return true;
+    }
+
+    // The socket of the server's only client.
+    static vxSocket* OnlyClient()
+    {
+        for (const SocketSlot& slot : g_SocketSlots) {
+            if (slot.inUse && slot.serverClient)
+                return slot.socket;
+        }
+        return nullptr;
     }
 
     size_t CountOf(int type) const
@@ -212,22 +226,30 @@ protected:
         return -1;
     }
 
-    // A plain server's end of a connection from a client socket of the game's: a TCP socket, or a WebSocket client
-    // past its upgrade; -1 when it did not get there.
+    // A plain server's end of a connection from a client socket of the game's: a TCP socket past the framed
+    // handshake, or a raw WebSocket client past its upgrade; -1 when it did not get there.
     int ClientSocketPeer(int kind)
     {
         int port = 0;
         const plainpeer::Owned listening(plainpeer::Listen(&port));
         socket = Number(Call("network_create_socket", {Real(kind)}));
-        if (kind == eSocketType_TCP)
-            return Number(Call("network_connect_raw", {Real(socket), Str("127.0.0.1"), Real(port)})) == 0
-                ? accept(listening.fd, nullptr, nullptr)
-                : -1;
-        const std::string url = "ws://127.0.0.1:" + std::to_string(port) + "/";
-        if (Number(Call("network_connect_raw_async", {Real(socket), Str(url.c_str()), Real(port)})) != socket)
+        const bool tcp = kind == eSocketType_TCP;
+        const std::string address = tcp ? "127.0.0.1" : "ws://127.0.0.1:" + std::to_string(port) + "/";
+        if (Number(Call(tcp ? "network_connect_async" : "network_connect_raw_async",
+                        {Real(socket), Str(address.c_str()), Real(port)})) != socket)
             return -1;
         const int fd = accept(listening.fd, nullptr, nullptr);
-        plainpeer::SendAll(fd, plainpeer::UpgradeAnswer(plainpeer::ReadUntil(fd, "\r\n\r\n", [this] { Pump(); })));
+        if (tcp) {
+            plainpeer::SendAll(fd, std::string(kHandshakeGreeting, kHandshakeGreetingSize));
+            plainpeer::ReadUntil(fd,
+                                 plainpeer::Word(kHandshakeWordA) + plainpeer::Word(kHandshakeWordB) +
+                                     plainpeer::Word(16) + plainpeer::Word(0),
+                                 [this] { Pump(); });
+            plainpeer::SendAll(
+                fd, plainpeer::Word(kHandshakeWordC) + plainpeer::Word(kHandshakeWordD) + plainpeer::Word(12));
+        } else {
+            plainpeer::SendAll(fd, plainpeer::UpgradeAnswer(plainpeer::ReadUntil(fd, "\r\n\r\n", [this] { Pump(); })));
+        }
         if (PumpUntil([this] { return CountOf(kNetworkEventConnectResult) > 0; }, std::chrono::milliseconds(5000)))
             return fd;
         close(fd);
@@ -378,6 +400,112 @@ TEST_F(BurstTest, ARawStreamArrivesABoundedNumberOfBytesAnUpdate)
     EXPECT_TRUE(joined == bytes);
     EXPECT_LE(mostBytes, size_t(kStreamBytesPerPoll));
     EXPECT_LE(mostBytes, kMostBytesAnUpdate);
+}
+
+TEST_F(BurstTest, PeersOfOneServerShareOneBoundAnUpdate)
+{
+    constexpr int kPeers = 20;
+    constexpr int kEach = 1000;
+    const int port = srvtest::FreePort();
+    server = Number(Call("network_create_server", {Real(eSocketType_TCP), Real(port), Real(kPeers)}));
+    ASSERT_GE(server, 0);
+    std::vector<std::unique_ptr<plainpeer::Owned>> peers;
+    const std::string greeting(kHandshakeGreeting, kHandshakeGreetingSize);
+    for (int i = 0; i < kPeers; ++i) {
+        peers.push_back(std::make_unique<plainpeer::Owned>(plainpeer::Connect(port)));
+        plainpeer::ReadUntil(peers.back()->fd, greeting, [this] { Pump(); });
+        plainpeer::SendAll(peers.back()->fd,
+                           plainpeer::Word(kHandshakeWordA) + plainpeer::Word(kHandshakeWordB) + plainpeer::Word(16) +
+                               plainpeer::Word(0));
+    }
+    ASSERT_TRUE(PumpUntil([&] { return CountOf(kNetworkEventConnect) == kPeers; }, std::chrono::milliseconds(5000)));
+    // Each peer's packets name it and their place: all of them wait before the first update.
+    size_t waiting = 0;
+    for (int i = 0; i < kPeers; ++i) {
+        std::string burst;
+        for (int n = 0; n < kEach; ++n) {
+            char payload[16];
+            snprintf(payload, sizeof payload, "%02d:%05d", i, n);
+            burst += plainpeer::Packet(payload);
+        }
+        ASSERT_TRUE(plainpeer::SendAll(peers[size_t(i)]->fd, burst));
+        waiting += burst.size();
+    }
+    for (int tries = 0; tries < 200; ++tries) {
+        size_t arrived = 0;
+        for (const SocketSlot& slot : g_SocketSlots)
+            arrived += slot.inUse && slot.serverClient ? size_t(host::SocketBytesAvailable(slot.socket->handle)) : 0;
+        if (arrived == waiting)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    seen.clear();
+    dataSeen = 0;
+    Pump();
+    std::vector<int> got(kPeers, 0);
+    for (const Seen& event : seen)
+        ++got[size_t(std::stoi(event.data.substr(0, 2)))];
+    EXPECT_EQ(dataSeen, size_t(kPacketsPerPoll));
+    for (int i = 0; i < kPeers; ++i)
+        EXPECT_GE(got[size_t(i)], kPacketsPerPoll / kPeers - 1) << "peer " << i;
+    ASSERT_TRUE(PumpUntil([&] { return dataSeen == size_t(kPeers * kEach); }));
+    std::vector<int> next(kPeers, 0);
+    for (const Seen& event : seen) {
+        const size_t peer = size_t(std::stoi(event.data.substr(0, 2)));
+        ASSERT_EQ(std::stoi(event.data.substr(3)), next[peer]) << "peer " << peer;
+        ++next[peer];
+    }
+    EXPECT_LE(mostData, size_t(kPacketsPerPoll));
+}
+
+TEST_F(BurstTest, AnUpdateReadsWhatItsShareTakesAndAnIdleConnectionGivesBackItsBuffers)
+{
+    g_IdleGiveBack = 50'000;
+    struct IdleCase {
+        const char* name;
+        bool serverClient;
+        int32_t firstSize;
+    };
+    const IdleCase cases[] = {
+        {"a framed server's client", true, kClientReceiveBufferSize},
+        {"a TCP client socket", false, kSocketReceiveBufferSize},
+    };
+    constexpr int kTiny = 4096;
+    std::string tiny;
+    for (int i = 0; i < kTiny; ++i)
+        tiny += plainpeer::Packet("");
+    const std::string large = plainpeer::Packet(std::string(size_t(256) << 10, 'L'));
+    for (const IdleCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        const plainpeer::Owned peer(test.serverClient ? FramedServerPeer() : ClientSocketPeer(eSocketType_TCP));
+        ASSERT_GE(peer.fd, 0);
+        vxSocket* reader = test.serverClient ? OnlyClient() : g_SocketSlots[int(socket)].socket;
+        ASSERT_NE(reader, nullptr);
+        // Four times what an update takes waits whole in the system before it.
+        ASSERT_TRUE(plainpeer::SendAll(peer.fd, tiny));
+        for (int tries = 0; tries < 200 && host::SocketBytesAvailable(reader->handle) < int(tiny.size()); ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(host::SocketBytesAvailable(reader->handle), int(tiny.size()));
+        const size_t before = dataSeen;
+        Pump();
+        EXPECT_EQ(dataSeen - before, size_t(kPacketsPerPoll));
+        EXPECT_GE(host::SocketBytesAvailable(reader->handle), int(tiny.size()) / 2);
+        EXPECT_LE(reader->pendingPackets.used, 32 << 10);
+        // Then a large packet grows what holds it.
+        std::thread sender([&] { plainpeer::SendAll(peer.fd, large); });
+        const bool whole = PumpUntil([&] { return dataSeen == before + kTiny + 1; });
+        sender.join();
+        ASSERT_TRUE(whole);
+        EXPECT_EQ(seen.back().data.size(), size_t(256) << 10);
+        EXPECT_GT(std::max(reader->receiveSize, reader->pendingPackets.capacity), test.firstSize);
+        PumpUntil([] { return false; }, std::chrono::milliseconds(150));
+        EXPECT_EQ(reader->receiveSize, test.firstSize);
+        EXPECT_EQ(reader->pendingPackets.capacity, 0);
+        Network_Shutdown();
+        seen.clear();
+        dataSeen = 0;
+        server = socket = -1;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Cutting a stream into packets: framed packets by their header, everything
-// else as raw blocks, incomplete packets kept for the next read.
+// else as raw blocks, incomplete packets kept for the next read; on a raw
+// connection a run too short for a header goes as it came.
 #include "tests/networking/NetworkTestSupport.h"
 
 namespace {
@@ -65,6 +66,7 @@ TEST_F(FramingTest, StreamIsCutIntoPackets)
         events.clear();
         int peer = -1;
         vxSocket* socket = ConnectedSocket(&peer);
+        socket->framed = true;
         for (const Bytes& read : test.reads) {
             SendAll(peer, read);
             ASSERT_TRUE(WaitForBytes(socket->handle, int(read.size())));
@@ -81,11 +83,43 @@ TEST_F(FramingTest, StreamIsCutIntoPackets)
     }
 }
 
+TEST_F(FramingTest, ARawConnectionTakesARunTooShortForAHeaderAsItCame)
+{
+    const Bytes hello = Framed("hello");
+    const std::vector<SplitCase> cases = {
+        {"the first byte of the magic", {BytesOf("\xde")}, {"\xde"}},
+        {"a header cut inside its words",
+         {Bytes(hello.begin(), hello.begin() + 5)},
+         {std::string(hello.begin(), hello.begin() + 5)}},
+        {"a whole header still frames its packet",
+         {Bytes(hello.begin(), hello.begin() + 14), BytesOf("llo")},
+         {"hello"}},
+    };
+    for (const SplitCase& test : cases) {
+        SCOPED_TRACE(test.rule);
+        events.clear();
+        int peer = -1;
+        vxSocket* socket = ConnectedSocket(&peer);
+        for (const Bytes& read : test.reads) {
+            SendAll(peer, read);
+            ASSERT_TRUE(WaitForBytes(socket->handle, int(read.size())));
+            EXPECT_TRUE(socket->ReadStream(nullptr));
+        }
+        RunEvents();
+        std::vector<std::string> payloads;
+        for (const TextMap& event : events)
+            payloads.push_back(event.at("payload"));
+        EXPECT_EQ(payloads, test.payloads);
+        FreeSocketByPointer(socket);
+    }
+}
+
 TEST_F(FramingTest, ManySmallPacketsInOneSendArriveOneByOne)
 {
     constexpr size_t kPackets = 5000;
     int peer = -1;
     vxSocket* socket = ConnectedSocket(&peer);
+    socket->framed = true;
     Bytes flood;
     for (size_t i = 0; i < kPackets; ++i) {
         const Bytes packet = Framed(i % 2 ? "" : "ab");
@@ -125,6 +159,7 @@ TEST_F(FramingTest, APollsShareEndsAtItsEdge)
         events.clear();
         int peer = -1;
         vxSocket* socket = ConnectedSocket(&peer);
+        socket->framed = true;
         Bytes bytes;
         for (int i = 0; i < test.packets; ++i) {
             const Bytes packet = Framed(std::to_string(i));

@@ -28,27 +28,42 @@ std::string CloseFrame(uint16_t code, bool masked)
 TEST_F(PeerEndTest, AHalfClosingPeerReadsTheWholeAnswerThenTheEnd)
 {
     constexpr int64_t kAnswer = 8 * kMegabyte;
-    ASSERT_GE(Serve(kRawServer), 0);
+    struct RequestCase {
+        const char* name;
+        std::string request;
+    };
+    // The second fills the first read, which reads on and finds the end in the same update.
+    const RequestCase cases[] = {
+        {"a short request", "GET"},
+        {"a request as long as a client's first read", std::string(size_t(kClientReceiveBufferSize), 'G')},
+    };
     const double buffer = PatternBuffer(kAnswer, 12);
-    const double client = Join(kRawServer, Expected().Patterned(uint64_t(kAnswer), 12));
-    ASSERT_GE(client, 0);
-    StreamReader& reader = *readers.back();
-    reader.Say("GET");
-    reader.ShutdownSend();
-    ASSERT_TRUE(PumpUntil([&] { return !EventsOf(kNetworkEventData).empty(); }));
-    EXPECT_EQ(EventsOf(kNetworkEventData)[0].data, "GET");
-    EXPECT_EQ(Send(kRawServer, client, buffer, kAnswer), kAnswer);
-    ASSERT_TRUE(PumpUntil([&] { return !EventsOf(kNetworkEventDisconnect).empty(); }));
-    EXPECT_EQ(EventsOf(kNetworkEventDisconnect)[0].Number("socket"), int(client));
-    EXPECT_FALSE(InUse(client));
-    reader.Start();
-    EXPECT_TRUE(PumpLong([&] { return reader.Ended(); }));
-    EXPECT_TRUE(reader.Whole()) << reader.Read() << " of " << reader.Size() << " bytes read";
-    EXPECT_FALSE(reader.Broken());
-    PumpFor(std::chrono::milliseconds(20));
-    EXPECT_EQ(reader.PendingError(), 0) << "no reset after the end";
-    EXPECT_EQ(EventsOf(kNetworkEventDisconnect).size(), 1u);
-    EXPECT_EQ(Outgoing_Total(), 0);
+    for (const RequestCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        ASSERT_GE(Serve(kRawServer), 0);
+        const double client = Join(kRawServer, Expected().Patterned(uint64_t(kAnswer), 12));
+        ASSERT_GE(client, 0);
+        StreamReader& reader = *readers.back();
+        reader.Say(test.request);
+        reader.ShutdownSend();
+        ASSERT_TRUE(PumpUntil([&] { return !EventsOf(kNetworkEventData).empty(); }));
+        EXPECT_EQ(EventsOf(kNetworkEventData)[0].data, test.request);
+        EXPECT_EQ(Send(kRawServer, client, buffer, kAnswer), kAnswer);
+        ASSERT_TRUE(PumpUntil([&] { return !EventsOf(kNetworkEventDisconnect).empty(); }));
+        EXPECT_EQ(EventsOf(kNetworkEventDisconnect)[0].Number("socket"), int(client));
+        EXPECT_FALSE(InUse(client));
+        reader.Start();
+        EXPECT_TRUE(PumpLong([&] { return reader.Ended(); }));
+        EXPECT_TRUE(reader.Whole()) << reader.Read() << " of " << reader.Size() << " bytes read";
+        EXPECT_FALSE(reader.Broken());
+        PumpFor(std::chrono::milliseconds(20));
+        EXPECT_EQ(reader.PendingError(), 0) << "no reset after the end";
+        EXPECT_EQ(EventsOf(kNetworkEventDisconnect).size(), 1u);
+        EXPECT_EQ(Outgoing_Total(), 0);
+        Call("network_destroy", {Real(server)});
+        readers.clear();
+        events.clear();
+    }
     FreeBuffer(buffer);
 }
 

@@ -139,14 +139,19 @@ struct CutPacketCase {
     const char* name;
     int kind;
     bool reset;
+    // The data events, in order: a raw WebSocket client takes the cut message as it is.
+    std::vector<std::string> data;
 };
 
 TEST_F(ReconnectTest, APacketCutShortByTheOldConnectionIsNotJoinedToTheNewOnesBytes)
 {
     const CutPacketCase cases[] = {
-        {"a TCP socket whose peer ended its stream", eSocketType_TCP, false},
-        {"a TCP socket whose peer reset", eSocketType_TCP, true},
-        {"a WebSocket client whose server ended its stream", eSocketType_ws, false},
+        {"a TCP socket whose peer ended its stream", eSocketType_TCP, false, {"hello"}},
+        {"a TCP socket whose peer reset", eSocketType_TCP, true, {"hello"}},
+        {"a WebSocket client whose server ended its stream",
+         eSocketType_ws,
+         false,
+         {FramedHeader(10) + "0123", "hello"}},
     };
     for (const CutPacketCase& test : cases) {
         SCOPED_TRACE(test.name);
@@ -194,11 +199,12 @@ TEST_F(ReconnectTest, APacketCutShortByTheOldConnectionIsNotJoinedToTheNewOnesBy
         const int second = connectPeer();
         ASSERT_GE(second, 0);
         streampeer::SendText(second, carried(FramedHeader(5) + "hello"));
-        ASSERT_TRUE(PumpUntil([&] { return !EventsOf(kNetworkEventData).empty(); }));
+        ASSERT_TRUE(PumpUntil([&] { return EventsOf(kNetworkEventData).size() >= test.data.size(); }));
         PumpFor(std::chrono::milliseconds(50));
-        const std::vector<srvtest::NetEvent> data = EventsOf(kNetworkEventData);
-        ASSERT_EQ(data.size(), 1u);
-        EXPECT_EQ(data[0].data, "hello");
+        std::vector<std::string> data;
+        for (const srvtest::NetEvent& event : EventsOf(kNetworkEventData))
+            data.push_back(event.data);
+        EXPECT_EQ(data, test.data);
         close(second);
         Call("network_destroy", {Real(socket)});
         events.clear();

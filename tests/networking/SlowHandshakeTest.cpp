@@ -1,10 +1,13 @@
 // Peers that open connections and never finish their handshake or upgrade
-// cannot keep real clients out of a full server: a connection waiting to be
-// accepted takes the place of the oldest unfinished client once that one has
+// cannot keep real clients out: clients take no place until they finish, the
+// first to finish taking a free place and those after every place was taken
+// refused. While a server holds its most unfinished clients, a connection
+// waiting to be accepted takes the room of the oldest one once that one has
 // had its handshake window. Clients refused, and clients given up, are
 // logged at most once a second, the rest counted.
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <regex>
 #include <thread>
 
@@ -21,6 +24,7 @@ using dstest::Real;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kPlaces = 20;
+constexpr int kUnfinishedMost = 20;
 constexpr int kCrowd = 50;
 constexpr int kRealClients = 5;
 
@@ -183,6 +187,7 @@ protected:
     {
         srvtest::NetworkTest::TearDown();
         g_HandshakeWindow = kHandshakeWindow;
+        g_ServerUnfinishedMost = kServerUnfinishedMost;
     }
 
     double Serve(const ServerCase& test, int places)
@@ -220,6 +225,7 @@ protected:
 TEST_F(SlowHandshakeTest, RealClientsGetInPastPeersThatNeverFinish)
 {
     g_HandshakeWindow = 300'000;
+    g_ServerUnfinishedMost = kUnfinishedMost;
     const ServerCase cases[] = {
         {"a framed TCP server", eSocketType_TCP, false, Answer(), FramedHandshake},
         {"a raw WebSocket server", eSocketType_ws, true, plainpeer::UpgradeRequest(), Upgrade},
@@ -232,7 +238,8 @@ TEST_F(SlowHandshakeTest, RealClientsGetInPastPeersThatNeverFinish)
         ASSERT_GE(server, 0);
         const vxServer* listening = g_SocketSlots[int(server)].server;
         Crowd crowd(port, test.slow);
-        ASSERT_TRUE(PumpUntil([&] { return listening->clientCount == kPlaces; }, std::chrono::milliseconds(10000)));
+        ASSERT_TRUE(
+            PumpUntil([&] { return listening->clientCount == kUnfinishedMost; }, std::chrono::milliseconds(10000)));
         std::atomic<int> done{0}, inside{0};
         std::vector<int> fds(kRealClients, -1);
         std::vector<std::thread> clients;
@@ -298,6 +305,81 @@ TEST_F(SlowHandshakeTest, RefusalsAreLoggedAtMostOnceASecondAndAllCounted)
     EXPECT_LE(LinesOf("Client Refused: "), int(seconds) + 1) << Log();
     for (int fd : members)
         close(fd);
+}
+
+// A client's side of a server's handshake or upgrade: every step but the
+// last, then the last and the first bytes of the server's answer to it.
+struct PlaceCase {
+    const char* name;
+    int kind;
+    bool raw;
+    std::function<bool(int fd, Clock::time_point until)> allButLast;
+    std::string last;
+    std::string welcome;
+    std::string refusal;
+};
+
+TEST_F(SlowHandshakeTest, TheFirstToFinishTakesAFreePlaceAndThoseAfterItAreRefused)
+{
+    const std::string refusal(kHandshakeRefusal, kHandshakeRefusalSize);
+    const PlaceCase cases[] = {
+        {"a framed TCP server", eSocketType_TCP, false,
+         [](int fd, Clock::time_point until) { return ReadBy(fd, kHandshakeGreetingSize, until) == Greeting(); },
+         Answer(), Confirmation(), refusal},
+        {"a framed WebSocket server", eSocketType_ws, false,
+         [](int fd, Clock::time_point until) {
+             const std::string greeting = plainpeer::Frame(2, Greeting(), false);
+             return Upgrade(fd, until) && ReadBy(fd, greeting.size(), until) == greeting;
+         },
+         plainpeer::Frame(2, Answer(), true), plainpeer::Frame(2, Confirmation(), false),
+         plainpeer::Frame(2, refusal, false)},
+        {"a raw WebSocket server", eSocketType_ws, true, [](int, Clock::time_point) { return true; },
+         plainpeer::UpgradeRequest(), "HTTP/1.1 101", refusal},
+    };
+    // Runs the client's step on a thread of its own while frames go on.
+    auto step = [this](const std::function<void()>& run) {
+        std::atomic<bool> done{false};
+        std::thread client([&] {
+            run();
+            done = true;
+        });
+        PumpUntil([&] { return done.load(); });
+        client.join();
+        PumpFor(std::chrono::milliseconds(20));
+    };
+    for (const PlaceCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        port = srvtest::FreePort();
+        const double server = Number(Call(test.raw ? "network_create_server_raw" : "network_create_server",
+                                          {Real(test.kind), Real(port), Real(1)}));
+        ASSERT_GE(server, 0);
+        std::vector<std::unique_ptr<plainpeer::Owned>> silent;
+        for (int i = 0; i < 3; ++i)
+            silent.push_back(std::make_unique<plainpeer::Owned>(plainpeer::Connect(port)));
+        const plainpeer::Owned first(plainpeer::Connect(port));
+        const plainpeer::Owned second(plainpeer::Connect(port));
+        // Both are as far as their last step, well within the handshake window, while the silent peers hold no place.
+        const Clock::time_point until = Clock::now() + std::chrono::seconds(2);
+        bool ready = false;
+        step([&] { ready = test.allButLast(first.fd, until) && test.allButLast(second.fd, until); });
+        ASSERT_TRUE(ready);
+        std::string welcome, refused;
+        step([&] {
+            plainpeer::SendAll(first.fd, test.last);
+            welcome = ReadBy(first.fd, test.welcome.size(), until);
+        });
+        step([&] {
+            plainpeer::SendAll(second.fd, test.last);
+            refused = ReadBy(second.fd, 64, until);
+        });
+        EXPECT_EQ(welcome, test.welcome);
+        EXPECT_EQ(refused, test.refusal);
+        EXPECT_EQ(EventsOf(kNetworkEventConnect).size(), 1u);
+        EXPECT_EQ(LinesOf("Client Refused: "), 1) << Log();
+        Call("network_destroy", {Real(server)});
+        events.clear();
+        consoles.debug.Clear();
+    }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ void UpdateSocket(const SocketSlot& slot, int64_t now)
         socket->ReadStream(nullptr);
     else if (Socket_IsDatagramKind(socket->kind))
         socket->ReadDatagrams();
+    socket->GiveBackIdle(now);
 }
 
 }  // namespace

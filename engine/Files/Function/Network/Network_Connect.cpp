@@ -58,7 +58,7 @@ void F_NetworkConnectRaw(RValue& result, VXObjectBase*, VXObjectBase*, int, RVal
     if (Socket_IsWebSocketKind(socket->kind))
         Result_SetReal(result, socket->Connect(address, port, false));
     else
-        Result_SetReal(result, socket->ConnectWrap(address, port));
+        Result_SetReal(result, socket->ConnectRaw(address, port));
 }
 
 void ConnectAsync(RValue& result, RValue* args, bool framed)

@@ -48,6 +48,18 @@ bool ByteStore::Append(const uint8_t* bytes, int32_t length)
     return true;
 }
 
+void ByteStore::Fit()
+{
+    if (used == 0) {
+        Free();
+        return;
+    }
+    if (capacity == used)
+        return;
+    data = static_cast<uint8_t*>(LX_REALLOC(data, uint64_t(used)));
+    capacity = used;
+}
+
 void ByteStore::Free()
 {
     MemoryManager_Free(data);

@@ -21,5 +21,7 @@ struct ByteStore {
     // Grows (ByteStore_Grown) to hold at least length bytes; never shrinks.
     void Reserve(int32_t length);
     void Clear() { used = 0; }
+    // Gives back the capacity beyond the bytes held (all of it when empty).
+    void Fit();
     void Free();
 };

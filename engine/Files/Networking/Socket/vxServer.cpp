@@ -17,11 +17,16 @@
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Support_Various.h"
+#include "host/net/Socket.h"
 #include "host/net/SocketPoll.h"
 
 int64_t g_HandshakeWindow = kHandshakeWindow;
+int32_t g_ServerUnfinishedMost = kServerUnfinishedMost;
 
 namespace {
+
+// The fewest unfinished clients a server holds, whatever the descriptor limit.
+constexpr int64_t kUnfinishedFloor = 16;
 
 constexpr const char* kRefusedLine = "refused";
 constexpr const char* kGivenUpLine = "given up before their handshake ended, their places wanted";
@@ -80,6 +85,10 @@ int32_t vxServer::Init(int32_t serverType, int32_t port, int32_t maximum, bool d
         return bound;
     }
     if (Socket_IsStreamKind(type)) {
+        // The connections it accepts take the option from it, so that while
+        // they close (in TIME_WAIT) a server made again on the port binds
+        // through the retry; no second listener can take the port.
+        host::SocketSetOption(listening->handle, host::SocketOption::ReuseAddress, 1);
         const int32_t listened = listening->Listen(host::kSocketBacklogLongest);
         if (listened != 0) {
             g_pDebugConsole->Output("cannot listen on selected port");
@@ -139,40 +148,101 @@ void vxServer::PollStream()
     TendClients();
     *work = *clients;
     const std::vector<host::SocketHandle> ready = ReadyHandles(*work);
+    if (std::binary_search(ready.begin(), ready.end(), listening->handle))
+        AcceptWaiting();
+    // The clients given up for newcomers have left the work table.
+    std::vector<vxSocket*> readable;
     for (vxSocket* socket : work->sockets) {
-        if (!socket)
-            continue;
-        const bool readable = std::binary_search(ready.begin(), ready.end(), socket->handle);
-        if (socket == listening && readable)
-            AcceptWaiting();
-        else if (socket != listening && (readable || socket->HasBacklog()))
-            ReadClient(socket);
+        if (socket && socket != listening &&
+            (std::binary_search(ready.begin(), ready.end(), socket->handle) || socket->HasBacklog()))
+            readable.push_back(socket);
     }
+    ReadClients(&readable);
+}
+
+namespace {
+
+// An equal part of what is left for each of count readers.
+PollShare Portion(const PollShare& left, int32_t count)
+{
+    auto part = [count](int32_t value) { return value > 0 ? std::max(value / count, 1) : 0; };
+    PollShare portion;
+    portion.packets = part(left.packets);
+    portion.frames = part(left.frames);
+    portion.bytes = part(left.bytes);
+    return portion;
+}
+
+}  // namespace
+
+void vxServer::ReadClients(std::vector<vxSocket*>* readable)
+{
+    if (readable->empty())
+        return;
+    std::rotate(readable->begin(), readable->begin() + long(m_firstRead % readable->size()), readable->end());
+    ++m_firstRead;
+    PollShare left;
+    std::vector<vxSocket*> cut;
+    for (int pass = 0; pass < 2 && !readable->empty(); ++pass) {
+        cut.clear();
+        for (size_t i = 0; i < readable->size() && !left.Spent(); ++i) {
+            vxSocket* client = (*readable)[i];
+            const PollShare given = Portion(left, int32_t(readable->size() - i));
+            PollShare part = given;
+            const bool open = ReadClient(client, &part);
+            left.packets -= given.packets - part.packets;
+            left.frames -= given.frames - part.frames;
+            left.bytes -= given.bytes - part.bytes;
+            if (open && part.Spent())
+                cut.push_back(client);
+        }
+        readable->swap(cut);
+    }
+}
+
+vxServer::ClientCounts vxServer::CountClients() const
+{
+    ClientCounts counts;
+    for (vxSocket* client : clients->sockets) {
+        if (!client || client == listening)
+            continue;
+        if (client->state == kSocketStateConnected) {
+            ++counts.connected;
+        } else if (Unfinished(client)) {
+            ++counts.unfinished;
+            if (!counts.oldest || client->connectStart < counts.oldest->connectStart)
+                counts.oldest = client;
+        }
+    }
+    return counts;
+}
+
+bool vxServer::Full() const
+{
+    return CountClients().connected >= maxClients;
 }
 
 void vxServer::AcceptWaiting()
 {
+    // A quarter of the descriptors the process may hold at most, so that they never take those the game needs.
+    const int64_t quarter = std::max<int64_t>(kUnfinishedFloor, host::SocketDescriptorLimit() / 4);
+    const int32_t unfinishedMost = int32_t(std::min<int64_t>(g_ServerUnfinishedMost, quarter));
     for (int32_t accepted = 0; accepted < kServerAcceptsPerPoll; ++accepted) {
-        bool refuse = false;
-        if (clientCount >= maxClients && !MakeRoom(&refuse) && !refuse)
-            return;
-        if (!AcceptClient())
+        bool full = false;
+        if (!MayAccept(unfinishedMost, &full) || !AcceptClient(full))
             return;
     }
 }
 
-bool vxServer::MakeRoom(bool* refuse)
+bool vxServer::MayAccept(int32_t unfinishedMost, bool* full)
 {
-    vxSocket* oldest = nullptr;
-    for (vxSocket* client : clients->sockets) {
-        if (client && client != listening && Unfinished(client) &&
-            (!oldest || client->connectStart < oldest->connectStart))
-            oldest = client;
-    }
-    *refuse = oldest == nullptr;
-    if (!oldest || Timing_Microseconds() - oldest->connectStart <= g_HandshakeWindow)
+    const ClientCounts counts = CountClients();
+    *full = counts.connected >= maxClients;
+    if (*full || counts.unfinished < unfinishedMost)
+        return true;
+    if (!counts.oldest || Timing_Microseconds() - counts.oldest->connectStart <= g_HandshakeWindow)
         return false;
-    GiveUp(oldest);
+    GiveUp(counts.oldest);
     return true;
 }
 
@@ -209,15 +279,16 @@ void vxServer::WriteHeld(Throttled* line, const char* what, int64_t now, bool at
     line->written = now;
 }
 
-bool vxServer::AcceptClient()
+bool vxServer::AcceptClient(bool full)
 {
     const host::SocketHandle handle = listening->Accept();
     if (handle == host::kInvalidSocket)
         return false;
     auto* client = new vxSocket(handle, type, true);
     client->server = this;
+    client->framed = !raw;
     client->connectStart = Timing_Microseconds();
-    if (clientCount >= maxClients) {
+    if (full) {
         Refuse(client);
         return true;
     }
@@ -272,15 +343,33 @@ void vxServer::Refuse(vxSocket* client)
     delete client;
 }
 
-void vxServer::ReadClient(vxSocket* client)
+void vxServer::RefuseFinished(vxSocket* client, bool inFrame)
 {
-    const bool more = client->ReadStream(this);
+    const bool logged = Admit(&m_refused, Timing_Microseconds());
+    if (logged)
+        g_pDebugConsole->Output("Client Refused: %s\n", client->ip);
+    const auto* refusal = reinterpret_cast<const uint8_t*>(kHandshakeRefusal);
+    const int32_t sent = inFrame ? client->SendOwnFrame(kWebSocketOpBinary, refusal, kHandshakeRefusalSize)
+                                 : client->SendOwn(refusal, kHandshakeRefusalSize);
+    if (sent < 0 && logged)
+        g_pDebugConsole->Output("send error");
+    Drop(client);
+}
+
+bool vxServer::ReadClient(vxSocket* client, PollShare* share)
+{
+    const bool took = client->ReadStream(this, share);
     if (std::find(m_dropped.begin(), m_dropped.end(), client) != m_dropped.end()) {
         FreeDropped();
-        return;
+        return false;
     }
-    if (!more)
+    // Gone at the first poll that finds its end with nothing more to hand
+    // over: the game may answer what came before it while the peer still reads.
+    if (!took && client->Ended()) {
         Disconnect(client);
+        return false;
+    }
+    return true;
 }
 
 void vxServer::TendClients()
@@ -296,6 +385,7 @@ void vxServer::TendClients()
             client->TendOutgoing(now);
         else if (client->FlushOutgoing() < 0)
             client->LetGo("send failed, error", host::SocketLastError());
+        client->GiveBackIdle(now);
         const bool waiting = Unfinished(client);
         // Dropped, not waited on for ever: a silent client would hold its place and socket slot for good.
         if (client->letGo) {
@@ -399,6 +489,10 @@ void vxServer::AnswerHandshake(vxSocket* client, const uint8_t* block, int32_t l
         Drop(client);
         return;
     }
+    if (Full()) {
+        RefuseFinished(client, type == eSocketType_ws);
+        return;
+    }
     uint8_t confirmation[kHandshakeConfirmationSize];
     WriteWord(confirmation, kHandshakeWordC);
     WriteWord(confirmation + 4, kHandshakeWordD);
@@ -438,6 +532,11 @@ void vxServer::UpgradeWebSocket(vxSocket* client, uint8_t* block, int32_t length
             g_pDebugConsole->Output("\n");
         }
         Drop(client);
+        return;
+    }
+    // A full server refuses before it switches protocols, as at an accept.
+    if (Full()) {
+        RefuseFinished(client, false);
         return;
     }
     const std::string answer = WebSocketUpgrade_Answer(key);

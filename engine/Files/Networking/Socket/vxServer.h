@@ -10,16 +10,23 @@
 #include "Files/Networking/Socket/ClientTable.h"
 
 class vxSocket;
+struct PollShare;
 
 constexpr int32_t kServerMaxClients = 1014;
 constexpr int32_t kServerReceiveBufferSize = 65536;
 constexpr int32_t kServerDebuggerBufferSize = 131072;
 // The most clients one poll accepts: a flood of connects cannot stall a frame.
 constexpr int32_t kServerAcceptsPerPoll = 128;
-// Microseconds a client has to finish its handshake or upgrade once its
-// place is wanted: on a full server, a connection waiting to be accepted
-// takes the place of the oldest client still unfinished after it.
-constexpr int64_t kHandshakeWindow = 5'000'000;
+// Clients in their handshake or upgrade take no place until they finish it
+// (the first to finish takes a free place, those after it are refused); a
+// server holds this many of them at most besides its places, and no more
+// than a quarter of the descriptors the process may hold.
+constexpr int32_t kServerUnfinishedMost = 256;
+extern int32_t g_ServerUnfinishedMost;
+// Microseconds an unfinished client is sure to have for its handshake or
+// upgrade: while the server holds its most unfinished clients, a connection
+// waiting to be accepted takes the room of the oldest one past them.
+constexpr int64_t kHandshakeWindow = 2'000'000;
 extern int64_t g_HandshakeWindow;
 // Microseconds between lines on clients refused or given up: those between
 // are counted in the next line.
@@ -69,25 +76,45 @@ private:
         int32_t held = 0;
     };
 
+    struct ClientCounts {
+        int32_t connected = 0;
+        int32_t unfinished = 0;
+        // The unfinished client that was accepted first.
+        vxSocket* oldest = nullptr;
+    };
+
     void DestroyListening();
+    ClientCounts CountClients() const;
+    // Every place taken by a client past its handshake.
+    bool Full() const;
     // Accepts the connections waiting, kServerAcceptsPerPoll at most; while
-    // the server is full and a client still within its handshake window
-    // could finish, they wait to be accepted.
+    // the server holds its most unfinished clients, each none of which is
+    // past its window, they wait to be accepted.
     void AcceptWaiting();
-    // Makes room on a full server: the oldest unfinished client past its
-    // window is given up. False when the newcomer must wait (a client may
-    // still finish) or be refused (every client has finished).
-    bool MakeRoom(bool* refuse);
+    // Whether the next connection waiting may be accepted now; *full when the
+    // places are all taken (it is accepted to be refused). Gives up the
+    // oldest unfinished client past its window when the newcomer needs its room.
+    bool MayAccept(int32_t unfinishedMost, bool* full);
     // False when no connection waited or the accept failed.
-    bool AcceptClient();
+    bool AcceptClient(bool full);
     void Refuse(vxSocket* client);
+    // A client that finished its handshake or upgrade once every place was
+    // taken: refused as at its accept, the refusal in a binary message once
+    // the connection speaks WebSocket.
+    void RefuseFinished(vxSocket* client, bool inFrame);
     void GiveUp(vxSocket* client);
     // True when the line may be written now; else it is counted.
     static bool Admit(Throttled* line, int64_t now);
     // Writes the count of lines held back once the interval has passed since
     // the last line (or at once): "%d more clients " and what befell them.
     void WriteHeld(Throttled* line, const char* what, int64_t now, bool atOnce);
-    void ReadClient(vxSocket* client);
+    // Reads the clients that are readable or have a backlog, within one
+    // share for them all: each takes an equal part of what the others left,
+    // and those cut short then share what is left over. Each poll starts at
+    // another client, so that the share's end falls on each in turn.
+    void ReadClients(std::vector<vxSocket*>* readable);
+    // Reads the client within the share; false when it is gone.
+    bool ReadClient(vxSocket* client, PollShare* share);
     // Sends what waits for each client, and disconnects the clients let go
     // (a debugger's only when its send failed) and those that have not
     // completed their handshake within the connect time-out.
@@ -101,4 +128,6 @@ private:
     std::vector<vxSocket*> m_dropped;
     Throttled m_refused;
     Throttled m_givenUp;
+    // Counts the polls that read clients: where the next one starts.
+    uint32_t m_firstRead = 0;
 };

@@ -60,14 +60,29 @@ constexpr int32_t kHandshakeDone = 2;
 
 constexpr int32_t kSocketReceiveBufferSize = 65536;
 // The most packets (datagrams, framed packets, WebSocket messages) one poll
-// hands over from a connection, the most WebSocket frames (pings and
-// fragments too) it cuts, and the most bytes it reads from a stream: a peer
-// that floods it cannot hold a frame, and what is left waits in the system
-// or in the socket's stores for the next poll.
+// hands over, the most WebSocket frames (pings and fragments too) it cuts,
+// and the most bytes it reads from streams: a client socket has this share
+// of its own, a server's clients share one between them. Peers that flood
+// them cannot hold a frame, and what is left waits in the system or in the
+// sockets' stores for the next poll.
 constexpr int32_t kPacketsPerPoll = 1024;
 constexpr int32_t kFramesPerPoll = 16384;
 constexpr int32_t kStreamBytesPerPoll = 4 << 20;
 constexpr int32_t kClientReceiveBufferSize = 4096;
+// Microseconds a connection takes nothing before it gives back the buffers a
+// burst grew: its receive buffer shrinks to its first size, and its stores
+// to what they hold.
+constexpr int64_t kIdleGiveBack = 1'000'000;
+extern int64_t g_IdleGiveBack;
+
+// What a poll may still take: packets handed over, frames cut, stream bytes read.
+struct PollShare {
+    int32_t packets = kPacketsPerPoll;
+    int32_t frames = kFramesPerPoll;
+    int32_t bytes = kStreamBytesPerPoll;
+
+    bool Spent() const { return packets <= 0 || frames <= 0 || bytes <= 0; }
+};
 
 // Takes one from what is left of a poll's share: false once it is spent. A
 // share of -1 has no end: the splitters called outside a poll take all.
@@ -122,21 +137,30 @@ public:
 
     // Connecting and the handshake.
     int32_t Connect(const char* address, int32_t toPort, bool wantFramed);
+    // A TCP connect without the handshake (ConnectWrap): the connection is raw.
+    int32_t ConnectRaw(const char* hostName, int32_t toPort);
     void UpdateConnection();
     int32_t ProcessLXSHandshake();
     int32_t ReadExact(uint8_t* destination, int32_t n);
     void StartWebSocket();
 
     // Reading.
-    // One poll's share of the connection: what the last poll left first, then
-    // what waits now, kPacketsPerPoll packets and kStreamBytesPerPoll bytes at
-    // most. False when nothing was taken (a server's readable client has gone).
-    bool ReadStream(vxServer* owner);
+    // What the last poll left first, then what waits now, within the share
+    // (a whole share of its own when none is given), which is left with what
+    // was not taken; it reads no more than the share's packets take. False
+    // when nothing was taken, or when the peer broke or closed the WebSocket protocol.
+    bool ReadStream(vxServer* owner, PollShare* share = nullptr);
+    // The peer ended the stream, the connection failed, or the peer broke or
+    // closed the WebSocket protocol: nothing more will be read.
+    bool Ended() const { return streamEnded || frameError || closeReceived; }
     // Cuts a run of received bytes into packets for the owner (none: the
     // game), while the poll's share lasts; the rest is kept for the next poll.
     void SplitPackets(vxServer* owner, uint8_t* run, int32_t length, int32_t messageType);
     // Whole packets or frames that the last poll's share left for the next.
     bool HasBacklog() const { return packetBacklog || frameBacklog; }
+    // Once the connection has taken nothing for g_IdleGiveBack, the buffers a
+    // burst grew are given back.
+    void GiveBackIdle(int64_t now);
     // What the last connection left unread goes with it, as what its system
     // socket held does: a packet cut short, and the packets past a poll's share.
     void ForgetReceived();
@@ -200,6 +224,8 @@ public:
     bool debugger = false;
     bool connecting = false;
     bool webSocketConnecting = false;
+    // A client socket: the connect asked for the framed handshake. A server's
+    // client: the server has it. A raw connection takes bytes as they come.
     bool framed = false;
     bool handshakeWanted = false;
     bool handshaking = false;
@@ -238,9 +264,21 @@ public:
 
 private:
     // What the current poll may still take: packets handed over, frames
-    // cut; -1 outside a poll.
+    // cut, stream bytes read; -1 outside a poll.
     int32_t pollBudget = -1;
     int32_t frameBudget = -1;
+    int32_t byteBudget = -1;
+    // A read found the end of the stream, or failed.
+    bool streamEnded = false;
+    // The last stream read stopped at the poll's share or at the buffer's
+    // end, not at the end of what waited: more may wait in the system.
+    bool readCut = false;
+    // When the connection last brought bytes (microsecond clock).
+    int64_t lastReceived = 0;
+    // Bytes of a packet (on a WebSocket server's client, of a message; of a
+    // frame when no message ended) in the last read that counted one; 0 before.
+    int32_t unitBytes = 0;
+    bool unitIsFrame = false;
     // pendingPackets holds whole packets the last poll had no share left
     // for, of the message type given; pendingFrames, whole frames.
     bool packetBacklog = false;
@@ -262,9 +300,20 @@ private:
     void HandOver(vxServer* owner, const uint8_t* packet, int32_t length, int32_t messageType);
     // The length of the packet at the start of the run; 0 while it has not fully arrived.
     int32_t NextPacket(const uint8_t* run, int32_t length) const;
+    // Counts what a run holds for the poll's share: whole packets, or on a
+    // WebSocket server's client whole frames and the messages they end, from
+    // the start of the run until the tally reaches the share. The bytes counted.
+    int32_t Tally(const uint8_t* run, int32_t length, PollShare* tally) const;
+    // Where the packet or frame kept from an earlier read ends in the run
+    // that follows it; 0 when that cannot be told yet.
+    int32_t KeptRest() const;
+    bool ReadsFrames() const;
     bool ReadWebSocketMessages(vxServer* owner);
     // ReadStream within the poll's shares.
     bool ReadShare(vxServer* owner);
+    // Reads what waits into the receive buffer, growing it, until the bytes
+    // hold what the packet share takes or the byte share is spent; false
+    // when nothing was read.
     bool ReadStreamBytes(int32_t* length);
     // Cuts a WebSocket server's client's frames into messages and their
     // packets while the poll's share lasts; the frames left wait in pendingFrames.

@@ -112,6 +112,12 @@ int32_t vxSocket::Connect(const char* address, int32_t toPort, bool wantFramed)
     return 0;
 }
 
+int32_t vxSocket::ConnectRaw(const char* hostName, int32_t toPort)
+{
+    framed = handshakeWanted = false;
+    return ConnectWrap(hostName, toPort);
+}
+
 void vxSocket::UpdateConnection()
 {
     if (connecting) {

@@ -308,12 +308,14 @@ bool Surface_ResetTarget()
     --g_Surfaces.stackCount;
     memcpy(g_Surfaces.targets, entry.targets, sizeof(entry.targets));
     g_NoCulling = entry.noCulling;
+    if (changed) {
+        View_Restore(entry);
+        Graphics_MarkViewChanged();
+    }
+    // Last, so that the GUI pass draws at its own view and scale again, never
+    // at the view saved before it.
     if (g_Surfaces.stackCount == 0)
         g_GraphicsViewServices.afterLastTargetReset();
-    if (!changed)
-        return true;
-    View_Restore(entry);
-    Graphics_MarkViewChanged();
     return true;
 }
 

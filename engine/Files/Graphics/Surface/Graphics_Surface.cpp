@@ -106,7 +106,7 @@ void View_Restore(const SurfaceStackEntry& entry)
 
 }  // namespace
 
-int32_t Surface_Create(int32_t width, int32_t height, int32_t id)
+int32_t Surface_Create(int32_t width, int32_t height, int32_t id, bool quiet)
 {
     Surface* surface;
     if (id < 0) {
@@ -127,7 +127,7 @@ int32_t Surface_Create(int32_t width, int32_t height, int32_t id)
     const bool remade = surface->page >= 0;
     // A surface re-made keeps its texture until the new one is there: without
     // room for that it stays as it was, its size, contents and record.
-    const int32_t page = GR_Texture_Create(width, height, true, 0, TEXKIND_RGBA8);
+    const int32_t page = GR_Texture_Create(width, height, true, quiet ? TEXCREATE_QUIET >> 3 : 0, TEXKIND_RGBA8);
     if (page < 0) {
         if (!remade)
             Record_Remove(id);

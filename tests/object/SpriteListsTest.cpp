@@ -5,8 +5,8 @@
 
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Collision/Collision_PointQuery.h"
-#include "Files/Object/Instance_BoundingBox.h"
 #include "Files/Object/InstanceTarget.h"
+#include "Files/Object/Instance_BoundingBox.h"
 #include "Files/Object/Instance_Commands.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Settings.h"
@@ -20,8 +20,8 @@ int32_t SpriteListsSprite()
 {
     const std::vector<uint32_t> pixels(64, 0xFF0000FFu);
     const int32_t index = Sprite_AddEmpty();
-    Sprite_Get(index)->LoadFromPixels(reinterpret_cast<const uint8_t*>(pixels.data()), 8, 8, 1, false, false, false,
-                                      0, 0, false);
+    Sprite_Get(index)->LoadFromPixels(reinterpret_cast<const uint8_t*>(pixels.data()), 8, 8, 1, false, false, false, 0,
+                                      0, false);
     return index;
 }
 

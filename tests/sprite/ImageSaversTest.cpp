@@ -51,8 +51,9 @@ TEST_F(ImageSavers, ASaveThatCannotBeWrittenIsReportedAndWritesNothing)
     namespace fs = std::filesystem;
     // Large enough for a GIF frame to be quantised.
     const double surface = Number(Call("surface_create", {Real(24), Real(24)}));
-    const double sprite = Number(Call("sprite_create_from_surface", {Real(surface), Real(0), Real(0), Real(24), Real(24),
-                                                                     Bool(false), Bool(false), Real(0), Real(0)}));
+    const double sprite = Number(
+        Call("sprite_create_from_surface",
+             {Real(surface), Real(0), Real(0), Real(24), Real(24), Bool(false), Bool(false), Real(0), Real(0)}));
     ASSERT_GE(sprite, 0);
     const fs::path save = area.root / "data" / "ImageSaversTest";
     fs::create_directories(save / "folder.png");
@@ -63,16 +64,27 @@ TEST_F(ImageSavers, ASaveThatCannotBeWrittenIsReportedAndWritesNothing)
         const char* saver;
         std::function<void(const char*)> save;
     } savers[] = {
-        {"surface_save", [&](const char* name) { Call("surface_save", {Real(surface), Str(name)}); }},
+        {"surface_save",
+         [&](const char* name) {
+             Call("surface_save", {Real(surface), Str(name)});
+         }},
         {"surface_save_part",
          [&](const char* name) {
              Call("surface_save_part", {Real(surface), Str(name), Real(0), Real(0), Real(2), Real(2)});
          }},
         {"screen_save", [](const char* name) { Call("screen_save", {Str(name)}); }},
         {"screen_save_part",
-         [](const char* name) { Call("screen_save_part", {Str(name), Real(0), Real(0), Real(2), Real(2)}); }},
-        {"sprite_save", [&](const char* name) { Call("sprite_save", {Real(sprite), Real(0), Str(name)}); }},
-        {"sprite_save_strip", [&](const char* name) { Call("sprite_save_strip", {Real(sprite), Str(name)}); }},
+         [](const char* name) {
+             Call("screen_save_part", {Str(name), Real(0), Real(0), Real(2), Real(2)});
+         }},
+        {"sprite_save",
+         [&](const char* name) {
+             Call("sprite_save", {Real(sprite), Real(0), Str(name)});
+         }},
+        {"sprite_save_strip",
+         [&](const char* name) {
+             Call("sprite_save_strip", {Real(sprite), Str(name)});
+         }},
         {"gif_save",
          [&](const char* name) {
              const Val gif = Call("gif_open", {Real(24), Real(24)});

@@ -1,7 +1,9 @@
 // What the game window shows, read back from the X server, after every kind
 // of size change: every frame clears to red, and the red must cover the
 // whole client area at the size the window has. Skipped where Xvfb is missing.
+#include <atomic>
 #include <sstream>
+#include <thread>
 
 #include "Files/Graphics/Graphics_Draw.h"
 
@@ -212,7 +214,8 @@ TEST_F(WindowPictureXvfbTest, TheLastSizeTheGameAskedForIsTheOneKept)
 // down is the one the reset takes, whatever started it: the picture, the
 // back buffer and the game's questions follow the window. Each frame draws
 // blue over the bottom-right quarter of the size the game reads: a frame
-// stretched from another size shows it elsewhere or not at all.
+// stretched from another size shows it elsewhere or not at all. Last, the
+// picture is read through sizes changing from outside without pause.
 TEST_F(WindowPictureXvfbTest, ASizeFromOutsideDuringAResetsCountdownIsKept)
 {
     if (!StartDisplay())
@@ -261,6 +264,23 @@ TEST_F(WindowPictureXvfbTest, ASizeFromOutsideDuringAResetsCountdownIsKept)
         ExpectFilled({false, true, c.width, c.height}, BlueQuarter);
         ExpectSizes(c.width, c.height);
     }
+    // The picture is read while sizes come from outside again and again: a
+    // size change between reading the size and the picture is never fatal,
+    // and pictures keep coming.
+    std::atomic<bool> stop{false};
+    std::thread resizer([&stop] {
+        while (!stop) {
+            XWindowState_Configure(Window_Handle(), 10, 10, 16, 16);
+            XWindowState_Configure(Window_Handle(), 10, 10, 64, 64);
+        }
+    });
+    int32_t read = 0;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(300);
+    while (Clock::now() < end)
+        read += XWindowState_ReadPicture(Window_Handle(), &picture) ? 1 : 0;
+    stop = true;
+    resizer.join();
+    EXPECT_GT(read, 0);
 }
 
 }  // namespace

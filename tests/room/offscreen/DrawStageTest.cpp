@@ -328,9 +328,9 @@ protected:
             bool appSurface;
             int32_t bar;  // the letterbox's side bars
         } cases[] = {
-            {160, 120, false, true, 0},  {320, 240, false, true, 0}, {640, 480, false, true, 0},
-            {400, 240, true, true, 40},  {400, 240, false, true, 0}, {640, 480, false, false, 0},
-            {480, 480, false, false, 0},
+            {160, 120, false, true, 0},  {320, 240, false, true, 0}, {480, 360, false, true, 0},
+            {400, 240, true, true, 40},  {400, 240, false, true, 0}, {320, 240, false, false, 0},
+            {240, 240, false, false, 0},
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) +

@@ -2,9 +2,10 @@
 // sets the collision mask of the sprite each instance shows: N instances
 // each made through instance_create_depth's core, whose create event gives
 // the instance a sprite of its own and changes that sprite's mask. Reported
-// in ns per instance at 2,000 and 32,000 instances (goal: the same at both,
-// as the change reaches only the instances that show the sprite), and the
-// mask changes alone once all the instances exist.
+// in ns per instance at 2,000 and 32,000 instances (goal: the change costs
+// the same at both, as it reaches only the instances that show the sprite),
+// beside the same creation without the change, and the mask changes alone
+// once all the instances exist.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -29,6 +30,7 @@ constexpr int32_t kSide = 4;
 
 std::vector<int32_t> g_Sprites;
 size_t g_NextSprite = 0;
+bool g_ChangeInCreate = true;
 
 // The sprites, one an instance; made once for the largest count.
 void MakeSprites(size_t count)
@@ -53,7 +55,8 @@ void Create(VXObjectBase* self, VXObjectBase*)
 {
     const int32_t sprite = g_Sprites[g_NextSprite++];
     static_cast<CInstance*>(self)->SetSpriteIndex(sprite);
-    ChangeMask(sprite);
+    if (g_ChangeInCreate)
+        ChangeMask(sprite);
 }
 
 // One object with that create event, and a running room.
@@ -87,9 +90,10 @@ void ClearRoom()
     GC_Collect(GC_LOAD_GENERATION);
 }
 
-void BM_CreateEventSpriteChange(benchmark::State& state)
+void CreateInstances(benchmark::State& state, bool change)
 {
     const int32_t object = World();
+    g_ChangeInCreate = change;
     const auto count = int32_t(state.range(0));
     MakeSprites(size_t(count));
     for (auto _ : state) {
@@ -103,7 +107,18 @@ void BM_CreateEventSpriteChange(benchmark::State& state)
     state.counters["ns_per_instance"] = benchmark::Counter(double(state.iterations()) * count,
                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+void BM_CreateEventSpriteChange(benchmark::State& state)
+{
+    CreateInstances(state, true);
+}
 BENCHMARK(BM_CreateEventSpriteChange)->Arg(2000)->Arg(32000)->Unit(benchmark::kMillisecond);
+
+void BM_CreateEventSpriteOnly(benchmark::State& state)
+{
+    CreateInstances(state, false);
+}
+BENCHMARK(BM_CreateEventSpriteOnly)->Arg(2000)->Arg(32000)->Unit(benchmark::kMillisecond);
 
 void BM_SpriteChangeAmongInstances(benchmark::State& state)
 {

@@ -4,6 +4,14 @@
 
 #include <cstdint>
 
+// Client sizes the engine gave the window whose reports may still come.
+constexpr int32_t WINDOW_OWN_SIZES = 4;
+
+struct WindowSize {
+    int32_t width;
+    int32_t height;
+};
+
 struct WindowDisplay {
     // Frames until the display is reset; the frame counts it down.
     int32_t resetCountdown = 0;
@@ -24,11 +32,23 @@ struct WindowDisplay {
     // The windowed client size to return to from fullscreen.
     int32_t restoreWidth = 0;
     int32_t restoreHeight = 0;
+    // The sizes the engine gave the window, oldest first, until their reports come.
+    WindowSize ownSizes[WINDOW_OWN_SIZES] = {};
+    int32_t ownSizeCount = 0;
 };
 extern WindowDisplay g_WindowDisplay;
 
 // Frames from a request to the display reset.
 constexpr int32_t WINDOW_RESET_FRAMES = 10;
+
+// Notes a client size the display code gave the window: its report is the
+// engine's own, never a size asked from outside.
+void Window_NoteOwnSize(int32_t width, int32_t height);
+// True when a reported size is one the engine gave; that one and those given
+// before it are forgotten. Any other size (the user's, the window manager's)
+// comes after all of them, which are forgotten too.
+bool Window_TakeOwnSize(int32_t width, int32_t height);
+void Window_ForgetOwnSizes();
 
 bool Window_GetFullscreen();
 // Asks for fullscreen on or off; the display reset applies it.

@@ -37,22 +37,27 @@ void OnSize(uintptr_t kind, intptr_t lParam)
     g_WindowDisplay.fullscreenAtLastSize = fullscreen;
     if (fullscreen || (kind != SIZE_RESTORED && kind != SIZE_MAXIMIZED) || g_WindowDisplay.inTransition)
         return;
-    if (fullscreenChanged)
+    // The way out of fullscreen ends at the size the display code gave.
+    if (fullscreenChanged) {
+        Window_ForgetOwnSizes();
+        return;
+    }
+    // A window still fullscreen reports none of the user's sizes.
+    if (Window_SharedFlags.fullscreen)
         return;
     int32_t width = LoWord(uintptr_t(lParam));
     int32_t height = HiWord(uintptr_t(lParam));
     if (width == 0 || height == 0)
         width = height = -1;
-    if (g_WindowDisplay.resetCountdown == 0) {
-        StartDisplayReset(width, height);
+    // The engine's own sizing on the way to a size the game asked for.
+    if (Window_TakeOwnSize(width, height))
         return;
-    }
-    // Without a sizing loop of its own (a window manager's drag comes as
-    // sizes one after the other) the counting reset takes the latest size
-    // the user gave; a window still fullscreen reports none of theirs. While
-    // the reset serves a size the game asked for, what the window reports is
-    // the engine's own sizing on the way to it, never a newer request.
-    if (!Window_SharedFlags.fullscreen && g_WindowDisplay.resized)
+    // Any other size is the user's or the window manager's: a reset that
+    // counts down, whoever started it, takes the latest (a window manager's
+    // drag comes as sizes one after the other, without a sizing loop).
+    if (g_WindowDisplay.resetCountdown == 0)
+        StartDisplayReset(width, height);
+    else
         TakeWindowSize(width, height);
 }
 

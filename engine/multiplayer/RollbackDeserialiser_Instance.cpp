@@ -43,6 +43,7 @@ void ApplyFields(CInstance* instance, const RollbackInstanceFields& f)
     RollbackRecord_PutRuns(instance, f);
     instance->imageBlend = f.blend;
     instance->maskIndex = f.maskIndex;
+    instance->FileSprites();
     instance->depth = f.depth;
     instance->sortedDepth = f.sortedDepth;
     DepthIndex_Refresh(instance);

@@ -3,6 +3,9 @@
 // systems), which is flushed to disk and then renamed over the target.
 // Whatever fails on the way, the target is left as it was and the new file
 // is removed: readers see the old file or the whole new one, never a part.
+// New files that a process left when it died in the middle of a save are
+// removed by the first save into their folder of a later run; the new files
+// of live writers, and every other file, stay.
 #pragma once
 
 #include <cstdio>

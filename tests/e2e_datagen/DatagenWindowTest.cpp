@@ -27,6 +27,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "tests/support/XErrorTrap.h"
+
 namespace datagentest {
 namespace {
 
@@ -285,14 +287,19 @@ protected:
         return false;
     }
 
-    // The window's pixels under a placed instance's resting sprite.
+    // The window's pixels under a placed instance's resting sprite; empty
+    // while they cannot be read (the window changing its size meanwhile).
     std::vector<uint32_t> Pixels(const Placement& placement)
     {
+        XErrorTrap trap(x);
         XImage* image = XGetImage(x, Window(std::stoul(window)), placement.x, placement.y, unsigned(placement.width),
                                   unsigned(placement.height), AllPlanes, ZPixmap);
         std::vector<uint32_t> pixels;
-        if (!image)
+        if (trap.Failed() || !image) {
+            if (image)
+                XDestroyImage(image);
             return pixels;
+        }
         for (int row = 0; row < placement.height; ++row) {
             for (int column = 0; column < placement.width; ++column)
                 pixels.push_back(uint32_t(XGetPixel(image, column, row) & 0xFFFFFF));
@@ -302,27 +309,35 @@ protected:
     }
 
     // The whole window as the X server shows it, red in the low byte; empty
-    // while it cannot be read.
+    // while it cannot be read. A size change between reading the window's
+    // size and its picture fails the second request: the picture is read again.
     Image Picture()
     {
-        Image picture;
-        XWindowAttributes attributes;
-        const Window id = Window(std::stoul(window));
-        if (!XGetWindowAttributes(x, id, &attributes) || attributes.map_state != IsViewable)
-            return picture;
-        XImage* image = XGetImage(x, id, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes,
-                                  ZPixmap);
-        if (!image)
-            return picture;
-        picture.width = attributes.width;
-        picture.height = attributes.height;
-        for (int row = 0; row < picture.height; ++row)
-            for (int column = 0; column < picture.width; ++column) {
-                const unsigned long rgb = XGetPixel(image, column, row);
-                picture.pixels.push_back(Rgba((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            XErrorTrap trap(x);
+            Image picture;
+            XWindowAttributes attributes;
+            const Window id = Window(std::stoul(window));
+            if (!XGetWindowAttributes(x, id, &attributes) || attributes.map_state != IsViewable)
+                return picture;
+            XImage* image = XGetImage(x, id, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes,
+                                      ZPixmap);
+            if (trap.Failed() || !image) {
+                if (image)
+                    XDestroyImage(image);
+                continue;
             }
-        XDestroyImage(image);
-        return picture;
+            picture.width = attributes.width;
+            picture.height = attributes.height;
+            for (int row = 0; row < picture.height; ++row)
+                for (int column = 0; column < picture.width; ++column) {
+                    const unsigned long rgb = XGetPixel(image, column, row);
+                    picture.pixels.push_back(Rgba((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
+                }
+            XDestroyImage(image);
+            return picture;
+        }
+        return {};
     }
 
     std::unique_ptr<Child> xvfb;

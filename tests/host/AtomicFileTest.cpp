@@ -1,6 +1,12 @@
 // Whole-file writes: the target is replaced by the whole new file or left as
 // it was, and no temporary file is ever left behind.
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
 
 #include "host/fs/AtomicFile.h"
 #include "tests/host/FsTestSupport.h"
@@ -111,6 +117,114 @@ TEST_F(AtomicFile, APipeOrADeviceIsNeverReplaced)
     EXPECT_TRUE(fs::is_fifo(pipe));
     EXPECT_TRUE(fs::is_symlink(device));
     EXPECT_EQ(Names(root.string()), (std::vector<std::string>{"null.lnk", "pipe"})) << "no temporary file is left";
+}
+
+// A save begun in a child process that is then killed, or, given the pipe
+// `release`, that goes on until the pipe is closed; its new file's name.
+pid_t SaveInAChild(const std::string& target, bool beneath, const int* release, std::string* made)
+{
+    int made_pipe[2];
+    if (pipe(made_pipe) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(made_pipe[0]);
+        std::string temporary;
+        host::AtomicFileBeneath below;
+        FILE* file = nullptr;
+        if (beneath) {
+            const size_t slash = target.rfind('/');
+            if (host::AtomicFile_BeginBeneath(target.substr(0, slash).c_str(), target.substr(slash + 1).c_str(),
+                                              &below)) {
+                file = below.file;
+                temporary = below.temporary;
+            }
+        } else {
+            file = host::AtomicFile_Begin(target.c_str(), &temporary);
+        }
+        fputs("half of it", file);
+        fflush(file);
+        const size_t slash = temporary.rfind('/');
+        const std::string name = slash == std::string::npos ? temporary : temporary.substr(slash + 1);
+        if (write(made_pipe[1], name.data(), name.size()) < 0)
+            _exit(2);
+        close(made_pipe[1]);
+        if (!release)
+            raise(SIGKILL);
+        close(release[1]);
+        char byte;
+        while (read(release[0], &byte, 1) > 0) {
+        }
+        if (beneath)
+            host::AtomicFile_CommitBeneath(&below, true);
+        else
+            host::AtomicFile_Commit(file, temporary.c_str(), target.c_str(), true);
+        _exit(0);
+    }
+    close(made_pipe[1]);
+    char name[512];
+    const ssize_t length = child > 0 ? read(made_pipe[0], name, sizeof(name)) : -1;
+    close(made_pipe[0]);
+    made->assign(name, length > 0 ? size_t(length) : 0);
+    if (!release && child > 0)
+        waitpid(child, nullptr, 0);
+    return child;
+}
+
+// Saves killed in the middle leave their new files, which the first save
+// into the folder of a later process removes; a live writer's new file, a
+// locked one and files named otherwise stay. Both ways of saving.
+TEST_F(AtomicFile, NewFilesOfKilledSavesAreRemovedByALaterSaveThere)
+{
+    for (const bool beneath : {false, true}) {
+        SCOPED_TRACE(beneath ? "below a folder" : "by path");
+        const std::string folder = Path(beneath ? "below" : "plain");
+        fs::create_directories(folder);
+        // Named as new files are, but another's: of a live process (the
+        // first one), and of this process's number, locked by a writer.
+        const std::string others[] = {".save.bin.1.0.tmp", ".save.bin." + std::to_string(getpid()) + ".77.tmp",
+                                      ".notes.txt", ".save.bin.9.tmp", "save.bin.123.0.tmp"};
+        for (const std::string& name : others)
+            Write(folder + "/" + name, "another's");
+        const int locked = open((folder + "/" + others[1]).c_str(), O_RDONLY);
+        ASSERT_EQ(flock(locked, LOCK_EX), 0);
+        // An earlier run's of this process's number: the children see a live maker.
+        const std::string earlier = ".save.bin." + std::to_string(getpid()) + ".78.tmp";
+        Write(folder + "/" + earlier, "an earlier run's");
+        int release[2];
+        ASSERT_EQ(pipe(release), 0);
+        std::string live;
+        const pid_t writer = SaveInAChild(folder + "/live.bin", beneath, release, &live);
+        ASSERT_GT(writer, 0);
+        close(release[0]);
+        // Each killed save's process removed what the one before it left.
+        std::string killed;
+        for (int i = 0; i < 3; ++i)
+            ASSERT_GT(SaveInAChild(folder + "/save.bin", beneath, nullptr, &killed), 0);
+        std::vector<std::string> expected = {live};
+        expected.insert(expected.end(), std::begin(others), std::end(others));
+        std::vector<std::string> before = expected;
+        before.push_back(killed);
+        before.push_back(earlier);
+        std::sort(before.begin(), before.end());
+        EXPECT_EQ(Names(folder), before);
+
+        std::string temporary;
+        FILE* file = host::AtomicFile_Begin((folder + "/other.bin").c_str(), &temporary);
+        ASSERT_NE(file, nullptr);
+        fputs("whole", file);
+        EXPECT_TRUE(host::AtomicFile_Commit(file, temporary.c_str(), (folder + "/other.bin").c_str(), true));
+        expected.push_back("other.bin");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(Names(folder), expected);
+
+        close(release[1]);
+        int status = 0;
+        waitpid(writer, &status, 0);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(Read(folder + "/live.bin"), "half of it");
+        close(locked);
+    }
 }
 
 }  // namespace

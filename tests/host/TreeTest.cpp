@@ -1,6 +1,17 @@
 // Whole trees: removal that never follows links out of the tree, and the
 // listing of the files below a folder.
 #include "host/fs/Tree.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "tests/host/FsTestSupport.h"
 
 namespace {
@@ -36,6 +47,73 @@ TEST_F(Tree, RemovalNeedsARealFolder)
     }
     EXPECT_EQ(Read(Path("outside/kept.txt")), "kept");
     EXPECT_TRUE(fs::is_symlink(Path("link")));
+}
+
+// Folders the owner may not read, write or search are opened up to be
+// emptied, each through a descriptor of its own.
+TEST_F(Tree, RemovalOpensUpFoldersOfEveryMode)
+{
+    for (const mode_t mode : {0000, 0100, 0300, 0500, 0600}) {
+        SCOPED_TRACE(mode);
+        fs::create_directories(Path("tree/locked/inner"));
+        Write(Path("tree/locked/inner/file"), "x");
+        Write(Path("tree/locked/file"), "x");
+        ASSERT_EQ(chmod(Path("tree/locked").c_str(), mode), 0);
+        EXPECT_TRUE(host::Tree_Remove(Path("tree").c_str()));
+        EXPECT_FALSE(fs::exists(Path("tree")));
+        fs::create_directories(Path("top/inner"));
+        ASSERT_EQ(chmod(Path("top").c_str(), mode), 0);
+        EXPECT_TRUE(host::Tree_Remove(Path("top").c_str()));
+        EXPECT_FALSE(fs::exists(Path("top")));
+    }
+}
+
+// Another process swaps read-only folders of the tree for links to a file
+// outside it (each swap one atomic exchange), again and again, while trees
+// are removed: the mode a folder is opened up to is never given to what a
+// link leads to.
+TEST_F(Tree, ASwapOfAFolderForALinkDuringRemovalChangesNothingOutside)
+{
+    constexpr int32_t kFolders = 4;
+    Write(Path("outside.txt"), "kept");
+    ASSERT_EQ(chmod(Path("outside.txt").c_str(), 0400), 0);
+    const auto folder = [this](int32_t i) { return Path("tree/ro" + std::to_string(i)); };
+    const auto link = [this](int32_t i) { return Path("link" + std::to_string(i)); };
+    for (int32_t i = 0; i < kFolders; ++i)
+        ASSERT_EQ(symlink(Path("outside.txt").c_str(), link(i).c_str()), 0);
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        for (int32_t i = 0; !stop; i = (i + 1) % kFolders) {
+            if (renameat2(AT_FDCWD, folder(i).c_str(), AT_FDCWD, link(i).c_str(), RENAME_EXCHANGE) == 0 &&
+                renameat2(AT_FDCWD, folder(i).c_str(), AT_FDCWD, link(i).c_str(), RENAME_EXCHANGE) == 0)
+                continue;
+            // A removal that took the link while it stood in the tree left the folder here.
+            struct stat there { };
+            if (lstat(link(i).c_str(), &there) == 0 && S_ISDIR(there.st_mode)) {
+                chmod(link(i).c_str(), 0700);
+                rmdir(link(i).c_str());
+            }
+            symlink(Path("outside.txt").c_str(), link(i).c_str());
+        }
+    });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    int32_t trees = 0;
+    struct stat info { };
+    while (std::chrono::steady_clock::now() < end) {
+        for (int32_t i = 0; i < kFolders; ++i) {
+            mkdir(Path("tree").c_str(), 0700);
+            mkdir(folder(i).c_str(), 0500);
+        }
+        host::Tree_Remove(Path("tree").c_str());
+        ++trees;
+        if (stat(Path("outside.txt").c_str(), &info) != 0 || (info.st_mode & 07777) != 0400)
+            break;
+    }
+    stop = true;
+    swapper.join();
+    ASSERT_EQ(stat(Path("outside.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0400u) << "after " << trees << " trees";
+    EXPECT_EQ(Read(Path("outside.txt")), "kept");
 }
 
 TEST_F(Tree, ListingGivesTheFilesBelowWithoutEnteringLinkedFolders)

@@ -131,7 +131,7 @@ protected:
 
     // One frame as the runner runs it around its body: the display reset's
     // countdown, the step (the game's code), a presented frame that shows
-    // red, then the messages.
+    // red (and what `draw` draws over it), then the messages.
     void Frame(const std::function<void()>& step = {})
     {
         int32_t& countdown = g_WindowDisplay.resetCountdown;
@@ -147,6 +147,8 @@ protected:
         if (step)
             step();
         GR_D3D_Clear(kClearRed, 1.0f, GR_CLEAR_COLOUR);
+        if (draw)
+            draw();
         End_Frame(true);
         ProcessMessages();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -177,6 +179,7 @@ protected:
         return true;
     }
 
+    std::function<void()> draw;
     LeakCheckPause pause;
     std::unique_ptr<VirtualDisplay> display;
     ScopedEnvironment environment;

@@ -1,7 +1,11 @@
 // What the game window shows, read back from the X server, after every kind
 // of size change: every frame clears to red, and the red must cover the
 // whole client area at the size the window has. Skipped where Xvfb is missing.
+#include <atomic>
 #include <sstream>
+#include <thread>
+
+#include "Files/Graphics/Graphics_Draw.h"
 
 #include "tests/window/GameWindowXvfb.h"
 
@@ -43,11 +47,27 @@ bool AllRed(const XWindowPicture& picture)
     return !picture.pixels.empty();
 }
 
+// Draw colours hold red in the low byte; the picture in the high one.
+constexpr uint32_t kBlueColour = 0xFF0000;
+constexpr uint32_t kShownBlue = 0x0000FF;
+
+// Blue over the bottom-right quarter of the window, red elsewhere.
+bool BlueQuarter(const XWindowPicture& picture)
+{
+    for (int32_t y = 0; y < picture.height; ++y)
+        for (int32_t x = 0; x < picture.width; ++x) {
+            const bool quarter = x >= picture.width / 2 && y >= picture.height / 2;
+            if (picture.At(x, y) != (quarter ? kShownBlue : kShownRed))
+                return false;
+        }
+    return !picture.pixels.empty();
+}
+
 class WindowPictureXvfbTest : public GameWindowXvfbTest {
 protected:
     // Frames until the window shows red over all of its width x height; false
     // after ten seconds, with the last picture described in `seen`.
-    bool FramesUntilFilled(int32_t width, int32_t height)
+    bool FramesUntilFilled(int32_t width, int32_t height, bool (*shown)(const XWindowPicture&) = AllRed)
     {
         const Clock::time_point end = Clock::now() + std::chrono::seconds(10);
         while (Clock::now() < end) {
@@ -55,20 +75,20 @@ protected:
             if (!XWindowState_ReadPicture(Window_Handle(), &picture))
                 continue;
             seen = DescribeRed(picture);
-            if (picture.width == width && picture.height == height && AllRed(picture))
+            if (picture.width == width && picture.height == height && shown(picture))
                 return true;
         }
         return false;
     }
 
     // The window settles as expected and its frames cover it, and go on doing so.
-    void ExpectFilled(const Expected& expected)
+    void ExpectFilled(const Expected& expected, bool (*shown)(const XWindowPicture&) = AllRed)
     {
         EXPECT_TRUE(FramesUntil(expected)) << XWindowState_Describe(state);
-        EXPECT_TRUE(FramesUntilFilled(expected.width, expected.height)) << seen;
+        EXPECT_TRUE(FramesUntilFilled(expected.width, expected.height, shown)) << seen;
         EXPECT_TRUE(StaysFor(10, expected)) << XWindowState_Describe(state);
         ASSERT_TRUE(XWindowState_ReadPicture(Window_Handle(), &picture));
-        EXPECT_TRUE(AllRed(picture)) << DescribeRed(picture);
+        EXPECT_TRUE(shown(picture)) << DescribeRed(picture);
     }
 
     // What the engine's own state says of the size, beside the picture.
@@ -188,6 +208,79 @@ TEST_F(WindowPictureXvfbTest, TheLastSizeTheGameAskedForIsTheOneKept)
         }
         CloseGame();
     }
+}
+
+// A size given from outside (a window manager's drag) while a reset counts
+// down is the one the reset takes, whatever started it: the picture, the
+// back buffer and the game's questions follow the window. Each frame draws
+// blue over the bottom-right quarter of the size the game reads: a frame
+// stretched from another size shows it elsewhere or not at all. Last, the
+// picture is read through sizes changing from outside without pause.
+TEST_F(WindowPictureXvfbTest, ASizeFromOutsideDuringAResetsCountdownIsKept)
+{
+    if (!StartDisplay())
+        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs xvfb)";
+    draw = [] {
+        const float width = float(Window_GetClientWidth());
+        const float height = float(Window_GetClientHeight());
+        GR_Draw_SetColour(kBlueColour);
+        GR_Draw_Rectangle(width / 2.0f, height / 2.0f, width, height, false);
+    };
+    ASSERT_NE(OpenGame(kShowCursor | kSizeable, 320, 240), nullptr);
+    ExpectFilled({false, true, 320, 240}, BlueQuarter);
+    const auto outside = [](int32_t width, int32_t height) {
+        return [width, height] { XWindowState_Configure(Window_Handle(), 10, 10, width, height); };
+    };
+    const struct {
+        const char* name;
+        std::function<void()> start;
+        int32_t framesBefore;
+        int32_t width;
+        int32_t height;
+    } cases[] = {
+        {"display_reset", [] { Graphics_RequestDisplayReset(0, false); }, 0, 800, 600},
+        {"fullscreen asked and taken back",
+         [] {
+             Window_SetFullscreen(true);
+             Window_SetFullscreen(false);
+         },
+         2, 500, 360},
+        {"the game's window_set_size", [] { Window_SetSize(640, 400); }, 3, 560, 420},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.framesBefore == 0) {
+            Frame([&] {
+                c.start();
+                outside(c.width, c.height)();
+            });
+        } else {
+            Frame(c.start);
+            for (int32_t frame = 1; frame < c.framesBefore; ++frame)
+                Frame();
+            ASSERT_GT(g_WindowDisplay.resetCountdown, 1);
+            Frame(outside(c.width, c.height));
+        }
+        ExpectFilled({false, true, c.width, c.height}, BlueQuarter);
+        ExpectSizes(c.width, c.height);
+    }
+    // The picture is read while sizes come from outside again and again: a
+    // size change between reading the size and the picture is never fatal,
+    // and pictures keep coming.
+    std::atomic<bool> stop{false};
+    std::thread resizer([&stop] {
+        while (!stop) {
+            XWindowState_Configure(Window_Handle(), 10, 10, 16, 16);
+            XWindowState_Configure(Window_Handle(), 10, 10, 64, 64);
+        }
+    });
+    int32_t read = 0;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(300);
+    while (Clock::now() < end)
+        read += XWindowState_ReadPicture(Window_Handle(), &picture) ? 1 : 0;
+    stop = true;
+    resizer.join();
+    EXPECT_GT(read, 0);
 }
 
 }  // namespace

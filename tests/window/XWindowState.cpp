@@ -8,7 +8,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "tests/support/XErrorTrap.h"
+
 namespace {
+
+constexpr int kPictureAttempts = 10;
 
 constexpr long kMotifDecorationsFlag = 1L << 1;
 
@@ -82,23 +86,31 @@ bool XWindowState_ReadPicture(host::Window* window, XWindowPicture* picture)
     SDL_VERSION(&info.version);
     SDL_GetWindowWMInfo(sdl->Handle(), &info);
     Display* display = info.info.x11.display;
-    XSync(display, False);
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, xwindow, &attributes) || attributes.map_state != IsViewable)
-        return false;
-    XImage* image = XGetImage(display, xwindow, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
-                              AllPlanes, ZPixmap);
-    if (!image)
-        return false;
-    picture->width = attributes.width;
-    picture->height = attributes.height;
-    picture->pixels.resize(size_t(attributes.width) * size_t(attributes.height));
-    for (int y = 0; y < attributes.height; ++y)
-        for (int x = 0; x < attributes.width; ++x)
-            picture->pixels[size_t(y) * size_t(attributes.width) + size_t(x)] = uint32_t(XGetPixel(image, x, y) &
-                                                                                         0xFFFFFF);
-    XDestroyImage(image);
-    return true;
+    // The window may change its size between the two requests: the picture
+    // is read again.
+    for (int attempt = 0; attempt < kPictureAttempts; ++attempt) {
+        XErrorTrap trap(display);
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, xwindow, &attributes) || attributes.map_state != IsViewable)
+            return false;
+        XImage* image = XGetImage(display, xwindow, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
+                                  AllPlanes, ZPixmap);
+        if (trap.Failed() || !image) {
+            if (image)
+                XDestroyImage(image);
+            continue;
+        }
+        picture->width = attributes.width;
+        picture->height = attributes.height;
+        picture->pixels.resize(size_t(attributes.width) * size_t(attributes.height));
+        for (int y = 0; y < attributes.height; ++y)
+            for (int x = 0; x < attributes.width; ++x)
+                picture->pixels[size_t(y) * size_t(attributes.width) + size_t(x)] = uint32_t(XGetPixel(image, x, y) &
+                                                                                             0xFFFFFF);
+        XDestroyImage(image);
+        return true;
+    }
+    return false;
 }
 
 bool XWindowState_PrepareDisplay(const std::string& name)

@@ -43,6 +43,19 @@ bool HasPending()
     return g_Display.pendingWidth >= 0 && g_Display.pendingHeight >= 0;
 }
 
+// Places and sizes the client area. The sizes the window reports for it
+// are the engine's own: the one asked for and the one the window took.
+void PlaceWindow(host::Window* window, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    Window_NoteOwnSize(width, height);
+    host::Window_SetClientRect(window, x, y, width, height);
+    int32_t takenWidth = 0;
+    int32_t takenHeight = 0;
+    window->GetClientSize(&takenWidth, &takenHeight);
+    if (takenWidth != width || takenHeight != height)
+        Window_NoteOwnSize(takenWidth, takenHeight);
+}
+
 // Centres the window's client area on the monitor.
 void CentreWindow(int32_t width, int32_t height)
 {
@@ -52,7 +65,7 @@ void CentreWindow(int32_t width, int32_t height)
     int32_t monitorWidth = 0;
     int32_t monitorHeight = 0;
     GR_D3D_GetMonitorSize(&monitorWidth, &monitorHeight);
-    host::Window_SetClientRect(window, (monitorWidth - width) / 2, (monitorHeight - height) / 2, width, height);
+    PlaceWindow(window, (monitorWidth - width) / 2, (monitorHeight - height) / 2, width, height);
 }
 
 // The size limits a game set hold its framed window: the window may take
@@ -209,7 +222,7 @@ void Graphics_ApplyWindowSize()
         int32_t y = 0;
         window->GetClientPosition(&x, &y);
         // The client area stays in place: moved by the frame at each resize, the window would creep.
-        host::Window_SetClientRect(window, x, y, g_Display.pendingWidth, g_Display.pendingHeight);
+        PlaceWindow(window, x, y, g_Display.pendingWidth, g_Display.pendingHeight);
         TakeWindowClientSize(&g_Display.pendingWidth, &g_Display.pendingHeight);
     }
     Graphics_SetDisplaySize(g_Display.pendingWidth, g_Display.pendingHeight);

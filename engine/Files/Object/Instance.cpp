@@ -5,6 +5,7 @@
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Object/Instance_Lists.h"
+#include "Files/Object/Instance_SpriteLists.h"
 #include "Files/Object/Object.h"
 #include "Platform/MemoryManager.h"
 
@@ -41,6 +42,8 @@ CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndex
     InstanceLink_Init(&checkLink, this);
     InstanceLink_Init(&dirtyLink, this);
     InstanceLink_Init(&withLink, this);
+    InstanceLink_Init(&spriteLink, this);
+    InstanceLink_Init(&maskLink, this);
     SetObjectIndex(objectIndexToBind, joinObjectLists);
 }
 
@@ -60,6 +63,7 @@ void CInstance::ReleaseEngineRecords()
     MemoryManager_Free(pathState);
     pathState = nullptr;
     CollisionTree_RemoveInstance(this);
+    InstanceSprites_Unfile(this);
     Object_RemoveInstanceEverywhere(this);
     object = nullptr;
     previousObject = nullptr;

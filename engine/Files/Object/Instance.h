@@ -112,6 +112,9 @@ public:
     void ComputeSpeedDirection();
     void ComputeHVSpeed();
     void MarkBoundingBoxDirty();
+    // Files the instance under its sprite and its mask as they are now
+    // (Instance_SpriteLists.h); after every change of either.
+    void FileSprites();
 
     // Collision tests against a shape in room space; precise asks for the
     // mask bits where the mask has them.
@@ -203,6 +206,12 @@ public:
     InstanceLink checkLink;
     InstanceLink dirtyLink;
     InstanceLink withLink;
+    // In the lists of the instances of a sprite: the sprite and the mask
+    // the links are filed under, -1 for none.
+    InstanceLink spriteLink;
+    InstanceLink maskLink;
+    int32_t filedSprite = -1;
+    int32_t filedMask = -1;
     float depth = 0.0f;
     float sortedDepth = 0.0f;
     float lastFrameCount = -1.0f;

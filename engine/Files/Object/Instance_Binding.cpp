@@ -56,6 +56,7 @@ void CInstance::SetObjectIndex(int32_t newObject, bool addToObjectLists)
     if (addToObjectLists)
         Object_AddInstance(found, this);
     maskIndex = found->maskIndex;
+    FileSprites();
     depth = float(found->depth);
     ApplySolid(this, found);
     InstanceBinding_SetFlag(&instanceFlags, INSTANCE_FLAG_VISIBLE, found->flags & OBJECT_VISIBLE);
@@ -88,6 +89,7 @@ void CInstance::ChangeObject(int32_t newObject)
     }
     object = found;
     maskIndex = found->maskIndex;
+    FileSprites();
     if (!g_GameVersion2)
         depth = float(found->depth);
     ApplySolid(this, found);
@@ -146,6 +148,7 @@ void Instance_CopyFrom(CInstance* destination, const CInstance* source, bool add
     destination->imageAlpha = source->imageAlpha;
     destination->imageBlend = source->imageBlend;
     destination->maskIndex = source->maskIndex;
+    destination->FileSprites();
     destination->depth = source->depth;
     destination->x = source->x;
     destination->y = source->y;

@@ -154,6 +154,7 @@ void ApplyFields(CInstance* instance, const InstanceFields& f, bool addToObjectL
     instance->imageAlpha = f.imageAlpha;
     instance->imageBlend = f.imageBlend;
     instance->maskIndex = f.maskIndex;
+    instance->FileSprites();
     instance->depth = f.depth;
     for (int i = 0; i < INSTANCE_MOTION_FIELDS; ++i)
         *Instance_MotionField(instance, i) = f.motion[i];

@@ -73,6 +73,7 @@ void CInstance::SetMaskIndex(int32_t mask)
     if (maskIndex == mask)
         return;
     maskIndex = mask;
+    FileSprites();
     MarkBoundingBoxDirty();
 }
 
@@ -85,6 +86,7 @@ void CInstance::SetSpriteIndex(int32_t sprite)
         return;
     lastFrameCount = -1.0f;
     spriteIndex = sprite;
+    FileSprites();
     const int32_t count = InstanceSprite_FrameCount(sprite);
     if (count >= 0)
         RemakeSkeleton();

@@ -18,6 +18,8 @@ struct DrawStageState {
     int32_t restoreHeight = -1;
     // surface_resize of the application surface, taken up by the next DrawRoom.
     bool resizePending = false;
+    // The device had no room for the application surface at the last try.
+    bool appSurfaceShort = false;
     int32_t resizeWidth = -1;
     int32_t resizeHeight = -1;
     // The view being drawn; 0 outside the view loop.

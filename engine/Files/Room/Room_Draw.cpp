@@ -98,7 +98,8 @@ void PrepareApplicationSurface()
         const bool sized = surfaces.applicationWidth > 0 && surfaces.applicationHeight > 0;
         const int32_t width = sized ? surfaces.applicationWidth : DrawStage_WindowWidth();
         const int32_t height = sized ? surfaces.applicationHeight : DrawStage_WindowHeight();
-        surfaces.applicationSurface = Surface_Create(width, height, -1);
+        surfaces.applicationSurface = Surface_Create(width, height, -1, stage.appSurfaceShort);
+        stage.appSurfaceShort = surfaces.applicationSurface < 0;
         surfaces.applicationWidth = width;
         surfaces.applicationHeight = height;
         Window_SetStoredSize(width, height);
@@ -110,12 +111,40 @@ void PrepareApplicationSurface()
     stage.appSurfaceInUse = true;
 }
 
+// Where the frame meant for the application surface lands: the surface, or,
+// when the device had no room for it, the part of the window that shows it,
+// at the scale it is shown at.
+struct FrameArea {
+    float x = 0.0f;
+    float y = 0.0f;
+    float scaleX = 1.0f;
+    float scaleY = 1.0f;
+};
+
+FrameArea AreaOf(bool intoSurface)
+{
+    const float width = float(g_Surfaces.applicationWidth);
+    const float height = float(g_Surfaces.applicationHeight);
+    if (intoSurface || width <= 0.0f || height <= 0.0f)
+        return {};
+    const AppSurfaceRect shown = Window_GetAppSurfaceRect();
+    return {float(shown.left), float(shown.top), float(shown.right - shown.left) / width,
+            float(shown.bottom - shown.top) / height};
+}
+
+// A rectangle of application-surface pixels as the viewport of the area.
+void SetAreaViewport(const FrameArea& area, float x, float y, float width, float height)
+{
+    Graphics_SetViewport(int32_t(area.x + x * area.scaleX), int32_t(area.y + y * area.scaleY),
+                         int32_t(width * area.scaleX), int32_t(height * area.scaleY));
+}
+
 // The view's port in application-surface pixels, or the whole of its target surface.
-void SetViewPort(const RoomView& view, float sx, float sy)
+void SetViewPort(const RoomView& view, float sx, float sy, const FrameArea& area)
 {
     if (view.surfaceId == -1 || !Surface_Exists(view.surfaceId)) {
-        Graphics_SetViewport(int32_t(float(view.xport) * sx), int32_t(float(view.yport) * sy),
-                             int32_t(float(view.wport) * sx), int32_t(float(view.hport) * sy));
+        SetAreaViewport(area, float(int32_t(float(view.xport) * sx)), float(int32_t(float(view.yport) * sy)),
+                        float(int32_t(float(view.wport) * sx)), float(int32_t(float(view.hport) * sy)));
         return;
     }
     VertexBuilder_Flush();
@@ -147,7 +176,7 @@ void DrawView(const RoomView& view)
     }
 }
 
-void DrawViews(CRoom* room)
+void DrawViews(CRoom* room, const FrameArea& area)
 {
     if (room->clearWindow)
         GR_Draw_Clear(DrawStage_WindowColour());
@@ -160,17 +189,17 @@ void DrawViews(CRoom* room)
         const RoomView& view = room->views[i];
         if (!view.visible)
             continue;
-        SetViewPort(view, sx, sy);
+        SetViewPort(view, sx, sy, area);
         DrawView(view);
     }
     VertexBuilder_Flush();
 }
 
-void DrawWholeRoom(CRoom* room)
+void DrawWholeRoom(CRoom* room, const FrameArea& area)
 {
     g_DrawStage.viewCurrent = 0;
     VertexBuilder_Flush();
-    Graphics_SetViewport(0, 0, g_Surfaces.applicationWidth, g_Surfaces.applicationHeight);
+    SetAreaViewport(area, 0.0f, 0.0f, float(g_Surfaces.applicationWidth), float(g_Surfaces.applicationHeight));
     SetDefaultView(0.0f, 0.0f, float(room->width), float(room->height));
     DrawTheRoom(g_VisibleArea);
 }
@@ -218,7 +247,7 @@ void DrawIntoApplicationSurface(CRoom* room, bool* deferredClear)
     g_DrawStage.portScaleX = g_DrawStage.portScaleY = 1.0f;
     const bool cleared = Layers_PerformPreDraw(WindowRect(), EVENT_DRAW, EVENT_PRE_DRAW, room->clearDisplay);
     // An application surface the device had no room for is made again next
-    // frame; this one is drawn into the window.
+    // frame; this one is drawn into the window, where the surface would show.
     const bool intoSurface = g_DrawStage.appSurfaceInUse && Surface_Exists(g_Surfaces.applicationSurface);
     *deferredClear = false;
     if (room->clearDisplay && !cleared) {
@@ -232,10 +261,11 @@ void DrawIntoApplicationSurface(CRoom* room, bool* deferredClear)
     if (room->layerCount == 0)
         room->SortTiles();
     g_DrawStage.viewSurfaceSet = false;
+    const FrameArea area = AreaOf(intoSurface);
     if (room->viewsEnabled)
-        DrawViews(room);
+        DrawViews(room, area);
     else
-        DrawWholeRoom(room);
+        DrawWholeRoom(room, area);
     if (bound) {
         const int64_t start = NowMicroseconds();
         Surface_ResetTarget();

@@ -6,11 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Graphics/Texture/Graphics_Texture.h"
-#include "Files/Object/Instance.h"
-#include "Files/Object/InstanceIterator.h"
-#include "Files/Object/InstanceTarget.h"
+#include "Files/Object/Instance_SpriteLists.h"
 #include "Files/Sprite/Sprite.h"
 
 std::vector<CSprite*> g_SpriteSlots;
@@ -198,33 +195,16 @@ int32_t Sprite_Duplicate(int32_t index)
     return copyIndex;
 }
 
-namespace {
-
-template <typename Shows>
-void InvalidateInstanceBBoxes(Shows shows)
-{
-    InstanceIterator it;
-    InstanceIterator_Begin(&it, TARGET_ALL, nullptr, nullptr, true);
-    for (VXObjectBase* object = InstanceIterator_Get(&it); object;
-         InstanceIterator_Next(&it), object = InstanceIterator_Get(&it)) {
-        auto* instance = static_cast<CInstance*>(object);
-        if (shows(instance->spriteIndex) || shows(instance->maskIndex))
-            instance->MarkBoundingBoxDirty();
-    }
-}
-
-}  // namespace
-
 void Sprite_InvalidateInstanceBBoxes(int32_t index)
 {
-    InvalidateInstanceBBoxes([index](int32_t sprite) { return sprite == index; });
+    InstanceSprites_MarkBoxes(index);
 }
 
 void Sprite_InvalidateInstanceBBoxesOf(const std::vector<bool>& sprites)
 {
-    InvalidateInstanceBBoxes([&sprites](int32_t sprite) {
-        return sprite >= 0 && size_t(sprite) < sprites.size() && sprites[size_t(sprite)];
-    });
+    for (size_t index = 0; index < sprites.size(); ++index)
+        if (sprites[index])
+            InstanceSprites_MarkBoxes(int32_t(index));
 }
 
 void Sprite_SetCount(int32_t count)

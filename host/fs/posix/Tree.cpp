@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "host/fs/FileStat.h"
@@ -27,6 +28,46 @@ bool TreeIsDotOrDotDot(const char* name)
 bool TreeNeedsOwnerAccess(mode_t mode)
 {
     return !(mode & S_IWUSR) || !(mode & S_IXUSR);
+}
+
+// Gives the folder open at the descriptor its owner's access, when it lacks
+// it, through that descriptor: what the name leads to meanwhile never changes.
+// A descriptor opened only for its place (O_PATH) takes the mode through the
+// process's own link to it.
+void TreeOpenUp(int folder, bool pathOnly)
+{
+    struct stat info;
+    if (fstat(folder, &info) != 0 || !TreeNeedsOwnerAccess(info.st_mode))
+        return;
+    const mode_t mode = (info.st_mode & 07777) | S_IRWXU;
+    if (!pathOnly) {
+        fchmod(folder, mode);
+        return;
+    }
+    char self[64];
+    snprintf(self, sizeof(self), "/proc/self/fd/%d", folder);
+    chmod(self, mode);
+}
+
+// Opens the folder named in the parent, never through a link, opened up for
+// the removal of its entries; -1 when it is no folder or cannot be opened.
+int TreeOpenFolder(int parent, const char* name)
+{
+    const int folder = openat(parent, name, kOpenFolder);
+    if (folder >= 0) {
+        TreeOpenUp(folder, false);
+        return folder;
+    }
+    if (errno != EACCES)
+        return -1;
+    // The owner may not read it: it is opened up first, then read.
+    const int place = openat(parent, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (place < 0)
+        return -1;
+    TreeOpenUp(place, true);
+    const int opened = openat(place, ".", kOpenFolder);
+    close(place);
+    return opened;
 }
 
 // Removes everything inside the open folder and closes it.
@@ -56,9 +97,7 @@ bool TreeRemoveContents(int folder)
             ok = unlinkat(dirfd(stream), entry->d_name, 0) == 0;
             continue;
         }
-        if (TreeNeedsOwnerAccess(info.st_mode))
-            fchmodat(dirfd(stream), entry->d_name, (info.st_mode & 07777) | S_IRWXU, 0);
-        const int child = openat(dirfd(stream), entry->d_name, kOpenFolder);
+        const int child = TreeOpenFolder(dirfd(stream), entry->d_name);
         ok = child >= 0 && TreeRemoveContents(child) && unlinkat(dirfd(stream), entry->d_name, AT_REMOVEDIR) == 0;
     }
     closedir(stream);
@@ -95,12 +134,9 @@ bool Tree_Remove(const char* folder)
 
 bool Tree_RemoveAt(int folder, const char* name)
 {
-    const int opened = openat(folder, name, kOpenFolder);
+    const int opened = TreeOpenFolder(folder, name);
     if (opened < 0)
         return false;
-    struct stat info;
-    if (fstat(opened, &info) == 0 && TreeNeedsOwnerAccess(info.st_mode))
-        fchmod(opened, (info.st_mode & 07777) | S_IRWXU);
     return TreeRemoveContents(opened) && unlinkat(folder, name, AT_REMOVEDIR) == 0;
 }
 

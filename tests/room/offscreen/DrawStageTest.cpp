@@ -4,6 +4,8 @@
 #include "Files/Room/DrawStage.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Function/Graphics/Graphics_Register.h"
+#include "Files/Graphics/Graphics_Display.h"
+#include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/Surface/Graphics_Surface.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
@@ -283,6 +285,158 @@ TEST_F(DrawStage, AnApplicationSurfaceWithoutRoomIsMadeTheNextFrame)
     ASSERT_TRUE(Surface_Exists(g_Surfaces.applicationSurface));
     EXPECT_EQ(Surface_GetWidth(g_Surfaces.applicationSurface), 16);
     EXPECT_EQ(Differences(ApplicationSurface(), {Rgba(0, 255, 0), {{8, 8, 11, 11, Rgba(255, 0, 0)}}}), "");
+}
+
+// A window size and the picture expected in it.
+struct FrameWithoutRoomCase {
+    int32_t windowWidth, windowHeight;
+    bool keepAspect;
+    Expected expected;
+};
+
+// The draw stage at window sizes unlike the application surface's.
+class DrawStageSized : public DrawStageTest {
+protected:
+    // A HUD drawn through a surface in Draw GUI: a surface target set and
+    // reset, then a fill of the GUI's top-left quarter (the GUI is the
+    // application surface's size, or the window's without one). The fill
+    // covers the quarter of the part of the window that shows the GUI, at
+    // every window size, kept aspect or not, with and without the application
+    // surface.
+    void ExpectTheGUIsScaleAfterARoundTrip(int32_t version)
+    {
+        if (!OpenDevice(160, 120))
+            GTEST_SKIP() << "no software OpenGL 4.5 core device (EGL with Mesa's llvmpipe)";
+        lxdata::ObjectDesc hud = ObjectNamed("hud", {On(EVENT_DRAW, kGUI, [](CInstance*, VXObjectBase*) {
+                                                 const int32_t surface = Surface_Create(8, 8, -1);
+                                                 Surface_SetTarget(0, surface);
+                                                 GR_Draw_Clear(kBlue);
+                                                 Surface_ResetTarget();
+                                                 Surface_Free(surface, false);
+                                                 const bool app = g_DrawStage.appSurfaceEnabled;
+                                                 const float width = app ? 160.0f : float(DrawStage_WindowWidth());
+                                                 const float height = app ? 120.0f : float(DrawStage_WindowHeight());
+                                                 FillRect(0, 0, width / 4 - 1, height / 4 - 1, kRed);
+                                             })});
+        lxdata::RoomDesc room = ColouredRoom(160, 120, kGreen);
+        room.instances = {Placed(0, 100001)};
+        room.layers = {InstanceLayer(1, 0, {100001})};
+        StartGame(HeaderOfSize(160, 120, version), {hud}, {room});
+        const struct {
+            int32_t width, height;
+            bool keepAspect;
+            bool appSurface;
+            int32_t bar;  // the letterbox's side bars
+        } cases[] = {
+            {160, 120, false, true, 0},  {320, 240, false, true, 0}, {480, 360, false, true, 0},
+            {400, 240, true, true, 40},  {400, 240, false, true, 0}, {320, 240, false, false, 0},
+            {240, 240, false, false, 0},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) +
+                         (c.keepAspect ? " kept aspect" : "") +
+                         (c.appSurface ? "" : " without the application surface"));
+            ResizeBackBuffer(c.width, c.height);
+            g_D3D.appSurfaceFlag = c.keepAspect;
+            g_DrawStage.appSurfaceEnabled = c.appSurface;
+            DrawRoom();
+            const int32_t shown = c.width - 2 * c.bar;
+            Expected expected{Rgba(0, 255, 0), {}};
+            if (c.bar > 0)
+                expected.boxes = {{0, 0, c.bar - 1, c.height - 1, DrawStage_WindowColour()},
+                                  {c.width - c.bar, 0, c.width - 1, c.height - 1, DrawStage_WindowColour()}};
+            expected.boxes.push_back({c.bar, 0, c.bar + shown / 4 - 1, c.height / 4 - 1, Rgba(255, 0, 0)});
+            EXPECT_EQ(Differences(BackBuffer(), expected), "");
+        }
+        g_D3D.appSurfaceFlag = false;
+    }
+
+    // Frames for which the device has no room for the application surface are
+    // drawn into the window where the surface would show and at its scale: the
+    // picture is the one the surface gives once there is room, at window sizes
+    // unlike the surface's, kept aspect or not, with and without views. The
+    // shortage is reported once, not every frame.
+    void ExpectFramesWithoutRoomAsTheSurfaces(const std::vector<FrameWithoutRoomCase>& cases)
+    {
+        const bool headless = g_CommandLine.headless;
+        g_CommandLine.headless = true;
+        for (const FrameWithoutRoomCase& c : cases) {
+            SCOPED_TRACE(std::to_string(c.windowWidth) + "x" + std::to_string(c.windowHeight) +
+                         (c.keepAspect ? " kept aspect" : ""));
+            ResizeBackBuffer(c.windowWidth, c.windowHeight);
+            g_D3D.appSurfaceFlag = c.keepAspect;
+            DrawRoom();
+            Surface_Free(g_Surfaces.applicationSurface, true);
+            g_Surfaces.applicationSurface = SURFACE_NO_APPLICATION;
+            consoles.error.Clear();
+            host::d3d11::GLTexture_FailStorage = [] { return true; };
+            for (int32_t frame = 0; frame < 3; ++frame) {
+                DrawRoom();
+                EXPECT_FALSE(Surface_Exists(g_Surfaces.applicationSurface));
+                EXPECT_EQ(Differences(BackBuffer(), c.expected), "") << "frame " << frame << " without room";
+            }
+            host::d3d11::GLTexture_FailStorage = nullptr;
+            EXPECT_EQ(consoles.error.Count("Win32 function failed"), 1) << consoles.error.Text();
+            DrawRoom();
+            EXPECT_TRUE(Surface_Exists(g_Surfaces.applicationSurface));
+            EXPECT_EQ(Differences(BackBuffer(), c.expected), "") << "through the surface";
+        }
+        g_D3D.appSurfaceFlag = false;
+        g_CommandLine.headless = headless;
+    }
+
+    // The next frame's back buffer at a new size, as a display reset makes
+    // it between frames; the surfaces stay.
+    static void ResizeBackBuffer(int32_t width, int32_t height)
+    {
+        End_Frame(false);
+        g_Display.pendingWidth = width;
+        g_Display.pendingHeight = height;
+        GR_D3D_ResetDisplayMode();
+        Start_Frame();
+    }
+};
+
+TEST_F(DrawStageSized, AfterASurfaceRoundTripInDrawGUIDrawingKeepsTheGUIsScaleWithCameras)
+{
+    ExpectTheGUIsScaleAfterARoundTrip(2);
+}
+
+TEST_F(DrawStageSized, AfterASurfaceRoundTripInDrawGUIDrawingKeepsTheGUIsScaleWithoutCameras)
+{
+    ExpectTheGUIsScaleAfterARoundTrip(1);
+}
+
+TEST_F(DrawStageSized, AFrameWithoutRoomForASmallerApplicationSurfaceFillsItsPlaceInTheWindow)
+{
+    if (!OpenDevice(16, 16))
+        GTEST_SKIP() << "no software OpenGL 4.5 core device (EGL with Mesa's llvmpipe)";
+    lxdata::RoomDesc room = ColouredRoom(16, 16, kGreen);
+    room.instances = {Placed(0, 100001, 8, 8)};
+    room.layers = {InstanceLayer(1, 0, {100001})};
+    StartGame(HeaderOfSize(16, 16), {Square("red", kRed)}, {room});
+    const uint32_t red = Rgba(255, 0, 0), green = Rgba(0, 255, 0), bar = DrawStage_WindowColour();
+    ExpectFramesWithoutRoomAsTheSurfaces(
+        {{32, 32, false, {green, {{16, 16, 23, 23, red}}}},
+         {32, 16, false, {green, {{16, 8, 23, 11, red}}}},
+         {32, 16, true, {green, {{0, 0, 7, 15, bar}, {24, 0, 31, 15, bar}, {16, 8, 19, 11, red}}}},
+         {16, 16, false, {green, {{8, 8, 11, 11, red}}}}});
+}
+
+TEST_F(DrawStageSized, AFrameWithoutRoomForALargerApplicationSurfaceShowsAllOfItsViews)
+{
+    if (!OpenDevice(32, 32))
+        GTEST_SKIP() << "no software OpenGL 4.5 core device (EGL with Mesa's llvmpipe)";
+    lxdata::RoomDesc room = ColouredRoom(64, 32, kGreen);
+    room.flags = 1;
+    // The right half of the room in the port: the instance at (56, 24) lands at (24, 24).
+    room.views = {View(32, 0, 32, 32, 0, 0, 32, 32)};
+    room.instances = {Placed(0, 100001, 56, 24)};
+    room.layers = {InstanceLayer(1, 0, {100001})};
+    StartGame(HeaderOfSize(32, 32), {Square("red", kRed)}, {room});
+    const uint32_t red = Rgba(255, 0, 0), green = Rgba(0, 255, 0);
+    ExpectFramesWithoutRoomAsTheSurfaces(
+        {{16, 16, false, {green, {{12, 12, 13, 13, red}}}}, {64, 64, false, {green, {{48, 48, 55, 55, red}}}}});
 }
 
 TEST_F(DrawStage, APostDrawEventThatLeavesATargetSetEndsTheStageBeforeTheGUI)

@@ -6,6 +6,7 @@
 #include "Files/Code/Result.h"
 #include "Files/Function/Misc/Misc_Rows.h"
 #include "Files/Graphics/Image/Graphics_GifWriter.h"
+#include "Files/IO/Files/LoadSave.h"
 #include "Platform/ErrorPrint.h"
 
 namespace {
@@ -42,6 +43,8 @@ void F_GifSave(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
     }
     const bool saved = Buffer_Get(buffer)->Save(name, 0, -1);
     Buffer_Free(buffer);
+    if (!saved)
+        LoadSave_ReportFailedSaveOf(name);
     Result_SetReal(result, saved ? 0 : -1);
 }
 

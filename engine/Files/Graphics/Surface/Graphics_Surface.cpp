@@ -106,7 +106,7 @@ void View_Restore(const SurfaceStackEntry& entry)
 
 }  // namespace
 
-int32_t Surface_Create(int32_t width, int32_t height, int32_t id)
+int32_t Surface_Create(int32_t width, int32_t height, int32_t id, bool quiet)
 {
     Surface* surface;
     if (id < 0) {
@@ -127,7 +127,7 @@ int32_t Surface_Create(int32_t width, int32_t height, int32_t id)
     const bool remade = surface->page >= 0;
     // A surface re-made keeps its texture until the new one is there: without
     // room for that it stays as it was, its size, contents and record.
-    const int32_t page = GR_Texture_Create(width, height, true, 0, TEXKIND_RGBA8);
+    const int32_t page = GR_Texture_Create(width, height, true, quiet ? TEXCREATE_QUIET >> 3 : 0, TEXKIND_RGBA8);
     if (page < 0) {
         if (!remade)
             Record_Remove(id);
@@ -308,12 +308,14 @@ bool Surface_ResetTarget()
     --g_Surfaces.stackCount;
     memcpy(g_Surfaces.targets, entry.targets, sizeof(entry.targets));
     g_NoCulling = entry.noCulling;
+    if (changed) {
+        View_Restore(entry);
+        Graphics_MarkViewChanged();
+    }
+    // Last, so that the GUI pass draws at its own view and scale again, never
+    // at the view saved before it.
     if (g_Surfaces.stackCount == 0)
         g_GraphicsViewServices.afterLastTargetReset();
-    if (!changed)
-        return true;
-    View_Restore(entry);
-    Graphics_MarkViewChanged();
     return true;
 }
 

@@ -47,8 +47,9 @@ extern bool g_SurfaceDepth;
 
 // id < 0: a new surface; otherwise the existing one is re-made at the new
 // size. -1 on failure, which leaves no new record behind; a surface that the
-// device has no room to re-make keeps its texture and size.
-int32_t Surface_Create(int32_t width, int32_t height, int32_t id);
+// device has no room to re-make keeps its texture and size. Quiet when the
+// device had no room for it just before: the failure is not reported again.
+int32_t Surface_Create(int32_t width, int32_t height, int32_t id, bool quiet = false);
 bool Surface_Exists(int32_t id);
 Surface* Surface_Get(int32_t id);
 // The surfaces that exist, the application surface among them.

@@ -323,6 +323,8 @@ D3DTexture* GR_D3D_CreateTexture(int32_t width, int32_t height, int32_t mipLimit
         texture->flags |= TEXFLAG_MIPMAPS;
     if (flags & TEXCREATE_KEEP)
         texture->flags |= TEXFLAG_KEEP;
+    if (flags & TEXCREATE_QUIET)
+        texture->flags |= TEXFLAG_NO_ROOM;
     if (target)
         return texture;
     texture->pixels = static_cast<uint8_t*>(

@@ -33,6 +33,9 @@ constexpr uint32_t TEXCREATE_KEEP = 0x40;
 // Exactly the size asked, not rounded up to powers of two: the glyph cache's
 // one-byte textures, which no mipmap or wrap needs.
 constexpr uint32_t TEXCREATE_EXACT = 0x80;
+// The device had no room for a texture like it just before: a failure to set
+// it up is not reported again, so a lasting shortage is reported once.
+constexpr uint32_t TEXCREATE_QUIET = 0x100;
 
 // State flags of the GPU objects.
 constexpr uint32_t TEXSTATE_NEEDS_RESOLVE = 0x1;

@@ -87,7 +87,7 @@ void WriteBufferView(IBuffer* reply, const IBuffer* buffer, uint32_t page)
     Debug_WriteU32(reply, uint32_t(buffer->cursor));
     Debug_WriteU32(reply, uint32_t(offset));
     Debug_WriteU32(reply, uint32_t(length));
-    reply->WriteBytes(buffer->data + offset, 1, length);
+    Debug_WriteBytes(reply, buffer->data + offset, length);
 }
 
 // A texture page or surface whose pixels can be read, with its size.
@@ -150,7 +150,7 @@ bool WriteImage(IBuffer* reply, int32_t id, bool texturePage, int64_t* room)
     Debug_WriteU32(reply, uint32_t(image.width));
     Debug_WriteU32(reply, uint32_t(image.height));
     Debug_WriteU32(reply, uint32_t(bytes));
-    reply->WriteBytes(pixels, 1, int32_t(bytes));
+    Debug_WriteBytes(reply, pixels, int32_t(bytes));
     MemoryManager_Free(pixels);
     return true;
 }

@@ -605,6 +605,33 @@ TEST_F(DebugCommandTest, AddressesFromTheIdeAreOnlyComparedWithLiveObjects)
     EXPECT_EQ(arrays.U32(), 0u) << "a struct is no array";
 }
 
+// Past its first entries a request looks addresses up among the objects
+// gathered once: each entry still answers as when asked alone.
+TEST_F(DebugCommandTest, ManyAddressesOfOneRequestAnswerAsEachAlone)
+{
+    const dstest::Val made = dstest::NewStruct();
+    made.v.obj->AddReal("a", 3, 0);
+    RefDynamicArrayOfRValue* array = Array_Create();
+    Array_Resize(array, 2);
+    const uint64_t addresses[] = {uint64_t(uintptr_t(made.v.obj)), 0x1234560, uint64_t(uintptr_t(array)), 0};
+    for (const uint32_t command : {kStructs, 12u}) {
+        SCOPED_TRACE(command);
+        const auto entry = [command](uint64_t address) {
+            Request one = Request().U64(address);
+            return command == kStructs ? one.bytes : one.U32(0).bytes;
+        };
+        Request request;
+        request.U32(40);
+        std::string expected = Request().U32(40).bytes;
+        for (int i = 0; i < 40; ++i) {
+            const uint64_t address = addresses[i % std::size(addresses)];
+            request.Raw(entry(address));
+            expected += ReadCommand(command, Request().U32(1).Raw(entry(address)).bytes).bytes.substr(4);
+        }
+        EXPECT_EQ(ReadCommand(command, request.bytes).bytes, expected);
+    }
+}
+
 TEST_F(DebugCommandTest, OnlyInstructionStartsOfLoadedCodeTakeBreakpoints)
 {
     CCode* code = MakeCode("push.d 1\nconv.d.v\npopz.v");

@@ -25,9 +25,10 @@ constexpr uint32_t kNotABuffer = 0xFFFFFFFFu;
 static_assert(kImageReplyBytes < kDebugReplyBytes, "an images reply fits in a reply");
 
 // The collector's live objects by address for the entries of one request:
-// the first look walks the collector's table, later ones search the
+// the first looks walk the collector's table, later ones search the
 // addresses gathered in order from it, so that a request of many entries
-// costs one walk. They are gathered again once game code has run (a
+// costs about one walk and a sort, and one of a few entries (the IDE's
+// watches) no sort. They are gathered again once game code has run (a
 // struct's getters), which may have made or freed objects.
 class LiveObjects {
 public:
@@ -43,11 +44,13 @@ public:
     void Forget() { m_gathered = false; }
 
 private:
+    // Walks cheaper than the sort of a large table.
+    static constexpr int32_t kWalksBeforeGathering = 16;
+
     VXObjectBase* Walk(uint64_t address)
     {
         const GCObjectTable& table = g_GC.table;
-        const bool gather = m_walked;
-        m_walked = true;
+        const bool gather = ++m_walks > kWalksBeforeGathering;
         m_objects.clear();
         VXObjectBase* found = nullptr;
         for (int32_t i = 0; i < table.capacity; ++i) {
@@ -71,7 +74,7 @@ private:
     }
 
     std::vector<VXObjectBase*> m_objects;
-    bool m_walked = false;
+    int32_t m_walks = 0;
     bool m_gathered = false;
 };
 

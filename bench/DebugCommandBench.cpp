@@ -7,7 +7,8 @@
 //   20 ms, where a walk of the map for each page took seconds);
 // - command 12, 2,000 addresses that name no array among 200,000 live
 //   objects (goal: 20 ms, where a walk of the collector's table for each
-//   address took 0.8 s);
+//   address took 0.8 s), and 8 such addresses, as the IDE's watches ask
+//   (goal: 4 ms, where gathering the objects for them took 13 ms);
 // - command 12, one 80,000-element array asked for 2,000 times in a 24 KB
 //   request, whose reply passes the bound and is refused (goal: 1 s, where
 //   the 2 GB reply took 11 s); reported with the bytes it held when it stopped.
@@ -106,14 +107,15 @@ void BM_ArrayAddressesAmongManyObjects(benchmark::State& state)
             made.push_back(Array_Create());
         return made;
     }();
-    std::vector<uint32_t> payload = {2000};
-    for (int32_t i = 0; i < 2000; ++i) {
+    const auto count = uint32_t(state.range(0));
+    std::vector<uint32_t> payload = {count};
+    for (uint32_t i = 0; i < count; ++i) {
         PutAddress(&payload, 0x1234560 + 16 * uint64_t(i));
         payload.push_back(0);
     }
     Reply(state, 12, payload);
 }
-BENCHMARK(BM_ArrayAddressesAmongManyObjects)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArrayAddressesAmongManyObjects)->Arg(8)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 void BM_ArraysPastTheBound(benchmark::State& state)
 {

@@ -394,6 +394,68 @@ TEST_F(DebugCommandTest, AReplyPastTheBoundIsRefusedWholeAndTheLinkGoesOn)
     EXPECT_EQ(reply.size, kServerDebuggerBufferSize);
 }
 
+// One entry can be far larger than the bound (a struct whose members share
+// one long string, a list page of it, a text past the bound): the reply
+// takes nothing that would pass the bound, and is refused.
+TEST_F(DebugCommandTest, AnEntryLargerThanTheBoundGrowsTheReplyNoFurther)
+{
+    constexpr int32_t kBound = 64 << 10;
+    Debug_SetReplyBound(kBound);
+    const std::string text(16 << 10, 't');
+    const dstest::Val shared = dstest::NewStruct();
+    for (int i = 0; i < 100; ++i)
+        shared.v.obj->AddString(("m" + std::to_string(i)).c_str(), text.c_str(), 7);
+    const dstest::Val single = dstest::NewStruct();
+    single.v.obj->AddString("long", std::string(kBound, 'l').c_str(), 7);
+    const int32_t list = NewStructure("ds_list_create");
+    for (int i = 0; i < 50; ++i)
+        dstest::Call("ds_list_add", {dstest::Real(list), dstest::Str(text.c_str())});
+    const struct {
+        const char* what;
+        uint32_t command;
+        std::string payload;
+    } cases[] = {
+        {"shared members", kStructs, Request().U32(1).U64(uint64_t(uintptr_t(shared.v.obj))).bytes},
+        {"a text past the bound", kStructs, Request().U32(1).U64(uint64_t(uintptr_t(single.v.obj))).bytes},
+        {"a list page", 13, Request().U32(1).U32(0).U32(uint32_t(list)).U32(0).bytes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string copy = c.payload;
+        Buffer_Standard request;
+        request.InitFromMemory(reinterpret_cast<uint8_t*>(copy.data()), int32_t(copy.size()), BUFFER_FIXED, 1, false);
+        Buffer_Standard reply(64, BUFFER_GROW, 1);
+        Debug_BeginReply(&reply, c.command);
+        Debug_ReadCommand(nullptr, &reply, &request, c.command);
+        EXPECT_TRUE(Debug_ReplyFull(&reply));
+        EXPECT_LE(reply.size, kBound);
+        EXPECT_FALSE(Debug_SendReply(nullptr, &reply));
+    }
+}
+
+// A reply of exactly the bound goes out whole; one byte more is refused.
+TEST_F(DebugCommandTest, AReplyOfExactlyTheBoundIsSent)
+{
+    RefDynamicArrayOfRValue* array = Array_Create();
+    Array_Resize(array, 100);
+    for (int32_t i = 0; i < array->length; ++i)
+        RValue_SetReal(&array->items[i], i);
+    const std::string request = Request().U32(1).U64(uint64_t(uintptr_t(array))).U32(0).bytes;
+    // The header, the count, the entry's address and three counts, a kind and a real each.
+    constexpr int32_t kReplyBytes = 12 + 4 + 20 + 100 * 12;
+    Debug_SetReplyBound(kReplyBytes);
+    Fields whole = Ask(12, request);
+    EXPECT_EQ(whole.bytes.size(), size_t(kReplyBytes));
+    Debug_SetReplyBound(kReplyBytes - 1);
+    consoles.debug.Clear();
+    ide->peer.Send(Words({kDebuggerMagic, kDebuggerHeaderSize, uint32_t(16 + request.size()), 12}) + request);
+    Fields next = Ask(kStatus, Request().U32(5).U32(0).bytes);
+    next.U32();
+    next.U32();
+    EXPECT_EQ(next.U32(), kStatus) << "the status is the first reply that comes";
+    EXPECT_TRUE(Logged("Debug reply to command 12 is larger than 1235 bytes: not sent\n")) << consoles.debug.Text();
+}
+
 TEST_F(DebugCommandTest, ListPagesFollowTheirStart)
 {
     const int32_t index = NewStructure("ds_list_create");
@@ -541,6 +603,33 @@ TEST_F(DebugCommandTest, AddressesFromTheIdeAreOnlyComparedWithLiveObjects)
     arrays.at += 2 * 12;
     EXPECT_EQ(arrays.U64(), address);
     EXPECT_EQ(arrays.U32(), 0u) << "a struct is no array";
+}
+
+// Past its first entries a request looks addresses up among the objects
+// gathered once: each entry still answers as when asked alone.
+TEST_F(DebugCommandTest, ManyAddressesOfOneRequestAnswerAsEachAlone)
+{
+    const dstest::Val made = dstest::NewStruct();
+    made.v.obj->AddReal("a", 3, 0);
+    RefDynamicArrayOfRValue* array = Array_Create();
+    Array_Resize(array, 2);
+    const uint64_t addresses[] = {uint64_t(uintptr_t(made.v.obj)), 0x1234560, uint64_t(uintptr_t(array)), 0};
+    for (const uint32_t command : {kStructs, 12u}) {
+        SCOPED_TRACE(command);
+        const auto entry = [command](uint64_t address) {
+            Request one = Request().U64(address);
+            return command == kStructs ? one.bytes : one.U32(0).bytes;
+        };
+        Request request;
+        request.U32(40);
+        std::string expected = Request().U32(40).bytes;
+        for (int i = 0; i < 40; ++i) {
+            const uint64_t address = addresses[i % std::size(addresses)];
+            request.Raw(entry(address));
+            expected += ReadCommand(command, Request().U32(1).Raw(entry(address)).bytes).bytes.substr(4);
+        }
+        EXPECT_EQ(ReadCommand(command, request.bytes).bytes, expected);
+    }
 }
 
 TEST_F(DebugCommandTest, OnlyInstructionStartsOfLoadedCodeTakeBreakpoints)

@@ -1,6 +1,7 @@
 #include "Files/DebugRemote/DebugPacket.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "Files/Buffer/Buffer_Manager.h"
@@ -80,10 +81,24 @@ void Dispatch(vxSocket* client, IBuffer* reply, IBuffer* request, uint32_t comma
     Debug_Command(client, reply, request, command);
 }
 
+// Whether that many bytes more keep the reply within the bound. A reply
+// they would take past it is marked full, its cursor moved past the bound,
+// and takes no more bytes: a value larger than the bound, or one entry of
+// many values, never grows it further.
+bool Room(IBuffer* reply, int64_t bytes)
+{
+    if (Debug_ReplyFull(reply))
+        return false;
+    if (reply->cursor + bytes <= g_ReplyBound)
+        return true;
+    reply->Seek(BUFFER_SEEK_START, int32_t(std::min<int64_t>(int64_t(g_ReplyBound) + 1, INT32_MAX)));
+    return false;
+}
+
 template <typename T>
 void WriteRaw(IBuffer* reply, T value)
 {
-    reply->WriteBytes(&value, 1, int32_t(sizeof value));
+    Debug_WriteBytes(reply, &value, int32_t(sizeof value));
 }
 
 }  // namespace
@@ -192,8 +207,16 @@ void Debug_WriteString(IBuffer* reply, const char* text)
     if (!text)
         text = "<null>";
     const size_t length = strlen(text);
+    if (!Room(reply, int64_t(sizeof(uint32_t) + length + 1)))
+        return;
     Debug_WriteU32(reply, uint32_t(length + 1));
     reply->WriteBytes(text, 1, int32_t(length + 1));
+}
+
+void Debug_WriteBytes(IBuffer* reply, const void* bytes, int32_t count)
+{
+    if (Room(reply, count))
+        reply->WriteBytes(bytes, 1, count);
 }
 
 void Debug_BeginReply(IBuffer* reply, uint32_t command)

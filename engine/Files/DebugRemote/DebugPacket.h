@@ -35,11 +35,13 @@ int32_t Debug_WritePlaceholder(IBuffer* reply);
 void Debug_PatchU32(IBuffer* reply, int32_t offset, uint32_t value);
 // u32 length + 1, the text and its zero byte; a null text is "<null>".
 void Debug_WriteString(IBuffer* reply, const char* text);
+void Debug_WriteBytes(IBuffer* reply, const void* bytes, int32_t count);
 
 // The most one reply holds unless set otherwise: the pixels of a 4096 x 4096
 // texture page (the most of an images reply) and a mebibyte besides. The
-// writers of what a request names stop once a reply is past the bound, and
-// such a reply is not sent.
+// writers of what a request names stop once a reply is past the bound; the
+// writes above take nothing that would take it past (it is then marked
+// past it), and such a reply is not sent.
 constexpr int32_t kDebugReplyBytes = 65 << 20;
 void Debug_SetReplyBound(int32_t bytes);
 bool Debug_ReplyFull(const IBuffer* reply);

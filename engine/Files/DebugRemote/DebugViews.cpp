@@ -25,9 +25,10 @@ constexpr uint32_t kNotABuffer = 0xFFFFFFFFu;
 static_assert(kImageReplyBytes < kDebugReplyBytes, "an images reply fits in a reply");
 
 // The collector's live objects by address for the entries of one request:
-// the first look walks the collector's table, later ones search the
+// the first looks walk the collector's table, later ones search the
 // addresses gathered in order from it, so that a request of many entries
-// costs one walk. They are gathered again once game code has run (a
+// costs about one walk and a sort, and one of a few entries (the IDE's
+// watches) no sort. They are gathered again once game code has run (a
 // struct's getters), which may have made or freed objects.
 class LiveObjects {
 public:
@@ -43,11 +44,13 @@ public:
     void Forget() { m_gathered = false; }
 
 private:
+    // Walks cheaper than the sort of a large table.
+    static constexpr int32_t kWalksBeforeGathering = 16;
+
     VXObjectBase* Walk(uint64_t address)
     {
         const GCObjectTable& table = g_GC.table;
-        const bool gather = m_walked;
-        m_walked = true;
+        const bool gather = ++m_walks > kWalksBeforeGathering;
         m_objects.clear();
         VXObjectBase* found = nullptr;
         for (int32_t i = 0; i < table.capacity; ++i) {
@@ -71,7 +74,7 @@ private:
     }
 
     std::vector<VXObjectBase*> m_objects;
-    bool m_walked = false;
+    int32_t m_walks = 0;
     bool m_gathered = false;
 };
 
@@ -87,7 +90,7 @@ void WriteBufferView(IBuffer* reply, const IBuffer* buffer, uint32_t page)
     Debug_WriteU32(reply, uint32_t(buffer->cursor));
     Debug_WriteU32(reply, uint32_t(offset));
     Debug_WriteU32(reply, uint32_t(length));
-    reply->WriteBytes(buffer->data + offset, 1, length);
+    Debug_WriteBytes(reply, buffer->data + offset, length);
 }
 
 // A texture page or surface whose pixels can be read, with its size.
@@ -150,7 +153,7 @@ bool WriteImage(IBuffer* reply, int32_t id, bool texturePage, int64_t* room)
     Debug_WriteU32(reply, uint32_t(image.width));
     Debug_WriteU32(reply, uint32_t(image.height));
     Debug_WriteU32(reply, uint32_t(bytes));
-    reply->WriteBytes(pixels, 1, int32_t(bytes));
+    Debug_WriteBytes(reply, pixels, int32_t(bytes));
     MemoryManager_Free(pixels);
     return true;
 }

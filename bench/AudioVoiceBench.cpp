@@ -1,16 +1,24 @@
 // The sound manager's frame with a full pool (128 voices, 64 of them on
-// emitters, every voice fading) and a play that must steal a voice.
+// emitters, every voice fading) and a play that must steal a voice. A play
+// queue given 1,000 and 10,000 buffers in one step (its free, which hands
+// each back in an event, untimed): the ratio of the two is printed at the
+// end (goal: within 15, linear in the buffers).
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Buffer/Buffer_Standard.h"
+#include "Files/IO/AsyncRequest.h"
 #include "Files/Sound/Audio_Emitter.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Play.h"
+#include "Files/Sound/Audio_Queue.h"
 #include "Files/Sound/Audio_Runtime.h"
 #include "Files/Sound/Audio_Tick.h"
 #include "Files/Sound/Sound_Load.h"
+#include "bench/support/FrameTimes.h"
 
 namespace {
 
@@ -59,6 +67,48 @@ void BM_AudioPlayStealing(benchmark::State& state)
 }
 BENCHMARK(BM_AudioPlayStealing)->Unit(benchmark::kMicrosecond);
 
+FrameTimes g_queueSteps[2];
+
+// One step that queues the buffers; the free that unqueues them, each
+// posting its event, and the events dropped unrun are not timed.
+void BM_AudioQueueManyBuffers(benchmark::State& state)
+{
+    setenv("SDL_AUDIODRIVER", "lx-no-such-driver", 1);
+    Audio_Init();
+    const int buffers = int(state.range(0));
+    const int32_t buffer = Buffer_Create(800, kBufferFixed, 1);
+    int64_t queued = 0;
+    double timed = 0;
+    for (auto _ : state) {
+        const int32_t queue = Audio_CreatePlayQueue(kBufferS16, 8000, 0);
+        const double start = Bench_Now();
+        for (int i = 0; i < buffers; ++i)
+            queued += Audio_QueueSound(queue, buffer, 0, 0) >= 0;
+        timed += Bench_Now() - start;
+        state.PauseTiming();
+        Audio_FreePlayQueue(queue);
+        Async_FreeAll();
+        state.ResumeTiming();
+    }
+    g_queueSteps[buffers == 1000 ? 0 : 1].Add(timed, int64_t(state.iterations()));
+    if (queued != int64_t(state.iterations()) * buffers || Buffer_Get(buffer)->refCount != 0)
+        state.SkipWithError("a buffer was not queued or not handed back");
+    Buffer_Free(buffer);
+    Audio_Shutdown();
+    state.SetItemsProcessed(int64_t(state.iterations()) * buffers);
+}
+BENCHMARK(BM_AudioQueueManyBuffers)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (!Bench_RunSelected(&argc, argv))
+        return 1;
+    if (g_queueSteps[0].frames && g_queueSteps[1].frames)
+        printf("a queue of 1,000 buffers %.3f ms, of 10,000 %.3f ms: ratio %.2f, fastest runs ratio %.2f (goal <= "
+               "15)\n",
+               g_queueSteps[0].PerFrame() * 1000, g_queueSteps[1].PerFrame() * 1000,
+               g_queueSteps[1].PerFrame() / g_queueSteps[0].PerFrame(), g_queueSteps[1].best / g_queueSteps[0].best);
+    return 0;
+}

@@ -406,6 +406,45 @@ TEST_F(AudioGroupTest, AStartWhileTheGroupLoadsWaitsForTheLoad)
     EXPECT_FALSE(g_OggAudio.SyncGroup(sync)->members[0].decoderOpen);
 }
 
+// Pauses and resumes made while a start waits for the load hold in their
+// order once it starts: start then pause starts paused, and a resume, or
+// another start, after the pause plays.
+TEST_F(AudioGroupTest, APauseWhileAStartWaitsForTheLoadHolds)
+{
+    ASSERT_NO_FATAL_FAILURE(LoadOggGroup());
+    const int32_t sync = SyncGroupOfTheOggSound();
+    const OggSyncGroup* group = g_OggAudio.SyncGroup(sync);
+    const struct {
+        std::vector<const char*> builtins;
+        int32_t state;
+    } cases[] = {
+        {{"audio_start_sync_group", "audio_pause_sync_group"}, AL_PAUSED},
+        {{"audio_start_sync_group", "audio_pause_sync_group", "audio_resume_sync_group"}, AL_PLAYING},
+        {{"audio_start_sync_group", "audio_pause_sync_group", "audio_start_sync_group"}, AL_PLAYING},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.builtins.size());
+        Call("audio_stop_sync_group", {Real(sync)});
+        ASSERT_TRUE(AudioGroupSet_Unload(1));
+        TickWhile(1, AUDIO_GROUP_UNLOADING);
+        ASSERT_TRUE(AudioGroupSet_Load(1));
+        for (const char* builtin : c.builtins)
+            Call(builtin, {Real(sync)});
+        TickWhile(1, AUDIO_GROUP_LOADING);
+        int32_t state = 0;
+        for (int i = 0; i < 300 && !(state == c.state && group->members[0].decoderOpen); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            Audio_Tick();
+            alGetSourcei(group->source, AL_SOURCE_STATE, &state);
+        }
+        EXPECT_EQ(state, c.state);
+        EXPECT_TRUE(group->members[0].decoderOpen);
+        EXPECT_TRUE(SyncPlays(sync));
+    }
+    Call("audio_resume_sync_group", {Real(sync)});
+    EXPECT_TRUE(WaitUntilSyncPlays(sync)) << "a paused start resumes";
+}
+
 // A load clears the resolved path of a streamed sound of the group: a start
 // of a sync group that holds it finds the file again, as a first play does.
 TEST_F(AudioGroupTest, AStartAfterAReloadFindsAStreamedMembersFile)

@@ -178,6 +178,50 @@ TEST_F(EmitterTest, AMasterGainThatIsNoFiniteNumberIsRefused)
     EXPECT_EQ(alGetError(), uint32_t(AL_NO_ERROR));
 }
 
+// The same for the gains of sounds, their voices, audio groups and
+// emitters: a sync group mixes a sound's gain itself, and an infinite gain
+// times the silence past the falloff's end is no number, heard at full gain.
+// A fade over a time past the clock's range never ends.
+TEST_F(EmitterTest, SoundGroupAndEmitterGainsThatAreNoFiniteNumbersAreRefused)
+{
+    StartGame();
+    Call("audio_emitter_create");
+    const double voice = Number(Call("audio_play_sound", {Real(0), Real(1), Real(1)}));
+    ASSERT_GE(voice, AUDIO_INSTANCE_BASE);
+    struct Case {
+        const char* setter;
+        double target;
+        const char* getter;
+    } cases[] = {{"audio_sound_gain", 0, "audio_sound_get_gain"},
+                 {"audio_sound_gain", voice, "audio_sound_get_gain"},
+                 {"audio_group_set_gain", 0, nullptr},
+                 {"audio_emitter_gain", 0, "audio_emitter_get_gain"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.setter) + " " + std::to_string(c.target));
+        Call(c.setter, {Real(c.target), Real(0.5), Real(0)});
+        for (const double gain : {1e300, std::numeric_limits<double>::infinity(), std::nan("")}) {
+            consoles.error.Clear();
+            Call(c.setter, {Real(c.target), Real(gain), Real(0)});
+            EXPECT_NE(consoles.error.Text().find(std::string(c.setter) + ": gain "), std::string::npos);
+            EXPECT_NE(consoles.error.Text().find(" is not a finite number, the gain stays"), std::string::npos)
+                << consoles.error.Text();
+            const char* getter = c.getter ? c.getter : "audio_sound_get_gain";
+            EXPECT_DOUBLE_EQ(Number(Call(getter, {Real(c.target)})), 0.5);
+        }
+    }
+    for (const double target : {0.0, voice}) {
+        for (const double time : {1e300, std::numeric_limits<double>::infinity(), std::nan(""), -1e300}) {
+            SCOPED_TRACE(time);
+            Call("audio_sound_gain", {Real(target), Real(0.5), Real(0)});
+            Call("audio_sound_gain", {Real(target), Real(1), Real(time)});
+            Audio_Tick();
+            const double kept = Number(Call("audio_sound_get_gain", {Real(target)}));
+            EXPECT_DOUBLE_EQ(kept, time < 0 ? 1.0 : 0.5);
+        }
+    }
+    EXPECT_EQ(alGetError(), uint32_t(AL_NO_ERROR));
+}
+
 TEST_F(EmitterTest, NegativePitchIsIgnoredAndNegativeGainIsZero)
 {
     StartGame();

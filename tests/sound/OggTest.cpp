@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <thread>
 
 #include "Files/Sound/Audio_Play.h"
@@ -495,6 +496,34 @@ TEST_F(OggStreamTest, SyncMembersAreMixedSampleAlignedAtTheirGains)
     EXPECT_LE(largest, 2) << "two members at a quarter each, each sum cut to a whole sample";
     EXPECT_EQ(found->format, AL_FORMAT_MONO16);
     EXPECT_EQ(found->rate, 22050);
+}
+
+// A member's sound given an infinite gain (1 / distance at distance 0) is
+// mixed at the gain it kept, not as samples that are no number.
+TEST_F(OggStreamTest, ASyncMemberKeepsItsGainWhenTheGameGivesAnInfiniteOne)
+{
+    StartWithFixture();
+    Call("audio_sound_gain", {Real(0), Real(0.5), Real(0)});
+    Call("audio_sound_gain", {Real(0), Real(std::numeric_limits<double>::infinity()), Real(0)});
+    const int32_t group = g_OggAudio.CreateSyncGroup(false);
+    ASSERT_EQ(g_OggAudio.PlaySound(Audio_GetSound(0), nullptr, group), 0);
+    g_OggAudio.PlaySyncGroup(group);
+    OggSyncGroup* found = g_OggAudio.SyncGroup(group);
+    int32_t state = 0;
+    for (int i = 0; i < 500 && state != int32_t(AL_PLAYING); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        alGetSourcei(found->source, AL_SOURCE_STATE, &state);
+    }
+    g_AudioGlobalPause = 1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    ASSERT_EQ(state, int32_t(AL_PLAYING));
+    const std::vector<int16_t> first = BufferSamples(found->buffers[0]);
+    g_AudioGlobalPause = 0;
+    ASSERT_EQ(first.size(), size_t(OGG_HALF_BYTES / 2));
+    int32_t largest = 0;
+    for (size_t i = 0; i < first.size(); ++i)
+        largest = std::max(largest, std::abs(int32_t(first[i]) - int32_t(std::lround(reference[i] * 0.5))));
+    EXPECT_LE(largest, 1);
 }
 
 TEST_F(OggStreamTest, ANewPoolRestartsTheStreamsOnItsSources)

@@ -129,8 +129,9 @@ float Sequence_HeadStep(const CSequence* sequence, double framesPerSecond)
 }
 
 // Each element once a pass. A first use may destroy elements, whose slots
-// the list fills with its last ids, and make new ones: after a change the
-// walk starts over, passing the elements it has updated.
+// the list fills with its last ids, and make new ones: after a removal the
+// walk starts over, passing the elements it has updated. Additions alone go
+// to the list's end, ahead of the walk, which goes on.
 void Sequence_UpdateAll(SequenceManager* manager, CRoom* room)
 {
     if (!manager || !room)
@@ -146,9 +147,12 @@ void Sequence_UpdateAll(SequenceManager* manager, CRoom* room)
             continue;
         updated.push_back(id);
         const uint32_t changes = room->sequenceElementChanges;
+        const int32_t count = room->sequenceElementIds.count;
         UpdateElement(manager, room, id, framesPerSecond);
         queued.Take();
-        if (room->sequenceElementChanges == changes)
+        // Each addition adds one to both counts, each removal takes one away.
+        const int64_t added = int64_t(room->sequenceElementIds.count) - count;
+        if (int64_t(room->sequenceElementChanges - changes) == added)
             continue;
         passed.insert(updated.begin(), updated.end());
         i = -1;

@@ -22,6 +22,8 @@ constexpr float kPlayMinPitch = 0.0039f;
 constexpr float kPlayMaxPitch = 256.0f;
 constexpr int32_t kPlayPathBytes = 1024;
 constexpr int32_t kPlayOggBlockBytes = 16384;
+// Microseconds: the clock's far end, well inside an int64.
+constexpr double kPlayFadeNever = 4.0e18;
 
 bool Play_IsInstanceId(int32_t id)
 {
@@ -125,7 +127,23 @@ void Play_StartFade(Record* record, float from, float gain, float milliseconds)
     record->fadeStartGain = from;
     record->fadeTargetGain = gain;
     record->fadeStartTime = now;
-    record->fadeEndTime = now + int64_t(double(milliseconds) * 1000.0);
+    // A time past the clock's range (or no number) has no end time: the fade
+    // ends at the clock's far end, and one long over at the next tick.
+    const double end = double(now) + double(milliseconds) * 1000.0;
+    if (!(end < kPlayFadeNever))
+        record->fadeEndTime = int64_t(kPlayFadeNever);
+    else
+        record->fadeEndTime = end > -kPlayFadeNever ? int64_t(end) : 1;
+}
+
+// A gain that is no number or infinite (1 / distance at distance 0) would
+// reach the mixers as one: the game is told and the gain stays.
+bool Play_GainIsFinite(const char* caller, float gain)
+{
+    if (std::isfinite(gain))
+        return true;
+    Console_Printf("%s: gain %g is not a finite number, the gain stays\n", caller, double(gain));
+    return false;
 }
 
 void Play_SetVoiceGain(CNoise* voice, float gain, float milliseconds)
@@ -523,7 +541,7 @@ void Audio_ResumeAll()
 
 void Audio_SoundSetGain(int32_t id, float gain, float milliseconds)
 {
-    if (!Audio_IsOn())
+    if (!Audio_IsOn() || !Play_GainIsFinite("audio_sound_gain", gain))
         return;
     gain = std::max(gain, 0.0f);
     if (Play_IsInstanceId(id)) {
@@ -549,6 +567,8 @@ float Audio_SoundGetGain(int32_t id)
 
 void Audio_GroupSetGain(int32_t group, float gain, float milliseconds)
 {
+    if (!Play_GainIsFinite("audio_group_set_gain", gain))
+        return;
     for (uint64_t i = 0; Audio_IsOn() && i < g_AudioSounds.length; ++i) {
         const cAudio_Sound* sound = g_AudioSounds.data[i];
         if (sound && sound->group == group)

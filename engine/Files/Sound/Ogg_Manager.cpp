@@ -113,6 +113,7 @@ void COggAudio::StartSyncGroup(int32_t index, OggSyncGroup* group)
         Console_Printf("Sync group %d not started: %s: Audio Group %d is not loaded\n", int(index),
                        Manager_SoundName(unready), int(unready->group));
         group->playing = false;
+        group->pauseAfterLoad = false;
         return;
     }
     group->playing = true;
@@ -120,13 +121,22 @@ void COggAudio::StartSyncGroup(int32_t index, OggSyncGroup* group)
         return;
     Manager_ResolveMemberPaths(group);
     OggSyncRequests_Add(&group->requests, OGG_SYNC_REQUEST_PLAY);
+    if (group->pauseAfterLoad)
+        OggSyncRequests_Add(&group->requests, OGG_SYNC_REQUEST_PAUSE);
+    group->pauseAfterLoad = false;
 }
 
 void COggAudio::PlaySyncGroup(int32_t group)
 {
     OggSyncGroup* found = SyncGroup(group);
-    if (found && found->memberCount > 0)
-        StartSyncGroup(group, found);
+    if (!found || found->memberCount == 0)
+        return;
+    {
+        // A start after a pause plays, whenever it is made.
+        MutexGuard guard(&found->mutex);
+        found->pauseAfterLoad = false;
+    }
+    StartSyncGroup(group, found);
 }
 
 void COggAudio::StopSyncGroup(int32_t group)
@@ -137,6 +147,7 @@ void COggAudio::StopSyncGroup(int32_t group)
     MutexGuard guard(&found->mutex);
     OggSyncRequests_Add(&found->requests, OGG_SYNC_REQUEST_STOP);
     found->startAfterLoad = false;
+    found->pauseAfterLoad = false;
     found->playing = false;
 }
 
@@ -145,6 +156,7 @@ void COggAudio::PauseSyncGroup(int32_t group)
     if (OggSyncGroup* found = SyncGroup(group)) {
         MutexGuard guard(&found->mutex);
         OggSyncRequests_Add(&found->requests, OGG_SYNC_REQUEST_PAUSE);
+        found->pauseAfterLoad = found->pauseAfterLoad || found->startAfterLoad;
     }
 }
 
@@ -153,6 +165,7 @@ void COggAudio::ResumeSyncGroup(int32_t group)
     if (OggSyncGroup* found = SyncGroup(group)) {
         MutexGuard guard(&found->mutex);
         OggSyncRequests_Add(&found->requests, OGG_SYNC_REQUEST_RESUME);
+        found->pauseAfterLoad = false;
     }
 }
 

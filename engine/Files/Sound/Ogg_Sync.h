@@ -35,6 +35,9 @@ struct OggSyncGroup {
     // A start that waits for its sounds' audio group to load: set by the main
     // thread under the mutex, read there by the group's thread.
     bool startAfterLoad = false;
+    // The game paused the group after that start and has not resumed it:
+    // the start, once made, pauses too. Main thread, under the mutex.
+    bool pauseAfterLoad = false;
     std::atomic<bool> playing{false};
     std::atomic<int64_t> position{0};
     int32_t underruns = 0;

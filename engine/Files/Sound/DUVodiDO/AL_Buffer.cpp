@@ -28,15 +28,6 @@ void Buffer_Unlink(VXALContext* context, VXALBuffer* buffer)
         context->buffersTail = buffer->previous;
 }
 
-bool Buffer_Listed(const uint32_t* names, int32_t count, uint32_t name)
-{
-    for (int32_t i = 0; i < count; ++i) {
-        if (names[i] == name)
-            return true;
-    }
-    return false;
-}
-
 bool Buffer_HeldBy(const VXALSource* sources, const VXALBuffer* buffer)
 {
     for (const VXALSource* source = sources; source; source = source->next) {
@@ -76,6 +67,7 @@ void alGenBuffers(int32_t count, uint32_t* names)
         auto* buffer = new VXALBuffer{};
         buffer->name = context->nextBufferName++;
         Buffer_Append(context, buffer);
+        context->buffersByName[buffer->name] = buffer;
         names[i] = buffer->name;
     }
 }
@@ -86,22 +78,24 @@ void alDeleteBuffers(int32_t count, const uint32_t* names)
     if (!locked)
         return;
     VXALContext* context = locked.Context();
-    for (const VXALBuffer* buffer = context->buffersHead; buffer; buffer = buffer->next) {
-        if (Buffer_Listed(names, count, buffer->name) && Buffer_InUse(context, buffer)) {
+    for (int32_t i = 0; i < count; ++i) {
+        const VXALBuffer* buffer = AL_FindBuffer(context, names[i]);
+        if (buffer && Buffer_InUse(context, buffer)) {
             AL_SetError(context, AL_INVALID_OPERATION);
             return;
         }
     }
-    for (VXALBuffer* buffer = context->buffersHead; buffer;) {
-        VXALBuffer* next = buffer->next;
-        if (Buffer_Listed(names, count, buffer->name)) {
-            Buffer_Unlink(context, buffer);
-            if (buffer->flags & kALBufferOwnsData)
-                MemoryManager_Free(const_cast<uint8_t*>(buffer->data));
-            MemoryManager_Free(buffer->debugName);
-            delete buffer;
-        }
-        buffer = next;
+    // A name listed twice is gone the second time.
+    for (int32_t i = 0; i < count; ++i) {
+        VXALBuffer* buffer = AL_FindBuffer(context, names[i]);
+        if (!buffer)
+            continue;
+        Buffer_Unlink(context, buffer);
+        context->buffersByName.erase(buffer->name);
+        if (buffer->flags & kALBufferOwnsData)
+            MemoryManager_Free(const_cast<uint8_t*>(buffer->data));
+        MemoryManager_Free(buffer->debugName);
+        delete buffer;
     }
 }
 

@@ -91,11 +91,8 @@ VXALSource* AL_FindSource(VXALContext* context, uint32_t name)
 
 VXALBuffer* AL_FindBuffer(VXALContext* context, uint32_t name)
 {
-    for (VXALBuffer* buffer = context->buffersHead; buffer; buffer = buffer->next) {
-        if (buffer->name == name)
-            return buffer;
-    }
-    return nullptr;
+    const auto found = context->buffersByName.find(name);
+    return found == context->buffersByName.end() ? nullptr : found->second;
 }
 
 VXALContext* alcCreateContext(ALCdevice_struct* device)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "Platform/Thread.h"
 
@@ -110,4 +111,6 @@ struct VXALContext {
     VXALBuffer* buffersHead;
     VXALBuffer* buffersTail;
     uint32_t nextBufferName;
+    // The same buffers by name: a lookup costs the same however many there are.
+    std::unordered_map<uint32_t, VXALBuffer*> buffersByName;
 };

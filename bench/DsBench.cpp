@@ -23,7 +23,10 @@
 // - ds_priority drained from both ends in turn where int64s, which compare
 //   exactly, meet reals: ids past 2^53 with one real among them, small int64s
 //   with reals at a precision of 1, and ids past 2^53 in descending order with
-//   reals among them, at 10^4 and 10^5 (goal: 10^5 within 25 times 10^4);
+//   reals among them; drained from the highest, ids past 2^53 and int32s,
+//   each descending, in turn; and a schedule of int64 times that a real joins
+//   and leaves again, a quarter as many times as it holds times: at 10^4 and
+//   10^5 (goal: 10^5 within 25 times 10^4);
 // - ds_list_add of 1M reals, and ds_list_sort of them;
 // - ds_map_write and ds_map_read of a 1M-entry map, in megabytes of text a second;
 // - ds_map_destroy then ds_map_create among 10k, 100k and 1M live maps, each
@@ -428,8 +431,9 @@ RValue Int64Value(int64_t n)
     return value;
 }
 
-// A drain alternating delete_min and delete_max, at a ds precision.
-void PriorityDrainAlternating(benchmark::State& state, const std::vector<RValue>& priorities, double precision)
+// A drain alternating delete_min and delete_max (or of delete_max alone), at a ds precision.
+void PriorityDrainAlternating(benchmark::State& state, const std::vector<RValue>& priorities, double precision,
+                              bool highestOnly = false)
 {
     const int32_t create = BuiltinId("ds_priority_create");
     const int32_t add = BuiltinId("ds_priority_add");
@@ -450,7 +454,7 @@ void PriorityDrainAlternating(benchmark::State& state, const std::vector<RValue>
             Call(add, &result, {&queue, &value, &priority});
         }
         for (int i = 0; i < count; ++i) {
-            Call(i % 2 ? deleteMax : deleteMin, &result, {&queue});
+            Call(i % 2 || highestOnly ? deleteMax : deleteMin, &result, {&queue});
             benchmark::DoNotOptimize(result.real);
         }
         state.PauseTiming();
@@ -503,6 +507,67 @@ void BM_PriorityDrainDescendingWideInt64sAndReals(benchmark::State& state)
     PriorityDrainAlternating(state, priorities, 1e-8);
 }
 BENCHMARK(BM_PriorityDrainDescendingWideInt64sAndReals)->Arg(10000)->Arg(kTenToTheFive)->Unit(benchmark::kMillisecond);
+
+// Ids past 2^53 and int32s, each descending, in turn, drained from the
+// highest: the entries moved into the freed places climb in exact steps.
+void BM_PriorityDrainDescendingWideInt64sAndInt32s(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    std::vector<RValue> priorities;
+    for (int i = 0; i < count; ++i) {
+        RValue priority = Int64Value((int64_t(1) << 60) + count - i);
+        if (i % 2) {
+            priority.v64 = 0;
+            priority.v32 = count - i;
+            priority.kind = VALUE_INT32;
+        }
+        priorities.push_back(priority);
+    }
+    PriorityDrainAlternating(state, priorities, 1e-8, true);
+}
+BENCHMARK(BM_PriorityDrainDescendingWideInt64sAndInt32s)->Arg(10000)->Arg(kTenToTheFive)->Unit(benchmark::kMillisecond);
+
+// Int64 times, and a real that comes before them all, is taken with the
+// earliest time and comes again: the queue turns from int64s alone to mixed
+// kinds and back a quarter as many times as it holds times.
+void BM_PriorityInt64ScheduleWithARealComingAndGoing(benchmark::State& state)
+{
+    const int32_t create = BuiltinId("ds_priority_create");
+    const int32_t add = BuiltinId("ds_priority_add");
+    const int32_t deleteMin = BuiltinId("ds_priority_delete_min");
+    const int count = int(state.range(0));
+    RValue result;
+    RValue_SetUndefined(&result);
+    for (auto _ : state) {
+        RValue queue;
+        RValue_SetUndefined(&queue);
+        Call(create, &queue, {});
+        for (int i = 0; i < count; ++i) {
+            RValue value = RealValue(i);
+            RValue time = Int64Value(1000000 + i);
+            Call(add, &result, {&queue, &value, &time});
+        }
+        for (int i = 0; i < count / 4; ++i) {
+            RValue value = RealValue(-1);
+            RValue soon = RealValue(0.5);
+            Call(add, &result, {&queue, &value, &soon});
+            Call(deleteMin, &result, {&queue});
+            Call(deleteMin, &result, {&queue});
+            benchmark::DoNotOptimize(result.real);
+            value = RealValue(count + i);
+            RValue later = Int64Value(2000000 + i);
+            Call(add, &result, {&queue, &value, &later});
+        }
+        state.PauseTiming();
+        DS_FreeAll();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * count);
+}
+BENCHMARK(BM_PriorityInt64ScheduleWithARealComingAndGoing)
+    ->Arg(10000)
+    ->Arg(kTenToTheFive)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_StdPriorityQueueAddDelete(benchmark::State& state)
 {

@@ -541,6 +541,74 @@ TEST_F(PriorityOrderTest, Int64PrioritiesCompareExactly)
     EXPECT_EQ(Text(Call("ds_priority_find_min", {queue})), "real");
 }
 
+// A bool whose real is no whole number a real holds exactly (2.5, or 2^63,
+// whose whole value is the indefinite one) compares with an int64 by that
+// whole value, at every precision, small int64s and no others among them
+// too: the answers are the scan's.
+TEST_F(PriorityOrderTest, ABoolWhoseRealIsNoWholeNumberComparesWithAnInt64ByItsWholeValue)
+{
+    const auto looseBool = [](double real) {
+        Val v = Bool(true);
+        v.v.real = real;
+        return v;
+    };
+    struct Case {
+        double real;
+        int64_t beside;
+        double precision;
+        int32_t lowest;
+        int32_t highest;
+    } cases[] = {
+        {2.5, 2, 1e-8, 0, 0},  // as a whole value, a tie of 2
+        {2.5, 2, 0.0, 0, 0},
+        {9223372036854775808.0, 5, 1e-8, 1, 0},  // below every int64
+        {9223372036854775808.0, 5, 0.5, 1, 0},
+    };
+    for (const Case& c : cases) {
+        Call("ds_set_precision", {Real(c.precision)});
+        Call("ds_priority_clear", {queue});
+        Call("ds_priority_add", {queue, Real(0), Int64(c.beside)});
+        Call("ds_priority_add", {queue, Real(1), looseBool(c.real)});
+        EXPECT_EQ(Number(Call("ds_priority_find_min", {queue})), c.lowest) << c.real << " " << c.precision;
+        EXPECT_EQ(Number(Call("ds_priority_find_max", {queue})), c.highest) << c.real << " " << c.precision;
+    }
+}
+
+// A schedule of int64 times that a real, an int32 or a bool joins and leaves
+// again, the queue so turning from int64s alone to mixed kinds and back on
+// every other question: every answer is the scan's, and the trees are made
+// over the entries a few times in all, not again on each return to int64s.
+TEST_F(PriorityOrderTest, AKindComingAndGoingAmongInt64sMakesNoTreeAgain)
+{
+    constexpr int32_t kCount = 2000;
+    Model model;
+    const auto add = [&](const Val& value, const Val& p) {
+        Call("ds_priority_add", {queue, value, p});
+        model.values.push_back(value);
+        model.priorities.push_back(p);
+    };
+    const auto take = [&](bool highest, int32_t round) {
+        const int32_t expected = model.Extreme(highest);
+        ASSERT_EQ(Number(Call(highest ? "ds_priority_delete_max" : "ds_priority_delete_min", {queue})),
+                  model.values[size_t(expected)].v.real)
+            << "round " << round;
+        model.Remove(expected);
+    };
+    for (int32_t i = 0; i < kCount; ++i)
+        add(Real(i), Int64(int64_t(1000) + i * 7 % kCount));
+    for (int32_t round = 0; round < 300; ++round) {
+        const bool highest = round % 2;
+        const int32_t sign = highest ? 1 : -1;
+        const Val others[] = {Real(sign * 1e6 + 0.5), Int32(sign * 1000000), highest ? Real(2e6) : Bool(true)};
+        add(Real(-1 - round), others[round % 3]);
+        take(highest, round);
+        take(highest, round);
+        add(Real(kCount + round), Int64(int64_t(1000) + round * 13 % kCount));
+    }
+    EXPECT_LT(Core()->made, int64_t(kCount) * 20);
+    EXPECT_EQ(Core()->scans, 0);
+}
+
 // Int64s past 2^53 and small among reals, int32s, bools, NaN, infinities and
 // undefined, where the int64s compare exactly with each other, with the int32s
 // and with the bools and as reals with the rest: at precisions from 0 to a
@@ -632,6 +700,39 @@ TEST_F(PriorityOrderTest, StaircasesOfInt64sAndRealsAnswerAsTheScan)
         }
         EXPECT_LT(Core()->scanned - before, kCount * 64) << c.name;
     }
+}
+
+// Ids past 2^53 and small int32s, each kind descending, in turn: drained
+// from the highest, the entries moved into the freed places make a staircase
+// of exact steps at the front, through which the scan's candidate climbs one
+// integer at a time. Below a precision of 1 every pair of integers compares
+// by value, so the walk goes to the earliest greatest at once: every answer
+// is the scan's and none is left to the scan.
+TEST_F(PriorityOrderTest, AStaircaseOfInt64sAndInt32sDrainsWithoutScanning)
+{
+    constexpr int32_t kCount = 600;
+    constexpr int64_t kTwoTo60 = int64_t(1) << 60;
+    for (const double precision : {1e-8, 0.5}) {
+        Call("ds_set_precision", {Real(precision)});
+        for (const bool highest : {true, false}) {
+            Model model;
+            for (int32_t i = 0; i < kCount; ++i) {
+                const int32_t step = highest ? kCount - i : i;
+                const Val p = i % 2 ? Int32(step) : Int64(kTwoTo60 * (highest ? 1 : -1) + step);
+                Call("ds_priority_add", {queue, Real(i), p});
+                model.values.push_back(Real(i));
+                model.priorities.push_back(p);
+            }
+            while (!model.values.empty()) {
+                const int32_t expected = model.Extreme(highest);
+                ASSERT_EQ(Number(Call(highest ? "ds_priority_delete_max" : "ds_priority_delete_min", {queue})),
+                          model.values[size_t(expected)].v.real)
+                    << precision << " " << highest << " at " << model.values.size();
+                model.Remove(expected);
+            }
+        }
+    }
+    EXPECT_EQ(Core()->scans, 0);
 }
 
 // A NaN, then undefined priorities, then numbers: drained from the highest,

@@ -279,13 +279,21 @@ int32_t CDS_Priority::FindExtreme(bool high)
     if (const int32_t kind = ExactKind(); kind != VALUE_UNSET) {
         if (IsUndefined(&priorities[0]))
             return 0;
-        if (int32_t entry; LeastExact(exact[high ? 1 : 0], kind, &entry))
+        // The tree of the int64s' whole values follows every edit whatever
+        // the other kinds, so a real or an int32 coming and going among them
+        // makes nothing again.
+        if (kind == VALUE_INT64) {
+            const WholeTree* wides = Wholes(true, high);
+            return wides ? wides->nodes[1].entry : Scan(high);
+        }
+        if (int32_t entry; LeastExact(exact[high ? 1 : 0], &entry))
             return entry;
         return Scan(high);
     }
     const bool mixed = Mixed();
-    // A bool whose real and whole value disagree: only the scan orders it.
-    if (mixed && looseBools > 0)
+    // A bool whose real and whole value disagree, against an int64 (which
+    // takes its whole value at any precision): only the scan orders it.
+    if (int64Priorities > 0 && looseBools > 0)
         return Scan(high);
     Tree& tree = trees[high ? 1 : 0];
     if (oddPriorities > 0 || !(tree.nodes || MakeTree(tree)))
@@ -429,6 +437,7 @@ bool CDS_Priority::MakeTree(Tree& tree)
         return false;
     }
     tree.leaves = size;
+    made += count;
     for (int32_t i = 0; i < size; ++i)
         SetLeaf(tree, i);
     for (int32_t k = size - 1; k >= 1; --k) {
@@ -776,9 +785,10 @@ bool CDS_Priority::Mixed() const
 // beats the candidate as the scan compares them, on the tree of the reals
 // for those lower by more than the precision, and on a tree of the whole
 // values for those an exact comparison takes. Among int64s alone (no int32s
-// or bools) the exact steps are those to each lower int64 in turn, whose end
-// is the earliest least one: the walk goes there at once, unless a real far
-// enough below comes first.
+// or bools), and among all the integer kinds below a precision of 1, the
+// exact steps are those to each lower integer in turn, whose end is the
+// earliest least one: the walk goes there at once, unless a real far enough
+// below comes first.
 bool CDS_Priority::MixedBeats(const Tree& tree, int32_t entry, int32_t pick, double precision) const
 {
     const RValue* a = &priorities[entry];
@@ -804,8 +814,10 @@ CDS_Priority::Step CDS_Priority::MixedStep(Tree& tree, int32_t pick, int32_t fro
     if (!IsInteger(candidate))
         return stepTo(far);
     const bool wide = IsInt64(candidate);
-    if (wide && integerPriorities == 0) {
-        const WholeTree* wholeTree = Wholes(true, tree.high);
+    // Below a precision of 1 two integers of any kinds compare by value,
+    // exactly or as reals; int64s compare so with each other at any.
+    if ((wide && integerPriorities == 0) || precision < 1) {
+        const WholeTree* wholeTree = Wholes(integerPriorities == 0, tree.high);
         if (!wholeTree)
             return {pick, -1};
         const WholeNode least = LeastWhole(*wholeTree, from, until);
@@ -860,6 +872,7 @@ CDS_Priority::WholeTree* CDS_Priority::Wholes(bool wides, bool high)
     if (size < count || !Resize(&tree.nodes, size * 2))
         return nullptr;
     tree.leaves = size;
+    made += count;
     for (int32_t i = 0; i < size; ++i)
         tree.nodes[size + i] = WholeLeaf(tree, i);
     for (int32_t k = size - 1; k >= 1; --k) {
@@ -948,32 +961,18 @@ int32_t CDS_Priority::ExactKind() const
     return VALUE_UNSET;
 }
 
-// Texts compare by their bytes, as unsigned characters, and int64s exactly,
-// without a precision: a total order, so the scan's answer is the earliest
-// entry of the least. Undefined, which compares with neither, never wins
-// (a first entry of it is answered before).
+// Texts compare by their bytes, as unsigned characters: a total order, so
+// the scan's answer is the earliest entry of the least.
 int32_t CDS_Priority::BetterExact(const ExactTree& tree, int32_t a, int32_t b) const
 {
     if (a < 0 || b < 0)
         return a < 0 ? b : a;
-    int order;
-    if (exactKind == VALUE_STRING) {
-        order = strcmp(priorities[b].str->text, priorities[a].str->text);
-    } else {
-        if (IsUndefined(&priorities[a]) || IsUndefined(&priorities[b]))
-            return IsUndefined(&priorities[a]) && !IsUndefined(&priorities[b]) ? b : a;
-        const int64_t x = priorities[a].v64;
-        const int64_t y = priorities[b].v64;
-        order = y < x ? -1 : y > x ? 1 : 0;
-    }
+    const int order = strcmp(priorities[b].str->text, priorities[a].str->text);
     return (tree.high ? order > 0 : order < 0) ? b : a;
 }
 
-bool CDS_Priority::LeastExact(ExactTree& tree, int32_t kind, int32_t* entry)
+bool CDS_Priority::LeastExact(ExactTree& tree, int32_t* entry)
 {
-    if (exactKind != kind)
-        DropExact();
-    exactKind = kind;
     if (!tree.nodes) {
         int32_t size = kDSPriorityGrowth;
         while (size < count && size <= INT32_MAX / 4)
@@ -981,6 +980,7 @@ bool CDS_Priority::LeastExact(ExactTree& tree, int32_t kind, int32_t* entry)
         if (size < count || !Resize(&tree.nodes, size * 2))
             return false;
         tree.leaves = size;
+        made += count;
         for (int32_t i = 0; i < size; ++i)
             tree.nodes[size + i] = i < count ? i : -1;
         for (int32_t k = size - 1; k >= 1; --k)
@@ -992,7 +992,7 @@ bool CDS_Priority::LeastExact(ExactTree& tree, int32_t kind, int32_t* entry)
 
 void CDS_Priority::UpdateExact(int32_t entry)
 {
-    const bool holds = ExactKind() == exactKind;
+    const bool holds = ExactKind() == VALUE_STRING;
     for (ExactTree& tree : exact) {
         if (!tree.nodes)
             continue;

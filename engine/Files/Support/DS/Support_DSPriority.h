@@ -12,8 +12,9 @@
 // tree); otherwise the scan passes NaNs over and keeps a first entry of NaN.
 // Undefined, which compares with no number, is passed over too, and a first
 // entry of it is kept. Texts, which compare by their bytes, are kept in two
-// trees of their own while every priority is one, and so are int64s, which
-// compare with each other exactly, while every priority is one or undefined.
+// trees of their own while every priority is one; while every priority is an
+// int64 or undefined, the int64s, which compare with each other exactly,
+// answer from the trees of their whole values (below), which every edit keeps.
 // Where int64s meet other numbers and compare with some of them otherwise
 // than as reals (past 2^53, or at a precision of 1 or more), the scan is
 // still followed on the trees, each step comparing its pair as the scan does,
@@ -59,6 +60,8 @@ public:
     // Questions answered by a walk over every entry, and the entries such walks looked at.
     int64_t scans = 0;
     int64_t scanned = 0;
+    // The entries trees were made over: a question that makes a tree walks them all too.
+    int64_t made = 0;
 
 private:
     // A node holds the least key among its leaves and its entry, the earliest
@@ -133,24 +136,24 @@ private:
     // the priorities that the trees cannot order, by delta.
     void Tally(int32_t entry, int32_t delta);
 
-    // Node k holds the entry of the least priority (greatest when high) of
-    // its leaves, the earliest on ties; leaf i is node leaves + i and holds
-    // entry i, or -1 past the count. The priorities are all texts, or all
-    // int64s and undefined.
+    // Node k holds the entry of the least text (greatest when high) of its
+    // leaves, the earliest on ties; leaf i is node leaves + i and holds entry
+    // i, or -1 past the count. Every priority is a text.
     struct ExactTree {
         int32_t* nodes = nullptr;  // null while not made
         int32_t leaves = 0;
         bool high = false;
     };
 
-    // The kind the exact trees can order every priority by (string or int64); unset when none.
+    // The kind every priority is (string), or every one an int64 or undefined
+    // (int64), which an exact order answers for; unset when none.
     int32_t ExactKind() const;
-    // The entry of the least (greatest) priority of all, made on the first question; false without memory.
-    bool LeastExact(ExactTree& tree, int32_t kind, int32_t* entry);
+    // The entry of the least (greatest) text of all, made on the first question; false without memory.
+    bool LeastExact(ExactTree& tree, int32_t* entry);
     // The better of two entries, the first on ties; -1 is the worse of any.
     int32_t BetterExact(const ExactTree& tree, int32_t a, int32_t b) const;
     // Sets the entry's leaf, and the nodes above it, in every made exact
-    // tree; drops them once their kind no longer orders every priority.
+    // tree; drops them once a priority is no text.
     void UpdateExact(int32_t entry);
     void DropExact();
 
@@ -205,7 +208,6 @@ private:
     ExactTree exact[2] = {{}, {nullptr, 0, true}};
     // Lowest and highest of the int64s, then of the int64s, int32s and bools.
     WholeTree wholes[4] = {{nullptr, 0, false, true}, {nullptr, 0, true, true}, {}, {nullptr, 0, true, false}};
-    int32_t exactKind = VALUE_UNSET;  // the kind the made exact trees order
     double* numbers = nullptr;  // each priority as the trees order it; NaN for the others
     int32_t oddPriorities = 0;  // priorities that are neither numbers nor undefined
     int32_t textPriorities = 0;  // of those, the strings that hold a text

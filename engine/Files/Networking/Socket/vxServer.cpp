@@ -407,7 +407,9 @@ void vxServer::Disconnect(vxSocket* client)
     const int32_t otherPort = client->otherPort;
     const std::string ip = client->ip;
     const bool debugger = client->debugger;
-    if (debugger) {
+    // Only the connection that finished its handshake is the IDE's link: a
+    // stray one that goes leaves the link as it is.
+    if (debugger && state == kSocketStateConnected) {
         Debug_ClearBreakpoints();
         Debug_SetPaused(false);
         Debug_SetConnected(false);

@@ -28,8 +28,9 @@ namespace {
 // The fewest unfinished clients a server holds, whatever the descriptor limit.
 constexpr int64_t kUnfinishedFloor = 16;
 
-constexpr const char* kRefusedLine = "refused";
-constexpr const char* kGivenUpLine = "given up before their handshake ended, their places wanted";
+constexpr const char* kRefusedLine = "clients refused";
+constexpr const char* kGivenUpLine = "clients given up before their handshake ended, their places wanted";
+constexpr const char* kNotAcceptedLine = "accepts failed";
 
 // A client the game has not been told of yet: its handshake or upgrade is under way.
 bool Unfinished(const vxSocket* client)
@@ -51,6 +52,7 @@ vxServer::~vxServer()
     const int64_t now = Timing_Microseconds();
     WriteHeld(&m_refused, kRefusedLine, now, true);
     WriteHeld(&m_givenUp, kGivenUpLine, now, true);
+    WriteHeld(&m_notAccepted, kNotAcceptedLine, now, true);
     DestroyListening();
     delete clients;
     delete work;
@@ -274,7 +276,7 @@ void vxServer::WriteHeld(Throttled* line, const char* what, int64_t now, bool at
 {
     if (line->held == 0 || (!atOnce && now - line->written < kServerLogInterval))
         return;
-    g_pDebugConsole->Output("Server(%d): %d more clients %s\n", id, line->held, what);
+    g_pDebugConsole->Output("Server(%d): %d more %s\n", id, line->held, what);
     line->held = 0;
     line->written = now;
 }
@@ -282,8 +284,12 @@ void vxServer::WriteHeld(Throttled* line, const char* what, int64_t now, bool at
 bool vxServer::AcceptClient(bool full)
 {
     const host::SocketHandle handle = listening->Accept();
-    if (handle == host::kInvalidSocket)
+    if (handle == host::kInvalidSocket) {
+        // An empty queue is no failure: the server accepts until it finds one.
+        if (host::SocketLastError() != host::kSocketErrorWouldBlock && Admit(&m_notAccepted, Timing_Microseconds()))
+            Winsock_LogLastError();
         return false;
+    }
     auto* client = new vxSocket(handle, type, true);
     client->server = this;
     client->framed = !raw;
@@ -377,6 +383,7 @@ void vxServer::TendClients()
     const int64_t now = Timing_Microseconds();
     WriteHeld(&m_refused, kRefusedLine, now, false);
     WriteHeld(&m_givenUp, kGivenUpLine, now, false);
+    WriteHeld(&m_notAccepted, kNotAcceptedLine, now, false);
     const int64_t limit = int64_t(g_network_connect_timeout) * 1000;
     for (vxSocket* client : clients->sockets) {
         if (!client || client == listening)

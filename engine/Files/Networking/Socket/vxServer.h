@@ -28,8 +28,8 @@ extern int32_t g_ServerUnfinishedMost;
 // waiting to be accepted takes the room of the oldest one past them.
 constexpr int64_t kHandshakeWindow = 2'000'000;
 extern int64_t g_HandshakeWindow;
-// Microseconds between lines on clients refused or given up: those between
-// are counted in the next line.
+// Microseconds between lines on clients refused, given up or not accepted:
+// those between are counted in the next line.
 constexpr int64_t kServerLogInterval = 1'000'000;
 
 class vxServer {
@@ -106,7 +106,7 @@ private:
     // True when the line may be written now; else it is counted.
     static bool Admit(Throttled* line, int64_t now);
     // Writes the count of lines held back once the interval has passed since
-    // the last line (or at once): "%d more clients " and what befell them.
+    // the last line (or at once): "%d more " and what they were.
     void WriteHeld(Throttled* line, const char* what, int64_t now, bool atOnce);
     // Reads the clients that are readable or have a backlog, within one
     // share for them all: each takes an equal part of what the others left,
@@ -128,6 +128,9 @@ private:
     std::vector<vxSocket*> m_dropped;
     Throttled m_refused;
     Throttled m_givenUp;
+    // Accepts that failed (every descriptor taken): the connection stays
+    // queued and is tried again at each poll.
+    Throttled m_notAccepted;
     // Counts the polls that read clients: where the next one starts.
     uint32_t m_firstRead = 0;
 };

@@ -240,8 +240,11 @@ bool vxServer::MayAccept(int32_t unfinishedMost, bool* full)
 {
     const ClientCounts counts = CountClients();
     *full = counts.connected >= maxClients;
-    if (*full || counts.unfinished < unfinishedMost)
-        return true;
+    return *full || counts.unfinished < unfinishedMost || GiveUpOldest(counts);
+}
+
+bool vxServer::GiveUpOldest(const ClientCounts& counts)
+{
     if (!counts.oldest || Timing_Microseconds() - counts.oldest->connectStart <= g_HandshakeWindow)
         return false;
     GiveUp(counts.oldest);
@@ -283,7 +286,11 @@ void vxServer::WriteHeld(Throttled* line, const char* what, int64_t now, bool at
 
 bool vxServer::AcceptClient(bool full)
 {
-    const host::SocketHandle handle = listening->Accept();
+    host::SocketHandle handle = listening->Accept();
+    // Every descriptor taken: the oldest unfinished client past its window gives its own.
+    if (handle == host::kInvalidSocket && !full && host::SocketLastError() == host::kSocketErrorTooManyFiles &&
+        GiveUpOldest(CountClients()))
+        handle = listening->Accept();
     if (handle == host::kInvalidSocket) {
         // An empty queue is no failure: the server accepts until it finds one.
         if (host::SocketLastError() != host::kSocketErrorWouldBlock && Admit(&m_notAccepted, Timing_Microseconds()))
@@ -303,6 +310,8 @@ bool vxServer::AcceptClient(bool full)
         client->debugger = true;
     } else {
         slot = Socket_AllocSlot();
+        if (slot < 0 && GiveUpOldest(CountClients()))
+            slot = Socket_AllocSlot();
         if (slot < 0) {
             Refuse(client);
             return true;

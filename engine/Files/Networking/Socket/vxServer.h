@@ -24,8 +24,9 @@ constexpr int32_t kServerAcceptsPerPoll = 128;
 constexpr int32_t kServerUnfinishedMost = 256;
 extern int32_t g_ServerUnfinishedMost;
 // Microseconds an unfinished client is sure to have for its handshake or
-// upgrade: while the server holds its most unfinished clients, a connection
-// waiting to be accepted takes the room of the oldest one past them.
+// upgrade: while the server holds its most unfinished clients, or the socket
+// table or the descriptors run out first, a connection waiting to be
+// accepted takes the room of the oldest one past them.
 constexpr int64_t kHandshakeWindow = 2'000'000;
 extern int64_t g_HandshakeWindow;
 // Microseconds between lines on clients refused, given up or not accepted:
@@ -95,6 +96,10 @@ private:
     // places are all taken (it is accepted to be refused). Gives up the
     // oldest unfinished client past its window when the newcomer needs its room.
     bool MayAccept(int32_t unfinishedMost, bool* full);
+    // Gives up the oldest unfinished client once it has had its window, for a
+    // newcomer that needs its room, its socket-table slot or its descriptor;
+    // false when there is none such.
+    bool GiveUpOldest(const ClientCounts& counts);
     // False when no connection waited or the accept failed.
     bool AcceptClient(bool full);
     void Refuse(vxSocket* client);

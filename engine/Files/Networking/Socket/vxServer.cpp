@@ -423,9 +423,10 @@ void vxServer::Disconnect(vxSocket* client)
     const int32_t otherPort = client->otherPort;
     const std::string ip = client->ip;
     const bool debugger = client->debugger;
-    // Only the connection that finished its handshake is the IDE's link: a
-    // stray one that goes leaves the link as it is.
-    if (debugger && state == kSocketStateConnected) {
+    // Only a connection past its handshake is the IDE's link (one the link
+    // let go is closed already): a stray one that goes before it finished
+    // leaves the link as it is.
+    if (debugger && !Unfinished(client)) {
         Debug_ClearBreakpoints();
         Debug_SetPaused(false);
         Debug_SetConnected(false);

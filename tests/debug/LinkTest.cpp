@@ -175,6 +175,31 @@ TEST_F(DebugLinkTest, ALostConnectionClearsBreakpointsAndResumes)
         EXPECT_EQ(record.address, VM_BREAKPOINT_UNUSED);
 }
 
+TEST_F(DebugLinkTest, AConnectionThatNeverFinishedItsHandshakeLeavesTheIdeConnected)
+{
+    uint32_t code[2] = {0x9D000000u, 0x9D000000u};
+    srvtest::Peer stray(port);
+    ASSERT_TRUE(stray.connected);
+    ASSERT_EQ(stray.Receive(kHandshakeGreetingSize, [] { Debug_Poll(); }).size(), size_t(kHandshakeGreetingSize));
+    Ide ide(port);
+    Connect(ide);
+    VMBreakpoint_Set(&code[1], 0, nullptr);
+    VMBreakpoint_ApplyAll();
+    ide.Send(kPause);
+    ASSERT_TRUE(PollUntil([] { return Debug_IsPaused(); }));
+    stray.Close();
+    for (int i = 0; i < 50; ++i) {
+        Debug_Poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(Debug_IsConnected());
+    EXPECT_TRUE(Debug_IsPaused());
+    EXPECT_EQ(code[1], 0xFFFF0000u) << "the breakpoint stays";
+    EXPECT_FALSE(Logged("Debugger disconnected\n"));
+    EXPECT_TRUE(ide.AskStatus([] { Debug_Poll(); }).paused);
+    VMBreakpoint_ResetAll();
+}
+
 TEST_F(DebugLinkTest, RestartRestartsTheGameAndResumes)
 {
     Ide ide(port);

@@ -3,9 +3,13 @@
 // first to finish taking a free place and those after every place was taken
 // refused. While a server holds its most unfinished clients, a connection
 // waiting to be accepted takes the room of the oldest one once that one has
-// had its handshake window. Clients refused, and clients given up, are
+// had its handshake window, as it does when the socket table or the
+// descriptors run out first. Clients refused, and clients given up, are
 // logged at most once a second, the rest counted.
+#include <sys/resource.h>
+
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -183,8 +187,15 @@ struct ServerCase {
 
 class SlowHandshakeTest : public srvtest::NetworkTest {
 protected:
+    void SetUp() override
+    {
+        srvtest::NetworkTest::SetUp();
+        getrlimit(RLIMIT_NOFILE, &descriptors);
+    }
+
     void TearDown() override
     {
+        setrlimit(RLIMIT_NOFILE, &descriptors);
         srvtest::NetworkTest::TearDown();
         g_HandshakeWindow = kHandshakeWindow;
         g_ServerUnfinishedMost = kServerUnfinishedMost;
@@ -220,6 +231,8 @@ protected:
     }
 
     int port = 0;
+    // The process's limit of descriptors as the test found it.
+    rlimit descriptors{};
 };
 
 TEST_F(SlowHandshakeTest, RealClientsGetInPastPeersThatNeverFinish)
@@ -305,6 +318,75 @@ TEST_F(SlowHandshakeTest, RefusalsAreLoggedAtMostOnceASecondAndAllCounted)
     EXPECT_LE(LinesOf("Client Refused: "), int(seconds) + 1) << Log();
     for (int fd : members)
         close(fd);
+}
+
+// Descriptors open in the process now.
+int OpenDescriptors()
+{
+    return int(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}));
+}
+
+// A TCP socket on no connection yet, so that it needs no descriptor when it connects.
+int StreamSocket()
+{
+    return socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+}
+
+bool ConnectTo(int fd, int port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+}
+
+TEST_F(SlowHandshakeTest, ARealClientGetsInWhenSlotsOrDescriptorsRunOutBeforeTheUnfinishedBound)
+{
+    constexpr int kRoom = 4;
+    constexpr int kSilent = 8;
+    g_HandshakeWindow = 100'000;
+    for (const bool slots : {false, true}) {
+        SCOPED_TRACE(slots ? "the socket table runs out" : "the descriptors run out");
+        const ServerCase framed = {"a framed TCP server", eSocketType_TCP, false, Answer(), FramedHandshake};
+        const double server = Serve(framed, 8);
+        ASSERT_GE(server, 0);
+        // Slots the game holds: all but kRoom.
+        std::vector<int32_t> held;
+        for (int32_t slot; slots && (slot = Socket_AllocSlot()) >= 0;)
+            held.push_back(slot);
+        for (int i = 0; slots && i < kRoom; ++i) {
+            FreeSocket(held.back());
+            held.pop_back();
+        }
+        std::vector<std::unique_ptr<plainpeer::Owned>> silent;
+        for (int i = 0; i < kSilent; ++i)
+            silent.push_back(std::make_unique<plainpeer::Owned>(StreamSocket()));
+        const plainpeer::Owned real(StreamSocket());
+        if (!slots) {
+            rlimit lowered = descriptors;
+            lowered.rlim_cur = rlim_t(OpenDescriptors() + kRoom);
+            ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        }
+        for (const auto& peer : silent)
+            ASSERT_TRUE(ConnectTo(peer->fd, port));
+        PumpFor(std::chrono::milliseconds(150));
+        ASSERT_TRUE(ConnectTo(real.fd, port));
+        std::atomic<bool> done{false}, inside{false};
+        std::thread client([&] {
+            inside = FramedHandshake(real.fd, Clock::now() + std::chrono::seconds(5));
+            done = true;
+        });
+        PumpUntil([&] { return done.load(); }, std::chrono::milliseconds(6000));
+        client.join();
+        EXPECT_TRUE(inside);
+        setrlimit(RLIMIT_NOFILE, &descriptors);
+        for (int32_t slot : held)
+            FreeSocket(slot);
+        Call("network_destroy", {Real(server)});
+        events.clear();
+        consoles.debug.Clear();
+    }
 }
 
 // A client's side of a server's handshake or upgrade: every step but the

@@ -28,8 +28,9 @@ namespace {
 // The fewest unfinished clients a server holds, whatever the descriptor limit.
 constexpr int64_t kUnfinishedFloor = 16;
 
-constexpr const char* kRefusedLine = "refused";
-constexpr const char* kGivenUpLine = "given up before their handshake ended, their places wanted";
+constexpr const char* kRefusedLine = "clients refused";
+constexpr const char* kGivenUpLine = "clients given up before their handshake ended, their places wanted";
+constexpr const char* kNotAcceptedLine = "accepts failed";
 
 // A client the game has not been told of yet: its handshake or upgrade is under way.
 bool Unfinished(const vxSocket* client)
@@ -51,6 +52,7 @@ vxServer::~vxServer()
     const int64_t now = Timing_Microseconds();
     WriteHeld(&m_refused, kRefusedLine, now, true);
     WriteHeld(&m_givenUp, kGivenUpLine, now, true);
+    WriteHeld(&m_notAccepted, kNotAcceptedLine, now, true);
     DestroyListening();
     delete clients;
     delete work;
@@ -238,8 +240,11 @@ bool vxServer::MayAccept(int32_t unfinishedMost, bool* full)
 {
     const ClientCounts counts = CountClients();
     *full = counts.connected >= maxClients;
-    if (*full || counts.unfinished < unfinishedMost)
-        return true;
+    return *full || counts.unfinished < unfinishedMost || GiveUpOldest(counts);
+}
+
+bool vxServer::GiveUpOldest(const ClientCounts& counts)
+{
     if (!counts.oldest || Timing_Microseconds() - counts.oldest->connectStart <= g_HandshakeWindow)
         return false;
     GiveUp(counts.oldest);
@@ -274,16 +279,24 @@ void vxServer::WriteHeld(Throttled* line, const char* what, int64_t now, bool at
 {
     if (line->held == 0 || (!atOnce && now - line->written < kServerLogInterval))
         return;
-    g_pDebugConsole->Output("Server(%d): %d more clients %s\n", id, line->held, what);
+    g_pDebugConsole->Output("Server(%d): %d more %s\n", id, line->held, what);
     line->held = 0;
     line->written = now;
 }
 
 bool vxServer::AcceptClient(bool full)
 {
-    const host::SocketHandle handle = listening->Accept();
-    if (handle == host::kInvalidSocket)
+    host::SocketHandle handle = listening->Accept();
+    // Every descriptor taken: the oldest unfinished client past its window gives its own.
+    if (handle == host::kInvalidSocket && !full && host::SocketLastError() == host::kSocketErrorTooManyFiles &&
+        GiveUpOldest(CountClients()))
+        handle = listening->Accept();
+    if (handle == host::kInvalidSocket) {
+        // An empty queue is no failure: the server accepts until it finds one.
+        if (host::SocketLastError() != host::kSocketErrorWouldBlock && Admit(&m_notAccepted, Timing_Microseconds()))
+            Winsock_LogLastError();
         return false;
+    }
     auto* client = new vxSocket(handle, type, true);
     client->server = this;
     client->framed = !raw;
@@ -297,6 +310,8 @@ bool vxServer::AcceptClient(bool full)
         client->debugger = true;
     } else {
         slot = Socket_AllocSlot();
+        if (slot < 0 && GiveUpOldest(CountClients()))
+            slot = Socket_AllocSlot();
         if (slot < 0) {
             Refuse(client);
             return true;
@@ -377,6 +392,7 @@ void vxServer::TendClients()
     const int64_t now = Timing_Microseconds();
     WriteHeld(&m_refused, kRefusedLine, now, false);
     WriteHeld(&m_givenUp, kGivenUpLine, now, false);
+    WriteHeld(&m_notAccepted, kNotAcceptedLine, now, false);
     const int64_t limit = int64_t(g_network_connect_timeout) * 1000;
     for (vxSocket* client : clients->sockets) {
         if (!client || client == listening)
@@ -407,7 +423,10 @@ void vxServer::Disconnect(vxSocket* client)
     const int32_t otherPort = client->otherPort;
     const std::string ip = client->ip;
     const bool debugger = client->debugger;
-    if (debugger) {
+    // Only a connection past its handshake is the IDE's link (one the link
+    // let go is closed already): a stray one that goes before it finished
+    // leaves the link as it is.
+    if (debugger && !Unfinished(client)) {
         Debug_ClearBreakpoints();
         Debug_SetPaused(false);
         Debug_SetConnected(false);

@@ -24,12 +24,13 @@ constexpr int32_t kServerAcceptsPerPoll = 128;
 constexpr int32_t kServerUnfinishedMost = 256;
 extern int32_t g_ServerUnfinishedMost;
 // Microseconds an unfinished client is sure to have for its handshake or
-// upgrade: while the server holds its most unfinished clients, a connection
-// waiting to be accepted takes the room of the oldest one past them.
+// upgrade: while the server holds its most unfinished clients, or the socket
+// table or the descriptors run out first, a connection waiting to be
+// accepted takes the room of the oldest one past them.
 constexpr int64_t kHandshakeWindow = 2'000'000;
 extern int64_t g_HandshakeWindow;
-// Microseconds between lines on clients refused or given up: those between
-// are counted in the next line.
+// Microseconds between lines on clients refused, given up or not accepted:
+// those between are counted in the next line.
 constexpr int64_t kServerLogInterval = 1'000'000;
 
 class vxServer {
@@ -95,6 +96,10 @@ private:
     // places are all taken (it is accepted to be refused). Gives up the
     // oldest unfinished client past its window when the newcomer needs its room.
     bool MayAccept(int32_t unfinishedMost, bool* full);
+    // Gives up the oldest unfinished client once it has had its window, for a
+    // newcomer that needs its room, its socket-table slot or its descriptor;
+    // false when there is none such.
+    bool GiveUpOldest(const ClientCounts& counts);
     // False when no connection waited or the accept failed.
     bool AcceptClient(bool full);
     void Refuse(vxSocket* client);
@@ -106,7 +111,7 @@ private:
     // True when the line may be written now; else it is counted.
     static bool Admit(Throttled* line, int64_t now);
     // Writes the count of lines held back once the interval has passed since
-    // the last line (or at once): "%d more clients " and what befell them.
+    // the last line (or at once): "%d more " and what they were.
     void WriteHeld(Throttled* line, const char* what, int64_t now, bool atOnce);
     // Reads the clients that are readable or have a backlog, within one
     // share for them all: each takes an equal part of what the others left,
@@ -128,6 +133,9 @@ private:
     std::vector<vxSocket*> m_dropped;
     Throttled m_refused;
     Throttled m_givenUp;
+    // Accepts that failed (every descriptor taken): the connection stays
+    // queued and is tried again at each poll.
+    Throttled m_notAccepted;
     // Counts the polls that read clients: where the next one starts.
     uint32_t m_firstRead = 0;
 };

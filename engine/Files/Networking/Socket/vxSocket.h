@@ -114,6 +114,8 @@ public:
     int32_t OpenServerSocket();
     int32_t Bind(const host::SocketAddressV4& address);
     int32_t Listen(int32_t backlog);
+    // The new connection's handle; invalid when none waited or the accept
+    // failed (the caller logs the failure).
     host::SocketHandle Accept();
     int32_t ConnectWrap(const char* hostName, int32_t toPort);
     int32_t PollConnect();

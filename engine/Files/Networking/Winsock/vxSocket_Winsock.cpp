@@ -87,11 +87,7 @@ int32_t vxSocket::Listen(int32_t backlog)
 
 host::SocketHandle vxSocket::Accept()
 {
-    const host::SocketHandle accepted = host::SocketAccept(handle, &acceptAddress);
-    // An empty queue is no failure: the server accepts until it finds one.
-    if (accepted == host::kInvalidSocket && host::SocketLastError() != host::kSocketErrorWouldBlock)
-        Winsock_LogLastError();
-    return accepted;
+    return host::SocketAccept(handle, &acceptAddress);
 }
 
 int32_t vxSocket::ConnectWrap(const char* hostName, int32_t toPort)

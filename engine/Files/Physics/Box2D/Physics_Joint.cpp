@@ -6,9 +6,25 @@
 
 #include "Files/Physics/Box2D/Physics_Assert.h"
 
+namespace {
+
+// A gear drives the second body of each of its joints, which must be dynamic.
+bool PhysicsJoint_GearBodies(const b2JointDef& definition)
+{
+    if (definition.type != e_gearJoint)
+        return true;
+    const auto& gear = static_cast<const b2GearJointDef&>(definition);
+    return Physics_Check(gear.joint1->GetBodyB()->GetType() == b2_dynamicBody, L"m_bodyA->m_type == b2_dynamicBody") &&
+        Physics_Check(gear.joint2->GetBodyB()->GetType() == b2_dynamicBody, L"m_bodyB->m_type == b2_dynamicBody");
+}
+
+}  // namespace
+
 b2Joint* Physics_CreateJoint(b2World* world, const b2JointDef& definition)
 {
     if (!Physics_Check(definition.bodyA != definition.bodyB, L"def->bodyA != def->bodyB"))
+        return nullptr;
+    if (!PhysicsJoint_GearBodies(definition))
         return nullptr;
     return world->CreateJoint(&definition);
 }

@@ -6,7 +6,8 @@
 
 #include "Files/Physics/Box2D/Physics_Library.h"
 
-// Null, after the report, when both bodies are the same.
+// Null, after the report, when both bodies are the same, or for a gear
+// whose joints do not each have a dynamic second body.
 b2Joint* Physics_CreateJoint(b2World* world, const b2JointDef& definition);
 // Limits with lower above upper: the library gets upper raised to lower (a
 // NaN limit counts as 0). Physics_OrderLimits reports them first, as the

@@ -83,7 +83,8 @@ void CPhysicsObject_ApplyForce(CPhysicsObject* object, float px, float py, float
 {
     if (!BodySetter_Finite(b2Vec2(px, py), b2Vec2(fx, fy)))
         return;
-    if (b2Body* body = BodySetter_Dynamic(object))
+    b2Body* body = BodySetter_Dynamic(object);
+    if (body && Physics_CheckForce(body, b2Vec2(fx, fy), b2Vec2(px, py)))
         body->ApplyForce(b2Vec2(fx, fy), b2Vec2(px, py), true);
 }
 
@@ -91,7 +92,8 @@ void CPhysicsObject_ApplyImpulse(CPhysicsObject* object, float px, float py, flo
 {
     if (!BodySetter_Finite(b2Vec2(px, py), b2Vec2(jx, jy)))
         return;
-    if (b2Body* body = BodySetter_Dynamic(object))
+    b2Body* body = BodySetter_Dynamic(object);
+    if (body && Physics_CheckImpulse(body, b2Vec2(jx, jy), b2Vec2(px, py)))
         body->ApplyLinearImpulse(b2Vec2(jx, jy), b2Vec2(px, py), true);
 }
 
@@ -99,23 +101,34 @@ void CPhysicsObject_ApplyLocalForce(CPhysicsObject* object, float px, float py, 
 {
     if (!BodySetter_Finite(b2Vec2(px, py), b2Vec2(fx, fy)))
         return;
-    if (b2Body* body = BodySetter_Dynamic(object))
-        body->ApplyForce(body->GetWorldVector(b2Vec2(fx, fy)), body->GetWorldPoint(b2Vec2(px, py)), true);
+    b2Body* body = BodySetter_Dynamic(object);
+    if (!body)
+        return;
+    const b2Vec2 force = body->GetWorldVector(b2Vec2(fx, fy));
+    const b2Vec2 point = body->GetWorldPoint(b2Vec2(px, py));
+    if (Physics_CheckForce(body, force, point))
+        body->ApplyForce(force, point, true);
 }
 
 void CPhysicsObject_ApplyLocalImpulse(CPhysicsObject* object, float px, float py, float jx, float jy)
 {
     if (!BodySetter_Finite(b2Vec2(px, py), b2Vec2(jx, jy)))
         return;
-    if (b2Body* body = BodySetter_Dynamic(object))
-        body->ApplyLinearImpulse(body->GetWorldVector(b2Vec2(jx, jy)), body->GetWorldPoint(b2Vec2(px, py)), true);
+    b2Body* body = BodySetter_Dynamic(object);
+    if (!body)
+        return;
+    const b2Vec2 impulse = body->GetWorldVector(b2Vec2(jx, jy));
+    const b2Vec2 point = body->GetWorldPoint(b2Vec2(px, py));
+    if (Physics_CheckImpulse(body, impulse, point))
+        body->ApplyLinearImpulse(impulse, point, true);
 }
 
 void CPhysicsObject_ApplyTorque(CPhysicsObject* object, float torque)
 {
     if (!BodySetter_Finite(b2Vec2(torque, 0.0f)))
         return;
-    if (b2Body* body = BodySetter_Dynamic(object))
+    b2Body* body = BodySetter_Dynamic(object);
+    if (body && Physics_CheckTorque(body, torque))
         body->ApplyTorque(torque, true);
 }
 
@@ -123,6 +136,7 @@ void CPhysicsObject_ApplyAngularImpulse(CPhysicsObject* object, float impulse)
 {
     if (!BodySetter_Finite(b2Vec2(impulse, 0.0f)))
         return;
-    if (b2Body* body = BodySetter_Dynamic(object))
+    b2Body* body = BodySetter_Dynamic(object);
+    if (body && Physics_CheckAngularImpulse(body, impulse))
         body->ApplyAngularImpulse(impulse, true);
 }

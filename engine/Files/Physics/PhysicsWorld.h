@@ -44,7 +44,8 @@ public:
     // iterations, scale and gravity, and nothing else of it.
     static CPhysicsWorld* CopySettings(const CPhysicsWorld& source);
 
-    // Unconverted; a non-zero component wakes every dynamic body.
+    // Unconverted; a component beyond the library layer's limit is reported
+    // and changes nothing; a non-zero component wakes every dynamic body.
     void SetGravity(float x, float y);
     // The object's category slot (0 to 31), linked with the slots of its
     // collision-event partners; -1 when it has no collision event or no slot is left.

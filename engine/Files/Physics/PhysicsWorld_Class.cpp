@@ -1,5 +1,6 @@
 // Making, copying and destroying a world, and its gravity.
 #include "Files/Object/Instance.h"
+#include "Files/Physics/Box2D/Physics_Assert.h"
 #include "Files/Physics/Box2D/Physics_Library.h"
 #include "Files/Physics/PhysicsContactListener.h"
 #include "Files/Physics/PhysicsDebugRender.h"
@@ -79,6 +80,9 @@ CPhysicsWorld::~CPhysicsWorld()
 
 void CPhysicsWorld::SetGravity(float x, float y)
 {
+    // Each body's mass times it goes into the step.
+    if (!Physics_Check(Physics_WithinVec(b2Vec2(x, y)), L"b2IsValid(gravity) && b2Abs(gravity) <= 1e18"))
+        return;
     world->SetGravity(b2Vec2(x, y));
     if (x == 0.0f && y == 0.0f)
         return;

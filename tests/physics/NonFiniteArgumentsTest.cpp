@@ -306,6 +306,21 @@ TEST_F(NonFiniteArguments, FiniteNumbersTheSolverWouldOverflowReachNoBody)
     }
     EXPECT_FLOAT_EQ(World()->world->GetGravity().y, 10.0f);
 
+    // What the phy_* variables write, in metres and radians.
+    CPhysicsObject* actor = Instance_FindById(kActor)->physicsObject;
+    errors.Clear();
+    CPhysicsObject_SetPosition(actor, 1e20f, actor->body->GetPosition().y);
+    CPhysicsObject_SetRotation(actor, 3e38f);
+    CPhysicsObject_SetLinearVelocity(actor, 3e38f, 0.0f);
+    CPhysicsObject_SetAngularVelocity(actor, 3e38f);
+    EXPECT_EQ(errors.Messages().size(), 4u);
+    Step(3);
+    const std::vector<b2Vec2> now = Positions();
+    for (size_t i = 0; i < now.size(); ++i) {
+        ASSERT_TRUE(now[i].IsValid()) << "body " << i;
+        ASSERT_LT(b2Distance(now[i], resting[i]), kScale) << "body " << i << " moved";
+    }
+
     // A driven joint's second body is dynamic for a gear.
     const double wheel1 = Joint("physics_joint_revolute_create", {kFloor, -1, 40, kRestY, -45, 45, 0, 10, 0, 0, 0});
     const double wheel2 = Joint("physics_joint_revolute_create",

@@ -18,6 +18,13 @@ bool BodySetter_Finite(b2Vec2 a, b2Vec2 b = b2Vec2(0.0f, 0.0f))
     return Physics_Check(a.IsValid() && b.IsValid(), L"b2IsValid(value)");
 }
 
+// So does a position, an angle or a velocity beyond the layer's limit, in
+// the products the solver makes of it.
+bool BodySetter_Within(b2Vec2 value)
+{
+    return Physics_Check(Physics_WithinVec(value), L"b2IsValid(value) && b2Abs(value) <= 1e18");
+}
+
 // The dynamic body, woken; null for any other.
 b2Body* BodySetter_Dynamic(CPhysicsObject* object)
 {
@@ -32,7 +39,7 @@ b2Body* BodySetter_Dynamic(CPhysicsObject* object)
 
 void CPhysicsObject_SetPosition(CPhysicsObject* object, float x, float y)
 {
-    if (!BodySetter_Finite(b2Vec2(x, y)))
+    if (!BodySetter_Within(b2Vec2(x, y)))
         return;
     b2Body* body = object->body;
     body->SetTransform(b2Vec2(x, y), body->GetAngle());
@@ -41,7 +48,7 @@ void CPhysicsObject_SetPosition(CPhysicsObject* object, float x, float y)
 
 void CPhysicsObject_SetRotation(CPhysicsObject* object, float degrees)
 {
-    if (!BodySetter_Finite(b2Vec2(BodySetter_Radians(degrees), 0.0f)))
+    if (!BodySetter_Within(b2Vec2(BodySetter_Radians(degrees), 0.0f)))
         return;
     b2Body* body = object->body;
     body->SetTransform(body->GetPosition(), BodySetter_Radians(degrees));
@@ -50,7 +57,7 @@ void CPhysicsObject_SetRotation(CPhysicsObject* object, float degrees)
 
 void CPhysicsObject_SetLinearVelocity(CPhysicsObject* object, float x, float y)
 {
-    if (!BodySetter_Finite(b2Vec2(x, y)))
+    if (!BodySetter_Within(b2Vec2(x, y)))
         return;
     b2Body* body = object->body;
     if (x * x + y * y > 0.0f && body->GetType() == b2_staticBody)
@@ -62,7 +69,7 @@ void CPhysicsObject_SetLinearVelocity(CPhysicsObject* object, float x, float y)
 
 void CPhysicsObject_SetAngularVelocity(CPhysicsObject* object, float degrees)
 {
-    if (!BodySetter_Finite(b2Vec2(BodySetter_Radians(degrees), 0.0f)))
+    if (!BodySetter_Within(b2Vec2(BodySetter_Radians(degrees), 0.0f)))
         return;
     b2Body* body = object->body;
     if (body->GetType() != b2_staticBody)

@@ -190,6 +190,10 @@ private:
 // following their bodies, and the collision events of the contacts.
 void PhysicsWorldUpdate(CPhysicsWorld* world, int32_t frameRate, bool paths);
 
+// Whether a world can use the scale (metres per pixel): positions are
+// divided by it, so it must be finite with a finite inverse.
+bool PhysicsWorld_ScaleUsable(float scale);
+
 // The contact being dispatched, asked by one of its instances: the points
 // of all its manifolds, numbered across them; a point in pixels, a normal
 // unconverted. Outside the dispatch, or for another instance, 0 and false.

@@ -1,4 +1,6 @@
 // Making, copying and destroying a world, and its gravity.
+#include <cmath>
+
 #include "Files/Object/Instance.h"
 #include "Files/Physics/Box2D/Physics_Assert.h"
 #include "Files/Physics/Box2D/Physics_Library.h"
@@ -35,6 +37,11 @@ CPhysicsWorld::CPhysicsWorld(float metresPerPixel, int32_t stepsPerSecond)
     PhysicsContactStack_Init(&contactStack);
     world = new b2World(b2Vec2(0.0f, kDefaultGravityY));
     Init();
+}
+
+bool PhysicsWorld_ScaleUsable(float scale)
+{
+    return std::isfinite(scale) && std::isfinite(1.0f / scale);
 }
 
 CPhysicsWorld* CPhysicsWorld::CopySettings(const CPhysicsWorld& source)

@@ -12,6 +12,10 @@
 // contact at once, the next finds them made.
 // - BM_FirstFrameOfTouchingBodies: first_ms and next_ms, the two frames'
 //   PhysicsWorldUpdate, and their ratio. Goal: the first within 5x the next.
+// - BM_TouchingBodiesGoneInTheirEvents: on the same scene after one step,
+//   the collision-event dispatch with every record's first body taken away
+//   as it comes (what instance_change to an object without physics does in
+//   a collision event), against next_ms. Goal: within 1x the next frame.
 // Creating 1,000 instances of an object that uses physics (a 16 x 16 box
 // polygon) in a room with a world, each getting its body from the object's
 // shape, against making the same bodies and fixtures with bare library calls:
@@ -54,6 +58,8 @@
 #include "Files/Object/Instance_Commands.h"
 #include "Files/Object/Object.h"
 #include "Files/Physics/Box2D/Physics_Library.h"
+#include "Files/Physics/PhysicsContact.h"
+#include "Files/Physics/PhysicsContactStack.h"
 #include "Files/Physics/PhysicsJoint.h"
 #include "Files/Physics/PhysicsObject.h"
 #include "Files/Physics/PhysicsParticles.h"
@@ -201,6 +207,45 @@ void BM_FirstFrameOfTouchingBodies(benchmark::State& state)
     state.counters["ratio"] = first / next;
 }
 BENCHMARK(BM_FirstFrameOfTouchingBodies)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// The dispatch loop's pops, each record's first dynamic body destroyed as
+// its events would: every destruction clears the body's fixtures from the
+// records left.
+double DispatchDestroyingMilliseconds(CPhysicsWorld* world)
+{
+    const auto start = std::chrono::steady_clock::now();
+    while (PhysicsContact* contact = PhysicsContactStack_Pop(&world->contactStack)) {
+        if (!contact->fixtureA || contact->fixtureA->GetBody()->GetType() != b2_dynamicBody)
+            continue;
+        CInstance* instance = Physics_BodyInstance(contact->fixtureA->GetBody());
+        CPhysicsWorld_DestroyBody(world, instance->physicsObject);
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_TouchingBodiesGoneInTheirEvents(benchmark::State& state)
+{
+    const std::vector<CInstance*>& instances = TouchingInstances();
+    double dispatch = 0.0;
+    double next = 0.0;
+    for (auto _ : state) {
+        auto* world = new CPhysicsWorld(kScale, 60);
+        world->iterations = kIterations;
+        BuildTouchingScene(world->world, instances);
+        FrameMilliseconds(world);
+        next += FrameMilliseconds(world);
+        Physics_Step(world->world, 1.0f / 60.0f, kIterations);
+        const double one = DispatchDestroyingMilliseconds(world);
+        dispatch += one;
+        state.SetIterationTime(one / 1000.0);
+        delete world;
+    }
+    const double runs = double(state.iterations());
+    state.counters["dispatch_ms"] = dispatch / runs;
+    state.counters["next_ms"] = next / runs;
+    state.counters["ratio"] = dispatch / next;
+}
+BENCHMARK(BM_TouchingBodiesGoneInTheirEvents)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 void BM_PhysicsWorldUpdate(benchmark::State& state)
 {

@@ -193,6 +193,70 @@ TEST_F(Contacts, EveryPairFindsItsOwnRecordAmongManyAndAForgottenOneNoLonger)
     DispatchOnly();
 }
 
+// Forgetting a fixture finds its records through an index of their
+// fixtures, among pairs of many fixtures, records that outgrow the index,
+// fixtures forgotten while records are popped, and the same address forgotten
+// again: the records that name it, and only they, lose it.
+TEST_F(Contacts, AForgottenFixtureLeavesExactlyTheRecordsThatNamedIt)
+{
+    StartWithBoxes(LogPair(), LogPair());
+    std::vector<b2Fixture*> fixtures;
+    b2BodyDef def;
+    for (int i = 0; i < 30; ++i)
+        fixtures.push_back(Physics_CreateBody(World()->world, def)->CreateFixture(&box, 0.0f));
+    std::vector<std::unique_ptr<TestContact>> contacts;
+    std::vector<std::pair<b2Fixture*, b2Fixture*>> model;
+    for (size_t i = 0; i < fixtures.size(); ++i) {
+        for (size_t j : {i + 1, i + 3, i * 7 + 2}) {
+            if (j >= fixtures.size())
+                continue;
+            contacts.push_back(std::make_unique<TestContact>(fixtures[i], fixtures[j]));
+            PhysicsContactStack_Push(&World()->contactStack, contacts.back().get());
+            model.emplace_back(fixtures[i], fixtures[j]);
+        }
+    }
+    PhysicsContactStack& stack = World()->contactStack;
+    ASSERT_EQ(stack.count, int32_t(model.size()));
+    auto forget = [&](b2Fixture* fixture) {
+        PhysicsContactStack_ForgetFixture(&stack, fixture);
+        for (auto& [a, b] : model) {
+            a = a == fixture ? nullptr : a;
+            b = b == fixture ? nullptr : b;
+        }
+    };
+    auto expectModel = [&](const char* when) {
+        for (int32_t i = 0; i < stack.count; ++i) {
+            EXPECT_EQ(stack.records[i].fixtureA, model[size_t(i)].first) << when << " record " << i;
+            EXPECT_EQ(stack.records[i].fixtureB, model[size_t(i)].second) << when << " record " << i;
+        }
+    };
+    for (size_t i : {3u, 0u, 17u, 3u, 29u})
+        forget(fixtures[i]);
+    expectModel("all pushed");
+    for (int popped = 0; popped < 20; ++popped) {
+        PhysicsContact* record = PhysicsContactStack_Pop(&stack);
+        b2Fixture* named = record->fixtureA ? record->fixtureA : record->fixtureB;
+        if (!named)
+            continue;
+        forget(named);
+        EXPECT_EQ(record->fixtureA, nullptr) << "the contact whose events run";
+        EXPECT_EQ(record->fixtureB == named, false);
+    }
+    expectModel("popping");
+    while (PhysicsContactStack_Pop(&stack)) {
+    }
+    model.clear();
+    contacts.push_back(std::make_unique<TestContact>(fixtures[1], fixtures[2]));
+    PhysicsContactStack_Push(&stack, contacts.back().get());
+    model.emplace_back(fixtures[1], fixtures[2]);
+    forget(fixtures[3]);
+    expectModel("after the stack was emptied");
+    PhysicsContact* last = PhysicsContactStack_Pop(&stack);
+    PhysicsContactStack_ForgetFixture(&stack, fixtures[2]);
+    EXPECT_EQ(last->fixtureB, nullptr) << "the popped record once the indexes are cleared";
+    EXPECT_EQ(last->fixtureA, fixtures[1]);
+}
+
 TEST_F(Contacts, TheNinthReportOfAPairIsDroppedWithAWarning)
 {
     StartWithBoxes(LogPair(), LogPair());

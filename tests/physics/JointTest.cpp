@@ -379,6 +379,31 @@ TEST_F(Joints, RefusedJointsTakeNoNumberAndRejectedValuesReachTheHook)
     PhysicsWorldUpdate(World(), 60, false);
 }
 
+// The library ends the process on a gear whose joints' second bodies are not
+// both dynamic: a ground passed as the second instance of a revolute joint.
+TEST_F(Joints, AGearOfJointsWhoseSecondBodyIsNotDynamicIsRefused)
+{
+    StartThree();
+    Physics_SetAssertHandler();
+    c->body->SetType(b2_staticBody);
+    const int32_t onGround = Revolute(a, c);
+    const int32_t fromGround = Revolute(c, a);
+    const int32_t free = Revolute(a, b);
+    EXPECT_EQ(World()->CreateGearJoint(a, b, Joint(onGround), Joint(free), 1.0f), -1);
+    EXPECT_EQ(errors.Last(), "m_bodyA->m_type == b2_dynamicBody ");
+    b->body->SetType(b2_kinematicBody);
+    EXPECT_EQ(World()->CreateGearJoint(a, b, Joint(fromGround), Joint(free), 1.0f), -1);
+    EXPECT_EQ(errors.Last(), "m_bodyB->m_type == b2_dynamicBody ");
+    EXPECT_EQ(World()->world->GetJointCount(), 3);
+
+    b->body->SetType(b2_dynamicBody);
+    errors.Clear();
+    const int32_t gear = World()->CreateGearJoint(a, b, Joint(fromGround), Joint(free), 1.0f);
+    EXPECT_GT(gear, 0);
+    EXPECT_TRUE(errors.Messages().empty());
+    PhysicsWorldUpdate(World(), 60, false);
+}
+
 TEST_F(Joints, LimitsAndFrictionMaximaAreTakenWithoutAReportWhenAJointIsMade)
 {
     StartThree();

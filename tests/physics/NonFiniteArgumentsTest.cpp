@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Files/Code/Code_Function.h"
+#include "Files/Physics/Box2D/Physics_Assert.h"
 #include "Files/Physics/PhysicsJoint.h"
 #include "Files/Room/Room.h"
 #include "tests/physics/PhysicsTestSupport.h"
@@ -250,6 +251,108 @@ TEST_F(NonFiniteArguments, AWorldScaleWithoutAFiniteInverseIsRefused)
     Call("physics_world_create", {Real(0.05)});
     EXPECT_TRUE(errors.Messages().empty());
     EXPECT_FLOAT_EQ(World()->scale, 0.05f);
+}
+
+// Finite numbers whose products in the library's solver overflow: a mass or
+// its inverse, a velocity change, gravity, an anchor or a length beyond the
+// layer's limit is refused and reported; a spring's stiffness and a ratio are
+// held to what the solver takes. No body becomes NaN, and a refusal moves none.
+TEST_F(NonFiniteArguments, FiniteNumbersTheSolverWouldOverflowReachNoBody)
+{
+    StartScene();
+    Physics_SetAssertHandler();
+    const std::vector<b2Vec2> resting = Positions();
+    const double far = 1e21;  // pixels: 1e20 m
+    const std::vector<std::pair<const char*, std::vector<double>>> refused = {
+        {"physics_apply_impulse", {40, kRestY, 3e38, 0}},
+        {"physics_apply_impulse", {40, kRestY, 1e20, 0}},
+        {"physics_apply_local_impulse", {0, 0, 0, 3e38}},
+        {"physics_apply_force", {40, kRestY, 0, -3e38}},
+        {"physics_apply_local_force", {0, 0, 3e38, 0}},
+        {"physics_apply_torque", {3e38}},
+        {"physics_apply_angular_impulse", {3e38}},
+        {"physics_mass_properties", {1e38, 0, 0, 1}},
+        {"physics_mass_properties", {1e-30, 0, 0, 1}},
+        {"physics_mass_properties", {1, 0, 0, 1e-30}},
+        {"physics_world_gravity", {0, 3e38}},
+        {"physics_joint_distance_create", {-1, kPartner, far, kRestY, 80, kRestY, 0}},
+        {"physics_joint_rope_create", {-1, kPartner, 40, far, 80, kRestY, 50, 0}},
+        {"physics_joint_revolute_create", {-1, kPartner, far, far, -45, 45, 1, 10, 1, 0, 0}},
+        {"physics_joint_prismatic_create", {-1, kPartner, far, kRestY, 1, 0, -10, 10, 1, 10, 1, 0, 0}},
+        {"physics_joint_pulley_create", {-1, kPartner, far, 200, 80, 200, 0, 0, 0, 0, 1, 0}},
+        {"physics_joint_pulley_create", {-1, kPartner, 40, 200, 80, 200, far, 0, 0, 0, 1, 0}},
+        {"physics_joint_wheel_create", {-1, kPartner, 60, far, 0, 1, 0, 10, 1, 4, 0.7, 0}},
+        {"physics_joint_weld_create", {-1, kPartner, far, kRestY, 0, 4, 0.7, 0}},
+        {"physics_joint_weld_create", {-1, kPartner, 60, kRestY, 3e38, 0, 0, 0}},
+        {"physics_joint_friction_create", {-1, kPartner, far, kRestY, 10, 10, 0}},
+        {"physics_joint_set_value", {distance, PHYSICS_JOINT_LENGTH, 1e38}},
+    };
+    for (const auto& [name, args] : refused) {
+        SCOPED_TRACE(std::string(name) + " " + std::to_string(args[2 % args.size()]));
+        errors.Clear();
+        const int32_t joints = World()->world->GetJointCount();
+        const Val result = Act(name, args);
+        EXPECT_FALSE(errors.Messages().empty()) << "reported";
+        if (std::string(name).find("_create") != std::string::npos) {
+            EXPECT_EQ(Number(result), -1.0);
+        }
+        EXPECT_EQ(World()->world->GetJointCount(), joints);
+        Step(3);
+        const std::vector<b2Vec2> now = Positions();
+        for (size_t i = 0; i < now.size(); ++i) {
+            ASSERT_TRUE(now[i].IsValid()) << "body " << i;
+            ASSERT_LT(b2Distance(now[i], resting[i]), kScale) << "body " << i << " moved";
+        }
+    }
+    EXPECT_FLOAT_EQ(World()->world->GetGravity().y, 10.0f);
+
+    // What the phy_* variables write, in metres and radians.
+    CPhysicsObject* actor = Instance_FindById(kActor)->physicsObject;
+    errors.Clear();
+    CPhysicsObject_SetPosition(actor, 1e20f, actor->body->GetPosition().y);
+    CPhysicsObject_SetRotation(actor, 3e38f);
+    CPhysicsObject_SetLinearVelocity(actor, 3e38f, 0.0f);
+    CPhysicsObject_SetAngularVelocity(actor, 3e38f);
+    EXPECT_EQ(errors.Messages().size(), 4u);
+    Step(3);
+    const std::vector<b2Vec2> now = Positions();
+    for (size_t i = 0; i < now.size(); ++i) {
+        ASSERT_TRUE(now[i].IsValid()) << "body " << i;
+        ASSERT_LT(b2Distance(now[i], resting[i]), kScale) << "body " << i << " moved";
+    }
+
+    // A driven joint's second body is dynamic for a gear.
+    const double wheel1 = Joint("physics_joint_revolute_create", {kFloor, -1, 40, kRestY, -45, 45, 0, 10, 0, 0, 0});
+    const double wheel2 = Joint("physics_joint_revolute_create",
+                                {kFloor, kPartner, 80, kRestY, -45, 45, 0, 10, 0, 0, 0});
+    const std::vector<std::pair<const char*, std::vector<double>>> held = {
+        {"physics_joint_wheel_create", {-1, kPartner, 60, kRestY, 0, 1, 0, 10, 1, 1e30, 0.7, 0}},
+        {"physics_joint_weld_create", {-1, kPartner, 60, kRestY, 0, 1e30, 1e38, 0}},
+        {"physics_joint_gear_create", {-1, kPartner, wheel1, wheel2, 3e38}},
+        {"physics_joint_gear_create", {-1, kPartner, wheel1, wheel2, -1e12}},
+        {"physics_joint_pulley_create", {-1, kPartner, 40, 200, 80, 200, 0, 0, 0, 0, 3e38, 0}},
+    };
+    for (const auto& [name, args] : held) {
+        SCOPED_TRACE(name);
+        const double joint = Joint(name, args);
+        Step(5);
+        for (const b2Vec2& position : Positions())
+            ASSERT_TRUE(position.IsValid());
+        Call("physics_joint_delete", {Real(joint)});
+    }
+    Act("physics_joint_set_value", {distance, PHYSICS_JOINT_FREQUENCY, 1e30});
+    Step(5);
+    for (const b2Vec2& position : Positions())
+        ASSERT_TRUE(position.IsValid());
+
+    // Pixels times a scale above 1 overflow where metres would not.
+    Call("physics_world_create", {Real(10)});
+    errors.Clear();
+    EXPECT_EQ(Number(Act("physics_joint_distance_create", {-1, kPartner, 1e38, kRestY, 80, kRestY, 0})), -1.0);
+    EXPECT_FALSE(errors.Messages().empty());
+    Step(3);
+    for (const b2Vec2& position : Positions())
+        ASSERT_TRUE(position.IsValid());
 }
 
 }  // namespace physicsnonfinite

@@ -377,8 +377,8 @@ TEST_F(PhysicsBuiltins, MassPropertiesThatAreNoNumbersAreRefusedAndTheWorldStill
         {4, 0, -infinity, 2, argument + "3 is not a finite number"},
         {4, 0, 0, nan, argument + "4 is not a finite number"},
         {infinity, 0, 0, 2, argument + "1 is not a finite number"},
-        {1e-45, 0, 0, 2, "b2IsValid(m_invMass) "},
-        {4, 0, 0, 1e-45, "b2IsValid(m_invI) "},
+        {1e-45, 0, 0, 2, "b2Abs(m_mass) <= 1e18 && b2Abs(m_invMass) <= 1e18 "},
+        {4, 0, 0, 1e-45, "b2Abs(m_invI) <= 1e18 "},
     };
     StartRoom(true);
     CInstance* self = Get(100001);

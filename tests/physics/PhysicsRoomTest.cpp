@@ -1,8 +1,11 @@
 // Rooms and their worlds: the ROOM reader makes the world of a physics room,
 // the running copy gets a fresh one with the same settings, and the step
 // stage runs it in place of the ordinary movement.
+#include <cmath>
+
 #include "Files/Run/Run_Step.h"
 #include "tests/physics/PhysicsTestSupport.h"
+#include "tests/support/TestValues.h"
 
 namespace physicstest {
 namespace {
@@ -51,6 +54,34 @@ TEST_F(PhysicsRoomTest, TheStepStageStepsTheWorldInsteadOfMovingInstances)
     Run_Step();
     EXPECT_EQ(StepLog::steps().size(), 1u);
     EXPECT_FLOAT_EQ(instance->x, 10.0f) << "the speed does not move an instance of a physics room";
+}
+
+// A room record whose scale has no finite inverse would put every body's
+// instance at NaN or infinity: the room gets no world, and says so, until
+// its code makes one.
+TEST_F(PhysicsRoomTest, ARoomScaleWithoutAFiniteInverseMakesNoWorld)
+{
+    for (const float scale : {0.0f, -0.0f, std::nanf(""), 1e-45f}) {
+        lxdata::RoomDesc room = PhysicsRoom({Placed(0, 100001, 40, 40)});
+        room.pixelsToMetres = scale;
+        startSprites = {PhysicsSprite()};
+        Start({PhysicsObjectNamed("ball", 0, {{8, 8}, {8, 0}})}, {room});
+        EXPECT_EQ(Room_Get(0)->physicsWorld, nullptr) << scale;
+        EXPECT_EQ(World(), nullptr);
+        EXPECT_TRUE(consoles.error.Has("the physics scale")) << consoles.error.Text();
+        CInstance* instance = Instance_FindById(100001);
+        EXPECT_EQ(instance->physicsObject, nullptr);
+        Call("physics_world_create", {Real(0.1)});
+        ASSERT_NE(World(), nullptr);
+        const double fixture = Number(Call("physics_fixture_create"));
+        Call("physics_fixture_set_circle_shape", {Real(fixture), Real(8)});
+        CallOn(instance, instance, "physics_fixture_bind", {Real(fixture), Real(-1)});
+        ASSERT_NE(instance->physicsObject, nullptr);
+        PhysicsWorldUpdate(World(), 60, false);
+        EXPECT_FLOAT_EQ(instance->x, 40.0f);
+        TearDown();
+        SetUp();
+    }
 }
 
 }  // namespace

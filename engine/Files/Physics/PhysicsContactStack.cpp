@@ -45,10 +45,67 @@ int32_t PhysicsContactStack_FindSlot(const PhysicsContactStack* stack, const b2F
     }
 }
 
+int32_t PhysicsContactStack_FixtureSlot(const PhysicsContactStack* stack, const b2Fixture* fixture)
+{
+    const int32_t mask = stack->fixtureIndexSize - 1;
+    const uint64_t mixed = uint64_t(reinterpret_cast<uintptr_t>(fixture)) * 0x9E3779B97F4A7C15ull;
+    for (int32_t slot = int32_t((mixed >> 32) & uint64_t(mask));; slot = (slot + 1) & mask) {
+        const b2Fixture* key = stack->fixtureKeys[slot];
+        if (!key || key == fixture)
+            return slot;
+    }
+}
+
+// Record index's fixtures take it as their newest record.
+void PhysicsContactStack_LinkRecord(PhysicsContactStack* stack, int32_t index)
+{
+    const PhysicsContact& record = stack->records[index];
+    const b2Fixture* sides[2] = {record.fixtureA, record.fixtureB};
+    for (int32_t side = 0; side < 2; ++side) {
+        stack->fixtureLinks[2 * index + side] = -1;
+        if (!sides[side])
+            continue;
+        const int32_t slot = PhysicsContactStack_FixtureSlot(stack, sides[side]);
+        if (!stack->fixtureKeys[slot]) {
+            stack->fixtureKeys[slot] = sides[side];
+            stack->fixtureHeads[slot] = -1;
+            ++stack->fixtureIndexUsed;
+        }
+        stack->fixtureLinks[2 * index + side] = stack->fixtureHeads[slot];
+        stack->fixtureHeads[slot] = index;
+    }
+}
+
+void PhysicsContactStack_ClearFixtureIndex(PhysicsContactStack* stack)
+{
+    memset(static_cast<void*>(stack->fixtureKeys), 0, sizeof(b2Fixture*) * uint64_t(stack->fixtureIndexSize));
+    stack->fixtureIndexUsed = 0;
+}
+
 void PhysicsContactStack_ClearIndex(PhysicsContactStack* stack)
 {
     memset(stack->pairIndex, 0xFF, sizeof(int32_t) * uint64_t(stack->pairIndexSize));
     stack->pairIndexUsed = 0;
+    PhysicsContactStack_ClearFixtureIndex(stack);
+}
+
+// Sized for two fixtures a record of the capacity, at most half full, and
+// filled from the live records.
+void PhysicsContactStack_RebuildFixtureIndex(PhysicsContactStack* stack)
+{
+    int32_t size = 16;
+    while (size < 4 * stack->capacity)
+        size *= 2;
+    if (size != stack->fixtureIndexSize) {
+        MemoryManager_Free(static_cast<void*>(stack->fixtureKeys));
+        MemoryManager_Free(stack->fixtureHeads);
+        stack->fixtureKeys = static_cast<const b2Fixture**>(LX_ALLOC(sizeof(b2Fixture*) * uint64_t(size), false));
+        stack->fixtureHeads = static_cast<int32_t*>(LX_ALLOC(sizeof(int32_t) * uint64_t(size), false));
+        stack->fixtureIndexSize = size;
+    }
+    PhysicsContactStack_ClearFixtureIndex(stack);
+    for (int32_t i = 0; i < stack->count; ++i)
+        PhysicsContactStack_LinkRecord(stack, i);
 }
 
 // Sized for the capacity, at most half full, and filled from the live
@@ -63,7 +120,9 @@ void PhysicsContactStack_RebuildIndex(PhysicsContactStack* stack)
         stack->pairIndex = static_cast<int32_t*>(LX_ALLOC(sizeof(int32_t) * uint64_t(size), false));
         stack->pairIndexSize = size;
     }
-    PhysicsContactStack_ClearIndex(stack);
+    memset(stack->pairIndex, 0xFF, sizeof(int32_t) * uint64_t(stack->pairIndexSize));
+    stack->pairIndexUsed = 0;
+    PhysicsContactStack_RebuildFixtureIndex(stack);
     for (int32_t i = 0; i < stack->count; ++i) {
         const PhysicsContact& record = stack->records[i];
         if (!record.fixtureA || !record.fixtureB)
@@ -84,6 +143,8 @@ void PhysicsContactStack_Grow(PhysicsContactStack* stack)
     MemoryManager_Free(stack->records);
     stack->records = records;
     stack->capacity = capacity;
+    MemoryManager_Free(stack->fixtureLinks);
+    stack->fixtureLinks = static_cast<int32_t*>(LX_ALLOC(sizeof(int32_t) * 2 * uint64_t(capacity), false));
     PhysicsContactStack_RebuildIndex(stack);
 }
 
@@ -112,6 +173,11 @@ void PhysicsContactStack_Init(PhysicsContactStack* stack)
     stack->capacity = PHYSICS_CONTACT_STACK_GROWTH;
     stack->pairIndex = nullptr;
     stack->pairIndexSize = 0;
+    stack->fixtureKeys = nullptr;
+    stack->fixtureHeads = nullptr;
+    stack->fixtureIndexSize = 0;
+    stack->fixtureLinks = static_cast<int32_t*>(
+        LX_ALLOC(sizeof(int32_t) * 2 * uint64_t(PHYSICS_CONTACT_STACK_GROWTH), false));
     PhysicsContactStack_RebuildIndex(stack);
 }
 
@@ -137,6 +203,10 @@ void PhysicsContactStack_Push(PhysicsContactStack* stack, b2Contact* contact)
     record->fixtureB = b;
     PhysicsContactStack_Store(record, contact);
     ++stack->count;
+    if (2 * (stack->fixtureIndexUsed + 2) > stack->fixtureIndexSize)
+        PhysicsContactStack_RebuildFixtureIndex(stack);
+    else
+        PhysicsContactStack_LinkRecord(stack, stack->count - 1);
     if (2 * (stack->pairIndexUsed + 1) > stack->pairIndexSize) {
         PhysicsContactStack_RebuildIndex(stack);
         return;
@@ -157,15 +227,26 @@ PhysicsContact* PhysicsContactStack_Pop(PhysicsContactStack* stack)
 
 void PhysicsContactStack_ForgetFixture(PhysicsContactStack* stack, const b2Fixture* fixture)
 {
-    // The record popped last is the contact whose events may be running; a
-    // query from them must not reach a destroyed fixture either.
-    const int32_t end = stack->count < stack->capacity ? stack->count + 1 : stack->count;
-    for (int32_t i = 0; i < end; ++i) {
+    const int32_t slot = PhysicsContactStack_FixtureSlot(stack, fixture);
+    for (int32_t i = stack->fixtureKeys[slot] ? stack->fixtureHeads[slot] : -1; i >= 0;) {
         PhysicsContact& record = stack->records[i];
-        if (record.fixtureA == fixture)
-            record.fixtureA = nullptr;
-        if (record.fixtureB == fixture)
-            record.fixtureB = nullptr;
+        const int32_t side = record.fixtureA == fixture ? 0 : 1;
+        const int32_t next = stack->fixtureLinks[2 * i + side];
+        (side == 0 ? record.fixtureA : record.fixtureB) = nullptr;
+        i = next;
+    }
+    // A fixture made later at the same address has none of these records.
+    if (stack->fixtureKeys[slot])
+        stack->fixtureHeads[slot] = -1;
+    // The record popped last is the contact whose events may be running; a
+    // query from them must not reach a destroyed fixture either, also once
+    // the stack is empty and its indexes cleared.
+    if (stack->count < stack->capacity) {
+        PhysicsContact& popped = stack->records[stack->count];
+        if (popped.fixtureA == fixture)
+            popped.fixtureA = nullptr;
+        if (popped.fixtureB == fixture)
+            popped.fixtureB = nullptr;
     }
 }
 
@@ -173,8 +254,16 @@ void PhysicsContactStack_Free(PhysicsContactStack* stack)
 {
     MemoryManager_Free(stack->records);
     MemoryManager_Free(stack->pairIndex);
+    MemoryManager_Free(static_cast<void*>(stack->fixtureKeys));
+    MemoryManager_Free(stack->fixtureHeads);
+    MemoryManager_Free(stack->fixtureLinks);
     stack->records = nullptr;
     stack->pairIndex = nullptr;
+    stack->fixtureKeys = nullptr;
+    stack->fixtureHeads = nullptr;
+    stack->fixtureLinks = nullptr;
+    stack->fixtureIndexSize = 0;
+    stack->fixtureIndexUsed = 0;
     stack->count = 0;
     stack->capacity = 0;
     stack->pairIndexSize = 0;

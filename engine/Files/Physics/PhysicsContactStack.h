@@ -23,6 +23,16 @@ struct PhysicsContactStack {
     int32_t* pairIndex;
     int32_t pairIndexSize;
     int32_t pairIndexUsed;
+    // Each fixture's records, so that forgetting one reads only its own (a
+    // game may take every body away in the events of its contacts): open
+    // addressing over fixtures (null empty) to the newest record naming each,
+    // and per record the next older one of its fixture A and of its B (-1
+    // none); emptied with the pair index.
+    const b2Fixture** fixtureKeys;
+    int32_t* fixtureHeads;
+    int32_t fixtureIndexSize;
+    int32_t fixtureIndexUsed;
+    int32_t* fixtureLinks;  // 2 per record of the capacity
 };
 
 // Empty, with room for 10 zeroed records.
@@ -33,6 +43,7 @@ void PhysicsContactStack_Init(PhysicsContactStack* stack);
 void PhysicsContactStack_Push(PhysicsContactStack* stack, b2Contact* contact);
 // The last record, or null when empty. It stays readable until the next push.
 PhysicsContact* PhysicsContactStack_Pop(PhysicsContactStack* stack);
-// Clears the fixture from every record, before the library destroys it.
+// Clears the fixture from every record, before the library destroys it;
+// its cost follows the fixture's own records.
 void PhysicsContactStack_ForgetFixture(PhysicsContactStack* stack, const b2Fixture* fixture);
 void PhysicsContactStack_Free(PhysicsContactStack* stack);

@@ -191,6 +191,8 @@ void PhysicsJoint_HoldLength(b2DistanceJoint* joint)
 
 void PhysicsJoint_SetLength(CPhysicsJoint* r, float metres)
 {
+    if (!Physics_LengthWithin(metres))
+        return;
     auto* distance = PhysicsJoint_As<b2DistanceJoint>(r->joint);
     distance->SetLength(metres);
     if (r->frequency <= 0.0f)
@@ -343,7 +345,7 @@ void CPhysicsJoint::SetValue(int32_t property, float value)
             PhysicsJoint_As<b2RevoluteJoint>(joint)->EnableLimit(value > 0.5f);
         return;
     case PHYSICS_JOINT_MAX_LENGTH:
-        if (kind == PHYSICS_JOINT_ROPE)
+        if (kind == PHYSICS_JOINT_ROPE && Physics_LengthWithin(value))
             PhysicsJoint_As<b2DistanceJoint>(joint)->SetMaxLength(value);
         return;
     case PHYSICS_JOINT_MAX_TORQUE:
@@ -371,9 +373,11 @@ void PhysicsJoint_ApplySpring(CPhysicsJoint* record)
     float damping = 0.0f;
     switch (record->kind) {
     case PHYSICS_JOINT_DISTANCE: {
-        if (spring)
+        if (spring) {
             b2LinearStiffness(stiffness, damping, record->frequency, record->dampingRatio, joint->GetBodyA(),
                               joint->GetBodyB());
+            Physics_NearestSpring(&stiffness, &damping);
+        }
         auto* distance = PhysicsJoint_As<b2DistanceJoint>(joint);
         distance->SetStiffness(stiffness);
         distance->SetDamping(damping);
@@ -386,16 +390,20 @@ void PhysicsJoint_ApplySpring(CPhysicsJoint* record)
         return;
     }
     case PHYSICS_JOINT_WHEEL:
-        if (spring)
+        if (spring) {
             b2LinearStiffness(stiffness, damping, record->frequency, record->dampingRatio, joint->GetBodyA(),
                               joint->GetBodyB());
+            Physics_NearestSpring(&stiffness, &damping);
+        }
         PhysicsJoint_As<b2WheelJoint>(joint)->SetStiffness(stiffness);
         PhysicsJoint_As<b2WheelJoint>(joint)->SetDamping(damping);
         return;
     case PHYSICS_JOINT_WELD:
-        if (spring)
+        if (spring) {
             b2AngularStiffness(stiffness, damping, record->frequency, record->dampingRatio, joint->GetBodyA(),
                                joint->GetBodyB());
+            Physics_NearestSpring(&stiffness, &damping);
+        }
         PhysicsJoint_As<b2WeldJoint>(joint)->SetStiffness(stiffness);
         PhysicsJoint_As<b2WeldJoint>(joint)->SetDamping(damping);
         return;

@@ -52,7 +52,9 @@ void PhysicsObject_InstallServices();
 
 // Setters of the body; all but the mass properties wake it. A value that is
 // not finite, as given or once converted, is reported (Physics_Assert.h) and
-// changes nothing, here and in the forces below.
+// changes nothing, here and in the forces below, as does a force or an
+// impulse that would move the body beyond what the library holds
+// (Physics_CheckForce).
 // Metres, keeping the angle.
 void CPhysicsObject_SetPosition(CPhysicsObject* object, float x, float y);
 // Degrees, clockwise, keeping the position.

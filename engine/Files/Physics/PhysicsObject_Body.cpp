@@ -18,6 +18,13 @@ bool BodySetter_Finite(b2Vec2 a, b2Vec2 b = b2Vec2(0.0f, 0.0f))
     return Physics_Check(a.IsValid() && b.IsValid(), L"b2IsValid(value)");
 }
 
+// So does a position, an angle or a velocity beyond the layer's limit, in
+// the products the solver makes of it.
+bool BodySetter_Within(b2Vec2 value)
+{
+    return Physics_Check(Physics_WithinVec(value), L"b2IsValid(value) && b2Abs(value) <= 1e18");
+}
+
 // The dynamic body, woken; null for any other.
 b2Body* BodySetter_Dynamic(CPhysicsObject* object)
 {
@@ -32,7 +39,7 @@ b2Body* BodySetter_Dynamic(CPhysicsObject* object)
 
 void CPhysicsObject_SetPosition(CPhysicsObject* object, float x, float y)
 {
-    if (!BodySetter_Finite(b2Vec2(x, y)))
+    if (!BodySetter_Within(b2Vec2(x, y)))
         return;
     b2Body* body = object->body;
     body->SetTransform(b2Vec2(x, y), body->GetAngle());
@@ -41,7 +48,7 @@ void CPhysicsObject_SetPosition(CPhysicsObject* object, float x, float y)
 
 void CPhysicsObject_SetRotation(CPhysicsObject* object, float degrees)
 {
-    if (!BodySetter_Finite(b2Vec2(BodySetter_Radians(degrees), 0.0f)))
+    if (!BodySetter_Within(b2Vec2(BodySetter_Radians(degrees), 0.0f)))
         return;
     b2Body* body = object->body;
     body->SetTransform(body->GetPosition(), BodySetter_Radians(degrees));
@@ -50,7 +57,7 @@ void CPhysicsObject_SetRotation(CPhysicsObject* object, float degrees)
 
 void CPhysicsObject_SetLinearVelocity(CPhysicsObject* object, float x, float y)
 {
-    if (!BodySetter_Finite(b2Vec2(x, y)))
+    if (!BodySetter_Within(b2Vec2(x, y)))
         return;
     b2Body* body = object->body;
     if (x * x + y * y > 0.0f && body->GetType() == b2_staticBody)
@@ -62,7 +69,7 @@ void CPhysicsObject_SetLinearVelocity(CPhysicsObject* object, float x, float y)
 
 void CPhysicsObject_SetAngularVelocity(CPhysicsObject* object, float degrees)
 {
-    if (!BodySetter_Finite(b2Vec2(BodySetter_Radians(degrees), 0.0f)))
+    if (!BodySetter_Within(b2Vec2(BodySetter_Radians(degrees), 0.0f)))
         return;
     b2Body* body = object->body;
     if (body->GetType() != b2_staticBody)
@@ -83,7 +90,8 @@ void CPhysicsObject_ApplyForce(CPhysicsObject* object, float px, float py, float
 {
     if (!BodySetter_Finite(b2Vec2(px, py), b2Vec2(fx, fy)))
         return;
-    if (b2Body* body = BodySetter_Dynamic(object))
+    b2Body* body = BodySetter_Dynamic(object);
+    if (body && Physics_CheckForce(body, b2Vec2(fx, fy), b2Vec2(px, py)))
         body->ApplyForce(b2Vec2(fx, fy), b2Vec2(px, py), true);
 }
 
@@ -91,7 +99,8 @@ void CPhysicsObject_ApplyImpulse(CPhysicsObject* object, float px, float py, flo
 {
     if (!BodySetter_Finite(b2Vec2(px, py), b2Vec2(jx, jy)))
         return;
-    if (b2Body* body = BodySetter_Dynamic(object))
+    b2Body* body = BodySetter_Dynamic(object);
+    if (body && Physics_CheckImpulse(body, b2Vec2(jx, jy), b2Vec2(px, py)))
         body->ApplyLinearImpulse(b2Vec2(jx, jy), b2Vec2(px, py), true);
 }
 
@@ -99,23 +108,34 @@ void CPhysicsObject_ApplyLocalForce(CPhysicsObject* object, float px, float py, 
 {
     if (!BodySetter_Finite(b2Vec2(px, py), b2Vec2(fx, fy)))
         return;
-    if (b2Body* body = BodySetter_Dynamic(object))
-        body->ApplyForce(body->GetWorldVector(b2Vec2(fx, fy)), body->GetWorldPoint(b2Vec2(px, py)), true);
+    b2Body* body = BodySetter_Dynamic(object);
+    if (!body)
+        return;
+    const b2Vec2 force = body->GetWorldVector(b2Vec2(fx, fy));
+    const b2Vec2 point = body->GetWorldPoint(b2Vec2(px, py));
+    if (Physics_CheckForce(body, force, point))
+        body->ApplyForce(force, point, true);
 }
 
 void CPhysicsObject_ApplyLocalImpulse(CPhysicsObject* object, float px, float py, float jx, float jy)
 {
     if (!BodySetter_Finite(b2Vec2(px, py), b2Vec2(jx, jy)))
         return;
-    if (b2Body* body = BodySetter_Dynamic(object))
-        body->ApplyLinearImpulse(body->GetWorldVector(b2Vec2(jx, jy)), body->GetWorldPoint(b2Vec2(px, py)), true);
+    b2Body* body = BodySetter_Dynamic(object);
+    if (!body)
+        return;
+    const b2Vec2 impulse = body->GetWorldVector(b2Vec2(jx, jy));
+    const b2Vec2 point = body->GetWorldPoint(b2Vec2(px, py));
+    if (Physics_CheckImpulse(body, impulse, point))
+        body->ApplyLinearImpulse(impulse, point, true);
 }
 
 void CPhysicsObject_ApplyTorque(CPhysicsObject* object, float torque)
 {
     if (!BodySetter_Finite(b2Vec2(torque, 0.0f)))
         return;
-    if (b2Body* body = BodySetter_Dynamic(object))
+    b2Body* body = BodySetter_Dynamic(object);
+    if (body && Physics_CheckTorque(body, torque))
         body->ApplyTorque(torque, true);
 }
 
@@ -123,6 +143,7 @@ void CPhysicsObject_ApplyAngularImpulse(CPhysicsObject* object, float impulse)
 {
     if (!BodySetter_Finite(b2Vec2(impulse, 0.0f)))
         return;
-    if (b2Body* body = BodySetter_Dynamic(object))
+    b2Body* body = BodySetter_Dynamic(object);
+    if (body && Physics_CheckAngularImpulse(body, impulse))
         body->ApplyAngularImpulse(impulse, true);
 }

@@ -44,7 +44,8 @@ public:
     // iterations, scale and gravity, and nothing else of it.
     static CPhysicsWorld* CopySettings(const CPhysicsWorld& source);
 
-    // Unconverted; a non-zero component wakes every dynamic body.
+    // Unconverted; a component beyond the library layer's limit is reported
+    // and changes nothing; a non-zero component wakes every dynamic body.
     void SetGravity(float x, float y);
     // The object's category slot (0 to 31), linked with the slots of its
     // collision-event partners; -1 when it has no collision event or no slot is left.
@@ -188,6 +189,10 @@ private:
 // steps of 1 / update speed seconds (the last shortened), instances
 // following their bodies, and the collision events of the contacts.
 void PhysicsWorldUpdate(CPhysicsWorld* world, int32_t frameRate, bool paths);
+
+// Whether a world can use the scale (metres per pixel): positions are
+// divided by it, so it must be finite with a finite inverse.
+bool PhysicsWorld_ScaleUsable(float scale);
 
 // The contact being dispatched, asked by one of its instances: the points
 // of all its manifolds, numbered across them; a point in pixels, a normal

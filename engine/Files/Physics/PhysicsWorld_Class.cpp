@@ -1,5 +1,8 @@
 // Making, copying and destroying a world, and its gravity.
+#include <cmath>
+
 #include "Files/Object/Instance.h"
+#include "Files/Physics/Box2D/Physics_Assert.h"
 #include "Files/Physics/Box2D/Physics_Library.h"
 #include "Files/Physics/PhysicsContactListener.h"
 #include "Files/Physics/PhysicsDebugRender.h"
@@ -34,6 +37,11 @@ CPhysicsWorld::CPhysicsWorld(float metresPerPixel, int32_t stepsPerSecond)
     PhysicsContactStack_Init(&contactStack);
     world = new b2World(b2Vec2(0.0f, kDefaultGravityY));
     Init();
+}
+
+bool PhysicsWorld_ScaleUsable(float scale)
+{
+    return std::isfinite(scale) && std::isfinite(1.0f / scale);
 }
 
 CPhysicsWorld* CPhysicsWorld::CopySettings(const CPhysicsWorld& source)
@@ -79,6 +87,9 @@ CPhysicsWorld::~CPhysicsWorld()
 
 void CPhysicsWorld::SetGravity(float x, float y)
 {
+    // Each body's mass times it goes into the step.
+    if (!Physics_Check(Physics_WithinVec(b2Vec2(x, y)), L"b2IsValid(gravity) && b2Abs(gravity) <= 1e18"))
+        return;
     world->SetGravity(b2Vec2(x, y));
     if (x == 0.0f && y == 0.0f)
         return;

@@ -14,6 +14,7 @@
 #include "Lumbrix/GameData.h"
 #include "Lumbrix/GameHeader.h"
 #include "Lumbrix/GameSpeed.h"
+#include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -50,6 +51,18 @@ int32_t RoomRecord_ReadCount(const uint8_t* p, const char* what)
 int32_t RoomRecord_PhysicsSpeed(int32_t roomSpeed)
 {
     return g_GameVersion2 ? int32_t(GameSpeed_GetFPS()) : roomSpeed;
+}
+
+// A scale without a finite inverse would put every body's instance at NaN
+// or infinity: such a room has no world, as if physics were off, until its
+// code makes one with physics_world_create.
+bool RoomRecord_PhysicsScale(const char* room, float pixelsToMetres)
+{
+    if (PhysicsWorld_ScaleUsable(pixelsToMetres))
+        return true;
+    g_pErrorConsole->Output("Room %s: the physics scale %g has no finite inverse, so the room has no physics world\n",
+                            room ? room : "", double(pixelsToMetres));
+    return false;
 }
 
 // A code id of the record as a position in the creation-code table.
@@ -133,7 +146,8 @@ bool CRoom::LoadFromChunk(uint32_t recordOffset)
         gravityY = Real_ToInt32(RoomRecord_ReadF32(r + 80));
         pixelsToMetres = RoomRecord_ReadF32(r + 84);
     }
-    SetPhysicsWorld(physicsEnabled ? new CPhysicsWorld(pixelsToMetres, RoomRecord_PhysicsSpeed(speed)) : nullptr);
+    const bool world = physicsEnabled && RoomRecord_PhysicsScale(name, pixelsToMetres);
+    SetPhysicsWorld(world ? new CPhysicsWorld(pixelsToMetres, RoomRecord_PhysicsSpeed(speed)) : nullptr);
     if (physicsWorld)
         physicsWorld->SetGravity(float(gravityX), float(gravityY));
 

@@ -1,6 +1,4 @@
 // The world builtins: making the room's world and its settings.
-#include <cmath>
-
 #include "Files/Code/Result.h"
 #include "Files/Function/Physics/Physics_Args.h"
 #include "Files/Function/Physics/Physics_Rows.h"
@@ -13,9 +11,9 @@ namespace {
 
 // Pixels times the scale are metres and metres divided by it pixels: a
 // scale without a finite inverse would put every instance at NaN or infinity.
-bool PhysicsWorld_ScaleUsable(float scale)
+bool PhysicsWorld_ScaleChecked(float scale)
 {
-    if (std::isfinite(scale) && std::isfinite(1.0f / scale))
+    if (PhysicsWorld_ScaleUsable(scale))
         return true;
     Error_Print("physics_world_create: the scale must be finite with a finite inverse (%g)", double(scale));
     return false;
@@ -29,7 +27,7 @@ void F_PhysicsWorldCreate(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* ar
         return;
     }
     const float scale = Arg_GetFloat(args, 0);
-    if (!PhysicsWorld_ScaleUsable(scale))
+    if (!PhysicsWorld_ScaleChecked(scale))
         return;
     const int32_t frameRate = g_GameVersion2 ? int32_t(GameSpeed_GetFPS()) : Room_Current->speed;
     CPhysicsWorld* world = Room_Current->physicsWorld;

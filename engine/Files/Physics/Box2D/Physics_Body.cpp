@@ -49,3 +49,62 @@ b2Body* Physics_CreateBody(b2World* world, const b2BodyDef& definition)
         d.linearDamping = PhysicsBody_Damping(d.linearDamping);
     return world->CreateBody(&d);
 }
+
+namespace {
+
+// The library keeps these inverses without getters.
+float PhysicsBody_InverseMass(const b2Body* body)
+{
+    const float mass = body->GetMass();
+    return mass > 0.0f ? 1.0f / mass : 0.0f;
+}
+
+float PhysicsBody_InverseInertia(const b2Body* body)
+{
+    const b2Vec2 centre = body->GetLocalCenter();
+    const float inertia = body->GetInertia() - body->GetMass() * b2Dot(centre, centre);
+    return inertia > 0.0f ? 1.0f / inertia : 0.0f;
+}
+
+// The velocity change of a push at a point, linear and angular.
+bool PhysicsBody_ChangeWithin(const b2Body* body, b2Vec2 push, b2Vec2 point, b2Vec2* linear, float* angular)
+{
+    if (!Physics_WithinVec(push) || !Physics_WithinVec(point))
+        return false;
+    *linear = PhysicsBody_InverseMass(body) * push;
+    *angular = PhysicsBody_InverseInertia(body) * b2Cross(point - body->GetWorldCenter(), push);
+    return Physics_WithinVec(*linear) && Physics_Within(*angular);
+}
+
+const wchar_t* const kPhysicsBodyVelocityText = L"b2IsValid(v) && b2Abs(v) <= 1e18";
+
+}  // namespace
+
+bool Physics_CheckImpulse(const b2Body* body, b2Vec2 impulse, b2Vec2 point)
+{
+    b2Vec2 linear;
+    float angular = 0.0f;
+    const bool within = PhysicsBody_ChangeWithin(body, impulse, point, &linear, &angular) &&
+        Physics_WithinVec(body->GetLinearVelocity() + linear) && Physics_Within(body->GetAngularVelocity() + angular);
+    return Physics_Check(within, kPhysicsBodyVelocityText);
+}
+
+bool Physics_CheckForce(const b2Body* body, b2Vec2 force, b2Vec2 point)
+{
+    b2Vec2 linear;
+    float angular = 0.0f;
+    return Physics_Check(PhysicsBody_ChangeWithin(body, force, point, &linear, &angular), kPhysicsBodyVelocityText);
+}
+
+bool Physics_CheckTorque(const b2Body* body, float torque)
+{
+    return Physics_Check(Physics_Within(torque) && Physics_Within(PhysicsBody_InverseInertia(body) * torque),
+                         kPhysicsBodyVelocityText);
+}
+
+bool Physics_CheckAngularImpulse(const b2Body* body, float impulse)
+{
+    const bool within = Physics_Within(impulse) && Physics_Within(PhysicsBody_InverseInertia(body) * impulse) &&
+        Physics_Within(body->GetAngularVelocity() + PhysicsBody_InverseInertia(body) * impulse);
+    return Physics_Check(within, kPhysicsBodyVelocityText);
+}

@@ -3,14 +3,63 @@
 
 #include <cfloat>
 #include <cmath>
+#include <initializer_list>
 
 #include "Files/Physics/Box2D/Physics_Assert.h"
+
+namespace {
+
+// A gear drives the second body of each of its joints, which must be dynamic.
+bool PhysicsJoint_GearBodies(const b2JointDef& definition)
+{
+    if (definition.type != e_gearJoint)
+        return true;
+    const auto& gear = static_cast<const b2GearJointDef&>(definition);
+    return Physics_Check(gear.joint1->GetBodyB()->GetType() == b2_dynamicBody, L"m_bodyA->m_type == b2_dynamicBody") &&
+        Physics_Check(gear.joint2->GetBodyB()->GetType() == b2_dynamicBody, L"m_bodyB->m_type == b2_dynamicBody");
+}
+
+// The anchors, in the world, and a weld's reference angle within the limit:
+// the solver squares and multiplies their distances from the bodies.
+bool PhysicsJoint_Within(b2Joint* joint)
+{
+    bool within = Physics_WithinVec(joint->GetAnchorA()) && Physics_WithinVec(joint->GetAnchorB());
+    if (joint->GetType() == e_pulleyJoint) {
+        const auto* pulley = static_cast<const b2PulleyJoint*>(joint);
+        within = within && Physics_WithinVec(pulley->GetGroundAnchorA()) &&
+            Physics_WithinVec(pulley->GetGroundAnchorB());
+    }
+    if (joint->GetType() == e_weldJoint)
+        within = within && Physics_Within(static_cast<const b2WeldJoint*>(joint)->GetReferenceAngle());
+    return Physics_Check(within, L"b2IsValid(anchor) && b2Abs(anchor) <= 1e18");
+}
+
+}  // namespace
 
 b2Joint* Physics_CreateJoint(b2World* world, const b2JointDef& definition)
 {
     if (!Physics_Check(definition.bodyA != definition.bodyB, L"def->bodyA != def->bodyB"))
         return nullptr;
-    return world->CreateJoint(&definition);
+    if (!PhysicsJoint_GearBodies(definition))
+        return nullptr;
+    b2Joint* joint = world->CreateJoint(&definition);
+    if (PhysicsJoint_Within(joint))
+        return joint;
+    world->DestroyJoint(joint);
+    return nullptr;
+}
+
+void Physics_NearestSpring(float* stiffness, float* damping)
+{
+    for (float* value : {stiffness, damping}) {
+        if (!Physics_Check(Physics_Within(*value), L"b2IsValid(value) && b2Abs(value) <= 1e18"))
+            *value = std::isnan(*value) ? 0.0f : std::copysign(PHYSICS_LIMIT, *value);
+    }
+}
+
+bool Physics_LengthWithin(float metres)
+{
+    return Physics_Check(Physics_Within(metres), L"b2IsValid(length) && b2Abs(length) <= 1e18");
 }
 
 void Physics_NearestLimits(float* lower, float* upper)
@@ -44,20 +93,26 @@ float Physics_MaxForce(float value)
 
 bool Physics_GearRatio(float* ratio)
 {
-    if (Physics_Check(b2IsValid(*ratio) && *ratio != 0.0f, L"b2IsValid(ratio) && ratio != 0.0f"))
+    if (!Physics_Check(b2IsValid(*ratio) && *ratio != 0.0f, L"b2IsValid(ratio) && ratio != 0.0f")) {
+        if (std::isnan(*ratio) || *ratio == 0.0f)
+            return false;
+        *ratio = std::copysign(PHYSICS_MAX_RATIO, *ratio);
         return true;
-    if (std::isnan(*ratio) || *ratio == 0.0f)
-        return false;
-    *ratio = *ratio > 0.0f ? FLT_MAX : -FLT_MAX;
+    }
+    if (!Physics_Check(b2Abs(*ratio) <= PHYSICS_MAX_RATIO, L"b2Abs(ratio) <= 1e9"))
+        *ratio = std::copysign(PHYSICS_MAX_RATIO, *ratio);
     return true;
 }
 
 bool Physics_PulleyRatio(float* ratio)
 {
-    if (Physics_Check(b2IsValid(*ratio) && *ratio > b2_epsilon, L"ratio > b2_epsilon"))
+    if (!Physics_Check(b2IsValid(*ratio) && *ratio > b2_epsilon, L"ratio > b2_epsilon")) {
+        if (std::isnan(*ratio) || *ratio == 0.0f)
+            return false;
+        *ratio = *ratio > b2_epsilon ? PHYSICS_MAX_RATIO : std::nextafter(b2_epsilon, FLT_MAX);
         return true;
-    if (std::isnan(*ratio) || *ratio == 0.0f)
-        return false;
-    *ratio = *ratio > b2_epsilon ? FLT_MAX : std::nextafter(b2_epsilon, FLT_MAX);
+    }
+    if (!Physics_Check(*ratio <= PHYSICS_MAX_RATIO, L"ratio <= 1e9"))
+        *ratio = PHYSICS_MAX_RATIO;
     return true;
 }

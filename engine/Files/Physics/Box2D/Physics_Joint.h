@@ -6,7 +6,10 @@
 
 #include "Files/Physics/Box2D/Physics_Library.h"
 
-// Null, after the report, when both bodies are the same.
+// Null, after the report, when both bodies are the same, for a gear whose
+// joints do not each have a dynamic second body, and for anchors (a
+// pulley's ground anchors too) or a weld's reference angle beyond the
+// layer's limit (Physics_Library.h).
 b2Joint* Physics_CreateJoint(b2World* world, const b2JointDef& definition);
 // Limits with lower above upper: the library gets upper raised to lower (a
 // NaN limit counts as 0). Physics_OrderLimits reports them first, as the
@@ -18,10 +21,20 @@ void Physics_OrderLimits(float* lower, float* upper);
 // setters would; a definition takes them without a report.
 float Physics_NearestMaxForce(float value);
 float Physics_MaxForce(float value);
-// A gear ratio must be finite and not 0; an infinity becomes the largest
-// float of its sign. False, after the report, for 0 or NaN.
+// A spring's stiffness and damping as the library takes them: a value
+// beyond the layer's limit is reported and becomes the limit of its sign, a
+// NaN 0.
+void Physics_NearestSpring(float* stiffness, float* damping);
+// A length (metres) within the layer's limit; else reported: false.
+bool Physics_LengthWithin(float metres);
+// The largest gear or pulley ratio: the solver squares it into the mass it
+// divides by, which must stay within the layer's limit.
+constexpr float PHYSICS_MAX_RATIO = 1e9f;
+// A gear ratio must be finite and not 0, and at most PHYSICS_MAX_RATIO
+// either way, which a larger one (an infinity too) becomes, reported once.
+// False, after the report, for 0 or NaN.
 bool Physics_GearRatio(float* ratio);
 // A pulley ratio must be finite and above the library's epsilon; smaller
-// ratios become the smallest it takes, an infinity the largest float.
-// False, after the report, for 0 or NaN.
+// ratios become the smallest it takes, larger ones than PHYSICS_MAX_RATIO
+// (an infinity too) that. False, after the report, for 0 or NaN.
 bool Physics_PulleyRatio(float* ratio);

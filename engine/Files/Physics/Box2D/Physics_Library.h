@@ -11,6 +11,23 @@
 
 class CInstance;
 
+// The largest magnitude the layer lets the library hold in a coordinate, a
+// velocity or its change, a force, a mass, an inverse mass or gravity
+// (metres, kilograms, seconds). The solver multiplies and adds such numbers
+// in pairs: larger ones, finite as they are, overflow there and the NaN
+// spreads to every body that touches theirs.
+constexpr float PHYSICS_LIMIT = 1e18f;
+
+// Finite and within the limit.
+inline bool Physics_Within(float value)
+{
+    return b2Abs(value) <= PHYSICS_LIMIT;
+}
+inline bool Physics_WithinVec(b2Vec2 value)
+{
+    return Physics_Within(value.x) && Physics_Within(value.y);
+}
+
 // A fixture's filter: 32-bit category and mask bits and the library's
 // 16-bit group index. Two fixtures collide under the library's rule: a
 // common non-zero group index decides (positive: always, negative: never),
@@ -33,9 +50,9 @@ b2Fixture* Physics_CreateFixture(b2Body* body, const b2FixtureDef& definition, u
 // A shape whose points and radius are finite and within 1e18 m of the
 // origin and which, at the density, leaves the body's mass data (its other
 // fixtures, `replaced` not counted, with this one) sound for the library: a
-// polygon with an area, finite sums, a positive inertia about the centre of
-// mass (also for a body of fixed rotation, which may turn later). Else
-// reported: false.
+// polygon with an area, finite sums, a mass and its inverse within the
+// limit, a positive inertia about the centre of mass whose inverse is (also
+// for a body of fixed rotation, which may turn later). Else reported: false.
 bool Physics_CheckFixture(const b2Body* body, const b2Fixture* replaced, const b2Shape* shape, float density);
 // A polygon from 3 to 8 points within 1e18 m whose hull has 3 or more
 // corners after the library's welding and an area; a chain of 2 points or more (a loop 3) within 1e18 m
@@ -43,12 +60,23 @@ bool Physics_CheckFixture(const b2Body* body, const b2Fixture* replaced, const b
 // reported and leaves the shape unchanged: false.
 bool Physics_SetPolygon(b2PolygonShape* shape, const b2Vec2* points, int32_t count);
 bool Physics_SetChain(b2ChainShape* shape, const b2Vec2* points, int32_t count, bool loop);
-// Mass data of finite numbers whose mass, as the library takes it, has an
-// inverse and whose inertia, when given, stays positive about the centre of
-// mass with an inverse; a density that is a number, not negative, and that
-// the fixture's body takes (Physics_CheckFixture). Else reported, unchanged.
+// Mass data of finite numbers whose mass, as the library takes it, and its
+// inverse are within the limit, whose centre is, and whose inertia, when
+// given, stays positive about the centre of mass with an inverse within the
+// limit; a density that is a number, not negative, and that the fixture's
+// body takes (Physics_CheckFixture). Else reported, unchanged.
 void Physics_SetMassData(b2Body* body, const b2MassData& data);
 void Physics_SetFixtureDensity(b2Fixture* fixture, float density);
+
+// An impulse or a force at a point of a dynamic body, world vectors: true
+// when the velocity change it makes in a second (a force) or at once (an
+// impulse), and the velocity after an impulse, stay within the limit, as do
+// the vector and the point. Else reported: false, and it must not be applied.
+bool Physics_CheckImpulse(const b2Body* body, b2Vec2 impulse, b2Vec2 point);
+bool Physics_CheckForce(const b2Body* body, b2Vec2 force, b2Vec2 point);
+// The same for a torque and an angular impulse, about the centre of mass.
+bool Physics_CheckTorque(const b2Body* body, float torque);
+bool Physics_CheckAngularImpulse(const b2Body* body, float impulse);
 
 // One library step, the velocity and position iterations both `iterations`.
 void Physics_Step(b2World* world, float timeStep, int32_t iterations);

@@ -8,15 +8,13 @@
 
 namespace {
 
-// Coordinates (metres) at most this far from the origin keep the products of
-// two differences, which the library's hull and area sums make, finite.
-constexpr float kPhysicsShapeExtent = 1e18f;
+// Coordinates (metres) within the limit keep the products of two
+// differences, which the library's hull and area sums make, finite.
 const wchar_t* const kPhysicsShapeExtentText = L"b2IsValid(v) && b2Abs(v) <= 1e18";
 
 bool PhysicsShape_Within(b2Vec2 v)
 {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::fabs(v.x) <= kPhysicsShapeExtent &&
-        std::fabs(v.y) <= kPhysicsShapeExtent;
+    return Physics_WithinVec(v);
 }
 
 bool PhysicsShape_AllWithin(const b2Vec2* points, int32_t count)
@@ -141,18 +139,37 @@ bool PhysicsMass_Add(PhysicsMassSum& sum, const b2Shape* shape, float density)
     return true;
 }
 
+// A mass as the library takes it (1 for none) and its inverse within the limit.
+bool PhysicsMass_Bounded(float mass)
+{
+    const float taken = mass > 0.0f ? mass : 1.0f;
+    return Physics_Check(Physics_Within(taken) && Physics_Within(1.0f / taken),
+                         L"b2Abs(m_mass) <= 1e18 && b2Abs(m_invMass) <= 1e18");
+}
+
+// An inertia about the centre of mass, when there is one, positive with an
+// inverse within the limit.
+bool PhysicsMass_TurnsBounded(float inertia)
+{
+    return Physics_Check(inertia > 0.0f, L"m_I > 0.0f") &&
+        Physics_Check(Physics_Within(1.0f / inertia), L"b2Abs(m_invI) <= 1e18");
+}
+
 // The library's inertia about the centre of mass must stay positive; the
-// sums must be numbers for the body to move at all.
+// sums must be numbers for the body to move at all, and within the limit
+// for its solver not to overflow.
 bool PhysicsMass_Check(const PhysicsMassSum& sum)
 {
     const bool finite = std::isfinite(sum.mass) && sum.moment.IsValid() && std::isfinite(sum.inertia);
     if (!Physics_Check(finite, L"b2IsValid(massData.mass) && b2IsValid(massData.I)"))
         return false;
+    if (!PhysicsMass_Bounded(sum.mass))
+        return false;
     if (sum.inertia <= 0.0f)
         return true;
     const float mass = sum.mass > 0.0f ? sum.mass : 1.0f;
     const b2Vec2 center = sum.mass > 0.0f ? (1.0f / sum.mass) * sum.moment : sum.moment;
-    return Physics_Check(sum.inertia - mass * b2Dot(center, center) > 0.0f, L"m_I > 0.0f");
+    return PhysicsMass_TurnsBounded(sum.inertia - mass * b2Dot(center, center));
 }
 
 }  // namespace
@@ -215,14 +232,11 @@ void Physics_SetMassData(b2Body* body, const b2MassData& data)
     // The library takes a mass that is not positive as 1, and an inertia
     // that is not positive as none; what it takes must have an inverse.
     const float mass = data.mass > 0.0f ? data.mass : 1.0f;
-    if (!Physics_Check(std::isfinite(1.0f / mass), L"b2IsValid(m_invMass)"))
+    if (!PhysicsMass_Bounded(data.mass) || !Physics_Check(Physics_WithinVec(data.center), kPhysicsShapeExtentText))
         return;
-    if (data.I > 0.0f && !body->IsFixedRotation()) {
-        const float inertia = data.I - mass * b2Dot(data.center, data.center);
-        if (!Physics_Check(inertia > 0.0f, L"m_I > 0.0f") ||
-            !Physics_Check(std::isfinite(1.0f / inertia), L"b2IsValid(m_invI)"))
-            return;
-    }
+    if (data.I > 0.0f && !body->IsFixedRotation() &&
+        !PhysicsMass_TurnsBounded(data.I - mass * b2Dot(data.center, data.center)))
+        return;
     body->SetMassData(&data);
 }
 

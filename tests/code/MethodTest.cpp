@@ -12,6 +12,7 @@
 #include "Files/Code/Variable/Variable_Named.h"
 #include "Files/Code/Variable/Variable_Names.h"
 #include "Files/Script/Script.h"
+#include "Platform/ErrorPrint.h"
 #include "tests/code/ScriptValues.h"
 #include "tests/support/ReleaseObjects.h"
 #include "tests/support/ScriptTestSupport.h"
@@ -129,6 +130,27 @@ TEST_F(MethodTest, WeakRefReadByKeyGivesItsTargetNotItsProperty)
     target->ClearWeakRefs();
     JS_GetPropertyValue(weakRef, &out, "ref");
     EXPECT_EQ(RValue_Kind(&out), VALUE_UNDEFINED);
+    VXObjectBase_Release(weakRef, false);
+}
+
+// variable_struct_set_post gives the value the member held, as a read gives
+// it: the native property is read through its getter, not handed out, also
+// where the write fails quietly (errors held back while a conversion runs
+// game code), since the property's owner slot is a bare address.
+TEST_F(MethodTest, WeakRefWrittenByNameGivesItsTargetAsTheValueBefore)
+{
+    VXObjectBase* target = NewStruct();
+    CWeakRef* weakRef = WeakRef_Create(target);
+    RValue zero;
+    RValue_SetReal(&zero, 0);
+    RValue previous;
+    {
+        const ErrorSuppressScope quiet;
+        Variable_WriteNamed(weakRef, Variable_IdForWrite("ref"), &zero, &previous);
+    }
+    ASSERT_EQ(RValue_Kind(&previous), VALUE_OBJECT);
+    EXPECT_EQ(previous.obj, target);
+    RValue_Free(&previous);
     VXObjectBase_Release(weakRef, false);
 }
 

@@ -95,6 +95,47 @@ TEST_F(AnimCurveMembers, WritesStoreAndTakeANewStamp)
     EXPECT_TRUE(errors->Messages().empty());
 }
 
+// A class's members read and write only an object of the class: the
+// class's shared prototype (where a static read that the statics lack
+// looks), a struct whose prototype is the class's and an object of another
+// class given it report that the property cannot be read or written, and
+// no getter or setter runs on them.
+TEST_F(AnimCurveMembers, MembersServeOnlyAnObjectOfTheirClass)
+{
+    curve->name = String_Duplicate("curve");
+    Val plain;
+    RValue_NewStruct(&plain.v);
+    plain.v.obj->prototype = curve->prototype;
+    CCurvePoint* point = channel->points[1];
+    CAnimCurveChannel* other = curve->channels[1];
+    other->prototype = point->prototype;
+    const struct {
+        const char* name;
+        VXObjectBase* object;
+        const char* member;
+    } strangers[] = {
+        {"the curve's prototype", curve->prototype, "name"},
+        {"a struct whose prototype is the curve's", plain.v.obj, "name"},
+        {"a channel whose prototype is a point's", other, "value"},
+    };
+    for (const auto& c : strangers) {
+        SCOPED_TRACE(c.name);
+        const int32_t id = MemberSlot(c.member);
+        errors->Clear();
+        Val out;
+        Variable_GetOnObject(c.object, id, ARRAY_INDEX_NO_INDEX, &out.v, false, false);
+        EXPECT_EQ(out.Kind(), VALUE_UNDEFINED);
+        const Val written = Real(9);
+        Variable_SetOnObject(c.object, id, ARRAY_INDEX_NO_INDEX, &written.v);
+        EXPECT_EQ(errors->Messages(), (std::vector<std::string>{"Unable to get property", "Unable to set property"}));
+    }
+    other->prototype = channel->prototype;
+    EXPECT_STREQ(curve->name, "curve");
+    EXPECT_EQ(point->value, 10.0f);
+    EXPECT_EQ(Text(ReadMember(curve, "name")), "curve");
+    EXPECT_EQ(Number(ReadMember(other, "iterations")), 8);
+}
+
 TEST_F(AnimCurveMembers, MisuseReportsItsMessageAndChangesNothing)
 {
     struct Case {

@@ -1026,6 +1026,30 @@ TEST_F(MachineTest, MethodsMadeOfAFunctionKeepItsStatics)
     EXPECT_EQ(result.v.real, 5);
 }
 
+// A constructor run by callv on another self than its caller's gives that
+// self its prototype back when it returns, and leaves the caller's alone:
+// the caller's self never takes the other's prototype (a native class's,
+// whose properties would then read the caller as an object of the class).
+TEST_F(MachineTest, AConstructorOnAnotherSelfGivesThatSelfItsPrototypeBack)
+{
+    CCode* constructor = VMTest_MakeCode("push.d 1\nconv.d.v\nret.v");
+    constructor->codeFlags |= CODE_INDEX_CONSTRUCTOR;
+    VMTest_SetScripts({constructor});
+    Val prototype;
+    JS_NewPlainObject(&prototype.v);
+    Val other;
+    JS_NewPlainObject(&other.v);
+    other.v.obj->prototype = prototype.v.obj;
+    VXObjectBase* const selfPrototype = VMTest_Self()->prototype;
+    std::unique_ptr<CCode> caller(VMTest_MakeCode("push.v -13 0\npush.d 100000\nconv.d.v\ncallv 0\nret.v", 1));
+    Val result;
+    VMTest_Run(caller.get(), &result.v, 1, &other.v);
+    EXPECT_EQ(RValue_GetReal(&result.v), 1);
+    EXPECT_EQ(other.v.obj->prototype, prototype.v.obj);
+    EXPECT_EQ(VMTest_Self()->prototype, selfPrototype);
+    VMTest_Self()->prototype = selfPrototype;
+}
+
 // A method value over script number script (or test_sum when -1), bound to
 // boundSelf when given, carrying the bound arguments 10 and 20 and, when
 // length is not negative, a "length".

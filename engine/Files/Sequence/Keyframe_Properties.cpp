@@ -193,8 +193,9 @@ void KeyframeStore_WriteKeyframes(IKeyframeStore* store, const RValue* value)
 void KeyframeStore_SetupStruct(IKeyframeStore* store)
 {
     store->SetupAsStruct();
-    store->className = "SequenceKeyframeStore";
-    store->AddObject("keyframes", Property_Create(nullptr, GetStoreKeyframes, SetStoreKeyframes),
+    static constexpr const char* kStoreClass = "SequenceKeyframeStore";
+    store->className = kStoreClass;
+    store->AddObject("keyframes", Property_CreateForClass(nullptr, GetStoreKeyframes, SetStoreKeyframes, kStoreClass),
                      SEQUENCE_OWN_MEMBER_FLAGS);
 }
 

@@ -176,8 +176,10 @@ inline bool VM_Tracing()
     --state->depth;
     // The caller's instruction in progress is the call before its pc.
     state->currentPc = -1;
-    if ((frame->code->codeFlags & CODE_INDEX_CONSTRUCTOR) && caller->self)
-        caller->self->prototype = frame->selfPrototype;
+    // The constructor's own self gets its prototype back: the caller's self
+    // may be another object, a callv's or a method's self.
+    if ((frame->code->codeFlags & CODE_INDEX_CONSTRUCTOR) && frame->self)
+        frame->self->prototype = frame->selfPrototype;
     RValue* poppedArgs = VM_FrameArguments(frame);
     const int32_t poppedCount = frame->argumentCount;
     if (!frame->localsGiven && frame->locals)

@@ -20,7 +20,9 @@ namespace {
 constexpr int PROPERTY_SLOT_OWNER = 0;
 constexpr int PROPERTY_SLOT_GETTER = 1;
 constexpr int PROPERTY_SLOT_SETTER = 2;
-constexpr int PROPERTY_SLOT_COUNT = 3;
+// The class name of the objects a class's property reads; null for any.
+constexpr int PROPERTY_SLOT_CLASS = 3;
+constexpr int PROPERTY_SLOT_COUNT = 4;
 
 // A struct value whose object is a native Property: reads and writes of it
 // go through the property's functions.
@@ -63,6 +65,15 @@ VXObjectBase* PropertySelf(const VXObjectBase* property, VXObjectBase* self)
     return callSelf;
 }
 
+// A class's property casts its self to the class: it serves only an object
+// of that class, not the class's shared prototype nor a struct that came by
+// the prototype or by the property.
+bool PropertyServes(const VXObjectBase* property, const VXObjectBase* callSelf)
+{
+    const auto* className = static_cast<const char*>(property->slots[PROPERTY_SLOT_CLASS].ptr);
+    return !className || callSelf->className == className;
+}
+
 void Array_SetInt64(RValue* v, int64_t n)
 {
     v->v64 = n;
@@ -77,7 +88,7 @@ void Property_Get(VXObjectBase* property, VXObjectBase* self, RValue* result, in
     RValue_SetUndefined(result);
     VXObjectBase* callSelf = PropertySelf(property, self);
     const CompiledScriptFunction getter = PropertyFunction(property, PROPERTY_SLOT_GETTER);
-    if (!getter) {
+    if (!getter || (callSelf && !PropertyServes(property, callSelf))) {
         Error_Print("Unable to get property");
         return;
     }
@@ -96,7 +107,7 @@ void Property_Set(VXObjectBase* property, VXObjectBase* self, const RValue* valu
 {
     VXObjectBase* callSelf = PropertySelf(property, self);
     const CompiledScriptFunction setter = PropertyFunction(property, PROPERTY_SLOT_SETTER);
-    if (!setter) {
+    if (!setter || (callSelf && !PropertyServes(property, callSelf))) {
         Error_Print("Unable to set property");
         return;
     }
@@ -422,6 +433,12 @@ void RValue_StoreElement(RValue* cell, const RValue* value, VXObjectBase* self, 
 
 VXObjectBase* Property_Create(VXObjectBase* owner, CompiledScriptFunction getter, CompiledScriptFunction setter)
 {
+    return Property_CreateForClass(owner, getter, setter, nullptr);
+}
+
+VXObjectBase* Property_CreateForClass(VXObjectBase* owner, CompiledScriptFunction getter, CompiledScriptFunction setter,
+                                      const char* className)
+{
     VXObjectBase* property = VXObjectBase_Alloc(PROPERTY_SLOT_COUNT, VALUE_UNSET, OBJECT_KIND_PROPERTY, true);
     property->prototype = nullptr;
     property->className = "Property";
@@ -430,7 +447,7 @@ VXObjectBase* Property_Create(VXObjectBase* owner, CompiledScriptFunction getter
     property->deleteProperty = JS_DeletePropertyDefault;
     property->defineOwnProperty = JS_DefineOwnPropertyDefault;
     void* const pointers[PROPERTY_SLOT_COUNT] = {owner, reinterpret_cast<void*>(getter),
-                                                 reinterpret_cast<void*>(setter)};
+                                                 reinterpret_cast<void*>(setter), const_cast<char*>(className)};
     for (int slot = 0; slot < PROPERTY_SLOT_COUNT; ++slot) {
         property->slots[slot].ptr = pointers[slot];
         property->slots[slot].flags = 0;

@@ -91,3 +91,9 @@ void RValue_StoreElement(RValue* cell, const RValue* value, VXObjectBase* self, 
 
 // A native accessor ("Property"): reads and writes call native functions.
 VXObjectBase* Property_Create(VXObjectBase* owner, CompiledScriptFunction getter, CompiledScriptFunction setter);
+// The same for a native class whose functions take their self for an object
+// of the class: they run only on an object whose class name is className
+// (the very pointer the objects hold); any other self is refused as a
+// property that cannot be read or written.
+VXObjectBase* Property_CreateForClass(VXObjectBase* owner, CompiledScriptFunction getter, CompiledScriptFunction setter,
+                                      const char* className);

@@ -48,9 +48,10 @@ int32_t NativeVariableSlot(VXObjectBase* object, const char* name)
     return builtin >= 0 ? builtin : Variable_FindOrAllocSlot(object, name);
 }
 
-void StoreProperty(VXObjectBase* prototype, const VXObjectBase::NativeVariable& record)
+// The property serves the objects of the class, which hold its name.
+void StoreProperty(VXObjectBase* prototype, const VXObjectBase::NativeVariable& record, const char* className)
 {
-    VXObjectBase* property = Property_Create(nullptr, record.getter, record.setter);
+    VXObjectBase* property = Property_CreateForClass(nullptr, record.getter, record.setter, className);
     RValue* cell = prototype->GetSlot(NativeVariableSlot(prototype, record.name));
     RValue_Free(cell);
     cell->obj = property;
@@ -85,7 +86,7 @@ void VXObjectBase::SetupPrototype(VXObjectBase** holder, const char* name, const
     if (!*holder) {
         VXObjectBase* shared = NewPrototype(prototypeClassName, Struct_ToString);
         for (int i = 0; i < recordCount; ++i)
-            StoreProperty(shared, records[i]);
+            StoreProperty(shared, records[i], name);
         *holder = shared;
         StructPrototype_Keep(holder);
     }

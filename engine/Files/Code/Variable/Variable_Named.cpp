@@ -104,10 +104,12 @@ void Variable_WriteNamed(VXObjectBase* object, int32_t id, const RValue* value, 
     }
     GCRootScope root(object);
     RValue* cell = object->GetSlot(id);
+    // The value before, as a read gives it: a native property's value, not
+    // the property, whose slots hold the engine's addresses.
     if (previous) {
         RValue_SetUndefined(previous);
         if (IsSet(cell))
-            RValue_Copy(previous, cell);
+            RValue_GetIndexed(previous, cell, object, ARRAY_INDEX_NO_INDEX, false, false);
     }
     RValue_SetIndexed(cell, value, object, ARRAY_INDEX_NO_INDEX);
 }

@@ -63,7 +63,7 @@ protected:
 
     // The window's picture after frames that draw on black in window pixels;
     // false after ten seconds without one of the window's size on black.
-    bool Shown(const std::function<void()>& draw)
+    bool Shown(const std::function<void()>& drawing)
     {
         const Clock::time_point end = Clock::now() + std::chrono::seconds(10);
         for (int32_t frame = 1; Clock::now() < end; ++frame) {
@@ -71,7 +71,7 @@ protected:
             Graphics_SetViewport(0, 0, kWidth, kHeight);
             GR_SetOrthoView(0.0f, 0.0f, float(kWidth), float(kHeight), 0.0f);
             GR_D3D_Clear(0xFF000000, 1.0f, GR_CLEAR_COLOUR);
-            draw();
+            drawing();
             VertexBuilder_Flush();
             End_Frame(true);
             ProcessMessages();

@@ -18,8 +18,9 @@ namespace host {
 // and when what is at the target is neither a file nor a link (a pipe, a
 // device, a folder), which is never replaced.
 FILE* AtomicFile_Begin(const char* target, std::string* temporary);
-// Closes the new file and, when every write succeeded (written), puts it in
-// place of the target. False when the target was not replaced.
+// When every write succeeded (written), puts the new file in place of the
+// target, then closes it. False when the target was not replaced, and when
+// the close fails after the new file, whole on disk, took its place.
 bool AtomicFile_Commit(FILE* file, const char* temporary, const char* target, bool written);
 // Closes and removes the new file.
 void AtomicFile_Discard(FILE* file, const char* temporary);

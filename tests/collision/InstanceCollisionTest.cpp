@@ -518,4 +518,24 @@ TEST_F(InstanceCollision, ASolidInstanceEndsThePassAtItsPreviousPlace)
     EXPECT_EQ(g_TestEvents.log.size(), 2u);
 }
 
+// A persistent room's instances wait for its next visit out of every run:
+// the next room's collision pass never meets them, and the objects the room
+// put in the tree on demand are forgotten there.
+TEST_F(InstanceCollision, APersistentRoomsInstancesTakeNoPartInTheNextRoomsCollisions)
+{
+    Start({ObjectNamed("box", {Log(EVENT_COLLISION, 0, "hit")}), ObjectNamed("wall")},
+          {RoomWith({Placed(0, 100001, 0, 0)}, true), RoomWith({Placed(0, 100002, 0, 0)})});
+    const int32_t block = AddBlock(16, 16);
+    WithSprite(100001, block);
+    HandleCollision();
+    Object_Find(0)->spriteIndex = block;
+    Object_Find(1)->UseCollisionTree();
+    Run_EndRoom(false);
+    Run_StartRoom(1, false);
+    g_TestEvents.log.clear();
+    HandleCollision();
+    EXPECT_EQ(g_TestEvents.log, std::vector<std::string>{});
+    EXPECT_FALSE(Object_Find(1)->flags & OBJECT_IN_COLLISION_TREE);
+}
+
 }  // namespace

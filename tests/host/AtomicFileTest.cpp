@@ -2,7 +2,10 @@
 // it was, and no temporary file is ever left behind.
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -224,6 +227,119 @@ TEST_F(AtomicFile, NewFilesOfKilledSavesAreRemovedByALaterSaveThere)
         EXPECT_EQ(status, 0);
         EXPECT_EQ(Read(folder + "/live.bin"), "half of it");
         close(locked);
+    }
+}
+
+// What a save of another run does to the new files of a folder when it cannot
+// see their writer's process (a process of another PID namespace): each new
+// file it can lock is taken for a dead one's and removed.
+int SweepAsAnotherRun(const std::string& folder)
+{
+    int removed = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name[0] != '.' || !name.ends_with(".tmp"))
+            continue;
+        const std::string path = folder + "/" + name;
+        const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && unlink(path.c_str()) == 0)
+            ++removed;
+        close(fd);
+    }
+    return removed;
+}
+
+// When another run that cannot see a save's process sweeps its folder.
+enum class SweepMoment {
+    // At every stop of the save until a sweep removes a file.
+    FirstChance,
+    // As the new file is renamed into place.
+    AtTheRename,
+};
+
+bool SweepNow(pid_t child, SweepMoment moment)
+{
+    if (moment == SweepMoment::FirstChance)
+        return true;
+    user_regs_struct registers{};
+    if (ptrace(PTRACE_GETREGS, child, nullptr, &registers) != 0)
+        return false;
+    const auto call = long(registers.orig_rax);
+    return call == SYS_rename || call == SYS_renameat || call == SYS_renameat2;
+}
+
+// A save in a child that stops at each of its system calls, the folder swept
+// by another run at the moment given. False when the child may not be traced;
+// else the child's exit status and the files the sweeps removed.
+bool SaveSwept(const std::string& folder, bool beneath, SweepMoment moment, int* status, int* removed)
+{
+    constexpr int kNoTracing = 3;
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+            _exit(kNoTracing);
+        raise(SIGSTOP);
+        bool saved = false;
+        if (beneath) {
+            host::AtomicFileBeneath below;
+            if (host::AtomicFile_BeginBeneath(folder.c_str(), "saved.bin", &below)) {
+                fputs("whole", below.file);
+                saved = host::AtomicFile_CommitBeneath(&below, true);
+            }
+        } else {
+            const std::string target = folder + "/saved.bin";
+            std::string temporary;
+            if (FILE* file = host::AtomicFile_Begin(target.c_str(), &temporary)) {
+                fputs("whole", file);
+                saved = host::AtomicFile_Commit(file, temporary.c_str(), target.c_str(), true);
+            }
+        }
+        _exit(saved ? 0 : 1);
+    }
+    if (waitpid(child, status, 0) != child || !WIFSTOPPED(*status)) {
+        waitpid(child, nullptr, 0);
+        return false;
+    }
+    ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    *removed = 0;
+    int signal = 0;
+    while (ptrace(PTRACE_SYSCALL, child, nullptr, signal) == 0 && waitpid(child, status, 0) == child &&
+           WIFSTOPPED(*status)) {
+        signal = 0;
+        if (WSTOPSIG(*status) != (SIGTRAP | 0x80))
+            signal = WSTOPSIG(*status);
+        else if (*removed == 0 && SweepNow(child, moment))
+            *removed = SweepAsAnotherRun(folder);
+    }
+    return true;
+}
+
+// A run that cannot see the writer's process sweeps the folder at the first
+// moment it can take the new file, and as the new file is renamed into place,
+// both ways of saving: the new file is locked from the moment it is named
+// until it is in place, or made again, so the save succeeds whole.
+TEST_F(AtomicFile, ASweepThatCannotSeeTheWriterNeverTakesALiveSave)
+{
+    for (const bool beneath : {false, true}) {
+        for (const SweepMoment moment : {SweepMoment::FirstChance, SweepMoment::AtTheRename}) {
+            SCOPED_TRACE(std::string(beneath ? "below a folder" : "by path") +
+                         (moment == SweepMoment::FirstChance ? ", first chance" : ", at the rename"));
+            const std::string folder = Path(beneath ? "below" : "plain");
+            fs::create_directories(folder);
+            int status = 0;
+            int removed = 0;
+            if (!SaveSwept(folder, beneath, moment, &status, &removed))
+                GTEST_SKIP() << "this process may not trace its children";
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 0) << removed << " new files removed";
+            EXPECT_EQ(Read(folder + "/saved.bin"), "whole");
+            EXPECT_EQ(Names(folder), std::vector<std::string>{"saved.bin"});
+            fs::remove(folder + "/saved.bin");
+        }
     }
 }
 

@@ -192,11 +192,11 @@ void CollisionTree_UpdateDirty()
 void CollisionTree_Rebuild(bool resetObjects)
 {
     CollisionTree_Delete();
+    if (resetObjects)
+        ForEachObject([](CObject* object) { object->flags &= ~OBJECT_IN_COLLISION_TREE; });
     if (!Room_Current)
         return;
     CollisionTree_Get();
-    if (resetObjects)
-        ForEachObject([](CObject* object) { object->flags &= ~OBJECT_IN_COLLISION_TREE; });
     for (CInstance* instance = Room_Current->activeHead; instance; instance = instance->nextInstance) {
         instance->instanceFlags &= ~INSTANCE_FLAG_IN_COLLISION_TREE;
         instance->instanceFlags |= INSTANCE_FLAG_BBOX_DIRTY;

@@ -15,19 +15,29 @@ namespace {
 
 constexpr float kGUIEyeZ = 16000.0f;
 
+// The GUI takes the application surface's size while the surface exists,
+// and in the frames drawn where it would show when the device has no room
+// for it, so that a HUD stays where those frames put the room.
+bool GUIOfApplicationSurface()
+{
+    if (Surface_Exists(g_Surfaces.applicationSurface))
+        return true;
+    return g_DrawStage.appSurfaceInUse && g_DrawStage.appSurfaceShort && g_Surfaces.applicationWidth > 0 &&
+        g_Surfaces.applicationHeight > 0;
+}
+
 float GUIWidth()
 {
     if (g_DrawStage.guiWidth != -1)
         return float(g_DrawStage.guiWidth);
-    return float(Surface_Exists(g_Surfaces.applicationSurface) ? g_Surfaces.applicationWidth : DrawStage_WindowWidth());
+    return float(GUIOfApplicationSurface() ? g_Surfaces.applicationWidth : DrawStage_WindowWidth());
 }
 
 float GUIHeight()
 {
     if (g_DrawStage.guiHeight != -1)
         return float(g_DrawStage.guiHeight);
-    return float(Surface_Exists(g_Surfaces.applicationSurface) ? g_Surfaces.applicationHeight
-                                                               : DrawStage_WindowHeight());
+    return float(GUIOfApplicationSurface() ? g_Surfaces.applicationHeight : DrawStage_WindowHeight());
 }
 
 float MaximisedOffset(float windowSize, float offset)

@@ -325,8 +325,10 @@ void Run_StartRoom(int32_t roomIndex, bool gameStart)
     g_CurrentRoomIndex = roomIndex;
     CRoom* room = g_RoomCopies.rooms[roomIndex];
     const bool firstVisit = room == nullptr;
+    // A persistent room that just ended runs no more: the new copy's tree,
+    // made as it is cleared, never takes in that room's instances.
+    Room_Current = room;
     if (room) {
-        Room_Current = room;
         RejoinStayingInstances(room);
     } else {
         room = new CRoom();

@@ -68,6 +68,15 @@ bool AtomicFileOwner(std::string_view name, pid_t* pid)
     return true;
 }
 
+// True while the name in the folder still leads to the open file.
+bool AtomicFileNames(int folder, const char* name, int fd)
+{
+    struct stat named;
+    struct stat opened;
+    return fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, &opened) == 0 &&
+        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
 // The maker is gone, or is this process (an earlier run may have had its
 // number): the lock then tells whether a writer still holds the file.
 bool AtomicFileOwnerGone(pid_t pid)
@@ -96,7 +105,7 @@ void AtomicFileSweep(int folder)
             continue;
         struct stat info;
         if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
-            flock(fd, LOCK_EX | LOCK_NB) == 0)
+            flock(fd, LOCK_EX | LOCK_NB) == 0 && AtomicFileNames(dirfd(stream), entry->d_name, fd))
             unlinkat(dirfd(stream), entry->d_name, 0);
         close(fd);
     }
@@ -124,8 +133,9 @@ void AtomicFileSweepOnce(int folder)
 
 // A new file beside the target, which is named in the open folder, with the
 // permissions a plain create would give it (the process's umask applies). Its
-// writer holds its lock until the file is closed: a later run that finds it
-// unlocked, its maker gone, removes it.
+// writer holds its lock until the file is in place: a later run that finds it
+// unlocked, its maker gone, removes it. A run that cannot see this process
+// may remove it in the moment before the lock: it is then made again.
 int AtomicFileCreateBeside(int folder, const std::string& target, std::string* temporary)
 {
     const size_t slash = target.rfind('/');
@@ -141,10 +151,13 @@ int AtomicFileCreateBeside(int folder, const std::string& target, std::string* t
         *temporary = prefix + "." + name.substr(0, 128) + "." + std::to_string(getpid()) + "." +
             std::to_string(g_AtomicFileCounter++) + ".tmp";
         const int fd = openat(folder, temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0)
-            flock(fd, LOCK_EX);
-        if (fd >= 0 || errno != EEXIST)
+        if (fd < 0 && errno != EEXIST)
+            return -1;
+        if (fd < 0)
+            continue;
+        if (flock(fd, LOCK_EX) == 0 && AtomicFileNames(folder, temporary->c_str(), fd))
             return fd;
+        close(fd);
     }
     return -1;
 }
@@ -168,17 +181,10 @@ FILE* AtomicFileStream(int fd, int folder, const char* target, int statFlags)
     return file;
 }
 
-bool AtomicFileFlush(FILE* file)
+// True when every byte reached the new file on disk.
+bool AtomicFileFlush(FILE* file, bool written)
 {
-    return fflush(file) == 0 && fsync(fileno(file)) == 0;
-}
-
-// Flushes and closes the new file; true when every byte reached it.
-bool AtomicFileFinish(FILE* file, bool written)
-{
-    const bool flushed = written && AtomicFileFlush(file);
-    const bool closed = fclose(file) == 0;
-    return flushed && closed;
+    return written && fflush(file) == 0 && fsync(fileno(file)) == 0;
 }
 
 }  // namespace
@@ -194,18 +200,21 @@ FILE* AtomicFile_Begin(const char* target, std::string* temporary)
     return file;
 }
 
+// The new file is put in place, or removed, before it is closed: its lock
+// holds until then, so that no other run takes it for a dead one's.
 bool AtomicFile_Commit(FILE* file, const char* temporary, const char* target, bool written)
 {
-    const bool ok = AtomicFileFinish(file, written) && Path_Rename(temporary, target);
-    if (!ok)
+    const bool placed = AtomicFileFlush(file, written) && Path_Rename(temporary, target);
+    if (!placed)
         File_Remove(temporary);
-    return ok;
+    const bool closed = fclose(file) == 0;
+    return placed && closed;
 }
 
 void AtomicFile_Discard(FILE* file, const char* temporary)
 {
-    fclose(file);
     File_Remove(temporary);
+    fclose(file);
 }
 
 bool AtomicFile_BeginBeneath(const char* folder, const char* target, AtomicFileBeneath* out)
@@ -232,19 +241,20 @@ bool AtomicFile_BeginBeneath(const char* folder, const char* target, AtomicFileB
 
 bool AtomicFile_CommitBeneath(AtomicFileBeneath* file, bool written)
 {
-    const bool ok = AtomicFileFinish(file->file, written) &&
+    const bool placed = AtomicFileFlush(file->file, written) &&
         renameat(file->folder, file->temporary.c_str(), file->folder, file->target.c_str()) == 0;
-    if (!ok)
+    if (!placed)
         unlinkat(file->folder, file->temporary.c_str(), 0);
+    const bool closed = fclose(file->file) == 0;
     close(file->folder);
     *file = AtomicFileBeneath{};
-    return ok;
+    return placed && closed;
 }
 
 void AtomicFile_DiscardBeneath(AtomicFileBeneath* file)
 {
-    fclose(file->file);
     unlinkat(file->folder, file->temporary.c_str(), 0);
+    fclose(file->file);
     close(file->folder);
     *file = AtomicFileBeneath{};
 }

@@ -439,6 +439,24 @@ TEST_F(DrawStageSized, AFrameWithoutRoomForALargerApplicationSurfaceShowsAllOfIt
         {{16, 16, false, {green, {{12, 12, 13, 13, red}}}}, {64, 64, false, {green, {{48, 48, 55, 55, red}}}}});
 }
 
+// The GUI keeps the application surface's size and scale in the frames for
+// which the device has no room for the surface: a HUD stays where the frames
+// through the surface put it.
+TEST_F(DrawStageSized, TheGUIKeepsItsScaleInFramesWithoutRoomForTheApplicationSurface)
+{
+    if (!OpenDevice(16, 16))
+        GTEST_SKIP() << "no software OpenGL 4.5 core device (EGL with Mesa's llvmpipe)";
+    lxdata::RoomDesc room = ColouredRoom(16, 16, kGreen);
+    room.instances = {Placed(0, 100001)};
+    room.layers = {InstanceLayer(1, 0, {100001})};
+    lxdata::ObjectDesc hud = ObjectNamed(
+        "hud", {On(EVENT_DRAW, kGUI, [](CInstance*, VXObjectBase*) { FillRect(12, 12, 15, 15, kRed); })});
+    StartGame(HeaderOfSize(16, 16), {hud}, {room});
+    const uint32_t red = Rgba(255, 0, 0), green = Rgba(0, 255, 0);
+    ExpectFramesWithoutRoomAsTheSurfaces(
+        {{32, 32, false, {green, {{24, 24, 31, 31, red}}}}, {48, 32, false, {green, {{36, 24, 47, 31, red}}}}});
+}
+
 TEST_F(DrawStage, APostDrawEventThatLeavesATargetSetEndsTheStageBeforeTheGUI)
 {
     if (!OpenDevice(16, 16))

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <chrono>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -65,9 +64,6 @@ inline const Expected kCovering{true, false, kScreenWidth, kScreenHeight};
 
 inline bool Matches(const XWindowState& s, const Expected& e)
 {
-    static const bool loose = getenv("ATK_WM") != nullptr;
-    if (loose && !e.fullscreen)
-        return !s.fullscreen && !s.borderless && s.decorations == 1 && s.width == e.width && s.height == e.height;
     const int32_t x = e.fullscreen ? 0 : (kScreenWidth - e.width) / 2;
     const int32_t y = e.fullscreen ? 0 : (kScreenHeight - e.height) / 2;
     const bool limits = e.fullscreen || (s.resizable == e.resizable && s.fixedSize == !e.resizable);

@@ -10,10 +10,8 @@
 #include <random>
 #include <vector>
 
-#include "Files/Code/Code.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/GC/GC.h"
-#include "Files/Code/Variable/Variable_Global.h"
 #include "Files/Collision/Collision_Events.h"
 #include "Files/Function/Game/Game_DirectCalls.h"
 #include "Files/Function/Game/Game_Register.h"
@@ -21,11 +19,10 @@
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Commands.h"
 #include "Files/Object/Object.h"
-#include "Files/Object/Object_Event.h"
 #include "Files/Room/Room.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
-#include "Platform/MemoryManager.h"
+#include "bench/support/OneObjectWorld.h"
 
 namespace {
 
@@ -43,26 +40,13 @@ void OnCollision(VXObjectBase*, VXObjectBase*)
 // collide with each other.
 int32_t World()
 {
-    static int32_t object = -1;
-    if (object >= 0)
-        return object;
-    MemoryManager_Init();
-    g_GC.allocationGeneration = GC_LOAD_GENERATION;
-    GCGen_Remember(&g_GC.generations[GC_LOAD_GENERATION], Variable_CreateGlobalObject(0));
-    g_GC.allocationGeneration = 0;
-    static LinkCode rows[1] = {{"lxl_Object_bench_Collision_0", reinterpret_cast<void (*)()>(OnCollision), nullptr}};
-    static GameLinkRecord link{};
-    link.codeCount = 1;
-    link.code = rows;
-    g_pGameLink = &link;
-    InitGameFunctions();
-    object = Object_AddInternal();
-    CEvent* event = Event_New(object);
-    event->code = new CCode(0, 0);
-    CObject* record = Object_Find(object);
-    record->events.Insert(Event_Key(EVENT_COLLISION, object), event);
-    record->flags |= OBJECT_COLLISIONS;
-    Room_Current = new CRoom();
+    static const int32_t object = [] {
+        const int32_t made = Bench_OneObjectWorld("lxl_Object_bench_Collision_0", OnCollision);
+        InitGameFunctions();
+        Bench_RunOnEvent(made, Event_Key(EVENT_COLLISION, made));
+        Object_Find(made)->flags |= OBJECT_COLLISIONS;
+        return made;
+    }();
     return object;
 }
 

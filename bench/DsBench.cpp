@@ -353,87 +353,12 @@ void BM_PriorityDrainStaircase(benchmark::State& state)
 }
 BENCHMARK(BM_PriorityDrainStaircase)->Unit(benchmark::kMillisecond);
 
-// A drain of priorities given whole, from the lowest or the highest.
-void PriorityDrainValues(benchmark::State& state, const std::vector<RValue>& priorities, bool highest)
-{
-    const int32_t create = BuiltinId("ds_priority_create");
-    const int32_t add = BuiltinId("ds_priority_add");
-    const int32_t drain = BuiltinId(highest ? "ds_priority_delete_max" : "ds_priority_delete_min");
-    const int count = int(priorities.size());
-    RValue result;
-    RValue_SetUndefined(&result);
-    for (auto _ : state) {
-        RValue queue;
-        RValue_SetUndefined(&queue);
-        Call(create, &queue, {});
-        for (int i = 0; i < count; ++i) {
-            RValue value = RealValue(i);
-            RValue priority = priorities[size_t(i)];
-            Call(add, &result, {&queue, &value, &priority});
-        }
-        for (int i = 0; i < count; ++i) {
-            Call(drain, &result, {&queue});
-            benchmark::DoNotOptimize(result.real);
-        }
-        state.PauseTiming();
-        DS_FreeAll();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * count * 2);
-}
+enum class Drain { Lowest, Highest, Alternating };
 
-std::vector<RValue> DistinctValues(int count)
-{
-    std::vector<double> reals = RandomPriorities();
-    std::vector<RValue> priorities;
-    for (int i = 0; i < count; ++i)
-        priorities.push_back(RealValue(reals[size_t(i)]));
-    return priorities;
-}
-
-void BM_PriorityDrainDistinctFromHighest(benchmark::State& state)
-{
-    PriorityDrainValues(state, DistinctValues(int(state.range(0))), true);
-}
-BENCHMARK(BM_PriorityDrainDistinctFromHighest)->Arg(10000)->Arg(kTenToTheFive)->Unit(benchmark::kMillisecond);
-
-void BM_PriorityDrainNaNThenUndefined(benchmark::State& state)
-{
-    const int count = int(state.range(0));
-    std::vector<RValue> priorities = DistinctValues(count);
-    RValue_SetReal(&priorities[0], 5);
-    RValue_SetReal(&priorities[1], NAN);
-    for (int i = 2; i < count / 2; ++i)
-        RValue_SetUndefined(&priorities[size_t(i)]);
-    PriorityDrainValues(state, priorities, true);
-}
-BENCHMARK(BM_PriorityDrainNaNThenUndefined)->Arg(10000)->Arg(kTenToTheFive)->Unit(benchmark::kMillisecond);
-
-void BM_PriorityDrainWideInt64s(benchmark::State& state)
-{
-    const std::vector<double> reals = RandomPriorities();
-    std::vector<RValue> priorities(kTenToTheFive);
-    for (int i = 0; i < kTenToTheFive; ++i) {
-        priorities[size_t(i)].v64 = (int64_t(1) << 60) + int64_t(reals[size_t(i)] * 100.0);
-        priorities[size_t(i)].flags = 0;
-        priorities[size_t(i)].kind = VALUE_INT64;
-    }
-    PriorityDrainValues(state, priorities, false);
-}
-BENCHMARK(BM_PriorityDrainWideInt64s)->Unit(benchmark::kMillisecond);
-
-RValue Int64Value(int64_t n)
-{
-    RValue value;
-    value.v64 = n;
-    value.flags = 0;
-    value.kind = VALUE_INT64;
-    return value;
-}
-
-// A drain alternating delete_min and delete_max (or of delete_max alone), at a ds precision.
-void PriorityDrainAlternating(benchmark::State& state, const std::vector<RValue>& priorities, double precision,
-                              bool highestOnly = false)
+// A drain of priorities given whole, at a ds precision: from the lowest, from
+// the highest, or alternating delete_min and delete_max.
+void PriorityDrainValues(benchmark::State& state, const std::vector<RValue>& priorities, Drain drain,
+                         double precision = 1e-8)
 {
     const int32_t create = BuiltinId("ds_priority_create");
     const int32_t add = BuiltinId("ds_priority_add");
@@ -454,7 +379,8 @@ void PriorityDrainAlternating(benchmark::State& state, const std::vector<RValue>
             Call(add, &result, {&queue, &value, &priority});
         }
         for (int i = 0; i < count; ++i) {
-            Call(i % 2 || highestOnly ? deleteMax : deleteMin, &result, {&queue});
+            const bool highest = drain == Drain::Highest || (drain == Drain::Alternating && i % 2);
+            Call(highest ? deleteMax : deleteMin, &result, {&queue});
             benchmark::DoNotOptimize(result.real);
         }
         state.PauseTiming();
@@ -466,6 +392,55 @@ void PriorityDrainAlternating(benchmark::State& state, const std::vector<RValue>
     state.SetItemsProcessed(int64_t(state.iterations()) * count * 2);
 }
 
+std::vector<RValue> DistinctValues(int count)
+{
+    std::vector<double> reals = RandomPriorities();
+    std::vector<RValue> priorities;
+    for (int i = 0; i < count; ++i)
+        priorities.push_back(RealValue(reals[size_t(i)]));
+    return priorities;
+}
+
+void BM_PriorityDrainDistinctFromHighest(benchmark::State& state)
+{
+    PriorityDrainValues(state, DistinctValues(int(state.range(0))), Drain::Highest);
+}
+BENCHMARK(BM_PriorityDrainDistinctFromHighest)->Arg(10000)->Arg(kTenToTheFive)->Unit(benchmark::kMillisecond);
+
+void BM_PriorityDrainNaNThenUndefined(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    std::vector<RValue> priorities = DistinctValues(count);
+    RValue_SetReal(&priorities[0], 5);
+    RValue_SetReal(&priorities[1], NAN);
+    for (int i = 2; i < count / 2; ++i)
+        RValue_SetUndefined(&priorities[size_t(i)]);
+    PriorityDrainValues(state, priorities, Drain::Highest);
+}
+BENCHMARK(BM_PriorityDrainNaNThenUndefined)->Arg(10000)->Arg(kTenToTheFive)->Unit(benchmark::kMillisecond);
+
+void BM_PriorityDrainWideInt64s(benchmark::State& state)
+{
+    const std::vector<double> reals = RandomPriorities();
+    std::vector<RValue> priorities(kTenToTheFive);
+    for (int i = 0; i < kTenToTheFive; ++i) {
+        priorities[size_t(i)].v64 = (int64_t(1) << 60) + int64_t(reals[size_t(i)] * 100.0);
+        priorities[size_t(i)].flags = 0;
+        priorities[size_t(i)].kind = VALUE_INT64;
+    }
+    PriorityDrainValues(state, priorities, Drain::Lowest);
+}
+BENCHMARK(BM_PriorityDrainWideInt64s)->Unit(benchmark::kMillisecond);
+
+RValue Int64Value(int64_t n)
+{
+    RValue value;
+    value.v64 = n;
+    value.flags = 0;
+    value.kind = VALUE_INT64;
+    return value;
+}
+
 // Ids past 2^53, which reals cannot tell apart, and one real among them.
 void BM_PriorityDrainWideInt64sAndAReal(benchmark::State& state)
 {
@@ -475,7 +450,7 @@ void BM_PriorityDrainWideInt64sAndAReal(benchmark::State& state)
     for (int i = 0; i < count; ++i)
         priorities.push_back(Int64Value((int64_t(1) << 60) + int64_t(reals[size_t(i)] * 1000.0)));
     priorities[size_t(count / 2)] = RealValue(std::ldexp(1.0, 60) + 5e8);
-    PriorityDrainAlternating(state, priorities, 1e-8);
+    PriorityDrainValues(state, priorities, Drain::Alternating);
 }
 BENCHMARK(BM_PriorityDrainWideInt64sAndAReal)->Arg(10000)->Arg(kTenToTheFive)->Unit(benchmark::kMillisecond);
 
@@ -490,7 +465,7 @@ void BM_PriorityDrainInt64sAndRealsAtPrecision1(benchmark::State& state)
         const double p = reals[size_t(i)] / 10.0;
         priorities.push_back(i % 4 == 0 ? RealValue(p) : Int64Value(int64_t(p)));
     }
-    PriorityDrainAlternating(state, priorities, 1.0);
+    PriorityDrainValues(state, priorities, Drain::Alternating, 1.0);
 }
 BENCHMARK(BM_PriorityDrainInt64sAndRealsAtPrecision1)->Arg(10000)->Arg(kTenToTheFive)->Unit(benchmark::kMillisecond);
 
@@ -504,7 +479,7 @@ void BM_PriorityDrainDescendingWideInt64sAndReals(benchmark::State& state)
         const int64_t id = (int64_t(1) << 60) + int64_t(count - i) * 3;
         priorities.push_back(i % 64 == 63 ? RealValue(double(id)) : Int64Value(id));
     }
-    PriorityDrainAlternating(state, priorities, 1e-8);
+    PriorityDrainValues(state, priorities, Drain::Alternating);
 }
 BENCHMARK(BM_PriorityDrainDescendingWideInt64sAndReals)->Arg(10000)->Arg(kTenToTheFive)->Unit(benchmark::kMillisecond);
 
@@ -523,7 +498,7 @@ void BM_PriorityDrainDescendingWideInt64sAndInt32s(benchmark::State& state)
         }
         priorities.push_back(priority);
     }
-    PriorityDrainAlternating(state, priorities, 1e-8, true);
+    PriorityDrainValues(state, priorities, Drain::Highest);
 }
 BENCHMARK(BM_PriorityDrainDescendingWideInt64sAndInt32s)->Arg(10000)->Arg(kTenToTheFive)->Unit(benchmark::kMillisecond);
 

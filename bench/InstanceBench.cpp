@@ -4,16 +4,13 @@
 // - dispatch a step event whose code is a compiled function to 100k instances.
 #include <benchmark/benchmark.h>
 
-#include "Files/Code/Code.h"
 #include "Files/Code/GC/GC.h"
-#include "Files/Code/Variable/Variable_Global.h"
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Commands.h"
 #include "Files/Object/Object.h"
-#include "Files/Object/Object_Event.h"
 #include "Files/Room/Room.h"
-#include "Platform/MemoryManager.h"
+#include "bench/support/OneObjectWorld.h"
 
 namespace {
 
@@ -29,24 +26,11 @@ void Step(VXObjectBase*, VXObjectBase*)
 // One object with a step event, and a running room.
 int32_t World()
 {
-    static int32_t object = -1;
-    if (object >= 0)
-        return object;
-    MemoryManager_Init();
-    // The global object keeps the container of roots alive, as after a load.
-    g_GC.allocationGeneration = GC_LOAD_GENERATION;
-    GCGen_Remember(&g_GC.generations[GC_LOAD_GENERATION], Variable_CreateGlobalObject(0));
-    g_GC.allocationGeneration = 0;
-    static LinkCode rows[1] = {{"lxl_Object_bench_Step_0", reinterpret_cast<void (*)()>(Step), nullptr}};
-    static GameLinkRecord link{};
-    link.codeCount = 1;
-    link.code = rows;
-    g_pGameLink = &link;
-    object = Object_AddInternal();
-    CEvent* step = Event_New(object);
-    step->code = new CCode(0, 0);
-    Object_Find(object)->events.Insert(Event_Key(EVENT_STEP, EVENT_STEP_NORMAL), step);
-    Room_Current = new CRoom();
+    static const int32_t object = [] {
+        const int32_t made = Bench_OneObjectWorld("lxl_Object_bench_Step_0", Step);
+        Bench_RunOnEvent(made, Event_Key(EVENT_STEP, EVENT_STEP_NORMAL));
+        return made;
+    }();
     return object;
 }
 

@@ -97,39 +97,51 @@ const std::vector<CInstance*>& Instances()
     return instances;
 }
 
-// Ground, then the boxes in columns a little apart, each a metre high; with
-// instances, each body gets the instance as user data and a physics record.
-void BuildScene(b2World* world, const std::vector<CInstance*>* instances)
+// A static ground, two metres high, centred at (x, y).
+void AddGround(b2World* world, float x, float y, float halfWidth)
 {
-    b2BodyDef groundDef;
-    groundDef.position.Set(25.0f, 60.0f);
+    b2BodyDef def;
+    def.position.Set(x, y);
     b2PolygonShape ground;
-    ground.SetAsBox(40.0f, 1.0f);
-    b2FixtureDef groundFixture;
-    groundFixture.shape = &ground;
-    Physics_CreateFixture(Physics_CreateBody(world, groundDef), groundFixture, 1, ~0u);
+    ground.SetAsBox(halfWidth, 1.0f);
+    b2FixtureDef fixture;
+    fixture.shape = &ground;
+    Physics_CreateFixture(Physics_CreateBody(world, def), fixture, 1, ~0u);
+}
+
+// A dynamic box a metre wide centred at (x, y); with an instance, the body
+// gets it as user data and the instance a physics record of the body.
+void AddBox(b2World* world, float x, float y, CInstance* instance)
+{
     b2PolygonShape box;
     box.SetAsBox(0.5f, 0.5f);
-    b2FixtureDef boxFixture;
-    boxFixture.shape = &box;
-    boxFixture.density = 1.0f;
-    boxFixture.friction = 0.6f;
-    for (int i = 0; i < kBoxes; ++i) {
-        b2BodyDef def;
-        def.type = b2_dynamicBody;
-        def.position.Set(1.0f + float(i % kColumns) * 2.0f, 58.0f - float(i / kColumns) * 1.1f);
-        if (!instances) {
-            world->CreateBody(&def)->CreateFixture(&boxFixture);
-            continue;
-        }
-        CInstance* instance = (*instances)[size_t(i)];
-        def.userData.pointer = reinterpret_cast<uintptr_t>(instance);
-        b2Body* body = Physics_CreateBody(world, def);
-        Physics_CreateFixture(body, boxFixture, 1, ~0u);
-        auto* object = new CPhysicsObject;
-        object->body = body;
-        instance->physicsObject = object;
+    b2FixtureDef fixture;
+    fixture.shape = &box;
+    fixture.density = 1.0f;
+    fixture.friction = 0.6f;
+    b2BodyDef def;
+    def.type = b2_dynamicBody;
+    def.position.Set(x, y);
+    if (!instance) {
+        world->CreateBody(&def)->CreateFixture(&fixture);
+        return;
     }
+    def.userData.pointer = reinterpret_cast<uintptr_t>(instance);
+    b2Body* body = Physics_CreateBody(world, def);
+    Physics_CreateFixture(body, fixture, 1, ~0u);
+    if (instance->physicsObject)
+        CPhysicsObject_Free(instance->physicsObject);
+    instance->physicsObject = new CPhysicsObject;
+    instance->physicsObject->body = body;
+}
+
+// Ground, then the boxes in columns a little apart, each a metre high.
+void BuildScene(b2World* world, const std::vector<CInstance*>* instances)
+{
+    AddGround(world, 25.0f, 60.0f, 40.0f);
+    for (int i = 0; i < kBoxes; ++i)
+        AddBox(world, 1.0f + float(i % kColumns) * 2.0f, 58.0f - float(i / kColumns) * 1.1f,
+               instances ? (*instances)[size_t(i)] : nullptr);
 }
 
 constexpr int kTouchingBoxes = 10000;
@@ -150,32 +162,9 @@ const std::vector<CInstance*>& TouchingInstances()
 // Ground, then the boxes side by side and on top of one another, a metre each.
 void BuildTouchingScene(b2World* world, const std::vector<CInstance*>& instances)
 {
-    b2BodyDef groundDef;
-    groundDef.position.Set(50.0f, 101.0f);
-    b2PolygonShape ground;
-    ground.SetAsBox(60.0f, 1.0f);
-    b2FixtureDef groundFixture;
-    groundFixture.shape = &ground;
-    Physics_CreateFixture(Physics_CreateBody(world, groundDef), groundFixture, 1, ~0u);
-    b2PolygonShape box;
-    box.SetAsBox(0.5f, 0.5f);
-    b2FixtureDef boxFixture;
-    boxFixture.shape = &box;
-    boxFixture.density = 1.0f;
-    boxFixture.friction = 0.6f;
-    for (int i = 0; i < kTouchingBoxes; ++i) {
-        CInstance* instance = instances[size_t(i)];
-        b2BodyDef def;
-        def.type = b2_dynamicBody;
-        def.position.Set(0.5f + float(i % kTouchingColumns), 99.5f - float(i / kTouchingColumns));
-        def.userData.pointer = reinterpret_cast<uintptr_t>(instance);
-        b2Body* body = Physics_CreateBody(world, def);
-        Physics_CreateFixture(body, boxFixture, 1, ~0u);
-        if (instance->physicsObject)
-            CPhysicsObject_Free(instance->physicsObject);
-        instance->physicsObject = new CPhysicsObject;
-        instance->physicsObject->body = body;
-    }
+    AddGround(world, 50.0f, 101.0f, 60.0f);
+    for (int i = 0; i < kTouchingBoxes; ++i)
+        AddBox(world, 0.5f + float(i % kTouchingColumns), 99.5f - float(i / kTouchingColumns), instances[size_t(i)]);
 }
 
 double FrameMilliseconds(CPhysicsWorld* world)

@@ -10,19 +10,16 @@
 
 #include <vector>
 
-#include "Files/Code/Code.h"
 #include "Files/Code/GC/GC.h"
-#include "Files/Code/Variable/Variable_Global.h"
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Commands.h"
 #include "Files/Object/Object.h"
-#include "Files/Object/Object_Event.h"
 #include "Files/Room/Room.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Settings.h"
 #include "Files/Sprite/Sprite_Table.h"
-#include "Platform/MemoryManager.h"
+#include "bench/support/OneObjectWorld.h"
 
 namespace {
 
@@ -62,23 +59,11 @@ void Create(VXObjectBase* self, VXObjectBase*)
 // One object with that create event, and a running room.
 int32_t World()
 {
-    static int32_t object = -1;
-    if (object >= 0)
-        return object;
-    MemoryManager_Init();
-    g_GC.allocationGeneration = GC_LOAD_GENERATION;
-    GCGen_Remember(&g_GC.generations[GC_LOAD_GENERATION], Variable_CreateGlobalObject(0));
-    g_GC.allocationGeneration = 0;
-    static LinkCode rows[1] = {{"lxl_Object_bench_Create_0", reinterpret_cast<void (*)()>(Create), nullptr}};
-    static GameLinkRecord link{};
-    link.codeCount = 1;
-    link.code = rows;
-    g_pGameLink = &link;
-    object = Object_AddInternal();
-    CEvent* create = Event_New(object);
-    create->code = new CCode(0, 0);
-    Object_Find(object)->events.Insert(Event_Key(EVENT_CREATE, 0), create);
-    Room_Current = new CRoom();
+    static const int32_t object = [] {
+        const int32_t made = Bench_OneObjectWorld("lxl_Object_bench_Create_0", Create);
+        Bench_RunOnEvent(made, Event_Key(EVENT_CREATE, 0));
+        return made;
+    }();
     return object;
 }
 

@@ -257,6 +257,33 @@ protected:
         Audio_PollOgg();
     }
 
+    // The group's first mixed block, read while its thread stands still once
+    // the source plays; empty when it never plays.
+    static std::vector<int16_t> FirstMixedBlock(const OggSyncGroup* group)
+    {
+        int32_t state = 0;
+        for (int i = 0; i < 500 && state != int32_t(AL_PLAYING); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            alGetSourcei(group->source, AL_SOURCE_STATE, &state);
+        }
+        if (state != int32_t(AL_PLAYING))
+            return {};
+        g_AudioGlobalPause = 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        std::vector<int16_t> first = BufferSamples(group->buffers[0]);
+        g_AudioGlobalPause = 0;
+        return first;
+    }
+
+    // The largest distance of the block's samples from the reference's at a gain.
+    int32_t LargestDifference(const std::vector<int16_t>& block, double gain) const
+    {
+        int32_t largest = 0;
+        for (size_t i = 0; i < block.size(); ++i)
+            largest = std::max(largest, std::abs(int32_t(block[i]) - int32_t(std::lround(reference[i] * gain))));
+        return largest;
+    }
+
     std::filesystem::path folder;
     std::string gamePath;
     char* savedGamePath = nullptr;
@@ -477,23 +504,10 @@ TEST_F(OggStreamTest, SyncMembersAreMixedSampleAlignedAtTheirGains)
     ASSERT_EQ(g_OggAudio.PlaySound(sound, nullptr, group), 0);
     ASSERT_EQ(g_OggAudio.PlaySound(sound, nullptr, group), 1);
     g_OggAudio.PlaySyncGroup(group);
-    OggSyncGroup* found = g_OggAudio.SyncGroup(group);
-    int32_t state = 0;
-    for (int i = 0; i < 500 && state != int32_t(AL_PLAYING); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        alGetSourcei(found->source, AL_SOURCE_STATE, &state);
-    }
-    // The thread stands still while the first block is read.
-    g_AudioGlobalPause = 1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    ASSERT_EQ(state, int32_t(AL_PLAYING));
-    const std::vector<int16_t> first = BufferSamples(found->buffers[0]);
-    g_AudioGlobalPause = 0;
+    const OggSyncGroup* found = g_OggAudio.SyncGroup(group);
+    const std::vector<int16_t> first = FirstMixedBlock(found);
     ASSERT_EQ(first.size(), size_t(OGG_HALF_BYTES / 2));
-    int32_t largest = 0;
-    for (size_t i = 0; i < first.size(); ++i)
-        largest = std::max(largest, std::abs(int32_t(first[i]) - int32_t(std::lround(reference[i] * 0.5))));
-    EXPECT_LE(largest, 2) << "two members at a quarter each, each sum cut to a whole sample";
+    EXPECT_LE(LargestDifference(first, 0.5), 2) << "two members at a quarter each, each sum cut to a whole sample";
     EXPECT_EQ(found->format, AL_FORMAT_MONO16);
     EXPECT_EQ(found->rate, 22050);
 }
@@ -508,22 +522,9 @@ TEST_F(OggStreamTest, ASyncMemberKeepsItsGainWhenTheGameGivesAnInfiniteOne)
     const int32_t group = g_OggAudio.CreateSyncGroup(false);
     ASSERT_EQ(g_OggAudio.PlaySound(Audio_GetSound(0), nullptr, group), 0);
     g_OggAudio.PlaySyncGroup(group);
-    OggSyncGroup* found = g_OggAudio.SyncGroup(group);
-    int32_t state = 0;
-    for (int i = 0; i < 500 && state != int32_t(AL_PLAYING); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        alGetSourcei(found->source, AL_SOURCE_STATE, &state);
-    }
-    g_AudioGlobalPause = 1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    ASSERT_EQ(state, int32_t(AL_PLAYING));
-    const std::vector<int16_t> first = BufferSamples(found->buffers[0]);
-    g_AudioGlobalPause = 0;
+    const std::vector<int16_t> first = FirstMixedBlock(g_OggAudio.SyncGroup(group));
     ASSERT_EQ(first.size(), size_t(OGG_HALF_BYTES / 2));
-    int32_t largest = 0;
-    for (size_t i = 0; i < first.size(); ++i)
-        largest = std::max(largest, std::abs(int32_t(first[i]) - int32_t(std::lround(reference[i] * 0.5))));
-    EXPECT_LE(largest, 1);
+    EXPECT_LE(LargestDifference(first, 0.5), 1);
 }
 
 TEST_F(OggStreamTest, ANewPoolRestartsTheStreamsOnItsSources)

@@ -161,29 +161,6 @@ TEST_F(VertexDraw, AFrozenBufferRefusesFansAndDrawsNothingOnceItsGPUCopyIsGone)
     EXPECT_TRUE(VertexBuffer_Get(buffer)->frozen) << "it is not frozen again from nothing";
 }
 
-// A white quad over the target with texture coordinates 0..1, or as many
-// vertices all at its top-left corner, which draw nothing.
-int32_t TexturedQuad(int32_t format, int32_t atTheCorner = 0)
-{
-    const int32_t buffer = int32_t(Number(Call("vertex_create_buffer")));
-    Call("vertex_begin", {Real(buffer), Real(format)});
-    const float size = float(kDrawSize);
-    auto vertex = [&](float x, float y) {
-        Call("vertex_position", {Real(buffer), Real(x), Real(y)});
-        Call("vertex_argb", {Real(buffer), Real(0xFFFFFFFF)});
-        Call("vertex_texcoord", {Real(buffer), Real(x / size), Real(y / size)});
-    };
-    const float corners[][2] = {{0, 0}, {size, 0}, {0, size}, {size, 0}, {size, size}, {0, size}};
-    if (atTheCorner == 0) {
-        for (const auto& corner : corners)
-            vertex(corner[0], corner[1]);
-    }
-    for (int32_t i = 0; i < atTheCorner; ++i)
-        vertex(0, 0);
-    Call("vertex_end", {Real(buffer)});
-    return buffer;
-}
-
 TEST_F(VertexDraw, ASubmitTakesEveryTextureValueAGameCanGet)
 {
     int32_t id;
@@ -191,7 +168,7 @@ TEST_F(VertexDraw, ASubmitTakesEveryTextureValueAGameCanGet)
         InitGraphicFunctions();
     const int32_t format = MakeFormat(
         {"vertex_format_add_position", "vertex_format_add_colour", "vertex_format_add_texcoord"});
-    const int32_t buffer = TexturedQuad(format);
+    const int32_t buffer = TexturedQuad(format, float(kDrawSize));
     const int32_t blueSurface = Surface_Create(2, 2, -1);
     ASSERT_TRUE(Surface_SetTarget(0, blueSurface));
     GR_Draw_Clear(Rgba(0, 0, 255));
@@ -226,8 +203,8 @@ TEST_F(VertexDraw, AListsVerticesPastItsLastPrimitiveStayOutOfTheNextBuffer)
     const int32_t format = MakeFormat(
         {"vertex_format_add_position", "vertex_format_add_colour", "vertex_format_add_texcoord"});
     for (const auto& [kind, extra] : {std::pair{PRIM_TRIANGLELIST, 1}, {PRIM_TRIANGLELIST, 2}, {PRIM_LINELIST, 1}}) {
-        const int32_t stray = TexturedQuad(format, 6 + extra);
-        const int32_t whole = TexturedQuad(format);
+        const int32_t stray = TexturedQuad(format, float(kDrawSize), 6 + extra);
+        const int32_t whole = TexturedQuad(format, float(kDrawSize));
         const int32_t surface = Target();
         Call("vertex_submit", {Real(stray), Real(kind), Real(-1)});
         Call("vertex_submit", {Real(whole), Real(PRIM_TRIANGLELIST), Real(-1)});

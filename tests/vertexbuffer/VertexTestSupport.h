@@ -68,4 +68,26 @@ T ReadAt(const std::vector<uint8_t>& bytes, size_t at)
     return value;
 }
 
+// A white quad from (0, 0) to (size, size) with texture coordinates 0..1, or
+// as many vertices all at its top-left corner, which draw nothing.
+inline int32_t TexturedQuad(int32_t format, float size, int32_t atTheCorner = 0)
+{
+    const int32_t buffer = int32_t(Number(Call("vertex_create_buffer")));
+    Call("vertex_begin", {Real(buffer), Real(format)});
+    auto vertex = [&](float x, float y) {
+        Call("vertex_position", {Real(buffer), Real(x), Real(y)});
+        Call("vertex_argb", {Real(buffer), Real(0xFFFFFFFF)});
+        Call("vertex_texcoord", {Real(buffer), Real(x / size), Real(y / size)});
+    };
+    const float corners[][2] = {{0, 0}, {size, 0}, {0, size}, {size, 0}, {size, size}, {0, size}};
+    if (atTheCorner == 0) {
+        for (const auto& corner : corners)
+            vertex(corner[0], corner[1]);
+    }
+    for (int32_t i = 0; i < atTheCorner; ++i)
+        vertex(0, 0);
+    Call("vertex_end", {Real(buffer)});
+    return buffer;
+}
+
 }  // namespace vertextest

@@ -39,27 +39,8 @@ protected:
         return true;
     }
 
-    // A white quad with texture coordinates 0..1, or as many vertices all at
-    // its top-left corner, which draw nothing.
-    int32_t Quad(int32_t atTheCorner = 0) const
-    {
-        const int32_t buffer = int32_t(Number(Call("vertex_create_buffer")));
-        Call("vertex_begin", {Real(buffer), Real(format)});
-        auto vertex = [&](float x, float y) {
-            Call("vertex_position", {Real(buffer), Real(x), Real(y)});
-            Call("vertex_argb", {Real(buffer), Real(0xFFFFFFFF)});
-            Call("vertex_texcoord", {Real(buffer), Real(x / kQuad), Real(y / kQuad)});
-        };
-        const float corners[][2] = {{0, 0}, {kQuad, 0}, {0, kQuad}, {kQuad, 0}, {kQuad, kQuad}, {0, kQuad}};
-        if (atTheCorner == 0) {
-            for (const auto& corner : corners)
-                vertex(corner[0], corner[1]);
-        }
-        for (int32_t i = 0; i < atTheCorner; ++i)
-            vertex(0, 0);
-        Call("vertex_end", {Real(buffer)});
-        return buffer;
-    }
+    // A white quad over (0, 0) to (kQuad, kQuad), or as many vertices at its corner.
+    int32_t Quad(int32_t atTheCorner = 0) const { return vertextest::TexturedQuad(format, kQuad, atTheCorner); }
 
     // The window's picture after frames that draw on black in window pixels;
     // false after ten seconds without one of the window's size on black.

@@ -863,6 +863,20 @@ void DsMap_DestroyIfSerial(int32_t index, uint64_t serial)
         DS_DestroyIndex(DS_KIND_MAP, index);
 }
 
+namespace {
+
+// Adds value under a string key, or replaces what the key holds; whether the map took it.
+bool PutNamed(CDS_Map* map, const char* key, const RValue* value, bool replace)
+{
+    RValue keyValue;
+    StringValue(&keyValue, key);
+    const bool put = replace ? map->Replace(&keyValue, value) : map->Add(&keyValue, value);
+    RValue_Free(&keyValue);
+    return put;
+}
+
+}  // namespace
+
 bool DsMap_AddString(int32_t index, const char* key, const char* value)
 {
     DsMutexGuard guard;
@@ -883,15 +897,11 @@ bool DsMap_AddInt64(int32_t index, const char* key, int64_t value)
     CDS_Map* map = DS_Map(index);
     if (!map)
         return false;
-    RValue keyValue;
-    StringValue(&keyValue, key);
     RValue number;
     number.v64 = value;
     number.flags = 0;
     number.kind = VALUE_INT64;
-    const bool added = map->Add(&keyValue, &number);
-    RValue_Free(&keyValue);
-    return added;
+    return PutNamed(map, key, &number, false);
 }
 
 bool DsMap_ReplaceDouble(int32_t index, const char* key, double value)
@@ -900,12 +910,9 @@ bool DsMap_ReplaceDouble(int32_t index, const char* key, double value)
     CDS_Map* map = DS_Map(index);
     if (!map)
         return false;
-    RValue keyValue;
-    StringValue(&keyValue, key);
     RValue number;
     RValue_SetReal(&number, value);
-    map->Replace(&keyValue, &number);
-    RValue_Free(&keyValue);
+    PutNamed(map, key, &number, true);
     return true;
 }
 
@@ -925,10 +932,7 @@ bool DsMap_AddKeyValue(int32_t index, const char* key, const RValue* value)
     CDS_Map* map = DS_Map(index);
     if (!key || !map)
         return false;
-    RValue keyValue;
-    StringValue(&keyValue, key);
-    map->Add(&keyValue, value);
-    RValue_Free(&keyValue);
+    PutNamed(map, key, value, false);
     return true;
 }
 
@@ -938,14 +942,11 @@ bool DsMap_AddKeyBool(int32_t index, const char* key, bool value)
     CDS_Map* map = DS_Map(index);
     if (!key || !map)
         return false;
-    RValue keyValue;
-    StringValue(&keyValue, key);
     RValue flag;
     flag.real = value ? 1.0 : 0.0;
     flag.flags = 0;
     flag.kind = VALUE_BOOL;
-    map->Add(&keyValue, &flag);
-    RValue_Free(&keyValue);
+    PutNamed(map, key, &flag, false);
     return true;
 }
 
@@ -961,14 +962,11 @@ void DsMap_AddList(int32_t index, const char* key, int32_t list)
         Error_Print("Invalid list index for value");
         return;
     }
-    RValue keyValue;
-    StringValue(&keyValue, key);
     RValue marked;
     RValue_SetReal(&marked, double(list));
     marked.kind |= DS_MARK_LIST;
-    if (map->Add(&keyValue, &marked))
+    if (PutNamed(map, key, &marked, false))
         DsNested_Adopt(&marked, map->serial);
-    RValue_Free(&keyValue);
 }
 
 void DsMap_Clear(int32_t index)

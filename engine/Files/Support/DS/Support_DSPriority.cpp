@@ -51,6 +51,21 @@ bool Resize(T** block, int32_t capacity)
     return true;
 }
 
+// Sizes a tree's nodes for a leaf per slot of `needed`: a power of two of
+// leaves, the joined nodes above them first. False past the index range or
+// out of memory.
+template <typename T>
+bool ResizeTree(T** nodes, int32_t needed, int32_t* leaves)
+{
+    int32_t size = kDSPriorityGrowth;
+    while (size < needed && size <= INT32_MAX / 4)
+        size *= 2;
+    if (size < needed || !Resize(nodes, size * 2))
+        return false;
+    *leaves = size;
+    return true;
+}
+
 // Sets node k from its two nodes, the left one on ties: its entries are the
 // earlier ones, and a leaf without entries only ever follows others. False
 // when the node stays as it was. The pick is a load, not a branch, as the
@@ -429,18 +444,14 @@ void CDS_Priority::MarkValues() const
 bool CDS_Priority::MakeTree(Tree& tree)
 {
     const int32_t needed = (count + kLeafEntries - 1) / kLeafEntries;
-    int32_t size = kDSPriorityGrowth;
-    while (size < needed && size <= INT32_MAX / 4)
-        size *= 2;
-    if (size < needed || !Resize(&tree.nodes, size * 2)) {
+    if (!ResizeTree(&tree.nodes, needed, &tree.leaves)) {
         Error_Print("Unable to order ds_priority of %d entries", count);
         return false;
     }
-    tree.leaves = size;
     made += count;
-    for (int32_t i = 0; i < size; ++i)
+    for (int32_t i = 0; i < tree.leaves; ++i)
         SetLeaf(tree, i);
-    for (int32_t k = size - 1; k >= 1; --k) {
+    for (int32_t k = tree.leaves - 1; k >= 1; --k) {
         tree.nodes[k].entry = -1;
         Join(tree.nodes, k);
     }
@@ -866,13 +877,10 @@ CDS_Priority::WholeTree* CDS_Priority::Wholes(bool wides, bool high)
     WholeTree& tree = wholes[(wides ? 0 : 2) + (high ? 1 : 0)];
     if (tree.nodes)
         return &tree;
-    int32_t size = kDSPriorityGrowth;
-    while (size < count && size <= INT32_MAX / 4)
-        size *= 2;
-    if (size < count || !Resize(&tree.nodes, size * 2))
+    if (!ResizeTree(&tree.nodes, count, &tree.leaves))
         return nullptr;
-    tree.leaves = size;
     made += count;
+    const int32_t size = tree.leaves;
     for (int32_t i = 0; i < size; ++i)
         tree.nodes[size + i] = WholeLeaf(tree, i);
     for (int32_t k = size - 1; k >= 1; --k) {
@@ -974,13 +982,10 @@ int32_t CDS_Priority::BetterExact(const ExactTree& tree, int32_t a, int32_t b) c
 bool CDS_Priority::LeastExact(ExactTree& tree, int32_t* entry)
 {
     if (!tree.nodes) {
-        int32_t size = kDSPriorityGrowth;
-        while (size < count && size <= INT32_MAX / 4)
-            size *= 2;
-        if (size < count || !Resize(&tree.nodes, size * 2))
+        if (!ResizeTree(&tree.nodes, count, &tree.leaves))
             return false;
-        tree.leaves = size;
         made += count;
+        const int32_t size = tree.leaves;
         for (int32_t i = 0; i < size; ++i)
             tree.nodes[size + i] = i < count ? i : -1;
         for (int32_t k = size - 1; k >= 1; --k)

@@ -167,6 +167,15 @@ void BuildTouchingScene(b2World* world, const std::vector<CInstance*>& instances
         AddBox(world, 0.5f + float(i % kTouchingColumns), 99.5f - float(i / kTouchingColumns), instances[size_t(i)]);
 }
 
+// A world of the touching scene, made outside the timing.
+CPhysicsWorld* TouchingWorld(const std::vector<CInstance*>& instances)
+{
+    auto* world = new CPhysicsWorld(kScale, 60);
+    world->iterations = kIterations;
+    BuildTouchingScene(world->world, instances);
+    return world;
+}
+
 double FrameMilliseconds(CPhysicsWorld* world)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -180,9 +189,7 @@ void BM_FirstFrameOfTouchingBodies(benchmark::State& state)
     double first = 0.0;
     double next = 0.0;
     for (auto _ : state) {
-        auto* world = new CPhysicsWorld(kScale, 60);
-        world->iterations = kIterations;
-        BuildTouchingScene(world->world, instances);
+        CPhysicsWorld* world = TouchingWorld(instances);
         const double one = FrameMilliseconds(world);
         const double two = FrameMilliseconds(world);
         first += one;
@@ -218,9 +225,7 @@ void BM_TouchingBodiesGoneInTheirEvents(benchmark::State& state)
     double dispatch = 0.0;
     double next = 0.0;
     for (auto _ : state) {
-        auto* world = new CPhysicsWorld(kScale, 60);
-        world->iterations = kIterations;
-        BuildTouchingScene(world->world, instances);
+        CPhysicsWorld* world = TouchingWorld(instances);
         FrameMilliseconds(world);
         next += FrameMilliseconds(world);
         Physics_Step(world->world, 1.0f / 60.0f, kIterations);

@@ -356,12 +356,11 @@ VXObjectBase* SelfFor(const CScriptRef* method, const RValue* selfValue, VMState
     const uint32_t kind = RValue_Kind(selfValue);
     if (kind == VALUE_OBJECT)
         return selfValue->obj;
-    const int32_t id = RValue_GetInt32(selfValue);
-    VXObjectBase* instance = kind == VALUE_PTR
-        ? nullptr
-        : g_RuntimeServices.firstOfTarget(state->frame->self, state->frame->other, id);
-    if (instance)
-        return instance;
+    if (kind != VALUE_PTR) {
+        const int32_t id = RValue_GetInt32(selfValue);
+        if (VXObjectBase* instance = g_RuntimeServices.firstOfTarget(state->frame->self, state->frame->other, id))
+            return instance;
+    }
     *found = false;
     return method->script || method->compiled ? state->frame->self : nullptr;
 }

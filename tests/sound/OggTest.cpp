@@ -692,6 +692,22 @@ bool WaitForSyncSource(const OggSyncGroup* group, int32_t wanted)
     return state == wanted;
 }
 
+// Whether the group's thread has taken every request, after one more pass.
+bool SyncRequestsTaken(OggSyncGroup* group)
+{
+    for (int i = 0; i < 500; ++i) {
+        {
+            MutexGuard guard(&group->mutex);
+            if (!group->requests.pending && !group->starting)
+                break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    MutexGuard guard(&group->mutex);
+    return !group->requests.pending;
+}
+
 size_t OpenFileCount()
 {
     const std::filesystem::directory_iterator entries("/proc/self/fd");
@@ -800,24 +816,7 @@ struct SyncStepCase {
     int32_t sourceAfter;
 };
 
-class SyncGroupStepTest : public OggStreamTest, public ::testing::WithParamInterface<SyncStepCase> {
-protected:
-    // Whether the group's thread has taken every request, after one more pass.
-    static bool Taken(OggSyncGroup* group)
-    {
-        for (int i = 0; i < 500; ++i) {
-            {
-                MutexGuard guard(&group->mutex);
-                if (!group->requests.pending && !group->starting)
-                    break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
-        MutexGuard guard(&group->mutex);
-        return !group->requests.pending;
-    }
-};
+class SyncGroupStepTest : public OggStreamTest, public ::testing::WithParamInterface<SyncStepCase> { };
 
 TEST_P(SyncGroupStepTest, RequestsOfOneStepHoldInTheOrderTheGameMadeThem)
 {
@@ -840,16 +839,20 @@ TEST_P(SyncGroupStepTest, RequestsOfOneStepHoldInTheOrderTheGameMadeThem)
         if (!c.playingBefore)
             Call("audio_stop_sync_group", {Real(sync)});
         ASSERT_TRUE(WaitForSyncSource(group, c.playingBefore ? AL_PLAYING : AL_STOPPED));
-        ASSERT_TRUE(Taken(group));
-        for (const char* builtin : c.builtins)
-            Call(builtin, {Real(sync)});
+        ASSERT_TRUE(SyncRequestsTaken(group));
+        {
+            // One step with nothing between its calls: the thread takes them together.
+            MutexGuard guard(&group->mutex);
+            for (const char* builtin : c.builtins)
+                Call(builtin, {Real(sync)});
+        }
         // Read while the thread takes the requests.
         for (int i = 0; i < 40 && !playsAfter; ++i) {
             ASSERT_EQ(Number(Call("audio_sync_group_is_playing", {Real(sync)})), 0.0) << i;
             ASSERT_NE(state(), AL_PLAYING) << i;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        ASSERT_TRUE(Taken(group));
+        ASSERT_TRUE(SyncRequestsTaken(group));
         EXPECT_EQ(state(), c.sourceAfter);
         EXPECT_EQ(Number(Call("audio_sync_group_is_playing", {Real(sync)})), playsAfter ? 1.0 : 0.0);
     }
@@ -869,6 +872,46 @@ INSTANTIATE_TEST_SUITE_P(
         SyncStepCase{"PauseThenResumePlaysOn", true, {"audio_pause_sync_group", "audio_resume_sync_group"}, AL_PLAYING},
         SyncStepCase{"StartThenStopIsStopped", false, {"audio_start_sync_group", "audio_stop_sync_group"}, AL_STOPPED}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+// A stop made once the group's thread has taken a start, while it opens the
+// members, is never heard: the thread does not play the source.
+TEST_F(OggStreamTest, AStopMadeWhileTheThreadOpensAStartIsNeverHeard)
+{
+    ASSERT_NO_FATAL_FAILURE(StartFileAndMemorySounds());
+    const int32_t sync = Audio_CreateSyncGroup(true);
+    ASSERT_EQ(Audio_PlayInSyncGroup(sync, 0), 0);
+    OggSyncGroup* group = g_OggAudio.SyncGroup(sync);
+    auto state = [group] {
+        int32_t value = 0;
+        alGetSourcei(group->source, AL_SOURCE_STATE, &value);
+        return value;
+    };
+    // Rounds until the stop lands in the opening, which takes a file's open
+    // and two blocks' decoding: a round whose start the thread played is over.
+    bool caught = false;
+    for (int round = 0; round < 200 && !caught; ++round) {
+        Call("audio_stop_sync_group", {Real(sync)});
+        ASSERT_TRUE(SyncRequestsTaken(group));
+        ASSERT_NE(state(), AL_PLAYING);
+        Call("audio_start_sync_group", {Real(sync)});
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (bool open = true; open && !caught && std::chrono::steady_clock::now() < end;) {
+            MutexGuard guard(&group->mutex);
+            caught = group->starting && !group->requests.pending;
+            if (caught)
+                Call("audio_stop_sync_group", {Real(sync)});
+            open = group->requests.pending || group->starting;
+        }
+    }
+    ASSERT_TRUE(caught);
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_NE(state(), AL_PLAYING) << i;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(SyncRequestsTaken(group));
+    EXPECT_EQ(state(), AL_STOPPED);
+    EXPECT_EQ(Number(Call("audio_sync_group_is_playing", {Real(sync)})), 0.0);
+}
 
 // Members added while the group's thread opens the members of a start wait
 // for the next start: the thread counts only the members it took.

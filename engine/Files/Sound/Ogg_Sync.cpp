@@ -164,6 +164,20 @@ void Sync_Close(OggSyncGroup* group)
     }
 }
 
+// The source plays unless the game stopped the group since the thread took
+// its requests: the next pass takes that stop, so a start the game took back
+// is never heard and a starved group stays quiet. A start ends under the
+// same lock.
+bool Sync_PlayUnlessStopped(OggSyncGroup* group)
+{
+    MutexGuard guard(&group->mutex);
+    group->starting = false;
+    if (group->requests.pending && group->requests.from[OGG_SYNC_PLAYING].state == OGG_SYNC_IDLE)
+        return false;
+    alSourcePlay(group->source);
+    return true;
+}
+
 // The play request: every member opened and its first block mixed, both
 // buffers queued and the source started. False when a member cannot be opened.
 // A group paused or starved starts from the top: what it had open goes first.
@@ -193,7 +207,7 @@ bool Sync_Start(OggSyncGroup* group)
     Sync_MixBlock(group);
     alBufferData(group->buffers[1], group->format, group->halves[1], OGG_HALF_BYTES, group->rate);
     alSourceQueueBuffers(group->source, 2, group->buffers);
-    alSourcePlay(group->source);
+    Sync_PlayUnlessStopped(group);
     alSourcef(group->source, AL_GAIN, 1.0f);
     group->half = 0;
     return true;
@@ -256,7 +270,7 @@ void Sync_Apply(OggSyncGroup* group, const OggSyncRequests& requests)
     if (outcome.state == OGG_SYNC_PAUSED && now == OGG_SYNC_PLAYING)
         alSourcePause(group->source);
     if (outcome.state == OGG_SYNC_PLAYING && now == OGG_SYNC_PAUSED)
-        alSourcePlay(group->source);
+        Sync_PlayUnlessStopped(group);
 }
 
 // One pass; false when the thread ends. The group's own end comes before
@@ -278,10 +292,8 @@ bool Sync_Pass(OggSyncGroup* group)
     const bool starved = group->mixing > 0 && state == AL_STOPPED;
     if (state == AL_PLAYING || starved)
         Sync_Refill(group);
-    if (starved) {
-        alSourcePlay(group->source);
+    if (starved && Sync_PlayUnlessStopped(group))
         ++group->underruns;
-    }
     return true;
 }
 

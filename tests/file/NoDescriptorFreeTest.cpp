@@ -9,7 +9,17 @@
 namespace {
 
 using namespace filestest;
-using NoDescriptorFree = FileTest;
+// The save area is found, and said on the debug console, before any
+// shortage: the sanitizers' first check of a console's call needs a
+// descriptor of its own.
+class NoDescriptorFree : public FileTest {
+protected:
+    void SetUp() override
+    {
+        FileTest::SetUp();
+        Call("file_exists", {"none.dat"});
+    }
+};
 
 // The names in a folder, sorted.
 std::vector<std::string> Names(const fs::path& folder)

@@ -179,7 +179,8 @@ bool Sync_PlayUnlessStopped(OggSyncGroup* group)
 }
 
 // The play request: every member opened and its first block mixed, both
-// buffers queued and the source started. False when a member cannot be opened.
+// buffers queued and the source started unless a stop waits. False when a
+// member cannot be opened.
 // A group paused or starved starts from the top: what it had open goes first.
 bool Sync_Start(OggSyncGroup* group)
 {

@@ -50,14 +50,6 @@ int32_t World()
     return object;
 }
 
-void ClearRoom()
-{
-    for (CInstance* instance = Room_Current->activeHead; instance; instance = instance->nextInstance)
-        Command_DestroyInstance(instance);
-    Room_Current->DeleteMarkedInstances(false);
-    GC_Collect(GC_LOAD_GENERATION);
-}
-
 int32_t SpriteFrom(const std::vector<uint32_t>& pixels, int32_t width, int32_t height, bool precise)
 {
     const int32_t index = Sprite_AddEmpty();
@@ -94,7 +86,7 @@ RValue Real(double d)
 void BM_CollisionPointScan(benchmark::State& state)
 {
     const int32_t object = World();
-    ClearRoom();
+    Bench_ClearRoom();
     CInstance* instance = Command_CreateInstanceDepth(object, 0.0f, 0.0f, 0, nullptr, nullptr);
     instance->SetSpriteIndex(PreciseImage());
     int32_t id = -1;
@@ -125,7 +117,7 @@ BENCHMARK(BM_CollisionPointScan)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_CollisionPointScanDirect(benchmark::State& state)
 {
     const int32_t object = World();
-    ClearRoom();
+    Bench_ClearRoom();
     CInstance* instance = Command_CreateInstanceDepth(object, 0.0f, 0.0f, 0, nullptr, nullptr);
     instance->SetSpriteIndex(PreciseImage());
     RValue x = Real(0), y = Real(0);
@@ -148,7 +140,7 @@ BENCHMARK(BM_CollisionPointScanDirect)->Unit(benchmark::kMillisecond)->Iteration
 // 10k instances of 16 x 16 boxes scattered over a 4000 x 4000 room.
 std::vector<CInstance*> Crowd(int32_t object)
 {
-    ClearRoom();
+    Bench_ClearRoom();
     std::vector<uint32_t> block(16 * 16, 0xFF0000FFu);
     const int32_t sprite = SpriteFrom(block, 16, 16, false);
     std::mt19937 rng(5);

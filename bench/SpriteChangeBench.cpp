@@ -67,14 +67,6 @@ int32_t World()
     return object;
 }
 
-void ClearRoom()
-{
-    for (CInstance* instance = Room_Current->activeHead; instance; instance = instance->nextInstance)
-        Command_DestroyInstance(instance);
-    Room_Current->DeleteMarkedInstances(false);
-    GC_Collect(GC_LOAD_GENERATION);
-}
-
 void CreateInstances(benchmark::State& state, bool change)
 {
     const int32_t object = World();
@@ -86,7 +78,7 @@ void CreateInstances(benchmark::State& state, bool change)
         for (int32_t i = 0; i < count; ++i)
             Command_CreateInstanceDepth(object, 0.0f, 0.0f, 0, nullptr, nullptr);
         state.PauseTiming();
-        ClearRoom();
+        Bench_ClearRoom();
         state.ResumeTiming();
     }
     state.counters["ns_per_instance"] = benchmark::Counter(double(state.iterations()) * count,
@@ -119,7 +111,7 @@ void BM_SpriteChangeAmongInstances(benchmark::State& state)
     }
     state.counters["ns_per_change"] = benchmark::Counter(double(state.iterations()) * count,
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    ClearRoom();
+    Bench_ClearRoom();
 }
 BENCHMARK(BM_SpriteChangeAmongInstances)->Arg(2000)->Arg(32000)->Unit(benchmark::kMillisecond);
 

@@ -9,6 +9,8 @@
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/GameLink.h"
 #include "Files/Code/Variable/Variable_Global.h"
+#include "Files/Object/Instance.h"
+#include "Files/Object/Instance_Commands.h"
 #include "Files/Object/Object.h"
 #include "Files/Object/Object_Event.h"
 #include "Files/Room/Room.h"
@@ -41,4 +43,13 @@ inline void Bench_RunOnEvent(int32_t object, int64_t eventKey)
     CEvent* event = Event_New(object);
     event->code = new CCode(0, 0);
     Object_Find(object)->events.Insert(eventKey, event);
+}
+
+// Every instance of the room destroyed and what it held collected.
+inline void Bench_ClearRoom()
+{
+    for (CInstance* instance = Room_Current->activeHead; instance; instance = instance->nextInstance)
+        Command_DestroyInstance(instance);
+    Room_Current->DeleteMarkedInstances(false);
+    GC_Collect(GC_LOAD_GENERATION);
 }

@@ -93,6 +93,24 @@ protected:
         return static_cast<CDS_Priority*>(DsTable_Get(&g_DsTables[DS_KIND_PRIORITY], int32_t(Number(queue))));
     }
 
+    // Adds the entry to the queue and to the model.
+    void Add(Model* model, const Val& value, const Val& priority) const
+    {
+        Call("ds_priority_add", {queue, value, priority});
+        model->values.push_back(value);
+        model->priorities.push_back(priority);
+    }
+
+    // Takes one entry from an end: the model's, which then leaves the model.
+    void Take(Model* model, bool highest) const
+    {
+        const int32_t expected = model->Extreme(highest);
+        ASSERT_EQ(Number(Call(highest ? "ds_priority_delete_max" : "ds_priority_delete_min", {queue})),
+                  model->values[size_t(expected)].v.real)
+            << "at " << model->values.size();
+        model->Remove(expected);
+    }
+
     // The stored values, slot by slot, as the model holds them.
     void ExpectSlots(const Model& model, int step) const
     {
@@ -116,15 +134,9 @@ protected:
             const bool highest = random() % 2;
             if (roll < 45 || model.values.empty()) {
                 const Val value = Real(nextValue++);
-                const Val p = priority(random);
-                Call("ds_priority_add", {queue, value, p});
-                model.values.push_back(value);
-                model.priorities.push_back(p);
+                Add(&model, value, priority(random));
             } else if (roll < 75) {
-                const int32_t expected = model.Extreme(highest);
-                const Val got = Call(highest ? "ds_priority_delete_max" : "ds_priority_delete_min", {queue});
-                ASSERT_EQ(Number(got), model.values[size_t(expected)].v.real) << seed << " step " << step;
-                model.Remove(expected);
+                ASSERT_NO_FATAL_FAILURE(Take(&model, highest)) << seed << " step " << step;
             } else if (roll < 85) {
                 const int32_t expected = model.Extreme(highest);
                 const Val got = Call(highest ? "ds_priority_find_max" : "ds_priority_find_min", {queue});
@@ -146,11 +158,8 @@ protected:
         }
         ExpectSlots(model, steps);
         // Emptied from the lowest: the model's order to the end.
-        while (!model.values.empty()) {
-            const int32_t expected = model.Extreme(false);
-            ASSERT_EQ(Number(Call("ds_priority_delete_min", {queue})), model.values[size_t(expected)].v.real);
-            model.Remove(expected);
-        }
+        while (!model.values.empty())
+            ASSERT_NO_FATAL_FAILURE(Take(&model, false));
         EXPECT_EQ(Number(Call("ds_priority_size", {queue})), 0);
         EXPECT_TRUE(errors.Messages().empty());
     }
@@ -345,19 +354,10 @@ TEST_F(PriorityOrderTest, PathCostsDrainAsTheScanWithoutScanning)
     for (const Case& c : cases) {
         std::mt19937 random(9);
         Model model;
-        for (int32_t i = 0; i < c.count; ++i) {
-            const Val p = c.make(random);
-            Call("ds_priority_add", {queue, Real(i), p});
-            model.values.push_back(Real(i));
-            model.priorities.push_back(p);
-        }
-        for (int32_t step = 0; !model.values.empty(); ++step) {
-            const bool highest = step % 3 == 2;
-            const int32_t expected = model.Extreme(highest);
-            const Val got = Call(highest ? "ds_priority_delete_max" : "ds_priority_delete_min", {queue});
-            ASSERT_EQ(Number(got), model.values[size_t(expected)].v.real) << c.name << " step " << step;
-            model.Remove(expected);
-        }
+        for (int32_t i = 0; i < c.count; ++i)
+            Add(&model, Real(i), c.make(random));
+        for (int32_t step = 0; !model.values.empty(); ++step)
+            ASSERT_NO_FATAL_FAILURE(Take(&model, step % 3 == 2)) << c.name << " step " << step;
         EXPECT_EQ(Core()->scans, 0) << c.name;
     }
 }
@@ -393,19 +393,10 @@ TEST_F(PriorityOrderTest, NaNPrioritiesAnswerAsTheScanWithoutScanning)
             for (const bool highest : {false, true}) {
                 Model model;
                 std::mt19937 random(uint32_t(at + highest));
-                for (int32_t i = 0; i < 4000; ++i) {
-                    const Val p = i == at ? Real(NAN) : Real(PathCost(random));
-                    Call("ds_priority_add", {queue, Real(i), p});
-                    model.values.push_back(Real(i));
-                    model.priorities.push_back(p);
-                }
-                while (!model.values.empty()) {
-                    const int32_t expected = model.Extreme(highest);
-                    ASSERT_EQ(Number(Call(highest ? "ds_priority_delete_max" : "ds_priority_delete_min", {queue})),
-                              model.values[size_t(expected)].v.real)
-                        << precision << " " << at << " " << highest;
-                    model.Remove(expected);
-                }
+                for (int32_t i = 0; i < 4000; ++i)
+                    Add(&model, Real(i), i == at ? Real(NAN) : Real(PathCost(random)));
+                while (!model.values.empty())
+                    ASSERT_NO_FATAL_FAILURE(Take(&model, highest)) << precision << " " << at << " " << highest;
             }
         }
     }
@@ -582,28 +573,16 @@ TEST_F(PriorityOrderTest, AKindComingAndGoingAmongInt64sMakesNoTreeAgain)
 {
     constexpr int32_t kCount = 2000;
     Model model;
-    const auto add = [&](const Val& value, const Val& p) {
-        Call("ds_priority_add", {queue, value, p});
-        model.values.push_back(value);
-        model.priorities.push_back(p);
-    };
-    const auto take = [&](bool highest, int32_t round) {
-        const int32_t expected = model.Extreme(highest);
-        ASSERT_EQ(Number(Call(highest ? "ds_priority_delete_max" : "ds_priority_delete_min", {queue})),
-                  model.values[size_t(expected)].v.real)
-            << "round " << round;
-        model.Remove(expected);
-    };
     for (int32_t i = 0; i < kCount; ++i)
-        add(Real(i), Int64(int64_t(1000) + i * 7 % kCount));
+        Add(&model, Real(i), Int64(int64_t(1000) + i * 7 % kCount));
     for (int32_t round = 0; round < 300; ++round) {
         const bool highest = round % 2;
         const int32_t sign = highest ? 1 : -1;
         const Val others[] = {Real(sign * 1e6 + 0.5), Int32(sign * 1000000), highest ? Real(2e6) : Bool(true)};
-        add(Real(-1 - round), others[round % 3]);
-        take(highest, round);
-        take(highest, round);
-        add(Real(kCount + round), Int64(int64_t(1000) + round * 13 % kCount));
+        Add(&model, Real(-1 - round), others[round % 3]);
+        ASSERT_NO_FATAL_FAILURE(Take(&model, highest)) << "round " << round;
+        ASSERT_NO_FATAL_FAILURE(Take(&model, highest)) << "round " << round;
+        Add(&model, Real(kCount + round), Int64(int64_t(1000) + round * 13 % kCount));
     }
     EXPECT_LT(Core()->made, int64_t(kCount) * 20);
     EXPECT_EQ(Core()->scans, 0);
@@ -683,21 +662,11 @@ TEST_F(PriorityOrderTest, StaircasesOfInt64sAndRealsAnswerAsTheScan)
     for (const Case& c : cases) {
         Call("ds_set_precision", {Real(c.precision)});
         Model model;
-        for (int32_t i = 0; i < kCount; ++i) {
-            const Val p = c.make(i);
-            Call("ds_priority_add", {queue, Real(i), p});
-            model.values.push_back(Real(i));
-            model.priorities.push_back(p);
-        }
+        for (int32_t i = 0; i < kCount; ++i)
+            Add(&model, Real(i), c.make(i));
         const int64_t before = Core()->scanned;
-        for (int32_t step = 0; !model.values.empty(); ++step) {
-            const bool highest = step % 2 == 1;
-            const int32_t expected = model.Extreme(highest);
-            ASSERT_EQ(Number(Call(highest ? "ds_priority_delete_max" : "ds_priority_delete_min", {queue})),
-                      model.values[size_t(expected)].v.real)
-                << c.name << " step " << step;
-            model.Remove(expected);
-        }
+        for (int32_t step = 0; !model.values.empty(); ++step)
+            ASSERT_NO_FATAL_FAILURE(Take(&model, step % 2 == 1)) << c.name << " step " << step;
         EXPECT_LT(Core()->scanned - before, kCount * 64) << c.name;
     }
 }
@@ -718,18 +687,10 @@ TEST_F(PriorityOrderTest, AStaircaseOfInt64sAndInt32sDrainsWithoutScanning)
             Model model;
             for (int32_t i = 0; i < kCount; ++i) {
                 const int32_t step = highest ? kCount - i : i;
-                const Val p = i % 2 ? Int32(step) : Int64(kTwoTo60 * (highest ? 1 : -1) + step);
-                Call("ds_priority_add", {queue, Real(i), p});
-                model.values.push_back(Real(i));
-                model.priorities.push_back(p);
+                Add(&model, Real(i), i % 2 ? Int32(step) : Int64(kTwoTo60 * (highest ? 1 : -1) + step));
             }
-            while (!model.values.empty()) {
-                const int32_t expected = model.Extreme(highest);
-                ASSERT_EQ(Number(Call(highest ? "ds_priority_delete_max" : "ds_priority_delete_min", {queue})),
-                          model.values[size_t(expected)].v.real)
-                    << precision << " " << highest << " at " << model.values.size();
-                model.Remove(expected);
-            }
+            while (!model.values.empty())
+                ASSERT_NO_FATAL_FAILURE(Take(&model, highest)) << precision << " " << highest;
         }
     }
     EXPECT_EQ(Core()->scans, 0);
@@ -745,17 +706,10 @@ TEST_F(PriorityOrderTest, ANaNThenUndefinedPrioritiesDrainAsTheScan)
         std::mt19937 random(70);
         for (int32_t i = 0; i < kCount; ++i) {
             const Val p = i == 0 ? Real(5) : i == 1 ? Real(NAN) : i < kCount / 2 ? Undefined() : Real(random() % 1000);
-            Call("ds_priority_add", {queue, Real(i), p});
-            model.values.push_back(Real(i));
-            model.priorities.push_back(p);
+            Add(&model, Real(i), p);
         }
-        while (!model.values.empty()) {
-            const int32_t expected = model.Extreme(highest);
-            ASSERT_EQ(Number(Call(highest ? "ds_priority_delete_max" : "ds_priority_delete_min", {queue})),
-                      model.values[size_t(expected)].v.real)
-                << highest << " at " << model.values.size();
-            model.Remove(expected);
-        }
+        while (!model.values.empty())
+            ASSERT_NO_FATAL_FAILURE(Take(&model, highest)) << highest;
     }
     EXPECT_EQ(Core()->scans, 0);
 }
@@ -766,17 +720,10 @@ TEST_F(PriorityOrderTest, AStaircaseOfNearTiesAnswersAsTheScan)
 {
     for (const int32_t steps : {5, 64, 300}) {
         Model model;
-        for (int32_t i = 0; i < steps; ++i) {
-            const Val p = Real(1.0 - i * 0.6e-8);
-            Call("ds_priority_add", {queue, Real(i), p});
-            model.values.push_back(Real(i));
-            model.priorities.push_back(p);
-        }
-        while (!model.values.empty()) {
-            const int32_t expected = model.Extreme(false);
-            ASSERT_EQ(Number(Call("ds_priority_delete_min", {queue})), model.values[size_t(expected)].v.real) << steps;
-            model.Remove(expected);
-        }
+        for (int32_t i = 0; i < steps; ++i)
+            Add(&model, Real(i), Real(1.0 - i * 0.6e-8));
+        while (!model.values.empty())
+            ASSERT_NO_FATAL_FAILURE(Take(&model, false)) << steps;
     }
 }
 
@@ -797,20 +744,11 @@ TEST_F(PriorityOrderTest, AStaircaseIsScannedAgainOnlyFromTheRunAnEditReaches)
     Call("ds_set_precision", {Real(1e-8)});
     for (const bool highest : {false, true}) {
         Model model;
-        for (int32_t i = 0; i < 3000; ++i) {
-            const Val p = Real(highest ? 1.0 + i * 0.6e-8 : 1.0 - i * 0.6e-8);
-            Call("ds_priority_add", {queue, Real(i), p});
-            model.values.push_back(Real(i));
-            model.priorities.push_back(p);
-        }
+        for (int32_t i = 0; i < 3000; ++i)
+            Add(&model, Real(i), Real(highest ? 1.0 + i * 0.6e-8 : 1.0 - i * 0.6e-8));
         const int64_t before = Core()->scanned;
-        while (!model.values.empty()) {
-            const int32_t expected = model.Extreme(highest);
-            ASSERT_EQ(Number(Call(highest ? "ds_priority_delete_max" : "ds_priority_delete_min", {queue})),
-                      model.values[size_t(expected)].v.real)
-                << highest;
-            model.Remove(expected);
-        }
+        while (!model.values.empty())
+            ASSERT_NO_FATAL_FAILURE(Take(&model, highest)) << highest;
         EXPECT_LT(Core()->scanned - before, 3000 * 64) << highest;
     }
 }

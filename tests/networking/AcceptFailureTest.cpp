@@ -1,15 +1,13 @@
 // A server whose accepts fail because the process holds every descriptor it
 // may: the log tells of it without filling up, however often the server is
 // polled, and once descriptors are given back the waiting peer gets in.
-#include <fcntl.h>
-#include <sys/resource.h>
-
 #include <regex>
 
 #include "Files/Networking/Network_Protocol.h"
 #include "Files/Networking/Socket/vxSocket.h"
 #include "tests/networking/PlainPeerSupport.h"
 #include "tests/networking/ServerTestSupport.h"
+#include "tests/support/DescriptorShortage.h"
 
 namespace acceptfailuretest {
 namespace {
@@ -19,36 +17,6 @@ using Clock = std::chrono::steady_clock;
 
 class AcceptFailureTest : public srvtest::NetworkTest {
 protected:
-    void SetUp() override
-    {
-        srvtest::NetworkTest::SetUp();
-        getrlimit(RLIMIT_NOFILE, &saved);
-    }
-
-    void TearDown() override
-    {
-        GiveBack();
-        setrlimit(RLIMIT_NOFILE, &saved);
-        srvtest::NetworkTest::TearDown();
-    }
-
-    // Takes every descriptor the limit leaves.
-    void TakeAll()
-    {
-        rlimit lowered = saved;
-        lowered.rlim_cur = 512;
-        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
-        for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
-            taken.push_back(fd);
-    }
-
-    void GiveBack()
-    {
-        for (int fd : taken)
-            close(fd);
-        taken.clear();
-    }
-
     int LinesOf(const std::string& line) const
     {
         const std::string log = Log();
@@ -57,9 +25,6 @@ protected:
             ++lines;
         return lines;
     }
-
-    rlimit saved{};
-    std::vector<int> taken;
 };
 
 TEST_F(AcceptFailureTest, PollsThatCannotAcceptLogAtMostOnceASecond)
@@ -69,14 +34,15 @@ TEST_F(AcceptFailureTest, PollsThatCannotAcceptLogAtMostOnceASecond)
     ASSERT_GE(server, 0);
     const plainpeer::Owned peer(plainpeer::Connect(port));
     ASSERT_GE(peer.fd, 0);
-    TakeAll();
+    fdtest::DescriptorShortage shortage(512);
+    ASSERT_TRUE(shortage.TakeAll());
     int polls = 0;
     const Clock::time_point start = Clock::now();
     while (Clock::now() - start < std::chrono::milliseconds(300)) {
         Network_PollServers();
         ++polls;
     }
-    GiveBack();
+    shortage.GiveBack();
     ASSERT_TRUE(PumpUntil([&] { return !EventsOf(kNetworkEventConnect).empty(); }));
     Call("network_destroy", {Real(server)});
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();

@@ -37,6 +37,16 @@ protected:
         };
     }
 
+    // A box fixture on each of that many static bodies of the world.
+    std::vector<b2Fixture*> BoxFixtures(int count)
+    {
+        std::vector<b2Fixture*> fixtures;
+        b2BodyDef def;
+        for (int i = 0; i < count; ++i)
+            fixtures.push_back(Physics_CreateBody(World()->world, def)->CreateFixture(&box, 0.0f));
+        return fixtures;
+    }
+
     b2PolygonShape box = Box(0.5f, 0.5f);
 };
 
@@ -146,10 +156,7 @@ TEST_F(Contacts, ReportsOfOnePairInEitherOrderMergeIntoTheFirstRecord)
 TEST_F(Contacts, TheEleventhPairGrowsTheStackByTenAndKeepsTheRecords)
 {
     StartWithBoxes(LogPair(), LogPair());
-    std::vector<b2Fixture*> fixtures;
-    b2BodyDef def;
-    for (int i = 0; i < 12; ++i)
-        fixtures.push_back(Physics_CreateBody(World()->world, def)->CreateFixture(&box, 0.0f));
+    const std::vector<b2Fixture*> fixtures = BoxFixtures(12);
     std::vector<std::unique_ptr<TestContact>> contacts;
     for (int i = 1; i <= 11; ++i) {
         contacts.push_back(std::make_unique<TestContact>(fixtures[0], fixtures[size_t(i)]));
@@ -167,10 +174,7 @@ TEST_F(Contacts, TheEleventhPairGrowsTheStackByTenAndKeepsTheRecords)
 TEST_F(Contacts, EveryPairFindsItsOwnRecordAmongManyAndAForgottenOneNoLonger)
 {
     StartWithBoxes(LogPair(), LogPair());
-    std::vector<b2Fixture*> fixtures;
-    b2BodyDef def;
-    for (int i = 0; i < 40; ++i)
-        fixtures.push_back(Physics_CreateBody(World()->world, def)->CreateFixture(&box, 0.0f));
+    const std::vector<b2Fixture*> fixtures = BoxFixtures(40);
     std::vector<std::unique_ptr<TestContact>> contacts;
     auto push = [&](b2Fixture* a, b2Fixture* b) {
         contacts.push_back(std::make_unique<TestContact>(a, b));
@@ -200,10 +204,7 @@ TEST_F(Contacts, EveryPairFindsItsOwnRecordAmongManyAndAForgottenOneNoLonger)
 TEST_F(Contacts, AForgottenFixtureLeavesExactlyTheRecordsThatNamedIt)
 {
     StartWithBoxes(LogPair(), LogPair());
-    std::vector<b2Fixture*> fixtures;
-    b2BodyDef def;
-    for (int i = 0; i < 30; ++i)
-        fixtures.push_back(Physics_CreateBody(World()->world, def)->CreateFixture(&box, 0.0f));
+    const std::vector<b2Fixture*> fixtures = BoxFixtures(30);
     std::vector<std::unique_ptr<TestContact>> contacts;
     std::vector<std::pair<b2Fixture*, b2Fixture*>> model;
     for (size_t i = 0; i < fixtures.size(); ++i) {

@@ -681,15 +681,23 @@ TEST_F(OggStreamTest, ADestroyedStreamLastsWhileASyncGroupHoldsIt)
     EXPECT_FALSE(Number(Call("audio_exists", {Real(stream)}))) << "freed with the group gone";
 }
 
+// The group's source state as the device has it.
+int32_t SyncSourceState(const OggSyncGroup* group)
+{
+    int32_t state = 0;
+    alGetSourcei(group->source, AL_SOURCE_STATE, &state);
+    return state;
+}
+
 // Waits, at most five seconds, for the group's source to reach the state.
 bool WaitForSyncSource(const OggSyncGroup* group, int32_t wanted)
 {
-    int32_t state = 0;
-    for (int i = 0; i < 500 && state != wanted; ++i) {
+    for (int i = 0; i < 500; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        alGetSourcei(group->source, AL_SOURCE_STATE, &state);
+        if (SyncSourceState(group) == wanted)
+            return true;
     }
-    return state == wanted;
+    return false;
 }
 
 // Whether the group's thread has taken every request, after one more pass.
@@ -825,16 +833,11 @@ TEST_P(SyncGroupStepTest, RequestsOfOneStepHoldInTheOrderTheGameMadeThem)
     const int32_t sync = Audio_CreateSyncGroup(true);
     ASSERT_EQ(Audio_PlayInSyncGroup(sync, 1), 0);
     OggSyncGroup* group = g_OggAudio.SyncGroup(sync);
-    auto state = [group] {
-        int32_t value = 0;
-        alGetSourcei(group->source, AL_SOURCE_STATE, &value);
-        return value;
-    };
     const bool playsAfter = c.sourceAfter != AL_STOPPED;
     // A fresh group, then one the last round left where it was.
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        if (c.playingBefore && state() != AL_PLAYING)
+        if (c.playingBefore && SyncSourceState(group) != AL_PLAYING)
             Call("audio_start_sync_group", {Real(sync)});
         if (!c.playingBefore)
             Call("audio_stop_sync_group", {Real(sync)});
@@ -849,11 +852,11 @@ TEST_P(SyncGroupStepTest, RequestsOfOneStepHoldInTheOrderTheGameMadeThem)
         // Read while the thread takes the requests.
         for (int i = 0; i < 40 && !playsAfter; ++i) {
             ASSERT_EQ(Number(Call("audio_sync_group_is_playing", {Real(sync)})), 0.0) << i;
-            ASSERT_NE(state(), AL_PLAYING) << i;
+            ASSERT_NE(SyncSourceState(group), AL_PLAYING) << i;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         ASSERT_TRUE(SyncRequestsTaken(group));
-        EXPECT_EQ(state(), c.sourceAfter);
+        EXPECT_EQ(SyncSourceState(group), c.sourceAfter);
         EXPECT_EQ(Number(Call("audio_sync_group_is_playing", {Real(sync)})), playsAfter ? 1.0 : 0.0);
     }
     Audio_Tick();
@@ -881,18 +884,13 @@ TEST_F(OggStreamTest, AStopMadeWhileTheThreadOpensAStartIsNeverHeard)
     const int32_t sync = Audio_CreateSyncGroup(true);
     ASSERT_EQ(Audio_PlayInSyncGroup(sync, 0), 0);
     OggSyncGroup* group = g_OggAudio.SyncGroup(sync);
-    auto state = [group] {
-        int32_t value = 0;
-        alGetSourcei(group->source, AL_SOURCE_STATE, &value);
-        return value;
-    };
     // Rounds until the stop lands in the opening, which takes a file's open
     // and two blocks' decoding: a round whose start the thread played is over.
     bool caught = false;
     for (int round = 0; round < 200 && !caught; ++round) {
         Call("audio_stop_sync_group", {Real(sync)});
         ASSERT_TRUE(SyncRequestsTaken(group));
-        ASSERT_NE(state(), AL_PLAYING);
+        ASSERT_NE(SyncSourceState(group), AL_PLAYING);
         Call("audio_start_sync_group", {Real(sync)});
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         for (bool open = true; open && !caught && std::chrono::steady_clock::now() < end;) {
@@ -905,11 +903,11 @@ TEST_F(OggStreamTest, AStopMadeWhileTheThreadOpensAStartIsNeverHeard)
     }
     ASSERT_TRUE(caught);
     for (int i = 0; i < 40; ++i) {
-        ASSERT_NE(state(), AL_PLAYING) << i;
+        ASSERT_NE(SyncSourceState(group), AL_PLAYING) << i;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_TRUE(SyncRequestsTaken(group));
-    EXPECT_EQ(state(), AL_STOPPED);
+    EXPECT_EQ(SyncSourceState(group), AL_STOPPED);
     EXPECT_EQ(Number(Call("audio_sync_group_is_playing", {Real(sync)})), 0.0);
 }
 

@@ -15,17 +15,7 @@ namespace {
 using dstest::Real;
 using Clock = std::chrono::steady_clock;
 
-class AcceptFailureTest : public srvtest::NetworkTest {
-protected:
-    int LinesOf(const std::string& line) const
-    {
-        const std::string log = Log();
-        int lines = 0;
-        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
-            ++lines;
-        return lines;
-    }
-};
+using AcceptFailureTest = srvtest::NetworkTest;
 
 TEST_F(AcceptFailureTest, PollsThatCannotAcceptLogAtMostOnceASecond)
 {

@@ -128,6 +128,16 @@ protected:
 
     std::string Log() const { return consoles.debug.Text(); }
 
+    // Lines of the log that hold the text.
+    int LinesOf(const std::string& line) const
+    {
+        const std::string log = Log();
+        int lines = 0;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+            ++lines;
+        return lines;
+    }
+
     std::vector<NetEvent> events;
 };
 

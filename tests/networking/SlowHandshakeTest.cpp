@@ -208,16 +208,6 @@ protected:
                            {Real(test.kind), Real(port), Real(places)}));
     }
 
-    // Lines of the log that hold the text.
-    int LinesOf(const std::string& line) const
-    {
-        const std::string log = Log();
-        int lines = 0;
-        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
-            ++lines;
-        return lines;
-    }
-
     // The clients the log tells of: its lines that hold the text, and the counts of its lines "Server(N): COUNT
     // more clients " followed by what.
     int Logged(const std::string& line, const std::string& what) const

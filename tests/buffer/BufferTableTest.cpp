@@ -182,6 +182,36 @@ TEST_F(BufferTest, WritesReadsAndTheCursorThroughTheBuiltins)
     EXPECT_EQ(Number(Call("buffer_sizeof", {Real(BUFFER_F64)})), 8);
 }
 
+// The byte at an offset, peeked as a number.
+double PeekedByte(double buffer, int offset)
+{
+    const Val peeked = Call("buffer_peek", {Real(buffer), Real(offset), Real(BUFFER_U8)});
+    return RValue_GetReal(&peeked.v);
+}
+
+// A negative offset does nothing in a wrap buffer too, also where a modulo of
+// the size would make it 0: every byte keeps its value and the peek is undefined.
+TEST_F(BufferTest, NegativeOffsetsPeekAndPokeNothingInAWrapBuffer)
+{
+    const struct {
+        int size;
+        double offset;
+    } cases[] = {{7, -1}, {7, -7}, {7, -14}, {1, -1}, {1, -3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + " bytes at " + std::to_string(c.offset));
+        const double buffer = NewBuffer(c.size, BUFFER_WRAP, 1);
+        for (int i = 0; i < c.size; ++i)
+            Call("buffer_poke", {Real(buffer), Real(i), Real(BUFFER_U8), Real(i + 1)});
+        Call("buffer_poke", {Real(buffer), Real(c.offset), Real(BUFFER_U8), Real(0xEE)});
+        EXPECT_TRUE(Call("buffer_peek", {Real(buffer), Real(c.offset), Real(BUFFER_U8)}).IsUndefined());
+        for (int i = 0; i < c.size; ++i)
+            EXPECT_EQ(PeekedByte(buffer, i), i + 1) << i;
+        Call("buffer_poke", {Real(buffer), Real(c.size + 2), Real(BUFFER_U8), Real(0xEE)});
+        EXPECT_EQ(PeekedByte(buffer, 2 % c.size), 0xEE) << "an offset past the end still wraps";
+        Call("buffer_delete", {Real(buffer)});
+    }
+}
+
 TEST_F(BufferTest, TheUsedSizeOnlyGrowsAndStaysInsideTheBuffer)
 {
     const double buffer = NewBuffer(64, BUFFER_FIXED, 1);

@@ -75,7 +75,7 @@ void F_BufferPoke(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
     const int32_t type = Arg_GetInt32(args, 2);
     const ArgSettled value(args, 3, Buffer_ValueAs(type));
     if (IBuffer* buffer = Buffer_Lookup(handle))
-        buffer->Poke(Buffer_Offset(buffer, offset), type, value.Value());
+        buffer->Poke(Buffer_PeekOffset(buffer, offset), type, value.Value());
 }
 
 void F_BufferPeek(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -85,7 +85,7 @@ void F_BufferPeek(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* arg
     const int32_t type = Arg_GetInt32(args, 2);
     Result_SetUndefined(result);
     if (IBuffer* buffer = Buffer_Lookup(handle))
-        buffer->Peek(Buffer_Offset(buffer, offset), type, &result);
+        buffer->Peek(Buffer_PeekOffset(buffer, offset), type, &result);
 }
 
 void F_BufferSeek(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)

@@ -27,6 +27,13 @@ inline int32_t Buffer_Offset(const IBuffer* buffer, int64_t offset)
     return offset > INT32_MAX ? INT32_MAX : offset < INT32_MIN ? INT32_MIN : int32_t(offset);
 }
 
+// The offset of a peek or poke: a negative one stays negative, which does
+// nothing in any buffer; a wrap buffer takes no modulo of it.
+inline int32_t Buffer_PeekOffset(const IBuffer* buffer, int64_t offset)
+{
+    return offset < 0 ? -1 : Buffer_Offset(buffer, offset);
+}
+
 // For a row whose only argument is the buffer.
 inline IBuffer* Buffer_Arg(const RValue* args, int index)
 {

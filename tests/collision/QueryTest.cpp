@@ -7,6 +7,7 @@
 #include "Files/Function/Game/Game_DirectCalls.h"
 #include "Files/Object/Instance_Collision.h"
 #include "Files/Object/Instance_Commands.h"
+#include "Files/Path/MotionPlanning_Grid.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "Files/Support/DS/Support_DSList.h"
@@ -275,6 +276,61 @@ TEST_F(Queries, PlaceFreeSeesOnlySolidsAndMoveContactStopsAtThem)
     EXPECT_EQ(self->x, 32.0f) << "up to touching the solid";
     Command_MoveContact(self, 270, 0, false);
     EXPECT_NEAR(self->y, 1000.0f, 0.01f) << "a maximum of 0 tries up to 1000 steps";
+}
+
+// A maximum past the int range, infinite included, is held to it and the
+// instance still reaches contact 100 px away; one that is not a number is the
+// default of 1000 steps. Read as an int, these made no move, and the
+// sanitizers' build reports the conversion.
+TEST_F(Queries, MaximaPastTheIntRangeStillReachContactAndNotANumberIsTheDefault)
+{
+    StartWith({Placed(0, 100001, 0, 0), Placed(1, 100002, 108, 0)}, [] { return Block(8); });
+    CInstance* self = Instance_FindById(100001);
+    for (const double maximum : {3e9, 1e12, double(INFINITY), double(NAN)}) {
+        SCOPED_TRACE(maximum);
+        self->SetPosition(0, 0);
+        CallOn(self, nullptr, "move_contact_all", {Real(0), Real(maximum)});
+        EXPECT_EQ(self->x, 100.0f);
+        self->SetPosition(104, 0);
+        CallOn(self, nullptr, "move_outside_all", {Real(180), Real(maximum)});
+        EXPECT_EQ(self->x, 100.0f);
+    }
+    self->SetPosition(0, 0);
+    CallOn(self, nullptr, "move_contact_all", {Real(270), Real(NAN)});
+    EXPECT_NEAR(self->y, 1000.0f, 0.01f) << "the default count";
+    self->SetPosition(0, 0);
+    CallOn(self, nullptr, "move_contact_all", {Real(270), Real(0.4)});
+    EXPECT_EQ(self->y, 0.0f) << "a maximum rounding to no step";
+}
+
+// Boxes far past a grid, or not finite, meet its cells without a conversion
+// out of the int range: a box wider than the grid blocks every cell, one
+// beside it or not finite blocks none.
+TEST_F(Queries, GridBoxesPastTheIntRangeAreClampedToTheGrid)
+{
+    StartWith({Placed(1, 100001, 0, 0)}, [] { return Block(4); });
+    CInstance* wall = Instance_FindById(100001);
+    const struct {
+        float x, y, xscale;
+        int32_t blocked;
+    } cases[] = {
+        {-1e11f, 0, 5e10f, 10}, {1e11f, 0, 1, 0},           {-1e11f, 0, 1, 0}, {float(NAN), 0, 1, 0},
+        {0, float(NAN), 1, 0},  {0, 0, float(INFINITY), 0}, {0, 0, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y) + " scaled " + std::to_string(c.xscale));
+        wall->SetPosition(c.x, c.y);
+        wall->SetImageXScale(c.xscale);
+        for (const bool precise : {false, true}) {
+            const double grid = Number(Call("mp_grid_create", {Real(0), Real(0), Real(10), Real(1), Real(4), Real(4)}));
+            Call("mp_grid_add_instances", {Real(grid), Real(1), Bool(precise)});
+            int32_t blocked = 0;
+            for (int32_t h = 0; h < 10; ++h)
+                blocked += MP_GridGetCell(int32_t(grid), h, 0) == MP_CELL_BLOCKED ? 1 : 0;
+            EXPECT_EQ(blocked, c.blocked) << (precise ? "precise" : "by box");
+            Call("mp_grid_destroy", {Real(grid)});
+        }
+    }
 }
 
 TEST_F(Queries, MoveOutsideLeavesAndBounceTurnsAround)

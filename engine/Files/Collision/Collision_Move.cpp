@@ -1,11 +1,13 @@
 #include "Files/Collision/Collision_Move.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "Files/Base/Random.h"
 #include "Files/Collision/Collision_Query.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_BoundingBox.h"
+#include "Files/Object/Instance_Motion.h"
 #include "Files/Object/Instance_Resources.h"
 #include "Files/Room/Room.h"
 #include "Platform/ErrorPrint.h"
@@ -15,6 +17,7 @@ namespace {
 constexpr float kRadians = 3.1415927f / 180.0f;
 constexpr int32_t kDefaultSteps = 1000;
 constexpr int32_t kRandomTries = 100;
+constexpr float kIntRange = 2147483648.0f;
 
 CInstance* MovingInstance(VXObjectBase* self)
 {
@@ -29,9 +32,20 @@ bool IsFree(CInstance* instance, float x, float y, bool againstAll)
     return againstAll ? Command_PlaceEmpty(instance, x, y, TARGET_ALL) : Command_PlaceFree(instance, x, y);
 }
 
+// A maximum past the int range, infinite included, is held to it: the
+// instance still stops at contact. One that is not a number is the default.
 int32_t StepCount(float maxDistance)
 {
-    return maxDistance <= 0.0f ? kDefaultSteps : int32_t(std::nearbyint(maxDistance));
+    if (!(maxDistance > 0.0f))
+        return kDefaultSteps;
+    const float rounded = std::nearbyint(maxDistance);
+    return rounded >= kIntRange ? INT32_MAX : int32_t(rounded);
+}
+
+// A step too small to change a coordinate leaves every later step where it is.
+bool Moves(const CInstance* instance, float x, float y)
+{
+    return x != instance->x || y != instance->y;
 }
 
 bool FreeAtAngle(CInstance* instance, float degrees, bool againstAll)
@@ -134,13 +148,13 @@ void Command_MoveBounce(VXObjectBase* self, bool advanced, bool againstAll)
 void Command_MoveContact(VXObjectBase* self, float direction, float maxDistance, bool againstAll)
 {
     CInstance* instance = MovingInstance(self);
-    if (!instance || !IsFree(instance, instance->x, instance->y, againstAll))
+    if (!instance || !Motion_Finite({direction}) || !IsFree(instance, instance->x, instance->y, againstAll))
         return;
     const float dx = std::cos(direction * kRadians), dy = -std::sin(direction * kRadians);
     const int32_t steps = StepCount(maxDistance);
     for (int32_t i = 0; i < steps; ++i) {
         const float x = instance->x + dx, y = instance->y + dy;
-        if (!IsFree(instance, x, y, againstAll))
+        if (!Moves(instance, x, y) || !IsFree(instance, x, y, againstAll))
             return;
         instance->SetPosition(x, y);
     }
@@ -149,11 +163,13 @@ void Command_MoveContact(VXObjectBase* self, float direction, float maxDistance,
 void Command_MoveOutside(VXObjectBase* self, float direction, float maxDistance, bool againstAll)
 {
     CInstance* instance = MovingInstance(self);
-    if (!instance || IsFree(instance, instance->x, instance->y, againstAll))
+    if (!instance || !Motion_Finite({direction}) || IsFree(instance, instance->x, instance->y, againstAll))
         return;
     const float dx = std::cos(direction * kRadians), dy = -std::sin(direction * kRadians);
     const int32_t steps = StepCount(maxDistance);
     for (int32_t i = 0; i < steps; ++i) {
+        if (!Moves(instance, instance->x + dx, instance->y + dy))
+            return;
         instance->SetPosition(instance->x + dx, instance->y + dy);
         if (IsFree(instance, instance->x, instance->y, againstAll))
             return;

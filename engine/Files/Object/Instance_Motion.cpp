@@ -200,7 +200,7 @@ void Instance_AddMotion(CInstance* instance, float direction, float speed)
 void Command_MoveTowardsPoint(VXObjectBase* self, float x, float y, float speed)
 {
     CInstance* instance = InstanceMotion_SelfInstance(self);
-    if (!instance)
+    if (!instance || !Motion_Finite({x, y, speed}))
         return;
     instance->SetHSpeed(x - instance->x);
     instance->SetVSpeed(y - instance->y);
@@ -224,7 +224,7 @@ bool Command_PlaceSnapped(VXObjectBase* self, double hsnap, double vsnap)
 void Command_MoveWrap(VXObjectBase* self, bool horizontal, bool vertical, float margin)
 {
     CInstance* instance = InstanceMotion_SelfInstance(self);
-    if (!instance || !Room_Current)
+    if (!instance || !Room_Current || !Motion_Finite({margin}))
         return;
     float x = instance->x;
     float y = instance->y;

@@ -2,7 +2,9 @@
 // and the cores of the motion builtins.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <initializer_list>
 
 class CInstance;
 class VXObjectBase;
@@ -31,10 +33,21 @@ bool Instance_FollowPath(CInstance* instance, const InstancePathView& path);
 constexpr int32_t INSTANCE_MOTION_FIELDS = 13;
 float* Instance_MotionField(CInstance* instance, int32_t index);
 
+// Whether every value is a finite float: the movement builtins and the
+// planners refuse any other, which would leave a position or a speed that is
+// not a number.
+inline bool Motion_Finite(std::initializer_list<float> values)
+{
+    for (const float value : values)
+        if (!std::isfinite(value))
+            return false;
+    return true;
+}
+
 // motion_add: adds speed along direction (degrees) to the motion vector.
 void Instance_AddMotion(CInstance* instance, float direction, float speed);
 // move_towards_point, move_snap, place_snapped and move_wrap on self, which
-// must be an instance.
+// must be an instance. A point, speed or margin that is not finite changes nothing.
 void Command_MoveTowardsPoint(VXObjectBase* self, float x, float y, float speed);
 void Command_MoveSnap(VXObjectBase* self, float hsnap, float vsnap);
 // Both coordinates within 0.001 of the grid; a snap of 0 or less is any place.

@@ -10,6 +10,7 @@
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_BoundingBox.h"
 #include "Files/Object/Instance_Collision.h"
+#include "Files/Object/Instance_Motion.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "Files/Support/DS/Support_DS.h"
@@ -58,6 +59,14 @@ void Grid_SetRectangle(int32_t id, int32_t x1, int32_t y1, int32_t x2, int32_t y
     }
 }
 
+// The cell of an offset from the grid's edge, truncated toward zero and held
+// within one cell past either end before it becomes an int: a box reaching
+// far past the grid covers the cells at its edges.
+int32_t Grid_CellOf(float offset, int32_t cellSize, int32_t count)
+{
+    return int32_t(std::clamp(std::trunc(offset / float(cellSize)), -1.0f, float(count)));
+}
+
 // A bounding-box test alone blocks the cell: no precise test was asked
 // for, and the instance's shape is not a rotated rectangle.
 bool Grid_BlocksByBox(const CInstance* instance, bool precise)
@@ -89,12 +98,14 @@ void CGrid::AddInstance(CInstance* instance, bool precise)
     const float margin = Collision_IntegerMode() ? 0.0f : kGridBoxMargin;
     if (instance->instanceFlags & INSTANCE_FLAG_BBOX_DIRTY)
         Compute_BoundingBox(instance, true);
-    const int32_t h0 = std::max(0, int32_t((instance->bboxLeft + margin - float(left)) / float(cellWidth)));
+    if (!Motion_Finite({instance->bboxLeft, instance->bboxTop, instance->bboxRight, instance->bboxBottom}))
+        return;
+    const int32_t h0 = std::max(0, Grid_CellOf(instance->bboxLeft + margin - float(left), cellWidth, hcellCount));
     const int32_t h1 = std::min(hcellCount - 1,
-                                int32_t((instance->bboxRight - margin - float(left)) / float(cellWidth)));
-    const int32_t v0 = std::max(0, int32_t((instance->bboxTop + margin - float(top)) / float(cellHeight)));
+                                Grid_CellOf(instance->bboxRight - margin - float(left), cellWidth, hcellCount));
+    const int32_t v0 = std::max(0, Grid_CellOf(instance->bboxTop + margin - float(top), cellHeight, vcellCount));
     const int32_t v1 = std::min(vcellCount - 1,
-                                int32_t((instance->bboxBottom - margin - float(top)) / float(cellHeight)));
+                                Grid_CellOf(instance->bboxBottom - margin - float(top), cellHeight, vcellCount));
     const bool byBox = Grid_BlocksByBox(instance, precise);
     for (int32_t h = h0; h <= h1; ++h) {
         for (int32_t v = v0; v <= v1; ++v) {

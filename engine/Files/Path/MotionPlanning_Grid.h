@@ -21,7 +21,7 @@ public:
     int32_t& Cell(int32_t h, int32_t v) { return cells[size_t(h) * size_t(vcellCount) + size_t(v)]; }
     bool InGrid(int32_t h, int32_t v) const { return h >= 0 && h < hcellCount && v >= 0 && v < vcellCount; }
     // Blocks the cells the instance covers: by its bounding box, or by the
-    // precise rectangle test of each cell.
+    // precise rectangle test of each cell. A box that is not finite blocks none.
     void AddInstance(CInstance* instance, bool precise);
 
     int32_t left, top;

@@ -106,7 +106,8 @@ void F_MotionSet(RValue&, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
     const float direction = Arg_GetFloat(args, 0);
     const float speed = Arg_GetFloat(args, 1);
-    if (CInstance* instance = MovingSelf(self)) {
+    CInstance* instance = MovingSelf(self);
+    if (instance && Motion_Finite({direction, speed})) {
         instance->SetDirection(direction);
         instance->SetSpeed(speed);
     }
@@ -116,7 +117,8 @@ void F_MotionAdd(RValue&, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
     const float direction = Arg_GetFloat(args, 0);
     const float speed = Arg_GetFloat(args, 1);
-    if (CInstance* instance = MovingSelf(self))
+    CInstance* instance = MovingSelf(self);
+    if (instance && Motion_Finite({direction, speed}))
         Instance_AddMotion(instance, direction, speed);
 }
 

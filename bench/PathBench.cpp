@@ -1,8 +1,10 @@
 // The grid search on a 1000 x 1000 grid with 30% blocked cells, corner to
 // corner with diagonals, next to a breadth-first search of the Boost Graph
 // Library over the same 8-connected grid graph (built once, outside the
-// timed loop); positions along a long smooth path; and smooth paths of 10^4
-// and 10^5 points built a point at a time, then read once.
+// timed loop); positions along a long smooth path; smooth paths of 10^4
+// and 10^5 points built a point at a time, then read once; and potential
+// routes of 3,000 and 30,000 steps through a free room, whose cost should
+// grow with the steps alone.
 #include <benchmark/benchmark.h>
 
 #include <boost/graph/breadth_first_search.hpp>
@@ -12,6 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "Files/Object/Instance.h"
+#include "Files/Object/InstanceTarget.h"
+#include "Files/Path/MotionPlanning.h"
 #include "Files/Path/MotionPlanning_Grid.h"
 #include "Files/Path/Path.h"
 
@@ -139,6 +144,24 @@ void BM_PathAddPoints(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * count);
 }
 BENCHMARK(BM_PathAddPoints)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Step 1 towards a goal straight ahead, factor 2: one point per step, the
+// route's length read after each.
+void BM_PotentialPath(benchmark::State& state)
+{
+    const auto steps = float(state.range(0));
+    static CInstance* mover = new CInstance(0.0f, 0.0f, 100001, -1, false);
+    CPath path;
+    for (auto _ : state) {
+        const bool found = MP_PotentialPath(mover, &path, steps, 0.0f, 1.0f, 2.0f, TARGET_ALL, false);
+        benchmark::DoNotOptimize(found);
+        if (!found)
+            state.SkipWithError("no route");
+    }
+    state.counters["points"] = path.GetCount();
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_PotentialPath)->Arg(3000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,8 +1,13 @@
 // The planners in writer-made rooms with solid and non-solid instances, the
 // grids and their search (against a breadth-first search written here), and
 // the mp_ builtins.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
 #include <deque>
 #include <random>
+#include <string>
 
 #include "Files/Function/Resource/Resource_Register.h"
 #include "Files/Object/InstanceTarget.h"
@@ -179,6 +184,123 @@ TEST_F(Planners, APotentialPathGoesAroundAWall)
                             {Real(path), Real(60), Real(0), Real(2), Real(0.5), Real(0)})),
               0)
         << "a factor below 1";
+}
+
+// A planner case that could run for ever runs in a child process, which the
+// time limit ends; what the planner gave back is written to standard error.
+constexpr unsigned kPlannerTimeLimit = 120;
+
+struct BoundCase {
+    const char* name;
+    const char* builtin;
+    float x, y;  // where the mover starts
+    std::vector<double> goal;  // goal x, goal y, step and, for a potential route, the factor
+    const char* outcome;
+};
+
+// The result, the path's points and its first x, and whether the mover is back where it started.
+std::string PlannedOutcome(CInstance* mover, int32_t path, const BoundCase& c)
+{
+    Call("path_clear_points", {Real(path)});
+    Call("path_add_point", {Real(path), Real(7), Real(7), Real(100)});
+    mover->SetPosition(c.x, c.y);
+    std::vector<Val> args = {Real(path)};
+    for (const double g : c.goal)
+        args.push_back(Real(g));
+    args.push_back(Real(0));
+    const double result = Number(CallOn(mover, nullptr, c.builtin, args));
+    const CPath& route = *Path_Get(path);
+    const auto same = [](float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    const bool back = same(mover->x, c.x) && same(mover->y, c.y);
+    return "result " + std::to_string(int(result)) + " points " + std::to_string(route.GetCount()) + " first " +
+        std::to_string(int(route.GetControlPoint(0).x)) + " back " + std::to_string(back);
+}
+
+TEST_F(Planners, PathPlannersAlwaysEndWithBoundedRoutes)
+{
+    // A goal at (100, 100) walled in by blocks from 88 to 112 on every side.
+    std::vector<RoomInstanceDesc> placed = {Placed(0, 100001, 0, 0)};
+    int32_t id = 100002;
+    for (int32_t at = 88; at <= 112; at += 4) {
+        placed.push_back(Placed(1, id++, at, 88));
+        placed.push_back(Placed(1, id++, at, 112));
+        if (at > 88 && at < 112) {
+            placed.push_back(Placed(1, id++, 88, at));
+            placed.push_back(Placed(1, id++, 112, at));
+        }
+    }
+    CInstance* mover = StartRoom(placed);
+    const int32_t path = Path_Add();
+    const double walledAt1000 = [&] {
+        mover->SetPosition(60, 100);
+        MP_PotentialPath(mover, Path_Get(path), 100, 100, 2, 1000, TARGET_ALL, false);
+        return double(Path_Get(path)->GetCount());
+    }();
+    const std::string walled = "result 0 points " + std::to_string(int(walledAt1000)) + " first 60 back 1";
+    const std::string capped = "result 0 points " + std::to_string(MP_MAX_PATH_POINTS) + " first 0 back 1";
+    const BoundCase cases[] = {
+        {"linear to a NaN goal", "mp_linear_path", 0, 0, {NAN, 0, 4}, "result 0 points 1 first 7 back 1"},
+        {"linear from a NaN place", "mp_linear_path", NAN, 0, {40, 0, 4}, "result 0 points 1 first 7 back 1"},
+        {"linear in steps below the resolution",
+         "mp_linear_path",
+         40000,
+         0,
+         {50000, 0, 0.001},
+         "result 0 points 1 first 40000 back 1"},
+        {"linear with a step past its goal's float",
+         "mp_linear_path",
+         0,
+         0,
+         {40, 0, INFINITY},
+         "result 0 points 1 first 7 back 1"},
+        {"linear past the most points", "mp_linear_path", 0, 0, {0, 2100, 0.001}, capped.c_str()},
+        {"potential to a NaN goal", "mp_potential_path", 0, 0, {NAN, 0, 4, 2}, "result 0 points 1 first 7 back 1"},
+        {"potential from a NaN place", "mp_potential_path", 0, NAN, {40, 0, 4, 2}, "result 0 points 1 first 7 back 1"},
+        {"potential with a NaN factor", "mp_potential_path", 0, 0, {40, 0, 4, NAN}, "result 0 points 1 first 7 back 1"},
+        {"potential walled in at factor 1e30", "mp_potential_path", 60, 100, {100, 100, 2, 1e30}, walled.c_str()},
+        {"potential in steps below the resolution",
+         "mp_potential_path",
+         40000,
+         0,
+         {50000, 0, 0.001, 2},
+         "result 0 points 102 first 40000 back 1"},
+        {"potential free for 30,000 steps",
+         "mp_potential_path",
+         0,
+         0,
+         {0, -30000, 1, 2},
+         "result 1 points 30002 first 0 back 1"},
+    };
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const BoundCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                alarm(kPlannerTimeLimit);
+                fprintf(stderr, "%s\n", PlannedOutcome(mover, path, c).c_str());
+                _exit(0);
+            },
+            ::testing::ExitedWithCode(0), c.outcome);
+    }
+    GTEST_FLAG_SET(death_test_style, style);
+    EXPECT_LT(walledAt1000, MP_MAX_PATH_POINTS);
+}
+
+// Settings that are not all finite are refused: a rotation of infinity
+// would turn the instance to a direction that is not a number.
+TEST_F(Planners, SettingsThatAreNotFiniteAreRefused)
+{
+    StartRoom({});
+    Call("mp_potential_settings", {Real(45), Real(5), Real(2), Real(1)});
+    Call("mp_potential_settings", {Real(INFINITY), Real(10), Real(3), Real(0)});
+    Call("mp_potential_settings", {Real(30), Real(NAN), Real(3), Real(0)});
+    Call("mp_potential_settings", {Real(30), Real(10), Real(1e300), Real(0)});
+    const MPPotentialSettings s = MP_GetPotentialSettings();
+    EXPECT_EQ(s.maxRotation, 45.0f);
+    EXPECT_EQ(s.rotationStep, 5.0f);
+    EXPECT_EQ(s.ahead, 2.0f);
+    EXPECT_TRUE(s.onSpot);
 }
 
 TEST_F(Planners, SettingsAreRaisedToOne)

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "Files/Path/Path.h"
@@ -284,6 +285,39 @@ TEST(PathTest, ManyPointsAddedOneByOneReadBackAsLoadedAtOnce)
             built.Clear();
             EXPECT_EQ(built.GetComputedCount(), 0);
             EXPECT_EQ(built.GetLength(), 0.0f);
+        }
+    }
+}
+
+// A straight path whose length is read after every point, as the planners
+// read it, extends its polyline point by point: every computed point and
+// distance is the one computing the whole path gives, open or closed, from
+// the first point on.
+TEST(PathTest, AStraightPathReadAfterEveryPointIsTheWholeComputation)
+{
+    std::mt19937 random(180);
+    std::uniform_real_distribution<float> coordinate(-40000.0f, 40000.0f);
+    for (const bool closed : {false, true}) {
+        CPath built;
+        built.SetClosed(closed);
+        std::vector<PathPoint> points;
+        for (int32_t i = 0; i < 2000; ++i) {
+            const PathPoint p = {coordinate(random), coordinate(random), float(i % 7)};
+            built.AddPoint(p.x, p.y, p.speed);
+            points.push_back(p);
+            const float length = built.GetLength();
+            if (i < 3 || i % 250 == 0) {
+                CPath loaded;
+                loaded.LoadFromRecord(PATH_KIND_STRAIGHT, closed, PATH_PRECISION_DEFAULT, points.data(),
+                                      int32_t(points.size()));
+                ASSERT_EQ(length, loaded.GetLength()) << i << (closed ? " closed" : " open");
+                ASSERT_EQ(built.GetComputedCount(), loaded.GetComputedCount()) << i;
+                for (int32_t k = 0; k < loaded.GetComputedCount(); ++k) {
+                    const PathComputedPoint& a = built.GetComputedPoint(k);
+                    const PathComputedPoint& b = loaded.GetComputedPoint(k);
+                    ASSERT_TRUE(a.x == b.x && a.y == b.y && a.speed == b.speed && a.l == b.l) << i << ", " << k;
+                }
+            }
         }
     }
 }

@@ -19,6 +19,16 @@ bool MP_IsFree(CInstance* instance, float x, float y, int32_t object, bool check
 // Replaces the place test the planners use; null restores MP_IsFree.
 void MP_SetFreeTest(MPFreeTest test);
 
+// The most points a planner writes into a path: the route of a step too
+// small for its distance, or of a search that never reaches its goal, ends
+// there as a failure rather than taking all memory.
+constexpr int32_t MP_MAX_PATH_POINTS = 1 << 20;
+
+// The planners refuse (false, nothing moved or written) a goal, step or
+// position that is not finite. The path forms end: a straight route fails
+// where a step no longer moves the instance, a potential route may be at
+// most a thousand times the distance long, and neither writes more than
+// MP_MAX_PATH_POINTS points.
 bool MP_LinearStep(CInstance* instance, float goalX, float goalY, float stepSize, int32_t object, bool checkAll);
 bool MP_LinearPath(CInstance* instance, CPath* path, float goalX, float goalY, float stepSize, int32_t object,
                    bool checkAll);
@@ -32,6 +42,6 @@ struct MPPotentialSettings {
     float ahead;
     bool onSpot;
 };
-// Each number is raised to at least 1.
+// Each number is raised to at least 1; settings that are not all finite are refused.
 void MP_PotentialSettings(float maxRotation, float rotationStep, float ahead, bool onSpot);
 MPPotentialSettings MP_GetPotentialSettings();

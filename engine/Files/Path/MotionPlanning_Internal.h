@@ -10,7 +10,12 @@ struct MPSaved {
     float x, y, direction;
 };
 
+// A place that is not finite is never free.
 bool MPPlanner_Free(CInstance* instance, float x, float y, int32_t object, bool checkAll);
+// The instance's position, the goal and the step are all finite.
+bool MPPlanner_Finite(const CInstance* instance, float goalX, float goalY, float stepSize);
+// The path holds as many points as a planner writes.
+bool MPPlanner_PathFull(const CPath* path);
 // Direction first, then position.
 void MPPlanner_Move(CInstance* instance, float x, float y, float direction);
 float MPPlanner_Distance(const CInstance* instance, float goalX, float goalY);

@@ -4,6 +4,7 @@
 
 #include "Files/Collision/Collision_Query.h"
 #include "Files/Object/Instance.h"
+#include "Files/Object/Instance_Motion.h"
 #include "Files/Path/MotionPlanning.h"
 #include "Files/Path/MotionPlanning_Internal.h"
 #include "Files/Path/Path.h"
@@ -43,7 +44,17 @@ void MP_SetFreeTest(MPFreeTest test)
 
 bool MPPlanner_Free(CInstance* instance, float x, float y, int32_t object, bool checkAll)
 {
-    return g_MPFreeTest(instance, x, y, object, checkAll);
+    return Motion_Finite({x, y}) && g_MPFreeTest(instance, x, y, object, checkAll);
+}
+
+bool MPPlanner_Finite(const CInstance* instance, float goalX, float goalY, float stepSize)
+{
+    return Motion_Finite({instance->x, instance->y, goalX, goalY, stepSize});
+}
+
+bool MPPlanner_PathFull(const CPath* path)
+{
+    return path->GetCount() >= MP_MAX_PATH_POINTS;
 }
 
 void MPPlanner_Move(CInstance* instance, float x, float y, float direction)
@@ -81,6 +92,7 @@ void MPPlanner_Restore(CInstance* instance, const MPSaved& saved)
 namespace {
 
 // One straight step; reached tells whether the goal was within the step.
+// True when the instance moved: the place was free and the step changed it.
 bool Linear_TryStep(CInstance* instance, float goalX, float goalY, float stepSize, int32_t object, bool checkAll,
                     bool* reached)
 {
@@ -93,8 +105,9 @@ bool Linear_TryStep(CInstance* instance, float goalX, float goalY, float stepSiz
     }
     if (!MPPlanner_Free(instance, tx, ty, object, checkAll))
         return false;
+    const bool moves = tx != instance->x || ty != instance->y;
     MPPlanner_Move(instance, tx, ty, PointDirection(instance->x, instance->y, tx, ty));
-    return true;
+    return moves;
 }
 
 bool Linear_AtGoal(const CInstance* instance, float goalX, float goalY)
@@ -106,6 +119,8 @@ bool Linear_AtGoal(const CInstance* instance, float goalX, float goalY)
 
 bool MP_LinearStep(CInstance* instance, float goalX, float goalY, float stepSize, int32_t object, bool checkAll)
 {
+    if (!MPPlanner_Finite(instance, goalX, goalY, stepSize))
+        return false;
     if (Linear_AtGoal(instance, goalX, goalY))
         return true;
     bool reached = false;
@@ -116,7 +131,7 @@ bool MP_LinearStep(CInstance* instance, float goalX, float goalY, float stepSize
 bool MP_LinearPath(CInstance* instance, CPath* path, float goalX, float goalY, float stepSize, int32_t object,
                    bool checkAll)
 {
-    if (!path || stepSize <= 0.0f)
+    if (!path || stepSize <= 0.0f || !MPPlanner_Finite(instance, goalX, goalY, stepSize))
         return false;
     const MPSaved saved = MPPlanner_Save(instance);
     MPPlanner_StartPath(path, instance);
@@ -134,7 +149,7 @@ bool MP_LinearPath(CInstance* instance, CPath* path, float goalX, float goalY, f
             success = true;
             break;
         }
-        if (!moved)
+        if (!moved || MPPlanner_PathFull(path))
             break;
         path->AddPoint(instance->x, instance->y, 100.0f);
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Files/Object/Instance.h"
+#include "Files/Object/Instance_Motion.h"
 #include "Files/Path/MotionPlanning.h"
 #include "Files/Path/MotionPlanning_Internal.h"
 #include "Files/Path/Path.h"
@@ -12,6 +13,9 @@ namespace {
 
 constexpr float kPotentialPi = 3.1415927f;
 constexpr int32_t kPotentialMaxStalled = 100;
+// The route may be this many times the distance at most, whatever larger
+// factor is asked: a goal walled in is given up within a bounded search.
+constexpr float kPotentialMaxFactor = 1000.0f;
 
 MPPotentialSettings g_PotentialSettings = {30.0f, 10.0f, 3.0f, true};
 
@@ -73,6 +77,8 @@ void Potential_MoveToGoal(CInstance* instance, float goalX, float goalY, int32_t
 
 void MP_PotentialSettings(float maxRotation, float rotationStep, float ahead, bool onSpot)
 {
+    if (!Motion_Finite({maxRotation, rotationStep, ahead}))
+        return;
     g_PotentialSettings = {std::max(maxRotation, 1.0f), std::max(rotationStep, 1.0f), std::max(ahead, 1.0f), onSpot};
 }
 
@@ -83,6 +89,8 @@ MPPotentialSettings MP_GetPotentialSettings()
 
 bool MP_PotentialStep(CInstance* instance, float goalX, float goalY, float stepSize, int32_t object, bool checkAll)
 {
+    if (!MPPlanner_Finite(instance, goalX, goalY, stepSize))
+        return false;
     if (Potential_AtGoal(instance, goalX, goalY))
         return true;
     if (stepSize >= MPPlanner_Distance(instance, goalX, goalY)) {
@@ -96,10 +104,10 @@ bool MP_PotentialStep(CInstance* instance, float goalX, float goalY, float stepS
 bool MP_PotentialPath(CInstance* instance, CPath* path, float goalX, float goalY, float stepSize, float factor,
                       int32_t object, bool checkAll)
 {
-    if (!path || factor < 1.0f || stepSize <= 0.0f)
+    if (!path || !(factor >= 1.0f) || stepSize <= 0.0f || !MPPlanner_Finite(instance, goalX, goalY, stepSize))
         return false;
     const MPSaved saved = MPPlanner_Save(instance);
-    const float maxLength = MPPlanner_Distance(instance, goalX, goalY) * factor;
+    const float maxLength = MPPlanner_Distance(instance, goalX, goalY) * std::min(factor, kPotentialMaxFactor);
     MPPlanner_StartPath(path, instance);
     int32_t stalled = 0;
     float lastLength = 0.0f;
@@ -117,11 +125,15 @@ bool MP_PotentialPath(CInstance* instance, CPath* path, float goalX, float goalY
             break;
         }
         Potential_Turn(instance, goalX, goalY, stepSize, object, checkAll);
+        if (MPPlanner_PathFull(path))
+            break;
         path->AddPoint(instance->x, instance->y, 100.0f);
+        // The length of the route never shrinks: more is progress, and a
+        // length that is not a number is none.
         const float length = path->GetLength();
         if (length > maxLength)
             break;
-        if (length != lastLength) {
+        if (length > lastLength) {
             lastLength = length;
             stalled = 0;
             continue;

@@ -25,6 +25,21 @@ float Path_SquaredDistance(const PathPoint& a, const PathPoint& b)
     return dx * dx + dy * dy;
 }
 
+// A point's distance along the polyline, after the one before it.
+float Path_LengthTo(const PathComputedPoint& previous, float x, float y)
+{
+    const float dx = x - previous.x;
+    const float dy = y - previous.y;
+    return previous.l + std::sqrt(dx * dx + dy * dy);
+}
+
+// A point that is not finite would make every length and position along
+// the path not a number.
+bool Path_Finite(float x, float y, float speed)
+{
+    return std::isfinite(x) && std::isfinite(y) && std::isfinite(speed);
+}
+
 }  // namespace
 
 int32_t CPath::AddPoint(float x, float y, float speed)
@@ -36,15 +51,19 @@ int32_t CPath::AddPoint(float x, float y, float speed)
 
 void CPath::InsertPoint(int32_t index, float x, float y, float speed)
 {
-    if (index < 0 || index > GetCount())
+    if (index < 0 || index > GetCount() || !Path_Finite(x, y, speed))
         return;
+    const bool appended = index == GetCount();
     control.insert(control.begin() + index, PathPoint{x, y, speed});
-    Recompute();
+    if (appended && kind != PATH_KIND_SMOOTH && !stale)
+        AppendComputed(control.back());
+    else
+        Recompute();
 }
 
 void CPath::ChangePoint(int32_t index, float x, float y, float speed)
 {
-    if (index < 0 || index >= GetCount())
+    if (index < 0 || index >= GetCount() || !Path_Finite(x, y, speed))
         return;
     control[size_t(index)] = {x, y, speed};
     Recompute();
@@ -137,6 +156,21 @@ void CPath::AddComputed(const PathPoint& point) const
     computed.push_back({point.x, point.y, point.speed, 0.0f});
 }
 
+// A point appended to a straight polyline that is up to date extends it as
+// computing it whole would: before the closing point of a closed one.
+void CPath::AppendComputed(const PathPoint& point)
+{
+    if (closed && !computed.empty())
+        computed.pop_back();
+    const float l = computed.empty() ? 0.0f : Path_LengthTo(computed.back(), point.x, point.y);
+    computed.push_back({point.x, point.y, point.speed, l});
+    if (closed) {
+        const PathComputedPoint& first = computed.front();
+        computed.push_back({first.x, first.y, first.speed, Path_LengthTo(computed.back(), first.x, first.y)});
+    }
+    length = computed.back().l;
+}
+
 void CPath::ComputeStraight() const
 {
     for (const PathPoint& point : control)
@@ -188,11 +222,8 @@ void CPath::ComputeLengths() const
     if (computed.empty())
         return;
     computed[0].l = 0.0f;
-    for (size_t i = 1; i < computed.size(); ++i) {
-        const float dx = computed[i].x - computed[i - 1].x;
-        const float dy = computed[i].y - computed[i - 1].y;
-        computed[i].l = computed[i - 1].l + std::sqrt(dx * dx + dy * dy);
-    }
+    for (size_t i = 1; i < computed.size(); ++i)
+        computed[i].l = Path_LengthTo(computed[i - 1], computed[i].x, computed[i].y);
     length = computed.back().l;
 }
 
@@ -261,6 +292,8 @@ void CPath::TransformAboutCentre(Map map)
 
 void CPath::Shift(float dx, float dy)
 {
+    if (!Path_Finite(dx, dy, 0.0f))
+        return;
     for (PathPoint& point : control) {
         point.x += dx;
         point.y += dy;
@@ -270,6 +303,8 @@ void CPath::Shift(float dx, float dy)
 
 void CPath::Rotate(float degrees)
 {
+    if (!std::isfinite(degrees))
+        return;
     const float a = degrees * kPathPi / 180.0f;
     const float c = std::cos(a);
     const float s = std::sin(a);
@@ -283,6 +318,8 @@ void CPath::Rotate(float degrees)
 
 void CPath::Scale(float xscale, float yscale)
 {
+    if (!Path_Finite(xscale, yscale, 0.0f))
+        return;
     TransformAboutCentre([xscale, yscale](float* px, float* py) {
         *px *= xscale;
         *py *= yscale;

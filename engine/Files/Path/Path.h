@@ -2,7 +2,11 @@
 // computed from them, straight or smoothed by corner cutting, open or
 // closed, with the distance along it at every computed point. Edits only mark
 // the polyline stale; it is computed again once, on the next read, so that a
-// path built a point at a time costs time in proportion to its points.
+// path built a point at a time costs time in proportion to its points. A
+// point appended to a straight path whose polyline is up to date extends it,
+// so that reading its length after every point costs no more. Points whose
+// coordinates or speed are not finite are refused, as are shifts, rotations
+// and scales by such values.
 #pragma once
 
 #include <cstddef>
@@ -93,6 +97,7 @@ private:
     void ComputeSmooth() const;
     void Subdivide(int32_t depth, const PathPoint& s, const PathPoint& m, const PathPoint& e) const;
     void AddComputed(const PathPoint& point) const;
+    void AppendComputed(const PathPoint& point);
     void ComputeLengths() const;
     // Applies a map to every control point about the centre, then recomputes.
     template <typename Map>

@@ -2,6 +2,10 @@
 // game with 10,000 resources of each kind: the rooms are asked after eight
 // other kinds, so the call compares about 80,000 names. Shown with the cost
 // per name compared, next to one std::unordered_map lookup of the same name.
+// Then a run-time sprite of 10,000 and of 100,000 one-pixel frames cut from a
+// strip, on an offscreen device: its first draw, which makes a texture page
+// for every frame, and its deletion, which frees them (goal: 100,000 frames
+// within 15 times of 10,000).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -13,8 +17,12 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Function/Function_Families.h"
+#include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
+#include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
 #include "Files/Room/Room_Table.h"
 #include "Files/Runner/Runner_Data.h"
+#include "Files/Sprite/Sprite.h"
+#include "Files/Sprite/Sprite_Table.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 #include "bench/support/QuietLoad.h"
@@ -120,6 +128,39 @@ void BM_UnorderedMapLookup(benchmark::State& state)
         benchmark::DoNotOptimize(names.find(name));
 }
 BENCHMARK(BM_UnorderedMapLookup);
+
+// A sprite of that many frames, each one pixel of its own colour.
+int32_t StripSprite(int32_t frames)
+{
+    std::vector<uint32_t> pixels(static_cast<size_t>(frames));
+    for (int32_t i = 0; i < frames; ++i)
+        pixels[size_t(i)] = 0xFF000000u | uint32_t(i);
+    const int32_t index = Sprite_AddEmpty();
+    Sprite_Get(index)->LoadFromPixels(reinterpret_cast<const uint8_t*>(pixels.data()), frames, 1, frames, false, true,
+                                      false, 0, 0, true);
+    return index;
+}
+
+void BM_SpriteFirstDrawAndDelete(benchmark::State& state)
+{
+    // The allocator as start-up sets it up, then the device.
+    static const bool device = (MemoryManager_Init(), GR_D3D_Init(nullptr, 64, 64, 0));
+    if (!device) {
+        state.SkipWithError("no software OpenGL 4.5 core device");
+        return;
+    }
+    const auto frames = int32_t(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int32_t index = StripSprite(frames);
+        state.ResumeTiming();
+        Sprite_Get(index)->DrawSimple(frames - 1, 10, 10);
+        VertexBuilder_Flush();
+        Sprite_Delete(index);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * frames);
+}
+BENCHMARK(BM_SpriteFirstDrawAndDelete)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -62,6 +62,30 @@ TEST_F(TexturePages, AFreedSlotIsReusedAndTheTableDoesNotGrow)
         EXPECT_FALSE(GR_Texture_Exists(absent));
 }
 
+// Whatever order slots are freed in, the lowest free one is taken first, and
+// the table grows only once none is free; a texture freed anywhere in the
+// list of all textures leaves it, and the list still holds every other one.
+TEST_F(TexturePages, TheLowestFreedSlotComesFirstAndFreedTexturesLeaveTheList)
+{
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(SolidPage(2, 2), i);
+    for (const int32_t page : {7, 3, 10, 5, 3})
+        GR_Texture_Free(page);
+    for (const int32_t expected : {3, 5, 7, 10, 12, 13})
+        EXPECT_EQ(SolidPage(2, 2), expected);
+    EXPECT_EQ(g_TexturePageCount, 14);
+    for (const int32_t page : {0, 13, 6})
+        GR_Texture_Free(page);
+    int32_t listed = 0;
+    for (const D3DTexture* texture = g_AllTextures; texture; texture = texture->next) {
+        ASSERT_TRUE(!texture->next || texture->next->previous == texture);
+        listed += texture->pageIndex >= 0 && GR_Texture_Get(texture->pageIndex) == texture ? 1 : 0;
+    }
+    EXPECT_EQ(listed, 11);
+    GR_Texture_FreeAll();
+    EXPECT_EQ(SolidPage(2, 2), 0) << "the table starts again after all pages go";
+}
+
 TEST_F(TexturePages, UVSizeIsTheImageOverTheTexture)
 {
     const int32_t page = SolidPage(100, 60);

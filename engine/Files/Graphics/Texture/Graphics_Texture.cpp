@@ -1,6 +1,10 @@
 #include "Files/Graphics/Texture/Graphics_Texture.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <queue>
+#include <vector>
 
 #include "Files/Graphics/Graphics_Load.h"
 #include "Files/Graphics/Image/Bitmap32.h"
@@ -13,6 +17,29 @@ TexturePage** g_TexturePages = nullptr;
 int32_t g_TexturePageCount = 0;
 
 namespace {
+
+// Slots the table has room for; it grows by doubling, its count by one.
+int32_t g_TexturePageCapacity = 0;
+
+// The free slots, lowest first: every freed slot, once, until it is taken again.
+std::priority_queue<int32_t, std::vector<int32_t>, std::greater<int32_t>>& FreeSlots()
+{
+    static std::priority_queue<int32_t, std::vector<int32_t>, std::greater<int32_t>> slots;
+    return slots;
+}
+
+bool Table_Grow()
+{
+    if (g_TexturePageCount < g_TexturePageCapacity)
+        return true;
+    const int32_t capacity = std::max(16, g_TexturePageCapacity * 2);
+    auto* grown = static_cast<TexturePage**>(LX_REALLOC(g_TexturePages, sizeof(TexturePage*) * uint64_t(capacity)));
+    if (!grown)
+        return false;
+    g_TexturePages = grown;
+    g_TexturePageCapacity = capacity;
+    return true;
+}
 
 void Page_SetInverse(TexturePage* page, const D3DTexture* texture)
 {
@@ -69,19 +96,19 @@ int32_t FromBlob(const uint8_t* blob, uint32_t size, bool scaled)
 
 int32_t GR_Texture_AllocSlot()
 {
-    for (int32_t i = 0; i < g_TexturePageCount; ++i)
-        if (!g_TexturePages[i]->inUse)
-            return i;
+    auto& free = FreeSlots();
+    if (!free.empty()) {
+        const int32_t slot = free.top();
+        free.pop();
+        return slot;
+    }
     auto* page = static_cast<TexturePage*>(LX_ALLOC(sizeof(TexturePage), true));
     if (!page)
         return -1;
-    auto* grown = static_cast<TexturePage**>(
-        LX_REALLOC(g_TexturePages, sizeof(TexturePage*) * (uint64_t(g_TexturePageCount) + 1)));
-    if (!grown) {
+    if (!Table_Grow()) {
         MemoryManager_Free(page);
         return -1;
     }
-    g_TexturePages = grown;
     g_TexturePages[g_TexturePageCount] = page;
     return g_TexturePageCount++;
 }
@@ -227,6 +254,7 @@ void GR_Texture_Free(int32_t page)
     GR_D3D_FreeTexture(record->texture);
     record->texture = nullptr;
     record->inUse = 0;
+    FreeSlots().push(page);
 }
 
 void GR_Texture_FreeAll()
@@ -244,6 +272,8 @@ void GR_Texture_ResetTable()
     MemoryManager_Free(g_TexturePages);
     g_TexturePages = nullptr;
     g_TexturePageCount = 0;
+    g_TexturePageCapacity = 0;
+    FreeSlots() = {};
 }
 
 // The device's teardown relies on it: GPU objects must not outlive the device.

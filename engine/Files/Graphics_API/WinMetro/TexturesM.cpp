@@ -246,14 +246,24 @@ void CreateMultisampled(D3DTextureObjects* objects, bool report)
         objects->state |= TEXSTATE_MULTISAMPLED;
 }
 
+void List_Link(D3DTexture* texture)
+{
+    texture->next = g_AllTextures;
+    texture->previous = nullptr;
+    if (g_AllTextures)
+        g_AllTextures->previous = texture;
+    g_AllTextures = texture;
+}
+
 void List_Unlink(D3DTexture* texture)
 {
-    for (D3DTexture** link = &g_AllTextures; *link; link = &(*link)->next) {
-        if (*link == texture) {
-            *link = texture->next;
-            return;
-        }
-    }
+    if (texture->previous)
+        texture->previous->next = texture->next;
+    else if (g_AllTextures == texture)
+        g_AllTextures = texture->next;
+    if (texture->next)
+        texture->next->previous = texture->previous;
+    texture->next = texture->previous = nullptr;
 }
 
 bool BlobIsOwned(const D3DTexture* texture)
@@ -308,8 +318,7 @@ D3DTexture* GR_D3D_CreateTexture(int32_t width, int32_t height, int32_t mipLimit
         return nullptr;
     texture->format = format;
     texture->pageIndex = -1;
-    texture->next = g_AllTextures;
-    g_AllTextures = texture;
+    List_Link(texture);
     if (width <= 0 || height <= 0)
         return texture;
     const bool target = (flags & TEXCREATE_TARGET) != 0;
@@ -393,8 +402,7 @@ D3DTexture* GR_D3D_CreateTextureFromImage(const uint8_t* blob, int32_t size, D3D
     texture->flags = flags;
     texture->blob = blob;
     texture->blobSize = size;
-    texture->next = g_AllTextures;
-    g_AllTextures = texture;
+    List_Link(texture);
     if (info)
         *info = {width, height, format == TEXFMT_RGBA8 ? 32 : 16, format};
     return texture;

@@ -74,7 +74,9 @@ struct D3DTexture {
     uint8_t* pixels;
     const uint8_t* blob;
     int32_t blobSize;
+    // The list of all textures, both ways, so that one leaves it at once.
     D3DTexture* next;
+    D3DTexture* previous;
 };
 
 struct D3DTextureInfo {

@@ -145,11 +145,16 @@ TEST_F(NonFiniteMotion, SelfKeepsItsPlaceAndMotion)
 TEST_F(NonFiniteMotion, FiniteValuesStillAct)
 {
     const NonFiniteCall cases[] = {
-        {"motion_set", {90, 1}, false},         {"motion_add", {90, 1}, false},
-        {"move_towards_point", {50, 0, 1}, false}, {"move_wrap", {1, 1, -60}, false},
-        {"move_contact_all", {270, 10}, false},  {"mp_linear_step", {50, 0, 4, 0}, false},
-        {"mp_potential_step", {50, 40, 4, 0}, false}, {"path_change_point", {0, 1, 150, 30, 100}, true},
-        {"path_rotate", {0, 90}, true},          {"path_rescale", {0, -1, 1}, true},
+        {"motion_set", {90, 1}, false},
+        {"motion_add", {90, 1}, false},
+        {"move_towards_point", {50, 0, 1}, false},
+        {"move_wrap", {1, 1, -60}, false},
+        {"move_contact_all", {270, 10}, false},
+        {"mp_linear_step", {50, 0, 4, 0}, false},
+        {"mp_potential_step", {50, 40, 4, 0}, false},
+        {"path_change_point", {0, 1, 150, 30, 100}, true},
+        {"path_rotate", {0, 90}, true},
+        {"path_rescale", {0, -1, 1}, true},
         {"path_insert_point", {0, 1, 100, 40, 100}, true},
     };
     for (const NonFiniteCall& c : cases) {

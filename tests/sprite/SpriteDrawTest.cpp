@@ -286,6 +286,37 @@ TEST_F(SpritePixels, ASpriteTheDeviceHadNoRoomForIsMadeWhenThereIsRoom)
     EXPECT_TRUE(texture->flags & TEXFLAG_SET_UP);
 }
 
+// Every frame of a run-time sprite has a page of its own, and a strip of
+// 70,000 one-pixel frames has pages past 32,767 and 65,535: each frame drawn
+// shows its own pixel, where a page kept in 16 bits drew nothing or another
+// frame. The texture a script reads of such a frame names its page too.
+TEST_F(SpritePixels, EveryFrameOfALongStripDrawsItsOwnPixel)
+{
+    constexpr int32_t kFrames = 70000;
+    std::vector<uint32_t> colours(static_cast<size_t>(kFrames));
+    for (int32_t i = 0; i < kFrames; ++i)
+        colours[size_t(i)] = gfxtest::Rgba(uint32_t(i) & 0xFF, (uint32_t(i) >> 8) & 0xFF, uint32_t(i) >> 16);
+    auto sprite = std::make_unique<CSprite>();
+    ASSERT_TRUE(sprite->LoadFromPixels(reinterpret_cast<const uint8_t*>(colours.data()), kFrames, 1, kFrames, false,
+                                       false, false, 0, 0, true));
+    const int32_t drawn[] = {0, 32767, 32768, 32800, 33000, 40000, 65000, 65535, 65536, 66000, 69999};
+    const int32_t id = Target();
+    for (size_t k = 0; k < std::size(drawn); ++k)
+        sprite->DrawSimple(float(drawn[k]), float(k % 16), float(k / 16));
+    ASSERT_TRUE(Surface_ResetTarget());
+    const std::vector<uint32_t> pixels = SurfacePixels(id);
+    ASSERT_EQ(pixels.size(), 256u);
+    for (size_t k = 0; k < std::size(drawn); ++k)
+        EXPECT_EQ(pixels[k], colours[size_t(drawn[k])]) << "frame " << drawn[k];
+    const TexturePageEntry* entry = sprite->GetFrameEntry(66000);
+    ASSERT_GT(sprite->textures[66000], 65535);
+    EXPECT_EQ(GR_TPE_Page(entry), sprite->textures[66000]);
+    EXPECT_EQ(entry->texture, -1) << "the 16-bit field names no page rather than another";
+    int32_t page = -1;
+    EXPECT_TRUE(GR_Texture_PageFromValue(int64_t(reinterpret_cast<intptr_t>(entry)), &page));
+    EXPECT_EQ(page, sprite->textures[66000]);
+}
+
 TEST_F(SpritePixels, ThePlaceholderIsADiscInTheDrawColour)
 {
     Sprite_FreeAll();

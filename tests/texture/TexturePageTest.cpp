@@ -86,6 +86,25 @@ TEST_F(TexturePages, TheLowestFreedSlotComesFirstAndFreedTexturesLeaveTheList)
     EXPECT_EQ(SolidPage(2, 2), 0) << "the table starts again after all pages go";
 }
 
+// A whole-page entry the runtime makes keeps any page: in its 16-bit field
+// up to 32767, past that only whole, with -1 in the field; an entry of the
+// data's kind with a negative field has no page.
+TEST_F(TexturePages, RuntimeEntriesKeepPagesPastSixteenBits)
+{
+    for (const int32_t page : {0, 32767, 32768, 65535, 65536, 70000, -1}) {
+        TexturePageEntry* entry = GR_TPE_NewWholePage(page, 4, 2);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(GR_TPE_Page(entry), page);
+        EXPECT_EQ(entry->texture, page <= 32767 ? page : -1) << page;
+        EXPECT_TRUE(GR_TPE_IsKnown(entry));
+        EXPECT_EQ(entry->crop_width, 4);
+        GR_TPE_FreeWholePage(entry);
+    }
+    const TexturePageEntry data = Entry(-1);
+    EXPECT_EQ(GR_TPE_Page(&data), -1);
+    GR_TPE_FreeWholePage(nullptr);
+}
+
 TEST_F(TexturePages, UVSizeIsTheImageOverTheTexture)
 {
     const int32_t page = SolidPage(100, 60);

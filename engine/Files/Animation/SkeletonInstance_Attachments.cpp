@@ -52,7 +52,7 @@ const TexturePageEntry* AttachmentEntry(const CSprite* sprite, int32_t frame)
     if (!sprite || !sprite->HasEntries())
         return nullptr;
     const TexturePageEntry* entry = sprite->GetFrameEntry(frame);
-    return entry && GR_Texture_GetPage(entry->texture) ? entry : nullptr;
+    return entry && GR_Texture_GetPage(GR_TPE_Page(entry)) ? entry : nullptr;
 }
 
 }  // namespace
@@ -71,12 +71,12 @@ void SkeletonInstance_CreateSpriteAttachment(SkeletonInstance* record, const cha
         g_pDebugConsole->Output(
             "WARNING: Sprite '%s' is cropped, sprites used by skeletal animation must be uncropped\n",
             OrEmpty(sprite->name));
-    const TexturePage* page = GR_Texture_GetPage(entry->texture);
+    const TexturePage* page = GR_Texture_GetPage(GR_TPE_Page(entry));
     const float texelWidth = page->inverseWidth;
     const float texelHeight = page->inverseHeight;
     const float rgba[4] = {float(colour & 0xFF) / 255.0f, float((colour >> 8) & 0xFF) / 255.0f,
                            float((colour >> 16) & 0xFF) / 255.0f, alpha};
-    SkeletonInstance_CreateRegionAttachment(record, name, OrEmpty(sprite->name), entry->texture, entry->w, entry->h,
+    SkeletonInstance_CreateRegionAttachment(record, name, OrEmpty(sprite->name), GR_TPE_Page(entry), entry->w, entry->h,
                                             float(entry->x) * texelWidth, float(entry->y) * texelHeight,
                                             float(entry->x + entry->w) * texelWidth,
                                             float(entry->y + entry->h) * texelHeight, x - float(entry->x_offset),

@@ -5,7 +5,6 @@
 #include "Files/Graphics/Image/Bitmap32.h"
 #include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "Lumbrix/GameData.h"
-#include "Platform/MemoryManager.h"
 
 CBackground::~CBackground()
 {
@@ -42,16 +41,10 @@ void CBackground::MakeOwnEntry()
 {
     if ((entry && !ownsEntry) || !bitmap)
         return;
-    if (ownsEntry) {
-        GR_TPE_RemoveRuntime(entry);
-        MemoryManager_Free(entry);
-    }
-    entry = static_cast<TexturePageEntry*>(LX_ALLOC(sizeof(TexturePageEntry), true));
-    const auto w = int16_t(bitmap->GetWidth());
-    const auto h = int16_t(bitmap->GetHeight());
-    *entry = {0, 0, w, h, 0, 0, w, h, w, h, int16_t(textureId)};
-    GR_TPE_AddRuntime(entry, 1);
-    ownsEntry = true;
+    if (ownsEntry)
+        GR_TPE_FreeWholePage(entry);
+    entry = GR_TPE_NewWholePage(textureId, int16_t(bitmap->GetWidth()), int16_t(bitmap->GetHeight()));
+    ownsEntry = entry != nullptr;
 }
 
 void CBackground::FreeTexture()
@@ -67,10 +60,8 @@ void CBackground::Clear()
     bitmap = nullptr;
     width = height = 0;
     transparent = smooth = preload = false;
-    if (ownsEntry) {
-        GR_TPE_RemoveRuntime(entry);
-        MemoryManager_Free(entry);
-    }
+    if (ownsEntry)
+        GR_TPE_FreeWholePage(entry);
     ownsEntry = false;
     FreeTexture();
     entry = nullptr;

@@ -21,10 +21,8 @@ CFontLX::~CFontLX()
             MemoryManager_Free(glyphs[i]);
     }
     MemoryManager_Free(glyphs);
-    if (ownsEntry) {
-        GR_TPE_RemoveRuntime(entry);
-        MemoryManager_Free(entry);
-    }
+    if (ownsEntry)
+        GR_TPE_FreeWholePage(entry);
     FreeCachePage();
     cache.Clear();
 }
@@ -73,7 +71,7 @@ FontGlyph* CFontLX::GetGlyph(uint32_t character, int32_t* texturePage)
         return nullptr;
     FontGlyph* glyph = glyphs[index];
     if (cache.slots.empty()) {
-        *texturePage = entry ? entry->texture : page;
+        *texturePage = entry ? GR_TPE_Page(entry) : page;
         return glyph;
     }
     const int32_t frame = g_Frame.roomFrameCounter;

@@ -30,15 +30,6 @@ FontGlyph* NewGlyph(int16_t character, int16_t x, int16_t y, int16_t width, int1
     return glyph;
 }
 
-// An entry that shows a whole page of this size.
-TexturePageEntry* WholePageEntry(int32_t page, int16_t width, int16_t height)
-{
-    auto* entry = static_cast<TexturePageEntry*>(LX_ALLOC(sizeof(TexturePageEntry), true));
-    *entry = {0, 0, width, height, 0, 0, width, height, width, height, int16_t(page)};
-    GR_TPE_AddRuntime(entry, 1);
-    return entry;
-}
-
 CFontLX* NewFont(const char* face, float size, int32_t glyphCount)
 {
     auto* font = new CFontLX();
@@ -56,7 +47,7 @@ void Font_TakeEntry(CFontLX* font, int32_t page)
     const TexturePage* record = GR_Texture_GetPage(page);
     if (!record)
         return;
-    font->entry = WholePageEntry(page, record->width, record->height);
+    font->entry = GR_TPE_NewWholePage(page, record->width, record->height);
     font->textureWidth = record->width;
     font->textureHeight = record->height;
 }

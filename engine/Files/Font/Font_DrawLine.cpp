@@ -40,7 +40,7 @@ struct LineTexture {
     explicit LineTexture(const CFontLX* font)
     {
         entry = font->entry;
-        pageIndex = entry ? entry->texture : font->cache.pages.empty() ? font->page : font->cache.page;
+        pageIndex = entry ? GR_TPE_Page(entry) : font->cache.pages.empty() ? font->page : font->cache.page;
         page = GR_Texture_GetPage(pageIndex);
         pad = font->texelPad;
     }

@@ -89,7 +89,7 @@ void Font_GetUVs(const CFontLX& font, float uvs[4])
         uvs[3] = 1.0f;
         return;
     }
-    const D3DTexture* texture = GR_Texture_Get(entry->texture);
+    const D3DTexture* texture = GR_Texture_Get(GR_TPE_Page(entry));
     const float width = texture ? float(texture->width) : 1.0f;
     const float height = texture ? float(texture->height) : 1.0f;
     uvs[0] = float(entry->x) / width;
@@ -105,7 +105,7 @@ VXObjectBase* Font_NewInfoStruct(const CFontLX& font)
     info->AddInt("ascender", font.ascender, 0);
     info->AddReal("size", font.size, 0);
     info->AddInt("spriteIndex", font.sprite, 0);
-    info->AddInt("texture", font.entry ? font.entry->texture : font.page, 0);
+    info->AddInt("texture", font.entry ? GR_TPE_Page(font.entry) : font.page, 0);
     info->AddString("name", font.faceName ? font.faceName : "", 0);
     info->AddBool("bold", font.bold, 0);
     info->AddBool("italic", font.italic, 0);

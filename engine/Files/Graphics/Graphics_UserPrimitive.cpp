@@ -88,7 +88,7 @@ void GR_Draw_PrimitiveBegin(int32_t kind, int64_t texture)
         return;
     }
     g_Builder.entry = entry;
-    Builder_UsePage(entry->texture);
+    Builder_UsePage(GR_TPE_Page(entry));
 }
 
 void GR_Draw_Vertex(float x, float y)

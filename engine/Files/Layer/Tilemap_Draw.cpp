@@ -37,7 +37,7 @@ bool EntryTrimmed(const TexturePageEntry* entry)
 bool TileSource_Find(const CBackground* tileSet, TileSource* source)
 {
     const TexturePageEntry* entry = tileSet->entry;
-    const TexturePage* page = GR_Texture_GetPage(entry ? entry->texture : tileSet->textureId);
+    const TexturePage* page = GR_Texture_GetPage(entry ? GR_TPE_Page(entry) : tileSet->textureId);
     if (!page)
         return false;
     source->texture = page->texture;

@@ -26,7 +26,7 @@ bool PhysicsParticleDraw_Frame(int32_t spriteIndex, int32_t subimage, PhysicsPar
 {
     const CSprite* sprite = Sprite_Get(spriteIndex);
     const TexturePageEntry* entry = sprite ? sprite->GetFrameEntry(subimage) : nullptr;
-    const TexturePage* page = entry ? GR_Texture_GetPage(entry->texture) : nullptr;
+    const TexturePage* page = entry ? GR_Texture_GetPage(GR_TPE_Page(entry)) : nullptr;
     if (!page)
         return false;
     frame->page = page;

@@ -28,7 +28,7 @@ bool ResolveSource(const CSprite* sprite, int32_t frame, SliceSource* out)
     const int32_t f = sprite->WrapFrame(frame);
     if (sprite->HasEntries()) {
         const TexturePageEntry* entry = sprite->GetFrameEntry(f);
-        out->page = entry ? GR_Texture_GetPage(entry->texture) : nullptr;
+        out->page = entry ? GR_Texture_GetPage(GR_TPE_Page(entry)) : nullptr;
         if (!out->page)
             return false;
         *out = {out->page,

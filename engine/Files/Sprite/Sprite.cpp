@@ -136,7 +136,7 @@ void CSprite::MakePendingTextures()
         return;
     CreateTextures();
     for (size_t i = 0; i < ownEntries.size() && i < textures.size(); ++i)
-        ownEntries[i].texture = int16_t(textures[i] & 0xFFFF);
+        GR_TPE_SetPage(&ownEntries[i], textures[i]);
 }
 
 void CSprite::BuildOwnEntries()
@@ -149,9 +149,9 @@ void CSprite::BuildOwnEntries()
     for (size_t i = 0; i < bitmaps.size(); ++i) {
         const int16_t w = bitmaps[i] ? int16_t(bitmaps[i]->width) : 0;
         const int16_t h = bitmaps[i] ? int16_t(bitmaps[i]->height) : 0;
-        const int32_t page = i < textures.size() ? textures[i] : -1;
-        ownEntries[i] = TexturePageEntry{0, 0, w, h, 0, 0, w, h, w, h, int16_t(page & 0xFFFF)};
-        frames[i] = &ownEntries[i];
+        ownEntries[i].entry = {0, 0, w, h, 0, 0, w, h, w, h, -1};
+        GR_TPE_SetPage(&ownEntries[i], i < textures.size() ? textures[i] : -1);
+        frames[i] = &ownEntries[i].entry;
     }
     GR_TPE_AddRuntime(ownEntries.data(), int32_t(ownEntries.size()));
     owns_frames = true;

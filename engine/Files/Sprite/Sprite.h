@@ -183,7 +183,7 @@ public:
     std::vector<int32_t> textures;
     // Per frame: entries in the game data, or in ownEntries when ownsFrames.
     std::vector<TexturePageEntry*> frames;
-    std::vector<TexturePageEntry> ownEntries;
+    std::vector<RuntimePageEntry> ownEntries;
     const uint8_t* mask_data = nullptr;
     const char* name = nullptr;
     // The sprite's own sequence, from the data file; null for none.

@@ -348,7 +348,7 @@ bool CSprite::ReadBitmapsFromTextures()
     bitmaps.clear();
     for (int32_t i = 0; i < num_subimages; ++i) {
         const TexturePageEntry* entry = size_t(i) < frames.size() ? frames[size_t(i)] : nullptr;
-        D3DTexture* page = entry ? GR_Texture_Get(entry->texture) : nullptr;
+        D3DTexture* page = entry ? GR_Texture_Get(GR_TPE_Page(entry)) : nullptr;
         uint8_t* pixels = page ? GR_D3D_ReadTexturePixels(page, entry->x, entry->y, entry->w, entry->h) : nullptr;
         if (!pixels)
             return false;

@@ -5,6 +5,7 @@
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Code/Variable/Variable_Names.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "Files/Sprite/NineSlice.h"
 #include "Files/Sprite/Sprite.h"
 
@@ -19,8 +20,10 @@ VXObjectBase* SpriteInfo_NewStruct()
 
 namespace {
 
-VXObjectBase* SpriteInfo_FrameStruct(const TexturePageEntry& entry)
+// The frame's entry with its page whole.
+VXObjectBase* SpriteInfo_FrameStruct(const RuntimePageEntry& described)
 {
+    const TexturePageEntry& entry = described.entry;
     VXObjectBase* frame = SpriteInfo_NewStruct();
     frame->AddInt("x", entry.x, 0);
     frame->AddInt("y", entry.y, 0);
@@ -32,18 +35,20 @@ VXObjectBase* SpriteInfo_FrameStruct(const TexturePageEntry& entry)
     frame->AddInt("crop_height", entry.crop_height, 0);
     frame->AddInt("original_width", entry.original_width, 0);
     frame->AddInt("original_height", entry.original_height, 0);
-    frame->AddInt("texture", entry.texture, 0);
+    frame->AddInt("texture", described.page, 0);
     return frame;
 }
 
 // A frame without a page entry is described by its own page.
-TexturePageEntry SpriteInfo_FrameEntry(const CSprite& sprite, int32_t frame)
+RuntimePageEntry SpriteInfo_FrameEntry(const CSprite& sprite, int32_t frame)
 {
     if (const TexturePageEntry* entry = sprite.GetFrameEntry(frame))
-        return *entry;
+        return {*entry, GR_TPE_Page(entry)};
     const auto w = int16_t(sprite.width);
     const auto h = int16_t(sprite.height);
-    return TexturePageEntry{0, 0, w, h, 0, 0, w, h, w, h, int16_t(sprite.GetFramePage(frame))};
+    RuntimePageEntry described = {{0, 0, w, h, 0, 0, w, h, w, h, -1}, -1};
+    GR_TPE_SetPage(&described, sprite.GetFramePage(frame));
+    return described;
 }
 
 // Filled from the last frame to the first.

@@ -183,7 +183,7 @@ void VectorDraw_SetAddress(uint32_t mode)
 // Maps coordinates into a page entry's region; false when its page is missing.
 bool VectorDraw_MapToEntry(const TexturePageEntry* entry, float widthLess, VectorUV* uv, D3DTexture** texture)
 {
-    TexturePage* page = entry ? GR_Texture_GetPage(entry->texture) : nullptr;
+    TexturePage* page = entry ? GR_Texture_GetPage(GR_TPE_Page(entry)) : nullptr;
     if (!page || !page->texture || page->width <= 0 || page->height <= 0)
         return false;
     const float pw = float(page->width), ph = float(page->height);
@@ -370,7 +370,7 @@ void CSprite::DrawVector(int32_t frame, float xorigin, float yorigin, float x, f
     state.depthWrites = saved[5];
     // Solid colours sample one texel of the sprite's first page, or of the white page.
     const TexturePageEntry* first = frames.empty() ? nullptr : frames[0];
-    TexturePage* page = first ? GR_Texture_GetPage(first->texture) : nullptr;
+    TexturePage* page = first ? GR_Texture_GetPage(GR_TPE_Page(first)) : nullptr;
     if (page && page->texture && page->width > 0 && page->height > 0) {
         state.pageTexture = page->texture;
         state.solidU = float(first->x) / float(page->width);

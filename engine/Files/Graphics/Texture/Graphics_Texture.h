@@ -19,7 +19,8 @@ struct TexturePage {
 };
 
 // A TPAG record, kept in place in the game data. `texture` is the page index
-// once the TXTR chunk is loaded.
+// once the TXTR chunk is loaded; read it through GR_TPE_Page, which also
+// knows the pages of entries the runtime made past its 16 bits.
 struct TexturePageEntry {
     int16_t x, y, w, h;
     int16_t x_offset, y_offset;
@@ -28,6 +29,14 @@ struct TexturePageEntry {
     int16_t texture;
 };
 static_assert(sizeof(TexturePageEntry) == 22);
+
+// An entry the runtime makes, with its page whole: the record's 16-bit field
+// holds a page up to 32767 and -1 past it, so that a reader of the field
+// alone finds no page rather than another one.
+struct RuntimePageEntry {
+    TexturePageEntry entry;
+    int32_t page;
+};
 
 // Kinds of GR_Texture_Create.
 constexpr int32_t TEXKIND_R16F = 1;
@@ -54,8 +63,21 @@ TexturePageEntry* GR_TPE_AtFileOffset(uint32_t offset, const char* what);
 // with the record's kind and index).
 void GR_TPE_CheckFromData(const TexturePageEntry* entry, const char* kind, int32_t index);
 // Entries the runtime made, `count` in a row from `first`, known until removed.
-void GR_TPE_AddRuntime(const TexturePageEntry* first, int32_t count);
-void GR_TPE_RemoveRuntime(const TexturePageEntry* first);
+void GR_TPE_AddRuntime(const RuntimePageEntry* first, int32_t count);
+void GR_TPE_RemoveRuntime(const RuntimePageEntry* first);
+// A runtime entry of its own showing a whole page of this size, known until
+// freed (null frees nothing).
+TexturePageEntry* GR_TPE_NewWholePage(int32_t page, int16_t width, int16_t height);
+void GR_TPE_FreeWholePage(TexturePageEntry* entry);
+void GR_TPE_SetPage(RuntimePageEntry* entry, int32_t page);
+// The whole page of a runtime entry whose field holds none; the field's value
+// for any other entry.
+int32_t GR_TPE_RuntimePage(const TexturePageEntry* entry);
+// The page of any entry; a negative value for none.
+inline int32_t GR_TPE_Page(const TexturePageEntry* entry)
+{
+    return entry->texture >= 0 ? entry->texture : GR_TPE_RuntimePage(entry);
+}
 
 extern TexturePage** g_TexturePages;
 extern int32_t g_TexturePageCount;

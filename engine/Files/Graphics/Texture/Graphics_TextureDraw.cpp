@@ -103,7 +103,7 @@ void Quad_EntryUV(Quad* quad, const TexturePageEntry* entry, const TexturePage* 
 
 TexturePage* EntryPage(const TexturePageEntry* entry)
 {
-    return entry ? GR_Texture_GetPage(entry->texture) : nullptr;
+    return entry ? GR_Texture_GetPage(GR_TPE_Page(entry)) : nullptr;
 }
 
 void FixEmptyCrop(TexturePageEntry* entry)

@@ -186,20 +186,54 @@ bool TextureEntries_IsRuntime(const TexturePageEntry* entry)
     if (run == runs.begin())
         return false;
     --run;
-    return address < run->second && (address - run->first) % sizeof(TexturePageEntry) == 0;
+    return address < run->second && (address - run->first) % sizeof(RuntimePageEntry) == 0;
 }
 
 }  // namespace
 
-void GR_TPE_AddRuntime(const TexturePageEntry* first, int32_t count)
+void GR_TPE_AddRuntime(const RuntimePageEntry* first, int32_t count)
 {
     if (first && count > 0)
         RuntimeEntries()[reinterpret_cast<uintptr_t>(first)] = reinterpret_cast<uintptr_t>(first + count);
 }
 
-void GR_TPE_RemoveRuntime(const TexturePageEntry* first)
+void GR_TPE_RemoveRuntime(const RuntimePageEntry* first)
 {
     RuntimeEntries().erase(reinterpret_cast<uintptr_t>(first));
+}
+
+void GR_TPE_SetPage(RuntimePageEntry* entry, int32_t page)
+{
+    entry->page = page;
+    entry->entry.texture = page >= 0 && page <= INT16_MAX ? int16_t(page) : int16_t(-1);
+}
+
+int32_t GR_TPE_RuntimePage(const TexturePageEntry* entry)
+{
+    // The record is the first member of its runtime entry.
+    if (TextureEntries_IsRuntime(entry))
+        return reinterpret_cast<const RuntimePageEntry*>(entry)->page;
+    return entry->texture;
+}
+
+TexturePageEntry* GR_TPE_NewWholePage(int32_t page, int16_t width, int16_t height)
+{
+    auto* made = static_cast<RuntimePageEntry*>(LX_ALLOC(sizeof(RuntimePageEntry), true));
+    if (!made)
+        return nullptr;
+    made->entry = {0, 0, width, height, 0, 0, width, height, width, height, -1};
+    GR_TPE_SetPage(made, page);
+    GR_TPE_AddRuntime(made, 1);
+    return &made->entry;
+}
+
+void GR_TPE_FreeWholePage(TexturePageEntry* entry)
+{
+    if (!entry)
+        return;
+    auto* made = reinterpret_cast<RuntimePageEntry*>(entry);
+    GR_TPE_RemoveRuntime(made);
+    MemoryManager_Free(made);
 }
 
 void GR_TPE_SetChunk(const uint8_t* chunk)

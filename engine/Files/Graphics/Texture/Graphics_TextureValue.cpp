@@ -16,9 +16,9 @@ bool GR_Texture_PageFromValue(int64_t value, int32_t* page)
     const auto* entry = reinterpret_cast<const TexturePageEntry*>(static_cast<uintptr_t>(value));
     if (!GR_TPE_IsKnown(entry))
         return true;
-    if (!GR_Texture_Exists(entry->texture))
+    if (!GR_Texture_Exists(GR_TPE_Page(entry)))
         return false;
-    *page = entry->texture;
+    *page = GR_TPE_Page(entry);
     return true;
 }
 
@@ -39,7 +39,7 @@ void GR_TPE_UVs(const TexturePageEntry* entry, double uvs[8])
     std::copy(whole, whole + 8, uvs);
     if (!entry)
         return;
-    const D3DTexture* texture = GR_Texture_Get(entry->texture);
+    const D3DTexture* texture = GR_Texture_Get(GR_TPE_Page(entry));
     if (!texture)
         return;
     const auto width = float(texture->width);

@@ -1,6 +1,7 @@
 #include "Files/Graphics/Texture/Graphics_Texture.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <queue>
@@ -32,7 +33,9 @@ bool Table_Grow()
 {
     if (g_TexturePageCount < g_TexturePageCapacity)
         return true;
-    const int32_t capacity = std::max(16, g_TexturePageCapacity * 2);
+    if (g_TexturePageCapacity == INT32_MAX)
+        return false;
+    const int32_t capacity = std::max(16, int32_t(std::min<int64_t>(int64_t(g_TexturePageCapacity) * 2, INT32_MAX)));
     auto* grown = static_cast<TexturePage**>(LX_REALLOC(g_TexturePages, sizeof(TexturePage*) * uint64_t(capacity)));
     if (!grown)
         return false;

@@ -26,7 +26,7 @@ constexpr int32_t kFrames = 64;
 // A 512 x 512 page cut into 64 frames of 64 x 64, a sprite of them, and
 // the graphics family registered.
 struct TextureInfoFixture {
-    std::vector<TexturePageEntry> entries;
+    std::vector<RuntimePageEntry> entries;
     int32_t sprite = -1;
 
     TextureInfoFixture()
@@ -39,15 +39,16 @@ struct TextureInfoFixture {
         for (int32_t i = 0; i < kFrames; ++i) {
             const auto x = int16_t(64 * (i % 8));
             const auto y = int16_t(64 * (i / 8));
-            entries.push_back({x, y, 64, 64, 0, 0, 64, 64, 64, 64, int16_t(page)});
+            entries.push_back({{x, y, 64, 64, 0, 0, 64, 64, 64, 64, -1}, -1});
+            GR_TPE_SetPage(&entries.back(), page);
         }
         GR_TPE_AddRuntime(entries.data(), kFrames);
         sprite = Sprite_AddEmpty();
         CSprite* record = Sprite_Get(sprite);
         record->width = record->height = 64;
         record->num_subimages = kFrames;
-        for (TexturePageEntry& entry : entries)
-            record->frames.push_back(&entry);
+        for (RuntimePageEntry& entry : entries)
+            record->frames.push_back(&entry.entry);
     }
 };
 

@@ -127,12 +127,14 @@ TEST_F(NonFiniteMotion, SelfKeepsItsPlaceAndMotion)
         {"path_rotate", {0, nan}, true},
         {"path_rescale", {0, 1e300, 1}, true},
     };
+    const MotionState moving = After(nullptr, {"", {}, false});
+    const MotionState following = After(nullptr, {"", {}, true});
     for (const NonFiniteCall& c : cases) {
         std::string shown = c.builtin;
         for (const double a : c.args)
             shown += " " + std::to_string(a);
         SCOPED_TRACE(shown);
-        const MotionState before = After(nullptr, c);
+        const MotionState& before = c.following ? following : moving;
         const MotionState after = After(&c, c);
         EXPECT_EQ(after, before) << Shown(after) << " against " << Shown(before);
         EXPECT_TRUE(std::isfinite(after.x) && std::isfinite(after.y) && std::isfinite(after.speed) &&
@@ -157,9 +159,11 @@ TEST_F(NonFiniteMotion, FiniteValuesStillAct)
         {"path_rescale", {0, -1, 1}, true},
         {"path_insert_point", {0, 1, 100, 40, 100}, true},
     };
+    const MotionState moving = After(nullptr, {"", {}, false});
+    const MotionState following = After(nullptr, {"", {}, true});
     for (const NonFiniteCall& c : cases) {
         SCOPED_TRACE(c.builtin);
-        EXPECT_NE(After(&c, c), After(nullptr, c));
+        EXPECT_NE(After(&c, c), c.following ? following : moving);
     }
 }
 

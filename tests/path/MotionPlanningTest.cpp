@@ -237,7 +237,7 @@ TEST_F(Planners, PathPlannersAlwaysEndWithBoundedRoutes)
         return double(Path_Get(path)->GetCount());
     }();
     const std::string walled = "result 0 points " + std::to_string(int(walledAt1000)) + " first 60 back 1";
-    const std::string capped = "result 0 points " + std::to_string(MP_MAX_PATH_POINTS) + " first 0 back 1";
+    const std::string capped = "result 0 points " + std::to_string(MP_MAX_PATH_POINTS - 1) + " first 0 back 1";
     const BoundCase cases[] = {
         {"linear to a NaN goal", "mp_linear_path", 0, 0, {NAN, 0, 4}, "result 0 points 1 first 7 back 1"},
         {"linear from a NaN place", "mp_linear_path", NAN, 0, {40, 0, 4}, "result 0 points 1 first 7 back 1"},
@@ -285,6 +285,39 @@ TEST_F(Planners, PathPlannersAlwaysEndWithBoundedRoutes)
     }
     GTEST_FLAG_SET(death_test_style, style);
     EXPECT_LT(walledAt1000, MP_MAX_PATH_POINTS);
+}
+
+bool FreeEverywhere(CInstance*, float, float, int32_t, bool)
+{
+    return true;
+}
+
+// Steps of 1 along x to a goal the last step reaches: a route of the most
+// points a planner writes, the goal's included, is found; one a step longer
+// fails without writing a point past them.
+TEST_F(Planners, ARouteOfTheMostPointsIsFoundAndOneLongerFails)
+{
+    CInstance* mover = StartRoom({Placed(0, 100001, 0, 0)});
+    MP_SetFreeTest(FreeEverywhere);
+    const int32_t path = Path_Add();
+    const struct {
+        bool potential;
+        float goal;
+        bool found;
+        int32_t points;
+    } cases[] = {
+        {false, float(MP_MAX_PATH_POINTS - 1), true, MP_MAX_PATH_POINTS},
+        {false, float(MP_MAX_PATH_POINTS), false, MP_MAX_PATH_POINTS - 1},
+        {true, float(MP_MAX_PATH_POINTS - 1), true, MP_MAX_PATH_POINTS},
+        {true, float(MP_MAX_PATH_POINTS), false, MP_MAX_PATH_POINTS - 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.potential ? "potential" : "linear") + " to " + std::to_string(c.goal));
+        const bool found = c.potential ? MP_PotentialPath(mover, Path_Get(path), c.goal, 0, 1, 2, TARGET_ALL, false)
+                                       : MP_LinearPath(mover, Path_Get(path), c.goal, 0, 1, TARGET_ALL, false);
+        EXPECT_EQ(found, c.found);
+        EXPECT_EQ(Path_Get(path)->GetCount(), c.points);
+    }
 }
 
 // Settings that are not all finite are refused: a rotation of infinity

@@ -14,7 +14,8 @@ struct MPSaved {
 bool MPPlanner_Free(CInstance* instance, float x, float y, int32_t object, bool checkAll);
 // The instance's position, the goal and the step are all finite.
 bool MPPlanner_Finite(const CInstance* instance, float goalX, float goalY, float stepSize);
-// The path holds as many points as a planner writes.
+// The path has room for no point a planner writes but the goal, which
+// ends a route.
 bool MPPlanner_PathFull(const CPath* path);
 // Direction first, then position.
 void MPPlanner_Move(CInstance* instance, float x, float y, float direction);

@@ -54,7 +54,7 @@ bool MPPlanner_Finite(const CInstance* instance, float goalX, float goalY, float
 
 bool MPPlanner_PathFull(const CPath* path)
 {
-    return path->GetCount() >= MP_MAX_PATH_POINTS;
+    return path->GetCount() >= MP_MAX_PATH_POINTS - 1;
 }
 
 void MPPlanner_Move(CInstance* instance, float x, float y, float direction)

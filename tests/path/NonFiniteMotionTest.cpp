@@ -126,6 +126,7 @@ TEST_F(NonFiniteMotion, SelfKeepsItsPlaceAndMotion)
         {"path_shift", {0, inf, 0}, true},
         {"path_rotate", {0, nan}, true},
         {"path_rescale", {0, 1e300, 1}, true},
+        {"path_rescale", {0, 1e37, 1}, true},
     };
     const MotionState moving = After(nullptr, {"", {}, false});
     const MotionState following = After(nullptr, {"", {}, true});

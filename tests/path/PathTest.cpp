@@ -217,7 +217,18 @@ INSTANTIATE_TEST_SUITE_P(
         TransformCase{"scaleOnePoint", {{3, 4}}, [](CPath& p) { p.Scale(3, 3); }, {{3, 4}}},
         TransformCase{"mirrorOnePoint", {{3, 4}}, [](CPath& p) { p.Mirror(); }, {{3, 4}}},
         TransformCase{"flipOnePoint", {{3, 4}}, [](CPath& p) { p.Flip(); }, {{3, 4}}},
-        TransformCase{"rotateEmpty", {}, [](CPath& p) { p.Rotate(90); }, {}}),
+        TransformCase{"rotateEmpty", {}, [](CPath& p) { p.Rotate(90); }, {}},
+        // A point a transformation would take past the floats leaves the path as it was.
+        TransformCase{
+            "shiftPastTheFloats", {{3e38f, 0}, {0, 0}}, [](CPath& p) { p.Shift(1e38f, 0); }, {{3e38f, 0}, {0, 0}}},
+        TransformCase{"rotatePastTheFloats",
+                      {{3e38f, 3e38f}, {-3e38f, -3e38f}},
+                      [](CPath& p) { p.Rotate(45); },
+                      {{3e38f, 3e38f}, {-3e38f, -3e38f}}},
+        TransformCase{"scalePastTheFloats", {{0, 0}, {10, 4}}, [](CPath& p) { p.Scale(1e38f, 1); }, {{0, 0}, {10, 4}}},
+        TransformCase{"rotateByInfinity", {{0, 0}, {10, 4}}, [](CPath& p) { p.Rotate(INFINITY); }, {{0, 0}, {10, 4}}},
+        TransformCase{"scaleOnePointByInfinity", {{3, 4}}, [](CPath& p) { p.Scale(INFINITY, 1); }, {{3, 4}}},
+        TransformCase{"shiftByNaN", {{0, 0}, {10, 4}}, [](CPath& p) { p.Shift(0, NAN); }, {{0, 0}, {10, 4}}}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(PathTest, TransformsKeepTheSpeeds)

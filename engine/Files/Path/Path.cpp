@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -275,36 +277,43 @@ void CPath::GetCentre(float* x, float* y) const
     *y = (minY + maxY) / 2.0f;
 }
 
+void CPath::TakeTransformed(std::vector<PathPoint> points)
+{
+    for (const PathPoint& point : points)
+        if (!Path_Finite(point.x, point.y, point.speed))
+            return;
+    control = std::move(points);
+    Recompute();
+}
+
 template <typename Map>
 void CPath::TransformAboutCentre(Map map)
 {
     float cx, cy;
     GetCentre(&cx, &cy);
-    for (PathPoint& point : control) {
+    std::vector<PathPoint> points = control;
+    for (PathPoint& point : points) {
         float px = point.x - cx;
         float py = point.y - cy;
         map(&px, &py);
         point.x = px + cx;
         point.y = py + cy;
     }
-    Recompute();
+    TakeTransformed(std::move(points));
 }
 
 void CPath::Shift(float dx, float dy)
 {
-    if (!Path_Finite(dx, dy, 0.0f))
-        return;
-    for (PathPoint& point : control) {
+    std::vector<PathPoint> points = control;
+    for (PathPoint& point : points) {
         point.x += dx;
         point.y += dy;
     }
-    Recompute();
+    TakeTransformed(std::move(points));
 }
 
 void CPath::Rotate(float degrees)
 {
-    if (!std::isfinite(degrees))
-        return;
     const float a = degrees * kPathPi / 180.0f;
     const float c = std::cos(a);
     const float s = std::sin(a);
@@ -318,8 +327,6 @@ void CPath::Rotate(float degrees)
 
 void CPath::Scale(float xscale, float yscale)
 {
-    if (!Path_Finite(xscale, yscale, 0.0f))
-        return;
     TransformAboutCentre([xscale, yscale](float* px, float* py) {
         *px *= xscale;
         *py *= yscale;

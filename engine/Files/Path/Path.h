@@ -6,7 +6,7 @@
 // point appended to a straight path whose polyline is up to date extends it,
 // so that reading its length after every point costs no more. Points whose
 // coordinates or speed are not finite are refused, as are shifts, rotations
-// and scales by such values.
+// and scales that would make one.
 #pragma once
 
 #include <cstddef>
@@ -99,6 +99,10 @@ private:
     void AddComputed(const PathPoint& point) const;
     void AppendComputed(const PathPoint& point);
     void ComputeLengths() const;
+    // The points of a transformation, unless one is not finite: a shift,
+    // rotation or scale by a value that is not, or that takes a point past
+    // the floats, leaves the path as it was.
+    void TakeTransformed(std::vector<PathPoint> points);
     // Applies a map to every control point about the centre, then recomputes.
     template <typename Map>
     void TransformAboutCentre(Map map);

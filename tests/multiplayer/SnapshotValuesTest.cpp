@@ -281,6 +281,24 @@ TEST_F(SnapshotValuesTest, AnInstanceValueNamingAnInstanceRecreatedLaterInTheLoa
     EXPECT_EQ(Variable(Find(100001), "friend")->obj, recreated);
 }
 
+// An instance value naming an instance that the load does not make again
+// (one outside the saved list, gone by then) reads as undefined, never as a
+// struct value without its object.
+TEST_F(SnapshotValuesTest, AnInstanceValueNamingAnInstanceGoneByTheLoadReadsUndefined)
+{
+    StartWith({Placed(kManaged, 100001), Placed(kPlain, 100002)});
+    SetVariable(Find(100001), "friend", Object(Find(100002)));
+    const Snapshot snapshot = Save();
+    Remove(100002);
+    ASSERT_EQ(Find(100002), nullptr);
+
+    consoles.error.Clear();
+    ASSERT_TRUE(Load(snapshot));
+    EXPECT_EQ(RValue_Kind(Variable(Find(100001), "friend")), VALUE_UNDEFINED);
+    EXPECT_EQ(consoles.error.Take(),
+              "Couldn't find instance 100002 of object 1 (plain) referenced in rollback data.\n");
+}
+
 TEST_F(SnapshotValuesTest, RealsAndInstanceFieldsComeBackExactly)
 {
     StartWith({Placed(kManaged, 100001)});

@@ -11,6 +11,11 @@ namespace {
 // The live cell references, the innermost last. Main thread only.
 std::vector<ReferencePin*> g_Pins;
 
+// A cell reference's word is its cell's address plus this, which no odd
+// word and no multiple of four is (PointerValue_MayName).
+constexpr uintptr_t kCellWordTag = 2;
+static_assert(alignof(RValue) % 4 == 0);
+
 }  // namespace
 
 int32_t g_ReferencePinCount = 0;
@@ -19,12 +24,13 @@ RValue* PointerValue_CellOf(const RValue* v)
 {
     if (ElementReference_Is(v))
         return ElementReference_Cell(v);
+    const uintptr_t cell = uintptr_t(v->v64) - kCellWordTag;
     // The innermost reference to the word decides: a cell freed under an
     // outer call may be another variable's by the time an inner call
     // passes it, and the outer call's broken pin still refuses it after.
     for (auto pin = g_Pins.rbegin(); pin != g_Pins.rend(); ++pin) {
-        if ((*pin)->cell == v->ptr)
-            return (*pin)->broken ? nullptr : static_cast<RValue*>(v->ptr);
+        if (reinterpret_cast<uintptr_t>((*pin)->cell) == cell)
+            return (*pin)->broken ? nullptr : reinterpret_cast<RValue*>(cell);
     }
     return nullptr;
 }
@@ -53,7 +59,7 @@ void ReferencePin_BreakInObject(const VXObjectBase* object)
 
 CellReference::CellReference(RValue* cell) : m_pin{cell, false}
 {
-    m_value.ptr = cell;
+    m_value.v64 = int64_t(reinterpret_cast<uintptr_t>(cell) + kCellWordTag);
     m_value.flags = 0;
     m_value.kind = VALUE_PTR;
     g_Pins.push_back(&m_pin);

@@ -5,17 +5,28 @@
 // - an element reference (Array_Reference.h): an odd word, through its
 //   table, to the element its array holds now;
 // - a variable's cell that compiled code passes a builtin by reference
-//   (CellReference), while the reference lives and its cell has been
-//   neither freed nor moved.
-// Any other word names nothing, whatever it holds: a ptr() of an address, a
-// buffer address kept past its buffer, a word read from a file. No pointer
-// value names an object or code: member access, a call's self and with
-// find nothing in one, and a getter or setter never calls one.
+//   (CellReference), its address plus two, while the reference lives and
+//   its cell has been neither freed nor moved.
+// So only a word that is no multiple of four is ever followed; any other
+// names nothing, whatever it holds: a ptr() of an address, a buffer address
+// kept past its buffer, a texture. A word read from bytes (a ds text, a
+// game state) that could be followed reads as undefined, as a saved game
+// reads every pointer, since it may equal a reference of this run. No
+// pointer value names an object or code: member access, a call's self and
+// with find nothing in one, and a getter or setter never calls one.
 #pragma once
 
 #include <cstdint>
 
 #include "Files/Code/Value/RValue.h"
+
+// Words that may name a cell: the low two bits of a cell's address are clear.
+constexpr uint64_t POINTER_REFERENCE_BITS = 3;
+
+inline bool PointerValue_MayName(uint64_t word)
+{
+    return (word & POINTER_REFERENCE_BITS) != 0;
+}
 
 RValue* PointerValue_CellOf(const RValue* v);
 
@@ -23,7 +34,20 @@ RValue* PointerValue_CellOf(const RValue* v);
 // other value and for a pointer value that names nothing.
 inline RValue* PointerValue_Cell(const RValue* v)
 {
-    return v->kind == VALUE_PTR && v->ptr ? PointerValue_CellOf(v) : nullptr;
+    return v->kind == VALUE_PTR && PointerValue_MayName(uint64_t(v->v64)) ? PointerValue_CellOf(v) : nullptr;
+}
+
+// Makes out the pointer value of a word read from bytes, with the kind word
+// read (its marks kept); undefined where the word may name a cell.
+inline void PointerValue_SetFromBytes(RValue* out, uint64_t word, uint32_t kind)
+{
+    if (PointerValue_MayName(word)) {
+        RValue_SetUndefined(out);
+        return;
+    }
+    out->v64 = int64_t(word);
+    out->flags = 0;
+    out->kind = kind;
 }
 
 struct ReferencePin {

@@ -4,7 +4,9 @@
 // call, as the target of a member access or of a with, and code run with no
 // self at all (a layer's script method, a run started with none). Each ends
 // in the interpreter's error for what cannot be resolved, or runs as it
-// would for a pointer value; none reads or writes through a null object.
+// would for a pointer value; none reads or writes through a null object. A
+// constructor left from inside a with, by a throw or by a return, gives its
+// own self its prototype back and leaves the with's target its own.
 #include <memory>
 #include <string>
 
@@ -180,6 +182,97 @@ TEST_F(NoObjectSelfTest, ALayerScriptMethodWithNoSelfCannotResolveSelf)
         for (const Loop loop : kLoops) {
             EXPECT_EQ(OutcomeOf([&](RValue*) { Layer_RunScript(7, &method.v, 8, 0); }, loop), "error unresolved")
                 << "s" << script - 100000 << ", loop " << int(loop);
+        }
+    }
+}
+
+// s2(t): a constructor whose body runs inside with (t); the body is the
+// row's. The caller runs it on its argument 0 with t its argument 1, and
+// catches what it throws.
+const char* kConstructor = R"(
+    push.v -13 0
+    pushi -9
+    pushenv end
+body:
+    push.d 1
+    conv.d.v
+    pop.v.v -1 100013
+    %INSIDE%
+end:
+    popenv body
+    push.d 1
+    conv.d.v
+    ret.v
+)";
+
+const char* kConstructs = R"(
+    push.i -1
+    conv.i.v
+    push.i @catch
+    conv.i.v
+    call @@try_hook@@ 2
+    popz.v
+    push.v -13 1
+    push.v -13 0
+    push.d 100002
+    conv.d.v
+    callv 1
+    call @@try_unhook@@ 0
+    popz.v
+    ret.v
+catch:
+    call @@finish_catch@@ 0
+    popz.v
+    call @@try_unhook@@ 0
+    popz.v
+    ret.v
+)";
+
+TEST_F(NoObjectSelfTest, AConstructorLeftFromInsideAWithGivesItsOwnSelfItsPrototypeBack)
+{
+    const struct {
+        const char* name;
+        const char* inside;
+        const char* outcome;
+    } cases[] = {
+        {"the plain body", "", "real 1"},
+        {"a throw", "push.d 5\nconv.d.v\ncall @@throw@@ 1\npopz.v", "real 5"},
+        {"a return", "push.d 2\nconv.d.v\nret.v", "real 2"},
+        {"a return after leaving the with", "popenv.break\npush.d 3\nconv.d.v\nret.v", "real 3"},
+        {"an exit", "exit", "undefined"},
+    };
+    for (const auto& row : cases) {
+        for (const Loop loop : kLoops) {
+            const std::string where = std::string(row.name) + ", loop " + std::to_string(int(loop));
+            std::string body = kConstructor;
+            body.replace(body.find("%INSIDE%"), 8, row.inside);
+            CCode* constructor = VMTest_MakeCode(body, 1);
+            constructor->codeFlags |= CODE_INDEX_CONSTRUCTOR;
+            VMTest_SetScripts({VMTest_MakeCode(kWritesSelf), VMTest_MakeCode(kReadsSelf), constructor});
+            Val p;
+            Val q;
+            Val o;
+            Val t;
+            JS_NewPlainObject(&p.v);
+            JS_NewPlainObject(&q.v);
+            JS_NewPlainObject(&o.v);
+            JS_NewPlainObject(&t.v);
+            o.v.obj->prototype = p.v.obj;
+            t.v.obj->prototype = q.v.obj;
+            std::unique_ptr<CCode> caller(VMTest_MakeCode(kConstructs, 2));
+            RValue args[2] = {o.v, t.v};
+            EXPECT_EQ(OutcomeOf(
+                          [&](RValue* result) {
+                              VM_Exec(caller.get(), m_self.v.obj, m_self.v.obj, result, nullptr, 2, args);
+                          },
+                          loop),
+                      row.outcome)
+                << where;
+            EXPECT_EQ(o.v.obj->prototype, p.v.obj) << where;
+            EXPECT_EQ(t.v.obj->prototype, q.v.obj) << where;
+            const RValue* y = t.v.obj->FindMember(kX + 1);
+            ASSERT_NE(y, nullptr) << where;
+            EXPECT_EQ(y->real, 1) << where << ": the body ran as the with's target";
         }
     }
 }

@@ -15,6 +15,7 @@
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Layer/Layer_Draw.h"
 #include "Files/Script/Script.h"
+#include "Platform/MemoryManager.h"
 #include "tests/vm/VMTestSupport.h"
 
 namespace no_object_self_test {
@@ -115,8 +116,7 @@ TEST_F(NoObjectSelfTest, ANullStructNamesNoObjectInEveryLoop)
          "error Unable to get object for index 0\n"},
         {"a member read of a null struct", "call @@NullObject@@ 0\npush.v -9 100012\nret.v", "error unresolved"},
         {"a member write of a null struct",
-         "push.d 7\nconv.d.v\ncall @@NullObject@@ 0\npop.v.v -9 100012\npush.d 0\nconv.d.v\nret.v",
-         "error unresolved"},
+         "push.d 7\nconv.d.v\ncall @@NullObject@@ 0\npop.v.v -9 100012\npush.d 0\nconv.d.v\nret.v", "error unresolved"},
         {"with (a null struct) storing on self",
          "call @@NullObject@@ 0\npushi -9\npushenv end\nbody:\npush.d 9\nconv.d.v\npop.v.v -1 100012\nend:\n"
          "popenv body\npush.d 0\nconv.d.v\nret.v",
@@ -273,6 +273,38 @@ TEST_F(NoObjectSelfTest, AConstructorLeftFromInsideAWithGivesItsOwnSelfItsProtot
             const RValue* y = t.v.obj->FindMember(kX + 1);
             ASSERT_NE(y, nullptr) << where;
             EXPECT_EQ(y->real, 1) << where << ": the body ran as the with's target";
+        }
+    }
+}
+
+// A return or an exit from inside a with, in a called script or in the run
+// itself, leaves nothing of the with behind: a thousand of each keep the
+// heap where it was.
+TEST_F(NoObjectSelfTest, AReturnFromInsideAWithLeavesNothingBehind)
+{
+    const char* inside = "call @@This@@ 0\npushi -9\npushenv end\nbody:\n%LEAVE%\nend:\npopenv body\n"
+                         "push.d 0\nconv.d.v\nret.v";
+    for (const char* leave : {"push.d 2\nconv.d.v\nret.v", "exit"}) {
+        std::string body = inside;
+        body.replace(body.find("%LEAVE%"), 7, leave);
+        VMTest_SetScripts({VMTest_MakeCode(body)});
+        std::unique_ptr<CCode> itself(VMTest_MakeCode(body));
+        std::unique_ptr<CCode> calls(VMTest_MakeCode("call 100000 0\nret.v"));
+        for (CCode* code : {itself.get(), calls.get()}) {
+            for (const Loop loop : kLoops) {
+                const std::string where = std::string(leave) + (code == calls.get() ? " in a call" : "") + ", loop " +
+                    std::to_string(int(loop));
+                g_VMDebugLoop = loop == Loop::Debug;
+                g_VMFastPaths = loop != Loop::Generic;
+                Val result;
+                VM_Exec(code, m_self.v.obj, m_self.v.obj, &result.v, nullptr, 0, nullptr);
+                const int64_t before = MemoryManager_DumpUsage(nullptr, nullptr, true);
+                for (int i = 0; i < 1000; ++i)
+                    VM_Exec(code, m_self.v.obj, m_self.v.obj, &result.v, nullptr, 0, nullptr);
+                EXPECT_LT(MemoryManager_DumpUsage(nullptr, nullptr, true) - before, 1000) << where;
+                g_VMDebugLoop = false;
+                g_VMFastPaths = true;
+            }
         }
     }
 }

@@ -11,8 +11,9 @@ namespace {
 // The live cell references, the innermost last. Main thread only.
 std::vector<ReferencePin*> g_Pins;
 
-// A cell reference's word is its cell's address plus this, which no odd
-// word and no multiple of four is (PointerValue_MayName).
+// A cell reference's word is its cell's address, a multiple of four, plus
+// this: even, unlike an element reference's, and still one that
+// PointerValue_MayName lets through.
 constexpr uintptr_t kCellWordTag = 2;
 static_assert(alignof(RValue) % 4 == 0);
 

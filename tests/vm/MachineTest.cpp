@@ -23,8 +23,6 @@
 #include "tests/support/ScriptTestSupport.h"
 #include "tests/vm/VMTestSupport.h"
 
-int32_t VMTest_AddReentrant(CCode* code);
-
 namespace {
 
 class MachineTest : public VMTest { };

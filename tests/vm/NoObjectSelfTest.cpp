@@ -6,7 +6,8 @@
 // in the interpreter's error for what cannot be resolved, or runs as it
 // would for a pointer value; none reads or writes through a null object. A
 // constructor left from inside a with, by a throw or by a return, gives its
-// own self its prototype back and leaves the with's target its own.
+// own self its prototype back and leaves the with's target its own; one
+// throw through constructors of nested runs gives prototypes back in turn.
 #include <memory>
 #include <string>
 
@@ -35,6 +36,46 @@ struct Case {
     const char* name;
     std::string program;
     const char* outcome;
+};
+
+// The caller of the constructor s2: runs it on its argument 0 with its
+// argument 1 as s2's, and catches what it throws.
+const char* kConstructs = R"(
+    push.i -1
+    conv.i.v
+    push.i @catch
+    conv.i.v
+    call @@try_hook@@ 2
+    popz.v
+    push.v -13 1
+    push.v -13 0
+    push.d 100002
+    conv.d.v
+    callv 1
+    call @@try_unhook@@ 0
+    popz.v
+    ret.v
+catch:
+    call @@finish_catch@@ 0
+    popz.v
+    call @@try_unhook@@ 0
+    popz.v
+    ret.v
+)";
+
+// Two structs o and t with prototypes p and q of their own.
+struct Selves {
+    Val p;
+    Val q;
+    Val o;
+    Val t;
+    Selves()
+    {
+        for (Val* made : {&p, &q, &o, &t})
+            JS_NewPlainObject(&made->v);
+        o.v.obj->prototype = p.v.obj;
+        t.v.obj->prototype = q.v.obj;
+    }
 };
 
 class NoObjectSelfTest : public VMTest {
@@ -73,6 +114,18 @@ protected:
         if (!thrown.empty())
             return thrown.find(") cannot be resolved.") != std::string::npos ? "error unresolved" : "error " + thrown;
         return Describe(result);
+    }
+
+    // kConstructs's outcome on o and t in a loop; each keeps its prototype.
+    std::string Constructs(const Selves& selves, Loop loop, const std::string& where)
+    {
+        std::unique_ptr<CCode> caller(VMTest_MakeCode(kConstructs, 2));
+        RValue args[2] = {selves.o.v, selves.t.v};
+        const std::string outcome = OutcomeOf(
+            [&](RValue* result) { VM_Exec(caller.get(), m_self.v.obj, m_self.v.obj, result, nullptr, 2, args); }, loop);
+        EXPECT_EQ(selves.o.v.obj->prototype, selves.p.v.obj) << where;
+        EXPECT_EQ(selves.t.v.obj->prototype, selves.q.v.obj) << where;
+        return outcome;
     }
 
     std::string Describe(const Val& v) const
@@ -205,29 +258,6 @@ end:
     ret.v
 )";
 
-const char* kConstructs = R"(
-    push.i -1
-    conv.i.v
-    push.i @catch
-    conv.i.v
-    call @@try_hook@@ 2
-    popz.v
-    push.v -13 1
-    push.v -13 0
-    push.d 100002
-    conv.d.v
-    callv 1
-    call @@try_unhook@@ 0
-    popz.v
-    ret.v
-catch:
-    call @@finish_catch@@ 0
-    popz.v
-    call @@try_unhook@@ 0
-    popz.v
-    ret.v
-)";
-
 TEST_F(NoObjectSelfTest, AConstructorLeftFromInsideAWithGivesItsOwnSelfItsPrototypeBack)
 {
     const struct {
@@ -249,30 +279,49 @@ TEST_F(NoObjectSelfTest, AConstructorLeftFromInsideAWithGivesItsOwnSelfItsProtot
             CCode* constructor = VMTest_MakeCode(body, 1);
             constructor->codeFlags |= CODE_INDEX_CONSTRUCTOR;
             VMTest_SetScripts({VMTest_MakeCode(kWritesSelf), VMTest_MakeCode(kReadsSelf), constructor});
-            Val p;
-            Val q;
-            Val o;
-            Val t;
-            JS_NewPlainObject(&p.v);
-            JS_NewPlainObject(&q.v);
-            JS_NewPlainObject(&o.v);
-            JS_NewPlainObject(&t.v);
-            o.v.obj->prototype = p.v.obj;
-            t.v.obj->prototype = q.v.obj;
-            std::unique_ptr<CCode> caller(VMTest_MakeCode(kConstructs, 2));
-            RValue args[2] = {o.v, t.v};
-            EXPECT_EQ(OutcomeOf(
-                          [&](RValue* result) {
-                              VM_Exec(caller.get(), m_self.v.obj, m_self.v.obj, result, nullptr, 2, args);
-                          },
-                          loop),
-                      row.outcome)
-                << where;
-            EXPECT_EQ(o.v.obj->prototype, p.v.obj) << where;
-            EXPECT_EQ(t.v.obj->prototype, q.v.obj) << where;
-            const RValue* y = t.v.obj->FindMember(kX + 1);
+            const Selves selves;
+            EXPECT_EQ(Constructs(selves, loop, where), row.outcome) << where;
+            const RValue* y = selves.t.v.obj->FindMember(kX + 1);
             ASSERT_NE(y, nullptr) << where;
             EXPECT_EQ(y->real, 1) << where << ": the body ran as the with's target";
+        }
+    }
+}
+
+// s2(): a constructor on o whose body runs code again through a builtin
+// (as a method call or an event would); that code runs the constructor s1
+// on o itself or on o.t, and s1 throws to s2's caller or returns. Each of
+// o and t gets back the prototype it had, also where one object's two
+// constructors are left by one throw from the inner run to the outer.
+TEST_F(NoObjectSelfTest, ConstructorsInNestedRunsGiveTheirSelvesTheirPrototypesBackInOrder)
+{
+    const char* kThrows = "push.d 5\nconv.d.v\ncall @@throw@@ 1\npopz.v";
+    const struct {
+        const char* name;
+        const char* target;
+        const char* inner;
+        const char* outcome;
+    } cases[] = {
+        {"one self, a throw", "call @@This@@ 0", kThrows, "real 5"},
+        {"one self, a return", "call @@This@@ 0", "", "real 1"},
+        {"another struct, a throw", "push.v -1 100014", kThrows, "real 5"},
+        {"another struct, a return", "push.v -1 100014", "", "real 1"},
+    };
+    for (const auto& row : cases) {
+        for (const Loop loop : kLoops) {
+            const std::string where = std::string(row.name) + ", loop " + std::to_string(int(loop));
+            std::unique_ptr<CCode> runs(
+                VMTest_MakeCode(std::string(row.target) + "\npush.d 100001\nconv.d.v\ncallv 0\nret.v"));
+            const std::string which = std::to_string(VMTest_AddReentrant(runs.get()));
+            CCode* inner = VMTest_MakeCode(std::string(row.inner) + "\npush.d 2\nconv.d.v\nret.v");
+            CCode* outer = VMTest_MakeCode("push.d " + which +
+                                           "\nconv.d.v\ncall test_reenter 1\npopz.v\npush.d 1\nconv.d.v\nret.v");
+            inner->codeFlags |= CODE_INDEX_CONSTRUCTOR;
+            outer->codeFlags |= CODE_INDEX_CONSTRUCTOR;
+            VMTest_SetScripts({VMTest_MakeCode(kWritesSelf), inner, outer});
+            const Selves selves;
+            RValue_Copy(selves.o.v.obj->FindOrAllocMember(kX + 2), &selves.t.v);
+            EXPECT_EQ(Constructs(selves, loop, where), row.outcome) << where;
         }
     }
 }

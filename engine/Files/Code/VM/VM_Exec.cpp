@@ -382,11 +382,7 @@ struct RunScope {
         g_pCurrentVMState = previousCurrent;
         // An error ends the run: every frame's values go with it.
         const bool unwinding = g_ExceptionUnwinding || std::uncaught_exceptions() > uncaught;
-        while (state->depth > 0) {
-            if (unwinding)
-                VMUnwind_ReleaseFrame(state, 0);
-            VM_PopFrame(nullptr, state);
-        }
+        VMUnwind_PopFrames(state, 0, unwinding);
         if (unwinding)
             VMUnwind_ReleaseFrame(state, 0);
         VMTry_DeleteAll(state->frame);

@@ -34,6 +34,9 @@ struct VMTryRecord {
 // its own to release once it has started). A frame popped without a return
 // goes through this.
 void VMUnwind_ReleaseFrame(VMState* state, int32_t keepDepth);
+// Pops the state's frames down to depth, innermost first, releasing what
+// each leaves on its stack when an error ends them.
+void VMUnwind_PopFrames(VMState* state, int32_t depth, bool release);
 // Releases the owned values that the innermost frame's instruction in
 // progress, a return or an exit, leaves on the operand stack at sp and
 // under it, its own value taken.

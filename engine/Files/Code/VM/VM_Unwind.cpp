@@ -53,6 +53,15 @@ void VMUnwind_ReleaseFrame(VMState* state, int32_t keepDepth)
                        });
 }
 
+void VMUnwind_PopFrames(VMState* state, int32_t depth, bool release)
+{
+    while (state->depth > depth) {
+        if (release)
+            VMUnwind_ReleaseFrame(state, 0);
+        VM_PopFrame(nullptr, state);
+    }
+}
+
 void VMUnwind_ReleaseLeftOver(VMState* state, const uint8_t* sp)
 {
     const VMFrame* frame = state->frame;

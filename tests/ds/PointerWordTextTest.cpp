@@ -160,16 +160,17 @@ TEST_F(PointerWordTextTest, AnElementReferencesWordInATextNamesNothing)
     EXPECT_EQ(ShowB(), "10 [777] 30 ");
 }
 
-// A cell passed by reference is named by its address plus two while the
-// call lives: that word in a text names nothing either, nor does any word
-// that is no multiple of four. Any other word stays the plain word it was.
+// A cell passed by reference is named by its address with the reference
+// tag while the call lives: that word in a text names nothing either, nor
+// does any word with the tag. Any other word stays the plain word it was: a
+// texture's page number, -1 for no texture, an address.
 TEST_F(PointerWordTextTest, OnlyWordsThatCouldNameACellAreDropped)
 {
     RValue* inner = &b.v.arr->items[1];
     const CellReference passed(inner);
     ASSERT_EQ(PointerValue_Cell(&passed.Value()), inner);
     const auto passedWord = uint64_t(passed.Value().v64);
-    for (const uint64_t word : {passedWord, uint64_t(5), uint64_t(6), uint64_t(7), ~uint64_t(0)}) {
+    for (const uint64_t word : {passedWord, POINTER_REFERENCE_TAG, POINTER_REFERENCE_TAG | 5}) {
         for (const char* kind : kKinds) {
             const Val v = ReadBack(kind, TextHolding(kind, word));
             EXPECT_EQ(v.Kind(), VALUE_UNDEFINED) << kind << " " << word;
@@ -177,7 +178,8 @@ TEST_F(PointerWordTextTest, OnlyWordsThatCouldNameACellAreDropped)
             EXPECT_EQ(ShowB(), "10 [20] 30 ") << kind << " " << word;
         }
     }
-    for (const uint64_t word : {uint64_t(0), uint64_t(4), uint64_t(4096), uint64_t(1) << 62}) {
+    for (const uint64_t word : {uint64_t(0), uint64_t(3), uint64_t(4), uint64_t(5), uint64_t(6), uint64_t(4096),
+                                ~uint64_t(0), uint64_t(1) << 63 | 3}) {
         for (const char* kind : kKinds) {
             const Val v = ReadBack(kind, TextHolding(kind, word));
             ASSERT_EQ(v.Kind(), VALUE_PTR) << kind << " " << word;

@@ -50,6 +50,12 @@ const ValueCase kValueCases[] = {
     {"undefined comes back", [] { return Undefined(); }, SameKindAndPayload},
     {"a string comes back", [] { return Str("h\xC3\xA9llo"); },
      [](const Val&, const Val& read) { EXPECT_EQ(Text(read), "h\xC3\xA9llo"); }},
+    // A texture's pointer value is a page number where the texture has no
+    // entry of the data file (a surface's), and -1 where there is none.
+    {"a texture's page number comes back", [] { return Typed(VALUE_PTR, 3); }, SameKindAndPayload},
+    {"a texture's page number two comes back", [] { return Typed(VALUE_PTR, 6); }, SameKindAndPayload},
+    {"no texture's pointer comes back", [] { return Typed(VALUE_PTR, -1); }, SameKindAndPayload},
+    {"an address comes back", [] { return Typed(VALUE_PTR, 0x7f12345670); }, SameKindAndPayload},
     {"with no saved instances a reference keeps its raw id",
      [] { return Typed(VALUE_REF, int64_t(kInstanceRefTag | 123456)); }, SameKindAndPayload},
     {"a null array comes back empty", [] { return Typed(VALUE_ARRAY, 0); },

@@ -11,11 +11,9 @@ namespace {
 // The live cell references, the innermost last. Main thread only.
 std::vector<ReferencePin*> g_Pins;
 
-// A cell reference's word is its cell's address, a multiple of four, plus
-// this: even, unlike an element reference's, and still one that
-// PointerValue_MayName lets through.
-constexpr uintptr_t kCellWordTag = 2;
-static_assert(alignof(RValue) % 4 == 0);
+// A cell reference's word is its cell's address with the reference tag:
+// even, unlike an element reference's.
+static_assert(alignof(RValue) % 2 == 0);
 
 }  // namespace
 
@@ -25,7 +23,7 @@ RValue* PointerValue_CellOf(const RValue* v)
 {
     if (ElementReference_Is(v))
         return ElementReference_Cell(v);
-    const uintptr_t cell = uintptr_t(v->v64) - kCellWordTag;
+    const uintptr_t cell = uintptr_t(uint64_t(v->v64) & ~POINTER_REFERENCE_TAG);
     // The innermost reference to the word decides: a cell freed under an
     // outer call may be another variable's by the time an inner call
     // passes it, and the outer call's broken pin still refuses it after.
@@ -60,7 +58,7 @@ void ReferencePin_BreakInObject(const VXObjectBase* object)
 
 CellReference::CellReference(RValue* cell) : m_pin{cell, false}
 {
-    m_value.v64 = int64_t(reinterpret_cast<uintptr_t>(cell) + kCellWordTag);
+    m_value.v64 = int64_t(reinterpret_cast<uintptr_t>(cell) | POINTER_REFERENCE_TAG);
     m_value.flags = 0;
     m_value.kind = VALUE_PTR;
     g_Pins.push_back(&m_pin);

@@ -5,27 +5,29 @@
 // - an element reference (Array_Reference.h): an odd word, through its
 //   table, to the element its array holds now;
 // - a variable's cell that compiled code passes a builtin by reference
-//   (CellReference), its address plus two, while the reference lives and
-//   its cell has been neither freed nor moved.
-// So only a word that is no multiple of four is ever followed; any other
-// names nothing, whatever it holds: a ptr() of an address, a buffer address
-// kept past its buffer, a texture. A word read from bytes (a ds text, a
-// game state) that could be followed reads as undefined, as a saved game
-// reads every pointer, since it may equal a reference of this run. No
-// pointer value names an object or code: member access, a call's self and
-// with find nothing in one, and a getter or setter never calls one.
+//   (CellReference), its address, while the reference lives and its cell
+//   has been neither freed nor moved.
+// Both words carry the reference tag, which no address, page number, handle
+// or negative number has, nor any odd word that ptr() makes of a real; any
+// other word names nothing, whatever it holds: a ptr() of an address, a
+// buffer address kept past its buffer, a texture. A word read from bytes (a
+// ds text, a game state) with the tag reads as undefined, since it may
+// equal a reference of this run; any other keeps its word. No pointer
+// value names an object or code: member access, a call's self and with find
+// nothing in one, and a getter or setter never calls one.
 #pragma once
 
 #include <cstdint>
 
 #include "Files/Code/Value/RValue.h"
 
-// Words that may name a cell: the low two bits of a cell's address are clear.
-constexpr uint64_t POINTER_REFERENCE_BITS = 3;
+// The reference tag: bit 62 set and bit 63 clear, above every address of
+// the process.
+constexpr uint64_t POINTER_REFERENCE_TAG = uint64_t(1) << 62;
 
 inline bool PointerValue_MayName(uint64_t word)
 {
-    return (word & POINTER_REFERENCE_BITS) != 0;
+    return word >> 62 == 1;
 }
 
 RValue* PointerValue_CellOf(const RValue* v);

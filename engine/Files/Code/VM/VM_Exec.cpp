@@ -208,9 +208,13 @@ void VM_Error(VMState* state, const char* format, ...)
 {
     g_ErrorPending = true;
     if (g_ErrorSuppressed) {
+        // The run ends: its frames go as an error takes them, so that a
+        // constructor's self gets its prototype back and nothing they hold
+        // stays, and its own code runs to its end.
         if (state) {
+            VMUnwind_PopFrames(state, 0, true);
+            VMUnwind_ReleaseFrame(state, 0);
             VM_Jump(state, state->frame->buffer->size);
-            state->depth = 0;
         }
         return;
     }

@@ -12,6 +12,7 @@
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/Method.h"
+#include "Files/Code/Value/PointerValue.h"
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Code/Variable/Variable_Names.h"
 #include "Files/Object/Instance.h"
@@ -570,8 +571,11 @@ bool ReadObjectInto(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* root
         RValue_SetUndefined(cell);
         return false;
     }
-    if (isNull)
+    // A struct value holds an object: a null one reads as undefined.
+    if (isNull) {
+        RValue_SetUndefined(cell);
         return true;
+    }
     if (IsPreferences(d) && objectKind != OBJECT_KIND_STRUCT)
         return Refuse(d, cell, "an object of kind", objectKind);
     if (objectKind == OBJECT_KIND_INSTANCE)
@@ -669,6 +673,8 @@ bool RollbackDeserialiser_ReadValue(RollbackDeserialiser* d, IBuffer* buffer, VX
         break;
     }
     case VALUE_PTR:
+        PointerValue_SetFromBytes(cell, RollbackRead<uint64_t>(d, buffer), stored);
+        break;
     case VALUE_INT64:
         cell->v64 = int64_t(RollbackRead<uint64_t>(d, buffer));
         break;

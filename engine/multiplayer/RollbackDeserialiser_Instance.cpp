@@ -104,6 +104,8 @@ void RollbackDeserialiser_ResolveInstanceRefs(RollbackDeserialiser* d)
         if (!found) {
             Rollback_Report("Couldn't find instance %d of object %d (%s) referenced in rollback data.", ref.id,
                             ref.objectIndex, Object_GetName(ref.objectIndex));
+            // No struct value without its object.
+            RValue_SetUndefined(ref.cell);
             continue;
         }
         ref.cell->obj = found;

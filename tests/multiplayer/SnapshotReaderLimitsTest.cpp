@@ -2,6 +2,7 @@
 // than they hold end the read with false, having made no more than the
 // bytes could describe; preferences from other players carry only plain data.
 #include "Files/AnimCurve/AnimCurve.h"
+#include "Files/Code/Value/PointerValue.h"
 #include "tests/multiplayer/RollbackStateTestSupport.h"
 
 namespace {
@@ -256,6 +257,72 @@ TEST_F(SnapshotReaderLimitsTest, PreferencesHoldOnlyPlainData)
                       reinterpret_cast<const uint8_t*>(&slot) + 4);
         nested.insert(nested.end(), bytes.begin(), bytes.end());
         EXPECT_FALSE(ReadValue(nested, &value, RollbackReadMode::Preferences)) << what << " inside a struct";
+    }
+    consoles.error.Clear();
+}
+
+// Bytes that would name what they cannot: a struct value without its
+// object, bare or as a member, in a game state and in preferences; the word
+// of an element reference that this process made, bare, with marks above
+// the kind and in an array; the word of a cell passed by reference. Each
+// reads as undefined, and the array the word names keeps its element.
+TEST_F(SnapshotReaderLimitsTest, NoValueReadNamesAnObjectOrAReferenceOfThisRun)
+{
+    StartWith({});
+    const Val b = ArrayOf({Real(10), ArrayOf({Real(20)}), Real(30)});
+    const Val q = Call("array_get", {b, Real(1), Bool(true)});
+    ASSERT_EQ(q.Kind(), VALUE_PTR);
+    RValue* inner = &b.v.arr->items[1];
+    const CellReference passed(inner);
+    const auto member = [](const Bytes& value) {
+        std::vector<uint8_t> bytes = StructHead(0, 1);
+        const int32_t slot = Slot("inner");
+        bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(&slot), reinterpret_cast<const uint8_t*>(&slot) + 4);
+        bytes.insert(bytes.end(), value.data.begin(), value.data.end());
+        return bytes;
+    };
+    const Bytes nullObject = Bytes().Put<uint32_t>(VALUE_OBJECT).Put<int32_t>(1);
+    const Bytes word = Bytes().Put<uint32_t>(VALUE_PTR).Put(uint64_t(q.v.v64));
+    const Bytes marked = Bytes().Put<uint32_t>(VALUE_PTR | 0x80000000u).Put(uint64_t(q.v.v64));
+    const Bytes cell = Bytes().Put<uint32_t>(VALUE_PTR).Put(uint64_t(passed.Value().v64));
+    const Bytes inArray = Bytes()
+                              .Put<uint32_t>(VALUE_ARRAY)
+                              .Put<uint8_t>(ROLLBACK_REF_NEW)
+                              .Put<int32_t>(1)
+                              .Put<int32_t>(1)
+                              .Put<uint32_t>(VALUE_PTR)
+                              .Put(uint64_t(q.v.v64));
+    const struct {
+        const char* rule;
+        std::vector<uint8_t> bytes;
+        RollbackReadMode mode;
+        bool whole;
+    } cases[] = {
+        {"a null object in a state", nullObject.data, RollbackReadMode::State, true},
+        {"a null object in preferences", nullObject.data, RollbackReadMode::Preferences, true},
+        {"a null object as a member in a state", member(nullObject), RollbackReadMode::State, true},
+        {"a null object as a member in preferences", member(nullObject), RollbackReadMode::Preferences, true},
+        {"the reference's word", word.data, RollbackReadMode::State, true},
+        {"the reference's word with a mark", marked.data, RollbackReadMode::State, true},
+        {"the reference's word in an array", inArray.data, RollbackReadMode::State, true},
+        {"the reference's word as a member", member(word), RollbackReadMode::State, true},
+        {"the reference's word in preferences", word.data, RollbackReadMode::Preferences, false},
+        {"the passed cell's word", cell.data, RollbackReadMode::State, true},
+    };
+    for (const auto& row : cases) {
+        Val read = Real(1);
+        EXPECT_EQ(ReadValue(row.bytes, &read, row.mode), row.whole) << row.rule;
+        const RValue* held = &read.v;
+        if (read.Kind() == VALUE_OBJECT && read.v.obj)
+            held = Variable(read.v.obj, "inner");
+        else if (read.Kind() == VALUE_ARRAY)
+            held = Array_GetItemPtr(read.v.arr, 0);
+        ASSERT_NE(held, nullptr) << row.rule;
+        Val value;
+        RValue_Copy(&value.v, held);
+        EXPECT_EQ(value.Kind(), VALUE_UNDEFINED) << row.rule;
+        Call("array_set", {value, Real(0), Real(777)});
+        EXPECT_EQ(inner->arr->items[0].real, 20) << row.rule;
     }
     consoles.error.Clear();
 }

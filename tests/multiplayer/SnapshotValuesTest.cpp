@@ -50,6 +50,12 @@ const ValueCase kValueCases[] = {
     {"undefined comes back", [] { return Undefined(); }, SameKindAndPayload},
     {"a string comes back", [] { return Str("h\xC3\xA9llo"); },
      [](const Val&, const Val& read) { EXPECT_EQ(Text(read), "h\xC3\xA9llo"); }},
+    // A texture's pointer value is a page number where the texture has no
+    // entry of the data file (a surface's), and -1 where there is none.
+    {"a texture's page number comes back", [] { return Typed(VALUE_PTR, 3); }, SameKindAndPayload},
+    {"a texture's page number two comes back", [] { return Typed(VALUE_PTR, 6); }, SameKindAndPayload},
+    {"no texture's pointer comes back", [] { return Typed(VALUE_PTR, -1); }, SameKindAndPayload},
+    {"an address comes back", [] { return Typed(VALUE_PTR, 0x7f12345670); }, SameKindAndPayload},
     {"with no saved instances a reference keeps its raw id",
      [] { return Typed(VALUE_REF, int64_t(kInstanceRefTag | 123456)); }, SameKindAndPayload},
     {"a null array comes back empty", [] { return Typed(VALUE_ARRAY, 0); },
@@ -279,6 +285,24 @@ TEST_F(SnapshotValuesTest, AnInstanceValueNamingAnInstanceRecreatedLaterInTheLoa
     ASSERT_NE(recreated, nullptr);
     ASSERT_EQ(RValue_Kind(Variable(Find(100001), "friend")), VALUE_OBJECT);
     EXPECT_EQ(Variable(Find(100001), "friend")->obj, recreated);
+}
+
+// An instance value naming an instance that the load does not make again
+// (one outside the saved list, gone by then) reads as undefined, never as a
+// struct value without its object.
+TEST_F(SnapshotValuesTest, AnInstanceValueNamingAnInstanceGoneByTheLoadReadsUndefined)
+{
+    StartWith({Placed(kManaged, 100001), Placed(kPlain, 100002)});
+    SetVariable(Find(100001), "friend", Object(Find(100002)));
+    const Snapshot snapshot = Save();
+    Remove(100002);
+    ASSERT_EQ(Find(100002), nullptr);
+
+    consoles.error.Clear();
+    ASSERT_TRUE(Load(snapshot));
+    EXPECT_EQ(RValue_Kind(Variable(Find(100001), "friend")), VALUE_UNDEFINED);
+    EXPECT_EQ(consoles.error.Take(),
+              "Couldn't find instance 100002 of object 1 (plain) referenced in rollback data.\n");
 }
 
 TEST_F(SnapshotValuesTest, RealsAndInstanceFieldsComeBackExactly)

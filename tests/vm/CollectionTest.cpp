@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Code/Code.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/JS/JSObject.h"
@@ -760,6 +761,57 @@ TEST_F(CollectionTest, ThePendingExceptionsValueOutlivesACollectionInFinallyCode
         ret.v
     )";
     ExpectSameAnswer("a throw through finally code", program, "real 41");
+}
+
+// try { fail("boom") } catch (e) { C() on e; return is_method(e.toString) }:
+// while a constructor runs on the exception, the prototype that gives its
+// toString is held by the constructor's frame alone, and it outlives a collection in the
+// constructor, which fills what the collection freed with new structs. The
+// constructor runs by callv with e as self and from inside with (e).
+TEST_F(CollectionTest, ThePrototypeAConstructorsSelfGetsBackOutlivesACollectionInIt)
+{
+    CCode* constructor = VMTest_MakeCode(R"(
+        call test_collect_if 0
+        popz.v
+        call @@NewObject@@ 0
+        popz.v
+        call @@NewObject@@ 0
+        popz.v
+        push.d 1
+        conv.d.v
+        ret.v
+    )");
+    constructor->codeFlags |= CODE_INDEX_CONSTRUCTOR;
+    VMTest_SetScripts({constructor});
+    const std::string caught = R"(
+        push.i -1
+        conv.i.v
+        push.i @caught
+        conv.i.v
+        call @@try_hook@@ 2
+        popz.v
+        push.s "boom"
+        conv.s.v
+        call test_fail 1
+        popz.v
+        push.d 0
+        conv.d.v
+        ret.v
+    caught:
+        pop.v.v -7 1
+        call @@finish_catch@@ 0
+        popz.v
+        call @@try_unhook@@ 0
+        popz.v
+    )";
+    // is_method(e.toString), from its prototype.
+    const std::string result = "pushl 1\npush.v -9 " + std::to_string(Variable_FindOrAllocSlot(nullptr, "toString")) +
+        "\ncall is_method 1\nret.v\n";
+    ExpectSameAnswer("by callv", caught + "pushl 1\npush.d 100000\nconv.d.v\ncallv 0\npopz.v\n" + result, "real 1");
+    ExpectSameAnswer("inside with",
+                     caught + "pushl 1\npushi -9\npushenv end\nbody:\ncall 100000 0\npopz.v\nend:\npopenv body\n" +
+                         result,
+                     "real 1");
 }
 
 }  // namespace

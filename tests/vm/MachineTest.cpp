@@ -20,10 +20,9 @@
 #include "Files/Script/Script.h"
 #include "Lumbrix/CommandLine.h"
 #include "Platform/ErrorPrint.h"
+#include "Platform/MemoryManager.h"
 #include "tests/support/ScriptTestSupport.h"
 #include "tests/vm/VMTestSupport.h"
-
-int32_t VMTest_AddReentrant(CCode* code);
 
 namespace {
 
@@ -423,6 +422,60 @@ TEST_F(MachineTest, AnErrorReleasesWhatEveryFrameHolds)
     Val thrown;
     Run(WithBody("push.s \"kept\"\nconv.s.v\npush.s \"boom\"\nconv.s.v\ncall @@throw@@ 1\npopz.v\npopz.v"), &thrown.v);
     EXPECT_EQ(Text(thrown), "boom");
+}
+
+// While errors are held back (is_nan reads its argument quietly, here
+// through the valueOf of a struct), a fatal error of the interpreter ends
+// the run it is in: in the valueOf's own code, or in a constructor that
+// code calls on the struct from inside a with, each frame goes as an error
+// takes it. The struct keeps its prototype, and a hundred calls leave the
+// heap where it was.
+TEST_F(MachineTest, AFatalErrorWhileErrorsAreHeldBackEndsItsRunWithEveryFrame)
+{
+    const char* failures[] = {
+        "push.i 40000\nchkindex\npopz.i",
+        "push.d 1\nconv.d.v\npushenv.struct e\nb:\ne:\npopenv b",
+        "pushi -5\npushenv e\nb:\ne:\npopenv b",
+    };
+    const std::string callsConstructor = "push.d 1\nconv.d.v\npop.v.v -7 1\npushi -1\npushenv end\nbody:\n"
+                                         "call 100001 0\npopz.v\nend:\npopenv body\npush.d 0\nconv.d.v\nret.v";
+    std::unique_ptr<CCode> caller(VMTest_MakeCode("push.v -13 0\ncall is_nan 1\nret.v", 1));
+    for (const char* failure : failures) {
+        const std::string fails = std::string(failure) + "\npush.d 1\nconv.d.v\nret.v";
+        for (const bool deep : {false, true}) {
+            CCode* constructor = VMTest_MakeCode("push.d 2\nconv.d.v\npop.v.v -7 2\n" + fails);
+            constructor->codeFlags |= CODE_INDEX_CONSTRUCTOR;
+            VMTest_SetScripts({VMTest_MakeCode(deep ? callsConstructor : fails), constructor});
+            // {valueOf: s0}, its prototype one of its own.
+            Val object;
+            JS_NewPlainObject(&object.v);
+            Val prototype;
+            JS_NewPlainObject(&prototype.v);
+            object.v.obj->prototype = prototype.v.obj;
+            Val valueOf;
+            const Val number = 100000.0;
+            Method_Create(valueOf.v, &number.v, nullptr);
+            JS_PutProperty(object.v.obj, &valueOf.v, "valueOf", false);
+            // The fast loop, the debug loop and the fast loop without its inline forms.
+            for (const int loop : {0, 1, 2}) {
+                const std::string where = std::string(failure) + (deep ? " in the constructor" : "") + ", loop " +
+                    std::to_string(loop);
+                g_VMDebugLoop = loop == 1;
+                g_VMFastPaths = loop != 2;
+                Val result;
+                VMTest_Run(caller.get(), &result.v, 1, &object.v);
+                const int64_t before = MemoryManager_DumpUsage(nullptr, nullptr, true);
+                for (int i = 0; i < 100; ++i)
+                    VMTest_Run(caller.get(), &result.v, 1, &object.v);
+                EXPECT_LT(MemoryManager_DumpUsage(nullptr, nullptr, true) - before, 1000) << where;
+                EXPECT_EQ(result.Kind(), uint32_t(VALUE_REAL)) << where;
+                EXPECT_EQ(object.v.obj->prototype, prototype.v.obj) << where;
+                object.v.obj->prototype = prototype.v.obj;
+                g_VMDebugLoop = false;
+                g_VMFastPaths = true;
+            }
+        }
+    }
 }
 
 TEST_F(MachineTest, CatchesAThrowInACalledScript)

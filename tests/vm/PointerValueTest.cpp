@@ -13,9 +13,13 @@
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/JS/JSObject.h"
+#include "Files/Code/RuntimeServices.h"
 #include "Files/Code/VM/VM.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/PointerValue.h"
+#include "Files/Object/Instance.h"
+#include "Files/Object/InstanceTarget.h"
+#include "Files/Variable/Variable_Target.h"
 #include "tests/support/ConvertingStruct.h"
 #include "tests/vm/VMTestSupport.h"
 
@@ -178,6 +182,62 @@ TEST_F(PointerValueTest, EveryReaderFollowsAnElementReferenceAndNothingElse)
             Buffer_Free(live);
         }
     }
+}
+
+// Member access on a value as compiled code makes it and as bytecode makes
+// it: a number names the instance with that id; a pointer value of the same
+// number names nothing, and neither does a struct value without its object.
+TEST_F(PointerValueTest, MemberAccessOnAPointerFindsNoInstanceWhereItsNumberDoes)
+{
+    // Instance 100001 with x = 42, found by its id while the test runs.
+    struct FoundInstance {
+        CInstance* instance = new CInstance(0.0f, 0.0f, 100001, -1, false);
+        decltype(g_RuntimeServices.firstOfTarget) saved = g_RuntimeServices.firstOfTarget;
+        FoundInstance()
+        {
+            GC_AddRoot(instance);
+            Instance_MapInsert(instance);
+            g_RuntimeServices.firstOfTarget = Instance_FirstOfTarget;
+        }
+        ~FoundInstance()
+        {
+            g_RuntimeServices.firstOfTarget = saved;
+            Instance_MapRemove(instance);
+            GC_RemoveRoot(instance);
+        }
+    } found;
+    CInstance* instance = found.instance;
+    const Val hp = Real(42);
+    RValue_Copy(instance->GetSlot(kX), &hp.v);
+    const Val number = Real(100001);
+    const Val seven = Real(7);
+    const Reader read = {"p.x", "push.v -13 0\npush.v -9 100012\nret.v", "", ""};
+
+    Val out;
+    EXPECT_TRUE(Variable_GetOnValue(&number.v, kX, ARRAY_INDEX_NO_INDEX, &out.v, false, false));
+    EXPECT_EQ(Describe(out), "real 42");
+    for (const Loop loop : kLoops)
+        EXPECT_EQ(Outcome(read, number, loop), "real 42") << "loop " << int(loop);
+    const struct {
+        const char* name;
+        Val p;
+        const char* message;
+    } nothing[] = {
+        {"ptr(100001)", Call("ptr", {Real(100001)}), "Unable to get variable <unknown variable> from object 0x186a1\n"},
+        {"a null struct", Typed(VALUE_OBJECT, 0), "Unable to get variable <unknown variable> from object (nil)\n"},
+    };
+    for (const auto& source : nothing) {
+        EXPECT_EQ(
+            VMTest_Thrown([&] { Variable_GetOnValue(&source.p.v, kX, ARRAY_INDEX_NO_INDEX, &out.v, false, false); }),
+            source.message)
+            << source.name;
+        EXPECT_FALSE(Variable_SetOnValue(&source.p.v, kX, ARRAY_INDEX_NO_INDEX, &seven.v)) << source.name;
+        EXPECT_EQ(instance->GetSlot(kX)->real, 42) << source.name;
+        for (const Loop loop : kLoops)
+            EXPECT_EQ(Outcome(read, source.p, loop), "error member") << source.name << ", loop " << int(loop);
+    }
+    EXPECT_TRUE(Variable_SetOnValue(&number.v, kX, ARRAY_INDEX_NO_INDEX, &seven.v));
+    EXPECT_EQ(instance->GetSlot(kX)->real, 7);
 }
 
 // How the collector frees what it found dead.

@@ -28,6 +28,10 @@ void VMTest_SetScripts(const std::vector<CCode*>& codes);
 // The builtin number of a name, failing the test when there is none.
 int32_t VMTest_Builtin(const char* name);
 
+// Makes code the one test_reenter(n) runs, n the number returned; the test
+// keeps the code.
+int32_t VMTest_AddReentrant(CCode* code);
+
 // Runs the code with self = other = the test struct; the result is whatever
 // ret left (undefined when nothing was returned).
 void VMTest_Run(CCode* code, RValue* result, int32_t argc = 0, RValue* args = nullptr);

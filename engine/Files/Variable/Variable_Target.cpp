@@ -149,6 +149,15 @@ void ReportFailedRead(int32_t target, int32_t id, int32_t arrayIndex)
     }
 }
 
+// A value target that names no instance or struct: a pointer value
+// (PointerValue.h), or a struct value without its object. Numbers name
+// instances and objects.
+bool NamesNothing(const RValue* target)
+{
+    const uint32_t kind = RValue_Kind(target);
+    return kind == VALUE_PTR || (kind == VALUE_OBJECT && !target->obj);
+}
+
 bool WriteArray(CInstance* instance, int32_t id, int32_t arrayIndex, const RValue* value)
 {
     GCRootScope root(instance);
@@ -251,7 +260,12 @@ bool Variable_SetArrayOnTarget(int32_t target, int32_t id, int32_t arrayIndex, c
 
 bool Variable_GetOnValue(const RValue* target, int32_t id, int32_t arrayIndex, RValue* out, bool forWrite, bool grow)
 {
-    if (RValue_Kind(target) != VALUE_OBJECT || !target->obj)
+    if (NamesNothing(target)) {
+        RValue_SetUnset(out);
+        Error_Print("Unable to get variable %s from object %p\n", Variable_GetName(0, id), target->ptr);
+        return false;
+    }
+    if (RValue_Kind(target) != VALUE_OBJECT)
         return Variable_GetOnTarget(RValue_GetInt32(target), id, arrayIndex, out, forWrite, grow);
     VXObjectBase* object = target->obj;
     g_ArrayIndexError.failed = false;
@@ -273,7 +287,9 @@ bool Variable_GetOnValue(const RValue* target, int32_t id, int32_t arrayIndex, R
 
 bool Variable_SetOnValue(const RValue* target, int32_t id, int32_t arrayIndex, const RValue* value)
 {
-    if (RValue_Kind(target) == VALUE_OBJECT && target->obj)
+    if (NamesNothing(target))
+        return false;
+    if (RValue_Kind(target) == VALUE_OBJECT)
         return Variable_SetOnObject(target->obj, id, arrayIndex, value);
     return Variable_SetArrayOnTarget(RValue_GetInt32(target), id, arrayIndex, value);
 }

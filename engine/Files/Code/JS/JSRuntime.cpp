@@ -100,9 +100,19 @@ void F_NewLXLObject(RValue& result, VXObjectBase* self, VXObjectBase*, int argc,
     RValue_Free(&constructor);
 }
 
+// Code run with no self or other (a method called with none) has no struct
+// to give: they read as undefined, never as a struct without its object.
+void SetObjectOrUndefined(RValue& result, VXObjectBase* object)
+{
+    if (object)
+        Result_SetObject(result, object);
+    else
+        Result_SetUndefined(result);
+}
+
 void F_This(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue*)
 {
-    Result_SetObject(result, self);
+    SetObjectOrUndefined(result, self);
 }
 
 void F_Global(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
@@ -112,7 +122,7 @@ void F_Global(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 
 void F_Other(RValue& result, VXObjectBase*, VXObjectBase* other, int, RValue*)
 {
-    Result_SetObject(result, other);
+    SetObjectOrUndefined(result, other);
 }
 
 // Bytecode's try records live on interpreter frames; outside the

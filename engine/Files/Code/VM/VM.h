@@ -121,12 +121,14 @@ struct VMFrame {
     VMBuffer* buffer;
     VXObjectBase* locals;
     VMTryRecord* tryRecord;
-    // The prototype the new self had before a constructor's call; not set
-    // for other code.
+    // The self a constructor's call was made with and the prototype it had
+    // before, which it gets back when the frame is left, whatever self the
+    // frame then runs as (a with target's); not set for other code.
+    VXObjectBase* constructed;
     VXObjectBase* selfPrototype;
 };
 #pragma pack(pop)
-static_assert(sizeof(VMFrame) == 88);
+static_assert(sizeof(VMFrame) == 96);
 constexpr uint32_t VM_FRAME_MARKER = 0xAABBCCDDu;
 
 struct VMState {

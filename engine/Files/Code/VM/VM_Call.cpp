@@ -347,16 +347,17 @@ uint8_t* CallNumber(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState*
 }
 
 // The self a callv runs with. A pointer value names no object
-// (PointerValue.h), nor an instance by its number.
+// (PointerValue.h), nor an instance by its number, and a struct value
+// without its object names none either.
 VXObjectBase* SelfFor(const CScriptRef* method, const RValue* selfValue, VMState* state, bool* found)
 {
     *found = true;
     if (RValue_Kind(&method->boundSelf) == VALUE_OBJECT && method->boundSelf.obj)
         return method->boundSelf.obj;
     const uint32_t kind = RValue_Kind(selfValue);
-    if (kind == VALUE_OBJECT)
+    if (kind == VALUE_OBJECT && selfValue->obj)
         return selfValue->obj;
-    if (kind != VALUE_PTR) {
+    if (kind != VALUE_PTR && kind != VALUE_OBJECT) {
         const int32_t id = RValue_GetInt32(selfValue);
         if (VXObjectBase* instance = g_RuntimeServices.firstOfTarget(state->frame->self, state->frame->other, id))
             return instance;

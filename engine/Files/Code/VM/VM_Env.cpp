@@ -54,8 +54,9 @@ uint8_t* VM_DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state
         sp += 16;
         if (RValue_Kind(&target) != VALUE_OBJECT) {
             RValue_Free(&target);
+            // Back here only while errors are held back, the run ended.
             VM_Error(state, "FOo");
-            RValue_SetUndefined(&target);
+            return sp;
         }
         return Open(word, sp, state, &target);
     }
@@ -70,7 +71,7 @@ uint8_t* VM_DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state
     } else if (number == SCOPE_GLOBAL || number == SCOPE_LOCAL) {
         VM_Error(state,
                  number == SCOPE_GLOBAL ? "Cannot use global in with statement" : "Cannot use local in with statement");
-        RValue_SetUndefined(&target);
+        return sp;
     } else {
         target.v64 = 0;
         target.v32 = number;

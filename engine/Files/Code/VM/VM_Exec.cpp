@@ -208,9 +208,13 @@ void VM_Error(VMState* state, const char* format, ...)
 {
     g_ErrorPending = true;
     if (g_ErrorSuppressed) {
+        // The run ends: its frames go as an error takes them, so that a
+        // constructor's self gets its prototype back and nothing they hold
+        // stays, and its own code runs to its end.
         if (state) {
+            VMUnwind_PopFrames(state, 0, true);
+            VMUnwind_ReleaseFrame(state, 0);
             VM_Jump(state, state->frame->buffer->size);
-            state->depth = 0;
         }
         return;
     }
@@ -382,11 +386,7 @@ struct RunScope {
         g_pCurrentVMState = previousCurrent;
         // An error ends the run: every frame's values go with it.
         const bool unwinding = g_ExceptionUnwinding || std::uncaught_exceptions() > uncaught;
-        while (state->depth > 0) {
-            if (unwinding)
-                VMUnwind_ReleaseFrame(state, 0);
-            VM_PopFrame(nullptr, state);
-        }
+        VMUnwind_PopFrames(state, 0, unwinding);
         if (unwinding)
             VMUnwind_ReleaseFrame(state, 0);
         VMTry_DeleteAll(state->frame);

@@ -1613,8 +1613,9 @@ returnValue : {
 }
 returnTaken : {
     // The value's forms hand it over here in registers rather than through
-    // the stack slot they would fill.
+    // the stack slot they would fill, sp at that slot.
     state->currentPc = pc;
+    VM_ReleaseLeftOver(state, sp + 16);
     sp = VM_LeaveFrame(state);
     VMFAST_TAKE_BUFFER();
     pc = state->frame->pc;
@@ -1878,6 +1879,8 @@ selfMemberUpdateReturn : {
     RValue_SetReal(&returned, a);
     g_pCurrentVariableContainer = nullptr;
     VMFast_ReadDone();
+    // The value's place, as the sequence would have pushed it.
+    sp -= 16;
     pc += 36;
     index += 5;
     goto returnTaken;

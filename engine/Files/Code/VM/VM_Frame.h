@@ -131,6 +131,7 @@ inline bool VM_Tracing()
     frame->buffer = buffer;
     frame->tryRecord = nullptr;
     if (flags & CODE_INDEX_CONSTRUCTOR) [[unlikely]] {
+        frame->constructed = self;
         frame->selfPrototype = self ? self->prototype : nullptr;
         if (self) {
             self->prototype = code->GetStaticStruct();
@@ -177,9 +178,10 @@ inline bool VM_Tracing()
     // The caller's instruction in progress is the call before its pc.
     state->currentPc = -1;
     // The constructor's own self gets its prototype back: the caller's self
-    // may be another object, a callv's or a method's self.
-    if ((frame->code->codeFlags & CODE_INDEX_CONSTRUCTOR) && frame->self)
-        frame->self->prototype = frame->selfPrototype;
+    // may be another object, a callv's or a method's self, and the frame
+    // may be left from inside a with, running as its target.
+    if ((frame->code->codeFlags & CODE_INDEX_CONSTRUCTOR) && frame->constructed)
+        frame->constructed->prototype = frame->selfPrototype;
     RValue* poppedArgs = VM_FrameArguments(frame);
     const int32_t poppedCount = frame->argumentCount;
     if (!frame->localsGiven && frame->locals)

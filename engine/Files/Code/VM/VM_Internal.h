@@ -34,6 +34,21 @@ struct VMTryRecord {
 // its own to release once it has started). A frame popped without a return
 // goes through this.
 void VMUnwind_ReleaseFrame(VMState* state, int32_t keepDepth);
+// Pops the state's frames down to depth, innermost first, releasing what
+// each leaves on its stack when an error ends them.
+void VMUnwind_PopFrames(VMState* state, int32_t depth, bool release);
+// Releases the owned values that the innermost frame's instruction in
+// progress, a return or an exit, leaves on the operand stack at sp and
+// under it, its own value taken.
+void VMUnwind_ReleaseLeftOver(VMState* state, const uint8_t* sp);
+// A return or exit at sp (its value taken) releases what the body left on
+// the frame's operand stack under it: a with it returns from inside (whose
+// visit list goes), a switch's value. Nothing is left in the common case.
+inline void VM_ReleaseLeftOver(VMState* state, const uint8_t* sp)
+{
+    if (sp != VM_OperandTop(state)) [[unlikely]]
+        VMUnwind_ReleaseLeftOver(state, sp);
+}
 
 // Grays what every run holds outside objects for the collector; each run
 // installs it as the collector's script roots.

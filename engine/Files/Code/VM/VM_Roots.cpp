@@ -1,13 +1,15 @@
 // The collector's roots that running code holds outside objects: what each
 // frame of each run keeps (its arguments, local slots and locals object, its
-// self and other and those of its try records, and the values its stack map
-// finds below the instruction in progress, or with its operands while the
-// debugger holds it before it starts: variables, element references'
-// arrays, with records' structs), the arguments of a builtin that a run's
-// instruction is calling, the values an instruction took off the stack while
-// code it calls runs, and the value a throw left pending.
+// self and other and those of its try records, the prototype a
+// constructor's self gets back, and the values its stack map finds below the
+// instruction in progress, or with its operands while the debugger holds it
+// before it starts: variables, element references' arrays, with records'
+// structs), the arguments of a builtin that a run's instruction is calling,
+// the values an instruction took off the stack while code it calls runs, and
+// the value a throw left pending.
 #include <cstring>
 
+#include "Files/Code/Code.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/JS/Exception.h"
 #include "Files/Code/VM/VM_ElementReference.h"
@@ -70,6 +72,10 @@ void Roots_MarkFrame(const VMState* state, const VMFrame* frame)
     Roots_MarkObject(frame->locals);
     Roots_MarkObject(frame->self);
     Roots_MarkObject(frame->other);
+    // A constructor's self has the code's statics as its prototype while it
+    // runs: the prototype it gets back may be held by the frame alone.
+    if (frame->code && (frame->code->codeFlags & CODE_INDEX_CONSTRUCTOR))
+        Roots_MarkObject(frame->selfPrototype);
     for (const VMTryRecord* record = frame->tryRecord; record; record = record->outer) {
         Roots_MarkObject(record->self);
         Roots_MarkObject(record->other);

@@ -252,6 +252,7 @@ uint8_t* VM_DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state)
         RValue_SetUndefined(&value);
     else
         sp = VM_PopTyped(sp, type, &value);
+    VM_ReleaseLeftOver(state, sp);
     if (state->depth <= 0) {
         sp -= 16;
         memcpy(sp, &value, 16);
@@ -266,6 +267,7 @@ uint8_t* VM_DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state)
 
 uint8_t* VM_DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMState* state)
 {
+    VM_ReleaseLeftOver(state, sp);
     if (state->depth <= 0) {
         VM_Jump(state, state->frame->buffer->size);
         return sp;

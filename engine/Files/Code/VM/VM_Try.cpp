@@ -116,10 +116,12 @@ bool VM_FindHandler()
         const VMTryRecord* record = frame->tryRecord;
         if (!record || TargetOf(record) == -1)
             continue;
-        for (int32_t i = 0; i < pops; ++i) {
-            VMUnwind_ReleaseFrame(state, 0);
-            VM_PopFrame(nullptr, state);
-        }
+        // Frames go innermost first, those of the runs inside this one
+        // before its own: constructors on one self give its prototypes back
+        // in the order they took them.
+        for (VMState* inner = g_pCurrentVMState; inner != state; inner = inner->previous)
+            VMUnwind_PopFrames(inner, 0, true);
+        VMUnwind_PopFrames(state, state->depth - pops, true);
         record = VM_CheckFrame(state->frame)->tryRecord;
         // The handler starts with the stack as its try left it.
         const uint8_t* resume = VM_StackEnd(state) - record->resumeOffset;

@@ -52,3 +52,22 @@ void VMUnwind_ReleaseFrame(VMState* state, int32_t keepDepth)
                                ReleaseAt(kind, at);
                        });
 }
+
+void VMUnwind_PopFrames(VMState* state, int32_t depth, bool release)
+{
+    while (state->depth > depth) {
+        if (release)
+            VMUnwind_ReleaseFrame(state, 0);
+        VM_PopFrame(nullptr, state);
+    }
+}
+
+void VMUnwind_ReleaseLeftOver(VMState* state, const uint8_t* sp)
+{
+    const VMFrame* frame = state->frame;
+    VMStackMap_ForEach(frame->buffer, VM_FramePc(state, frame), VM_FrameStarted(state, frame), VM_OperandTop(state),
+                       [&](UnitKind kind, uint8_t* at) {
+                           if (at >= sp)
+                               ReleaseAt(kind, at);
+                       });
+}

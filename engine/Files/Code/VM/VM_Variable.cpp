@@ -118,22 +118,38 @@ VXObjectBase* ArgumentScopeObject(VMState* state, int32_t depth)
     return second ? VMVariable_StructOf(second) : nullptr;
 }
 
+// A read whose target names nothing: reported, or undefined where bad
+// references are ignored.
+bool ReadUnresolved(VMState* state, const Reference& ref, RValue* result)
+{
+    if (g_VMIgnoreBadReferences) {
+        RValue_SetUndefined(result);
+        return true;
+    }
+    Error_Print("Variable %s.%s(%d, %d) cannot be resolved.",
+                g_RuntimeServices.describeTarget(state->frame->self, state->frame->other, ref.scope, ref.id),
+                NameOf(ref), ref.id, ref.index);
+    return true;
+}
+
+// A read of object, the frame's self or other, which code run with none
+// (a method called with no self) lacks.
+bool ReadOn(VMState* state, VXObjectBase* object, const Reference& ref, RValue* result)
+{
+    if (!object) [[unlikely]]
+        return ReadUnresolved(state, ref, result);
+    return Variable_GetOnObject(object, ref.id, ref.index, result, ref.forWrite, ref.grow);
+}
+
 bool ReadStackTop(VMState* state, const Reference& ref, RValue* target, RValue* result)
 {
     const uint32_t kind = RValue_Kind(target);
     if (VXObjectBase* object = VMVariable_StructOf(target))
         return Variable_GetOnObject(object, ref.id, ref.index, result, ref.forWrite, ref.grow);
-    // A pointer value names nothing, not even an instance by its number.
-    if (kind == VALUE_UNDEFINED || kind == VALUE_PTR) {
-        if (g_VMIgnoreBadReferences) {
-            RValue_SetUndefined(result);
-            return true;
-        }
-        Error_Print("Variable %s.%s(%d, %d) cannot be resolved.",
-                    g_RuntimeServices.describeTarget(state->frame->self, state->frame->other, ref.scope, ref.id),
-                    NameOf(ref), ref.id, ref.index);
-        return true;
-    }
+    // A pointer value names nothing, not even an instance by its number, and
+    // neither does a struct value without its object.
+    if (kind == VALUE_UNDEFINED || kind == VALUE_PTR || kind == VALUE_OBJECT)
+        return ReadUnresolved(state, ref, result);
     if (kind == VALUE_UNSET) {
         char message[512];
         snprintf(message, sizeof(message), "Variable %s.%s(%d, %d) cannot be resolved.",
@@ -254,9 +270,9 @@ bool ReadByScope(VMState* state, const Reference& ref, RValue* target, RValue* k
 {
     switch (ref.scope) {
     case SCOPE_SELF:
-        return Variable_GetOnObject(state->frame->self, ref.id, ref.index, result, ref.forWrite, ref.grow);
+        return ReadOn(state, state->frame->self, ref, result);
     case SCOPE_OTHER:
-        return Variable_GetOnObject(state->frame->other, ref.id, ref.index, result, ref.forWrite, ref.grow);
+        return ReadOn(state, state->frame->other, ref, result);
     case SCOPE_NOONE:
         g_VariableNotFound = true;
         return false;
@@ -266,7 +282,7 @@ bool ReadByScope(VMState* state, const Reference& ref, RValue* target, RValue* k
         if (Variable_IsGlobalMarked(ref.id))
             return Variable_GetGlobal(ref.id, ref.index, result, ref.forWrite, ref.grow);
         if (ref.id < g_BuiltinInstanceVariableCount || ref.id >= 10000)
-            return Variable_GetOnObject(state->frame->self, ref.id, ref.index, result, ref.forWrite, ref.grow);
+            return ReadOn(state, state->frame->self, ref, result);
         return ref.id < g_BuiltinVariableCount && g_BuiltinVariables[ref.id].getter &&
             g_BuiltinVariables[ref.id].getter(state->frame->self, ref.index, result);
     case SCOPE_LOCAL:
@@ -275,7 +291,7 @@ bool ReadByScope(VMState* state, const Reference& ref, RValue* target, RValue* k
         if (VXObjectBase* locals = ref.id >= VARIABLE_ID_BASE ? VM_Locals(state) : nullptr;
             locals && RValue_GetIndexed(result, locals->GetSlot(ref.id), locals, ref.index, ref.forWrite, ref.grow))
             return true;
-        return Variable_GetOnObject(state->frame->self, ref.id, ref.index, result, ref.forWrite, ref.grow);
+        return ReadOn(state, state->frame->self, ref, result);
     case SCOPE_STACKTOP:
         return ReadStackTop(state, ref, target, result);
     case SCOPE_ARRAY_STYLE:
@@ -517,6 +533,27 @@ bool StoreLocal(VMVariableStore& s)
     return true;
 }
 
+// A store whose target names nothing: reported, or dropped where bad
+// references are ignored.
+bool StoreUnresolved(VMVariableStore& s)
+{
+    if (!g_VMIgnoreBadReferences)
+        Error_Print(
+            "Variable %s.%s(%d, %d) cannot be resolved.",
+            g_RuntimeServices.describeTarget(s.state->frame->self, s.state->frame->other, s.ref.scope, s.ref.id),
+            NameOf(s.ref), s.ref.id, s.ref.index);
+    return true;
+}
+
+// A store into object, the frame's self or other, which code run with none
+// lacks.
+bool StoreOn(VMVariableStore& s, VXObjectBase* object)
+{
+    if (!object) [[unlikely]]
+        return StoreUnresolved(s);
+    return Variable_SetOnObject(object, s.ref.id, s.ref.index, s.value);
+}
+
 bool StoreStackTop(VMVariableStore& s)
 {
     const uint32_t kind = RValue_Kind(&s.target);
@@ -526,12 +563,7 @@ bool StoreStackTop(VMVariableStore& s)
         return Variable_SetOnObject(object, s.ref.id, s.ref.index, s.value);
     if (kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL || kind == VALUE_REF)
         return g_RuntimeServices.setOnTarget(RValue_GetInt32(&s.target), s.ref.id, s.ref.index, s.value);
-    if (!g_VMIgnoreBadReferences)
-        Error_Print(
-            "Variable %s.%s(%d, %d) cannot be resolved.",
-            g_RuntimeServices.describeTarget(s.state->frame->self, s.state->frame->other, s.ref.scope, s.ref.id),
-            NameOf(s.ref), s.ref.id, s.ref.index);
-    return true;
+    return StoreUnresolved(s);
 }
 
 bool StoreArrayStyle(VMVariableStore& s)
@@ -654,9 +686,7 @@ bool StoreByScope(VMVariableStore& s)
     switch (ref.scope) {
     case SCOPE_SELF:
     case SCOPE_OTHER:
-        return s.deleting ||
-            Variable_SetOnObject(ref.scope == SCOPE_SELF ? state->frame->self : state->frame->other, ref.id, ref.index,
-                                 s.value);
+        return s.deleting || StoreOn(s, ref.scope == SCOPE_SELF ? state->frame->self : state->frame->other);
     case SCOPE_GLOBAL:
         if (!s.deleting)
             Variable_SetGlobal(ref.id, ref.index, s.value);
@@ -669,7 +699,7 @@ bool StoreByScope(VMVariableStore& s)
             return true;
         }
         if (ref.id < g_BuiltinInstanceVariableCount || ref.id >= 10000)
-            return Variable_SetOnObject(state->frame->self, ref.id, ref.index, s.value);
+            return StoreOn(s, state->frame->self);
         if (ref.id < g_BuiltinVariableCount && g_BuiltinVariables[ref.id].writable && g_BuiltinVariables[ref.id].setter)
             return g_BuiltinVariables[ref.id].setter(state->frame->self, ref.index, s.value);
         Error_Print("unable to set built in variable %s\n", Variable_BuiltIn_GetName(ref.id));
@@ -683,7 +713,7 @@ bool StoreByScope(VMVariableStore& s)
             Variable_SetGlobal(ref.id, ref.index, s.value);
             return true;
         }
-        return Variable_SetOnObject(state->frame->self, ref.id, ref.index, s.value);
+        return StoreOn(s, state->frame->self);
     case SCOPE_STACKTOP:
         return StoreStackTop(s);
     case SCOPE_ARRAY_STYLE:

@@ -51,6 +51,9 @@ int32_t WithIterator_Begin(WithIterator* it, VXObjectBase** self, VXObjectBase**
     case VALUE_REF:
         return BeginNumber(it, self, other, RValue_GetInt32(target));
     case VALUE_OBJECT:
+        // A struct value without its object names nothing, as a pointer.
+        if (!target->obj)
+            break;
         SingleVisit(it);
         *self = target->obj;
         *other = it->savedSelf;
@@ -58,9 +61,10 @@ int32_t WithIterator_Begin(WithIterator* it, VXObjectBase** self, VXObjectBase**
     case VALUE_UNDEFINED:
         return -1;
     default:
-        Error_Print("invalid with reference");
-        return 0;
+        break;
     }
+    Error_Print("invalid with reference");
+    return 0;
 }
 
 bool WithIterator_Next(WithIterator* it, VXObjectBase** self)

@@ -24,7 +24,7 @@ void ElementReference_Set(RValue* result, RefDynamicArrayOfRValue* array, int32_
     std::unordered_map<int32_t, uintptr_t>& words = g_ByArray[array];
     auto [found, made] = words.try_emplace(index, 0);
     if (made) {
-        found->second = uintptr_t(++g_WordsMade) << 1 | 1;
+        found->second = uintptr_t(POINTER_REFERENCE_TAG | ++g_WordsMade << 1 | 1);
         g_ByWord[found->second] = {array, index};
         array->arrayFlags |= ARRAY_FLAG_REFERENCED;
     }

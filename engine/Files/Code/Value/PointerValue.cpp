@@ -11,6 +11,10 @@ namespace {
 // The live cell references, the innermost last. Main thread only.
 std::vector<ReferencePin*> g_Pins;
 
+// A cell reference's word is its cell's address with the reference tag:
+// even, unlike an element reference's.
+static_assert(alignof(RValue) % 2 == 0);
+
 }  // namespace
 
 int32_t g_ReferencePinCount = 0;
@@ -19,12 +23,13 @@ RValue* PointerValue_CellOf(const RValue* v)
 {
     if (ElementReference_Is(v))
         return ElementReference_Cell(v);
+    const uintptr_t cell = uintptr_t(uint64_t(v->v64) & ~POINTER_REFERENCE_TAG);
     // The innermost reference to the word decides: a cell freed under an
     // outer call may be another variable's by the time an inner call
     // passes it, and the outer call's broken pin still refuses it after.
     for (auto pin = g_Pins.rbegin(); pin != g_Pins.rend(); ++pin) {
-        if ((*pin)->cell == v->ptr)
-            return (*pin)->broken ? nullptr : static_cast<RValue*>(v->ptr);
+        if (reinterpret_cast<uintptr_t>((*pin)->cell) == cell)
+            return (*pin)->broken ? nullptr : reinterpret_cast<RValue*>(cell);
     }
     return nullptr;
 }
@@ -53,7 +58,7 @@ void ReferencePin_BreakInObject(const VXObjectBase* object)
 
 CellReference::CellReference(RValue* cell) : m_pin{cell, false}
 {
-    m_value.ptr = cell;
+    m_value.v64 = int64_t(reinterpret_cast<uintptr_t>(cell) | POINTER_REFERENCE_TAG);
     m_value.flags = 0;
     m_value.kind = VALUE_PTR;
     g_Pins.push_back(&m_pin);

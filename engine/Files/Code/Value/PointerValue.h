@@ -5,17 +5,30 @@
 // - an element reference (Array_Reference.h): an odd word, through its
 //   table, to the element its array holds now;
 // - a variable's cell that compiled code passes a builtin by reference
-//   (CellReference), while the reference lives and its cell has been
-//   neither freed nor moved.
-// Any other word names nothing, whatever it holds: a ptr() of an address, a
-// buffer address kept past its buffer, a word read from a file. No pointer
-// value names an object or code: member access, a call's self and with
-// find nothing in one, and a getter or setter never calls one.
+//   (CellReference), its address, while the reference lives and its cell
+//   has been neither freed nor moved.
+// Both words carry the reference tag, which no address, page number, handle
+// or negative number has, nor any odd word that ptr() makes of a real; any
+// other word names nothing, whatever it holds: a ptr() of an address, a
+// buffer address kept past its buffer, a texture. A word read from bytes (a
+// ds text, a game state) with the tag reads as undefined, since it may
+// equal a reference of this run; any other keeps its word. No pointer
+// value names an object or code: member access, a call's self and with find
+// nothing in one, and a getter or setter never calls one.
 #pragma once
 
 #include <cstdint>
 
 #include "Files/Code/Value/RValue.h"
+
+// The reference tag: bit 62 set and bit 63 clear, above every address of
+// the process.
+constexpr uint64_t POINTER_REFERENCE_TAG = uint64_t(1) << 62;
+
+inline bool PointerValue_MayName(uint64_t word)
+{
+    return word >> 62 == 1;
+}
 
 RValue* PointerValue_CellOf(const RValue* v);
 
@@ -23,7 +36,20 @@ RValue* PointerValue_CellOf(const RValue* v);
 // other value and for a pointer value that names nothing.
 inline RValue* PointerValue_Cell(const RValue* v)
 {
-    return v->kind == VALUE_PTR && v->ptr ? PointerValue_CellOf(v) : nullptr;
+    return v->kind == VALUE_PTR && PointerValue_MayName(uint64_t(v->v64)) ? PointerValue_CellOf(v) : nullptr;
+}
+
+// Makes out the pointer value of a word read from bytes, with the kind word
+// read (its marks kept); undefined where the word may name a cell.
+inline void PointerValue_SetFromBytes(RValue* out, uint64_t word, uint32_t kind)
+{
+    if (PointerValue_MayName(word)) {
+        RValue_SetUndefined(out);
+        return;
+    }
+    out->v64 = int64_t(word);
+    out->flags = 0;
+    out->kind = kind;
 }
 
 struct ReferencePin {

@@ -5,6 +5,7 @@
 
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/PointerValue.h"
 #include "Files/Code/Value/String_Text.h"
 #include "Platform/Console.h"
 
@@ -258,6 +259,8 @@ void ReadAt(MemoryStream* stream, RValue* out, int32_t mode, int32_t depth, int6
         ReadArray(stream, out, mode, depth, budget);
         break;
     case VALUE_PTR:
+        PointerValue_SetFromBytes(out, uint64_t(MemoryStream_ReadInt64(stream)), VALUE_PTR);
+        break;
     case VALUE_INT64:
     case VALUE_REF:
         out->v64 = MemoryStream_ReadInt64(stream);

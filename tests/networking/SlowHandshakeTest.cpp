@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "Files/Networking/Network_Protocol.h"
+#include "Files/Networking/Socket/UnfinishedPool.h"
 #include "Files/Networking/Socket/vxServer.h"
 #include "Files/Networking/Socket/vxSocket.h"
 #include "tests/networking/PlainPeerSupport.h"
@@ -28,7 +29,7 @@ using dstest::Real;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kPlaces = 20;
-constexpr int kUnfinishedMost = 20;
+constexpr int kCrowdBound = 20;
 constexpr int kCrowd = 50;
 constexpr int kRealClients = 5;
 
@@ -198,7 +199,7 @@ protected:
         setrlimit(RLIMIT_NOFILE, &descriptors);
         srvtest::NetworkTest::TearDown();
         g_HandshakeWindow = kHandshakeWindow;
-        g_ServerUnfinishedMost = kServerUnfinishedMost;
+        g_UnfinishedMost = kUnfinishedMost;
     }
 
     double Serve(const ServerCase& test, int places)
@@ -228,7 +229,7 @@ protected:
 TEST_F(SlowHandshakeTest, RealClientsGetInPastPeersThatNeverFinish)
 {
     g_HandshakeWindow = 300'000;
-    g_ServerUnfinishedMost = kUnfinishedMost;
+    g_UnfinishedMost = kCrowdBound;
     const ServerCase cases[] = {
         {"a framed TCP server", eSocketType_TCP, false, Answer(), FramedHandshake},
         {"a raw WebSocket server", eSocketType_ws, true, plainpeer::UpgradeRequest(), Upgrade},
@@ -241,8 +242,7 @@ TEST_F(SlowHandshakeTest, RealClientsGetInPastPeersThatNeverFinish)
         ASSERT_GE(server, 0);
         const vxServer* listening = g_SocketSlots[int(server)].server;
         Crowd crowd(port, test.slow);
-        ASSERT_TRUE(
-            PumpUntil([&] { return listening->clientCount == kUnfinishedMost; }, std::chrono::milliseconds(10000)));
+        ASSERT_TRUE(PumpUntil([&] { return listening->clientCount == kCrowdBound; }, std::chrono::milliseconds(10000)));
         std::atomic<int> done{0}, inside{0};
         std::vector<int> fds(kRealClients, -1);
         std::vector<std::thread> clients;

@@ -1,0 +1,47 @@
+// Clients of servers still in their handshake or upgrade: each holds a
+// socket-table slot and a descriptor, and the game has not been told of it.
+// All servers together hold a bounded number of them, so that peers that
+// never finish leave room for the game's other servers, its own sockets and
+// its files, however many servers they flood. Past the bound a newcomer
+// takes the room of the oldest once that one has had its window, and the
+// window shrinks as connections queue to be accepted: however many queue
+// ahead of a real client, it is in within about one window.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class vxServer;
+class vxSocket;
+
+// The most unfinished clients all servers hold together, however much room there is.
+constexpr int32_t kUnfinishedMost = 256;
+extern int32_t g_UnfinishedMost;
+// Microseconds an unfinished client is sure to have for its handshake or
+// upgrade while no more connections queue than the bound holds; with more
+// queued, the share of the bound they would take of this window.
+constexpr int64_t kHandshakeWindow = 2'000'000;
+extern int64_t g_HandshakeWindow;
+
+// A server's client the game has not been told of yet: its handshake or upgrade is under way.
+bool Client_Unfinished(const vxSocket* client);
+
+struct UnfinishedPool {
+    // The unfinished clients, oldest first; those before first were given up.
+    std::vector<vxSocket*> clients;
+    size_t first = 0;
+    // The most there may be: g_UnfinishedMost, a quarter of the descriptors
+    // the process may hold, and half the slots free to them.
+    int32_t most = 0;
+    // Microseconds the oldest must have had before a newcomer takes its room.
+    int64_t window = 0;
+
+    int32_t Count() const { return int32_t(clients.size() - first); }
+};
+
+// The unfinished clients of every server in the socket table, and of the
+// server given when it has no slot there (the debugger's).
+UnfinishedPool UnfinishedPool_Gather(const vxServer* server);
+// The oldest, out of the pool, once it has had its window; none otherwise.
+vxSocket* UnfinishedPool_TakeOldest(UnfinishedPool* pool, int64_t now);

@@ -234,7 +234,8 @@ protected:
             if (peer.fd < 0 || peer.ended)
                 continue;
             plainpeer::Input input;
-            while ((input = plainpeer::ReadNow(peer.fd, &peer.got)) == plainpeer::Input::Bytes) { }
+            while ((input = plainpeer::ReadNow(peer.fd, &peer.got)) == plainpeer::Input::Bytes) {
+            }
             peer.ended = input == plainpeer::Input::End || input == plainpeer::Input::Reset;
             peer.broken = input == plainpeer::Input::Reset;
         }
@@ -358,10 +359,14 @@ TEST_F(EndedBurstTest, HalfClosingPeersReadEveryAnswerThenTheEndAndTheNewcomerNo
 TEST_F(EndedBurstTest, PeersThatCloseLeaveTheNewcomerConnectedAndSentNothing)
 {
     const EndCase cases[] = {
-        {&kFramed, Ending::Close, false},        {&kFramed, Ending::Close, true},
-        {&kWebSocket, Ending::Close, false},     {&kWebSocket, Ending::Close, true},
-        {&kWebSocket, Ending::CloseFrame, false}, {&kWebSocket, Ending::CloseFrame, true},
-        {&kRaw, Ending::Close, false},           {&kRaw, Ending::Close, true},
+        {&kFramed, Ending::Close, false},
+        {&kFramed, Ending::Close, true},
+        {&kWebSocket, Ending::Close, false},
+        {&kWebSocket, Ending::Close, true},
+        {&kWebSocket, Ending::CloseFrame, false},
+        {&kWebSocket, Ending::CloseFrame, true},
+        {&kRaw, Ending::Close, false},
+        {&kRaw, Ending::Close, true},
     };
     for (const EndCase& test : cases) {
         SCOPED_TRACE(std::string(test.server->name) + ", " + NameOf(test.ending) +

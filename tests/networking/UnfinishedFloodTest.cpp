@@ -1,0 +1,192 @@
+// Floods of peers that open connections and never finish the handshake,
+// from a process of their own: real clients that come during the flood are
+// in within seconds, however many connections queue ahead of them, and
+// however many servers are flooded the unfinished clients of all of them
+// leave room for another server's real client, the game's own sockets and
+// its files, at the usual limit of descriptors and at a higher one.
+#include <fcntl.h>
+#include <sys/resource.h>
+
+#include <atomic>
+#include <thread>
+
+#include "Files/Networking/Network_Protocol.h"
+#include "Files/Networking/Socket/UnfinishedPool.h"
+#include "Files/Networking/Socket/vxServer.h"
+#include "Files/Networking/Socket/vxSocket.h"
+#include "tests/networking/FloodProcessSupport.h"
+#include "tests/networking/PlainPeerSupport.h"
+#include "tests/networking/ServerTestSupport.h"
+
+namespace unfinishedflood {
+namespace {
+
+using dstest::Real;
+using Clock = std::chrono::steady_clock;
+
+// A real client's deadline to be through the handshake once it connected.
+constexpr auto kInWithin = std::chrono::seconds(12);
+
+std::string ReadBy(int fd, size_t count, Clock::time_point until)
+{
+    std::string got;
+    while (got.size() < count && Clock::now() < until) {
+        pollfd entry{fd, POLLIN, 0};
+        if (poll(&entry, 1, 10) != 1)
+            continue;
+        char chunk[64];
+        const ssize_t n = recv(fd, chunk, std::min(sizeof chunk, count - got.size()), 0);
+        if (n <= 0)
+            break;
+        got.append(chunk, size_t(n));
+    }
+    return got;
+}
+
+// A real client of a framed server: connects, answers the greeting and
+// reads the confirmation, all on a thread of its own; in when it has the
+// confirmation within the deadline.
+class RealClient {
+public:
+    explicit RealClient(int port)
+    {
+        m_thread = std::thread([this, port] {
+            const Clock::time_point until = Clock::now() + kInWithin;
+            const plainpeer::Owned fd(plainpeer::Connect(port));
+            const std::string greeting(kHandshakeGreeting, kHandshakeGreetingSize);
+            const std::string answer = plainpeer::Word(kHandshakeWordA) + plainpeer::Word(kHandshakeWordB) +
+                plainpeer::Word(16) + plainpeer::Word(0);
+            const std::string confirmation = plainpeer::Word(kHandshakeWordC) + plainpeer::Word(kHandshakeWordD) +
+                plainpeer::Word(12);
+            m_in = fd.fd >= 0 && ReadBy(fd.fd, greeting.size(), until) == greeting &&
+                plainpeer::SendAll(fd.fd, answer) && ReadBy(fd.fd, confirmation.size(), until) == confirmation;
+            m_done = true;
+        });
+    }
+    ~RealClient() { m_thread.join(); }
+    RealClient(const RealClient&) = delete;
+    RealClient& operator=(const RealClient&) = delete;
+
+    bool Done() const { return m_done; }
+    bool In() const { return m_in; }
+
+private:
+    std::thread m_thread;
+    std::atomic<bool> m_done{false};
+    std::atomic<bool> m_in{false};
+};
+
+class UnfinishedFloodTest : public srvtest::NetworkTest {
+protected:
+    void SetUp() override
+    {
+        srvtest::NetworkTest::SetUp();
+        getrlimit(RLIMIT_NOFILE, &saved);
+    }
+
+    void TearDown() override
+    {
+        srvtest::NetworkTest::TearDown();
+        setrlimit(RLIMIT_NOFILE, &saved);
+    }
+
+    // A framed TCP server of the most places; its port.
+    int Serve()
+    {
+        const int port = srvtest::FreePort();
+        server = Number(Call("network_create_server", {Real(eSocketType_TCP), Real(port), Real(kServerMaxClients)}));
+        EXPECT_GE(server, 0);
+        return port;
+    }
+
+    // The most unfinished clients the servers hold together now.
+    int Bound() const { return UnfinishedPool_Gather(g_SocketSlots[int(server)].server).most; }
+
+    // Frames until the servers hold their most unfinished clients.
+    bool PumpUntilBound()
+    {
+        return PumpUntil([this] { return Unfinished() >= Bound(); }, std::chrono::milliseconds(10000));
+    }
+
+    // The clients of every server still in their handshake.
+    static int Unfinished()
+    {
+        int count = 0;
+        for (const SocketSlot& slot : g_SocketSlots)
+            count += slot.inUse && slot.serverClient && Client_Unfinished(slot.socket) ? 1 : 0;
+        return count;
+    }
+
+    // The last server made.
+    double server = -1;
+    rlimit saved{};
+};
+
+TEST_F(UnfinishedFloodTest, RealClientsAreInWithinSecondsBehindThousandsOfUnfinishedHandshakes)
+{
+    constexpr int kFlood = 3000;
+    const int port = Serve();
+    floodpeer::FloodProcess flood({port}, kFlood, 0);
+    ASSERT_TRUE(flood.Started());
+    ASSERT_TRUE(PumpUntilBound());
+    // Real clients every two seconds while the flood goes on.
+    std::vector<std::unique_ptr<RealClient>> clients;
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < 3; ++i) {
+        PumpUntil([&] { return Clock::now() >= start + std::chrono::seconds(2 * i); },
+                  std::chrono::milliseconds(10000));
+        clients.push_back(std::make_unique<RealClient>(port));
+    }
+    PumpUntil(
+        [&] {
+            return std::all_of(clients.begin(), clients.end(),
+                               [](const std::unique_ptr<RealClient>& client) { return client->Done(); });
+        },
+        std::chrono::milliseconds(20000));
+    for (size_t i = 0; i < clients.size(); ++i)
+        EXPECT_TRUE(clients[i]->In()) << "real client " << i;
+    EXPECT_LE(Unfinished(), Bound());
+    EXPECT_EQ(EventsOf(kNetworkEventConnect).size(), clients.size());
+    flood.Stop();
+}
+
+TEST_F(UnfinishedFloodTest, FourFloodedServersLeaveRoomForAFifthsClientTheGamesSocketsAndItsFiles)
+{
+    constexpr int kFloodEach = 300;
+    for (const rlim_t limit : {rlim_t(1024), rlim_t(8192)}) {
+        SCOPED_TRACE(std::to_string(limit) + " descriptors");
+        rlimit lowered = saved;
+        lowered.rlim_cur = std::min(limit, saved.rlim_max);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        std::vector<int> flooded;
+        for (int i = 0; i < 4; ++i)
+            flooded.push_back(Serve());
+        const int fifth = Serve();
+        floodpeer::FloodProcess flood(flooded, kFloodEach, 0);
+        ASSERT_TRUE(flood.Started());
+        ASSERT_TRUE(PumpUntilBound());
+        PumpFor(std::chrono::milliseconds(200));
+        {
+            const RealClient client(fifth);
+            PumpUntil([&] { return client.Done(); }, std::chrono::milliseconds(20000));
+            EXPECT_TRUE(client.In());
+        }
+        EXPECT_LE(Unfinished(), Bound());
+        EXPECT_LE(Bound(), int(lowered.rlim_cur / 4));
+        const double socket = Number(Call("network_create_socket", {Real(eSocketType_UDP)}));
+        EXPECT_GE(socket, 0);
+        Call("network_destroy", {Real(socket)});
+        const int file = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        EXPECT_GE(file, 0) << "errno " << errno;
+        if (file >= 0)
+            close(file);
+        flood.Stop();
+        Network_Shutdown();
+        setrlimit(RLIMIT_NOFILE, &saved);
+        events.clear();
+        consoles.debug.Clear();
+    }
+}
+
+}  // namespace
+}  // namespace unfinishedflood

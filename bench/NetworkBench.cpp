@@ -39,7 +39,15 @@
 //   second: the seconds until it is in (goal: 5);
 // - 60 peers of a raw server that each send 6 MB and then stay idle: the
 //   heap after the burst and once they have been idle (goal: their buffers
-//   given back, a few KiB a client).
+//   given back, a few KiB a client);
+// - 20 and 200 peers of a framed server that each send their part of one
+//   update's share (51 and 5 packets) and half-close: the processor time of
+//   the updates until every client has gone (goal: the median at 200 within
+//   10 times the one at 20);
+// - 70 and 700 idle clients past their handshake beside 300 peers that
+//   flood a second server with connections that never finish (from a
+//   process of their own), at 60 updates a second: the processor time of an
+//   update (goal: the median at 700 within 10 times the one at 70).
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -80,6 +88,7 @@
 #include "Platform/MemoryManager.h"
 #include "host/net/Socket.h"
 #include "host/system/Memory.h"
+#include "tests/networking/FloodProcessSupport.h"
 
 namespace {
 
@@ -1273,6 +1282,112 @@ void BM_IdleMemoryAfterABurst(benchmark::State& state)
     state.counters["heap_idle_KiB_per_client"] = idle / 1024.0 / kPeers;
 }
 
+// The median and the slowest of the processor times, as counters.
+void ReportCpus(benchmark::State& state, std::vector<double> cpus)
+{
+    if (cpus.empty())
+        return;
+    std::sort(cpus.begin(), cpus.end());
+    state.counters["median_update_cpu_ms"] = cpus[cpus.size() / 2];
+    state.counters["slowest_update_cpu_ms"] = cpus.back();
+    state.counters["updates"] = double(cpus.size());
+}
+
+// Peers of a framed server that each send their part of one update's share
+// of packets and half-close: the processor time of each update from the
+// burst until every client has gone.
+void BM_HalfClosingPeers(benchmark::State& state)
+{
+    Setup();
+    const int peers = int(state.range(0));
+    const int packets = kPacketsPerPoll / peers;
+    if (!RoomForDescriptors(2 * peers)) {
+        state.SkipWithError("the descriptor limit has no room for the peers");
+        return;
+    }
+    std::vector<double> cpus;
+    for (auto _ : state) {
+        const int port = FreePort();
+        const int32_t server = Network_CreateServer(eSocketType_TCP, port, peers, false);
+        const std::vector<int> fds = server < 0 ? std::vector<int>{} : FramedServerPeers(port, peers);
+        if (fds.empty()) {
+            state.SkipWithError("the peers did not connect");
+            break;
+        }
+        for (int i = 0; i < peers; ++i) {
+            SendWhole(fds[size_t(i)], NumberedBurst(uint32_t(i), packets));
+            shutdown(fds[size_t(i)], SHUT_WR);
+        }
+        int64_t delivered = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while ((delivered < int64_t(peers) * packets || ConnectedClients() > 0) &&
+               std::chrono::steady_clock::now() < until) {
+            const int32_t before = LiveBuffers();
+            const double start = ThreadMilliseconds();
+            Network_Update();
+            cpus.push_back(ThreadMilliseconds() - start);
+            delivered += LiveBuffers() - before;
+            // The game has seen the update's events.
+            Async_FreeAll();
+        }
+        if (delivered != int64_t(peers) * packets || ConnectedClients() > 0)
+            state.SkipWithError("not every packet was delivered, or a client stayed");
+        for (int fd : fds)
+            close(fd);
+        FreeSocket(server);
+        Async_FreeAll();
+    }
+    ReportCpus(state, cpus);
+}
+
+// Idle clients past their handshake on one framed server beside peers that
+// flood a second one with connections that never finish: the processor
+// time of each update, at sixty a second, once the flood has filled the
+// servers' bound of unfinished clients and churns through it.
+void BM_EstablishedBesideAFlood(benchmark::State& state)
+{
+    Setup();
+    const int established = int(state.range(0));
+    constexpr int kFlood = 300;
+    if (!RoomForDescriptors(2 * established + kFlood)) {
+        state.SkipWithError("the descriptor limit has no room for the peers");
+        return;
+    }
+    std::vector<double> cpus;
+    for (auto _ : state) {
+        const int port = FreePort();
+        const int32_t server = Network_CreateServer(eSocketType_TCP, port, established, false);
+        const std::vector<int> fds = server < 0 ? std::vector<int>{} : FramedServerPeers(port, established);
+        const int floodPort = FreePort();
+        const int32_t flooded = Network_CreateServer(eSocketType_TCP, floodPort, kServerMaxClients, false);
+        if (fds.empty() || flooded < 0) {
+            state.SkipWithError("the peers did not connect");
+            break;
+        }
+        floodpeer::FloodProcess flood({floodPort}, kFlood, 0);
+        cpus.clear();
+        const auto start = std::chrono::steady_clock::now();
+        const auto timed = start + std::chrono::seconds(3);
+        const auto end = timed + std::chrono::seconds(3);
+        for (auto next = start; next < end; next += std::chrono::microseconds(16667)) {
+            const double cpuStart = ThreadMilliseconds();
+            Network_Update();
+            const double cpu = ThreadMilliseconds() - cpuStart;
+            if (std::chrono::steady_clock::now() >= timed)
+                cpus.push_back(cpu);
+            Async_FreeAll();
+            std::this_thread::sleep_until(next);
+        }
+        flood.Stop();
+        for (int fd : fds)
+            close(fd);
+        FreeSocket(server);
+        FreeSocket(flooded);
+        Async_FreeAll();
+    }
+    ReportCpus(state, cpus);
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_BurstToServerClient, framed, eSocketType_TCP, false)
@@ -1323,6 +1438,8 @@ BENCHMARK_CAPTURE(BM_RealClientBehindUnfinishedHandshakes, websocket, eSocketTyp
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleMemoryAfterABurst)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HalfClosingPeers)->Arg(20)->Arg(200)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EstablishedBesideAFlood)->Arg(70)->Arg(700)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_FramedPackets)->Arg(64)->Arg(65536);
 BENCHMARK(BM_PlainSendReceive)->Arg(64)->Arg(65536);

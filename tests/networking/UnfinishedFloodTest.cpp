@@ -24,8 +24,11 @@ namespace {
 using dstest::Real;
 using Clock = std::chrono::steady_clock;
 
-// A real client's deadline to be through the handshake once it connected.
+// A real client's deadline to be through the handshake once it connected:
+// behind thousands of unfinished handshakes on its server, and on a server
+// of its own beside others that are flooded.
 constexpr auto kInWithin = std::chrono::seconds(12);
+constexpr auto kInBesideFloods = std::chrono::seconds(5);
 
 std::string ReadBy(int fd, size_t count, Clock::time_point until)
 {
@@ -48,10 +51,10 @@ std::string ReadBy(int fd, size_t count, Clock::time_point until)
 // confirmation within the deadline.
 class RealClient {
 public:
-    explicit RealClient(int port)
+    RealClient(int port, Clock::duration within)
     {
-        m_thread = std::thread([this, port] {
-            const Clock::time_point until = Clock::now() + kInWithin;
+        m_thread = std::thread([this, port, within] {
+            const Clock::time_point until = Clock::now() + within;
             const plainpeer::Owned fd(plainpeer::Connect(port));
             const std::string greeting(kHandshakeGreeting, kHandshakeGreetingSize);
             const std::string answer = plainpeer::Word(kHandshakeWordA) + plainpeer::Word(kHandshakeWordB) +
@@ -135,7 +138,7 @@ TEST_F(UnfinishedFloodTest, RealClientsAreInWithinSecondsBehindThousandsOfUnfini
     for (int i = 0; i < 3; ++i) {
         PumpUntil([&] { return Clock::now() >= start + std::chrono::seconds(2 * i); },
                   std::chrono::milliseconds(10000));
-        clients.push_back(std::make_unique<RealClient>(port));
+        clients.push_back(std::make_unique<RealClient>(port, kInWithin));
     }
     PumpUntil(
         [&] {
@@ -152,7 +155,8 @@ TEST_F(UnfinishedFloodTest, RealClientsAreInWithinSecondsBehindThousandsOfUnfini
 
 TEST_F(UnfinishedFloodTest, FourFloodedServersLeaveRoomForAFifthsClientTheGamesSocketsAndItsFiles)
 {
-    constexpr int kFloodEach = 300;
+    // Enough that the servers polled first would take every room that frees, were it not shared.
+    constexpr int kFloodEach = 1000;
     for (const rlim_t limit : {rlim_t(1024), rlim_t(8192)}) {
         SCOPED_TRACE(std::to_string(limit) + " descriptors");
         rlimit lowered = saved;
@@ -166,10 +170,10 @@ TEST_F(UnfinishedFloodTest, FourFloodedServersLeaveRoomForAFifthsClientTheGamesS
         ASSERT_TRUE(flood.Started());
         ASSERT_TRUE(PumpUntilBound());
         PumpFor(std::chrono::milliseconds(200));
-        {
-            const RealClient client(fifth);
+        for (int i = 0; i < 3; ++i) {
+            const RealClient client(fifth, kInBesideFloods);
             PumpUntil([&] { return client.Done(); }, std::chrono::milliseconds(20000));
-            EXPECT_TRUE(client.In());
+            EXPECT_TRUE(client.In()) << "real client " << i;
         }
         EXPECT_LE(Unfinished(), Bound());
         EXPECT_LE(Bound(), int(lowered.rlim_cur / 4));

@@ -5,11 +5,15 @@
 // its files, however many servers they flood. Past the bound a newcomer
 // takes the room of the oldest once that one has had its window, and the
 // window shrinks as connections queue to be accepted: however many queue
-// ahead of a real client, it is in within about one window.
+// ahead of a real client, it is in within about one window. A server that
+// holds less than its share of the bound takes room at once, from the
+// server that holds the most, so that floods of the servers polled before
+// it cannot keep its clients out.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class vxServer;
@@ -28,20 +32,29 @@ extern int64_t g_HandshakeWindow;
 bool Client_Unfinished(const vxSocket* client);
 
 struct UnfinishedPool {
-    // The unfinished clients, oldest first; those before first were given up.
+    // The unfinished clients, oldest first; none where one was given up.
     std::vector<vxSocket*> clients;
     size_t first = 0;
+    int32_t count = 0;
     // The most there may be: g_UnfinishedMost, a quarter of the descriptors
     // the process may hold, and half the slots free to them.
     int32_t most = 0;
     // Microseconds the oldest must have had before a newcomer takes its room.
     int64_t window = 0;
-
-    int32_t Count() const { return int32_t(clients.size() - first); }
+    // How many each server holds, and the servers that hold some or have
+    // connections queued: the bound and a poll's accepts are shared among them.
+    std::vector<std::pair<const vxServer*, int32_t>> held;
+    int32_t contenders = 1;
 };
 
 // The unfinished clients of every server in the socket table, and of the
-// server given when it has no slot there (the debugger's).
+// server given (counted as a contender) when it has no slot there (the debugger's).
 UnfinishedPool UnfinishedPool_Gather(const vxServer* server);
-// The oldest, out of the pool, once it has had its window; none otherwise.
-vxSocket* UnfinishedPool_TakeOldest(UnfinishedPool* pool, int64_t now);
+// The accepts the server may make in one poll: an equal part of
+// kServerAcceptsPerPoll for each contender.
+int32_t UnfinishedPool_AcceptShare(const UnfinishedPool& pool);
+// The client whose room a newcomer of the server takes, out of the pool:
+// with less than its share, the oldest of another server that holds the
+// most; else the oldest once it has had its window. None when there is none such.
+vxSocket* UnfinishedPool_TakeFor(UnfinishedPool* pool, const vxServer* server, int64_t now);
+void UnfinishedPool_Add(UnfinishedPool* pool, vxSocket* client);

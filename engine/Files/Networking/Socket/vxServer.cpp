@@ -210,9 +210,10 @@ void vxServer::AcceptWaiting()
     int32_t connected = Connected();
     // No room is made for a newcomer that is not there.
     int64_t waiting = host::SocketAcceptQueue(listening->handle);
-    for (int32_t accepted = 0; accepted < kServerAcceptsPerPoll && waiting != 0; ++accepted, --waiting) {
+    const int32_t share = UnfinishedPool_AcceptShare(pool);
+    for (int32_t accepted = 0; accepted < share && waiting != 0; ++accepted, --waiting) {
         const bool full = connected >= maxClients;
-        if (!full && StartsUnfinished() && pool.Count() > 0 && pool.Count() >= pool.most && !GiveUpOldest(&pool))
+        if (!full && StartsUnfinished() && pool.count > 0 && pool.count >= pool.most && !GiveUpOldest(&pool))
             return;
         vxSocket* client = nullptr;
         if (!AcceptClient(full, &pool, &client))
@@ -220,13 +221,13 @@ void vxServer::AcceptWaiting()
         if (client && client->state == kSocketStateConnected)
             ++connected;
         else if (client && Client_Unfinished(client))
-            pool.clients.push_back(client);
+            UnfinishedPool_Add(&pool, client);
     }
 }
 
 bool vxServer::GiveUpOldest(UnfinishedPool* pool)
 {
-    vxSocket* oldest = UnfinishedPool_TakeOldest(pool, Timing_Microseconds());
+    vxSocket* oldest = UnfinishedPool_TakeFor(pool, this, Timing_Microseconds());
     if (!oldest)
         return false;
     // A client of another server is given up by its own.

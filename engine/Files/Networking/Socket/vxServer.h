@@ -23,7 +23,8 @@ struct UnfinishedPool;
 constexpr int32_t kServerMaxClients = 1014;
 constexpr int32_t kServerReceiveBufferSize = 65536;
 constexpr int32_t kServerDebuggerBufferSize = 131072;
-// The most clients one poll accepts: a flood of connects cannot stall a frame.
+// The most clients one poll of the servers accepts, shared among the servers
+// that have connections queued: a flood of connects cannot stall a frame.
 constexpr int32_t kServerAcceptsPerPoll = 128;
 // Microseconds between lines on clients refused, given up or not accepted:
 // those between are counted in the next line.
@@ -80,13 +81,13 @@ private:
     int32_t Connected() const;
     // Every place taken by a client past its handshake.
     bool Full() const;
-    // Accepts the connections waiting, kServerAcceptsPerPoll at most; while
-    // the servers hold their most unfinished clients, none of which has had
-    // its window, they wait to be accepted.
+    // Accepts the connections waiting, its part of kServerAcceptsPerPoll at
+    // most; while the servers hold their most unfinished clients and none
+    // can give its room (UnfinishedPool_TakeFor), they wait to be accepted.
     void AcceptWaiting();
-    // Gives up the oldest unfinished client of any server, once it has had
-    // its window, for a newcomer that needs its room, its socket-table slot
-    // or its descriptor; false when there is none such.
+    // Gives up an unfinished client of any server (UnfinishedPool_TakeFor)
+    // for a newcomer that needs its room, its socket-table slot or its
+    // descriptor; false when there is none such.
     bool GiveUpOldest(UnfinishedPool* pool);
     // Accepts the next connection waiting, refused when the server is full;
     // the client kept goes into *accepted (none when it was refused). False

@@ -111,6 +111,20 @@ protected:
         return PumpUntil([this] { return Unfinished() >= Bound(); }, std::chrono::milliseconds(10000));
     }
 
+    // Frames at sixty a second, as a game runs them, until the condition holds; false after the wait.
+    template <typename Condition>
+    bool PumpFrames(Condition done, std::chrono::milliseconds wait)
+    {
+        const Clock::time_point until = Clock::now() + wait;
+        for (Clock::time_point next = Clock::now(); !done(); next += std::chrono::microseconds(16667)) {
+            if (Clock::now() > until)
+                return false;
+            Pump();
+            std::this_thread::sleep_until(next);
+        }
+        return true;
+    }
+
     // The clients of every server still in their handshake.
     static int Unfinished()
     {
@@ -136,11 +150,11 @@ TEST_F(UnfinishedFloodTest, RealClientsAreInWithinSecondsBehindThousandsOfUnfini
     std::vector<std::unique_ptr<RealClient>> clients;
     const Clock::time_point start = Clock::now();
     for (int i = 0; i < 3; ++i) {
-        PumpUntil([&] { return Clock::now() >= start + std::chrono::seconds(2 * i); },
-                  std::chrono::milliseconds(10000));
+        PumpFrames([&] { return Clock::now() >= start + std::chrono::seconds(2 * i); },
+                   std::chrono::milliseconds(10000));
         clients.push_back(std::make_unique<RealClient>(port, kInWithin));
     }
-    PumpUntil(
+    PumpFrames(
         [&] {
             return std::all_of(clients.begin(), clients.end(),
                                [](const std::unique_ptr<RealClient>& client) { return client->Done(); });
@@ -172,7 +186,7 @@ TEST_F(UnfinishedFloodTest, FourFloodedServersLeaveRoomForAFifthsClientTheGamesS
         PumpFor(std::chrono::milliseconds(200));
         for (int i = 0; i < 3; ++i) {
             const RealClient client(fifth, kInBesideFloods);
-            PumpUntil([&] { return client.Done(); }, std::chrono::milliseconds(20000));
+            PumpFrames([&] { return client.Done(); }, std::chrono::milliseconds(20000));
             EXPECT_TRUE(client.In()) << "real client " << i;
         }
         EXPECT_LE(Unfinished(), Bound());

@@ -105,9 +105,9 @@ UnfinishedPool UnfinishedPool_Gather(const vxServer* server)
     return pool;
 }
 
-int32_t UnfinishedPool_AcceptShare(const UnfinishedPool& pool)
+int32_t UnfinishedPool_Share(const UnfinishedPool& pool, int32_t most)
 {
-    return std::max(kServerAcceptsPerPoll / std::max(pool.contenders, 1), 1);
+    return std::max(most / std::max(pool.contenders, 1), 1);
 }
 
 vxSocket* UnfinishedPool_TakeFor(UnfinishedPool* pool, const vxServer* server, int64_t now)

@@ -42,7 +42,7 @@ struct UnfinishedPool {
     // Microseconds the oldest must have had before a newcomer takes its room.
     int64_t window = 0;
     // How many each server holds, and the servers that hold some or have
-    // connections queued: the bound and a poll's accepts are shared among them.
+    // connections queued: the bound and a poll's accepts and give-ups are shared among them.
     std::vector<std::pair<const vxServer*, int32_t>> held;
     int32_t contenders = 1;
 };
@@ -50,9 +50,8 @@ struct UnfinishedPool {
 // The unfinished clients of every server in the socket table, and of the
 // server given (counted as a contender) when it has no slot there (the debugger's).
 UnfinishedPool UnfinishedPool_Gather(const vxServer* server);
-// The accepts the server may make in one poll: an equal part of
-// kServerAcceptsPerPoll for each contender.
-int32_t UnfinishedPool_AcceptShare(const UnfinishedPool& pool);
+// An equal part of a poll's most (kServerAcceptsPerPoll, kServerGiveUpsPerPoll) for each contender.
+int32_t UnfinishedPool_Share(const UnfinishedPool& pool, int32_t most);
 // The client whose room a newcomer of the server takes, out of the pool:
 // with less than its share, the oldest of another server that holds the
 // most; else the oldest once it has had its window. None when there is none such.

@@ -210,11 +210,15 @@ void vxServer::AcceptWaiting()
     int32_t connected = Connected();
     // No room is made for a newcomer that is not there.
     int64_t waiting = host::SocketAcceptQueue(listening->handle);
-    const int32_t share = UnfinishedPool_AcceptShare(pool);
-    for (int32_t accepted = 0; accepted < share && waiting != 0; ++accepted, --waiting) {
+    const int32_t accepts = UnfinishedPool_Share(pool, kServerAcceptsPerPoll);
+    int32_t giveUps = UnfinishedPool_Share(pool, kServerGiveUpsPerPoll);
+    for (int32_t accepted = 0; accepted < accepts && waiting != 0; ++accepted, --waiting) {
         const bool full = connected >= maxClients;
-        if (!full && StartsUnfinished() && pool.count > 0 && pool.count >= pool.most && !GiveUpOldest(&pool))
-            return;
+        if (!full && StartsUnfinished() && pool.count > 0 && pool.count >= pool.most) {
+            if (giveUps == 0 || !GiveUpOldest(&pool))
+                return;
+            --giveUps;
+        }
         vxSocket* client = nullptr;
         if (!AcceptClient(full, &pool, &client))
             return;

@@ -26,6 +26,10 @@ constexpr int32_t kServerDebuggerBufferSize = 131072;
 // The most clients one poll of the servers accepts, shared among the servers
 // that have connections queued: a flood of connects cannot stall a frame.
 constexpr int32_t kServerAcceptsPerPoll = 128;
+// The most unfinished clients one poll of the servers gives up for
+// newcomers, shared the same way: a close costs as much as an accept, and
+// clients accepted together, whose windows end together, go over several polls.
+constexpr int32_t kServerGiveUpsPerPoll = 32;
 // Microseconds between lines on clients refused, given up or not accepted:
 // those between are counted in the next line.
 constexpr int64_t kServerLogInterval = 1'000'000;

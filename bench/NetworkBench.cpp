@@ -47,7 +47,11 @@
 // - 70 and 700 idle clients past their handshake beside 300 peers that
 //   flood a second server with connections that never finish (from a
 //   process of their own), at 60 updates a second: the processor time of an
-//   update (goal: the median at 700 within 10 times the one at 70).
+//   update (goal: the median at 700 within 10 times the one at 70);
+// - 3,000 peers that flood one framed server, or four, with connections
+//   that never finish, at 60 updates a second: the processor time of an
+//   update once the flood runs (goal: a few milliseconds at most, as
+//   connections are accepted and given up for the next).
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -1388,6 +1392,49 @@ void BM_EstablishedBesideAFlood(benchmark::State& state)
     ReportCpus(state, cpus);
 }
 
+// Peers that flood one framed server, or several, with connections that
+// never finish: the processor time of each update, at sixty a second, from
+// the first second on.
+void BM_UpdateUnderAFlood(benchmark::State& state)
+{
+    Setup();
+    const int servers = int(state.range(0));
+    constexpr int kFlood = 3000;
+    std::vector<double> cpus;
+    for (auto _ : state) {
+        std::vector<int> ports;
+        for (int i = 0; i < servers; ++i) {
+            ports.push_back(FreePort());
+            if (Network_CreateServer(eSocketType_TCP, ports.back(), kServerMaxClients, false) < 0) {
+                state.SkipWithError("no server");
+                return;
+            }
+        }
+        floodpeer::FloodProcess flood(ports, kFlood / servers, 0);
+        const auto start = std::chrono::steady_clock::now();
+        const auto timed = start + std::chrono::seconds(1);
+        const auto end = timed + std::chrono::seconds(5);
+        for (auto next = start; next < end; next += std::chrono::microseconds(16667)) {
+            const double cpuStart = ThreadMilliseconds();
+            Network_Update();
+            const double cpu = ThreadMilliseconds() - cpuStart;
+            if (std::chrono::steady_clock::now() >= timed)
+                cpus.push_back(cpu);
+            Async_FreeAll();
+            std::this_thread::sleep_until(next);
+        }
+        flood.Stop();
+        for (int32_t id = 0; id < kSocketSlotCount; ++id)
+            FreeSocket(id);
+        Async_FreeAll();
+    }
+    std::vector<double> sorted = cpus;
+    std::sort(sorted.begin(), sorted.end());
+    if (!sorted.empty())
+        state.counters["p99_update_cpu_ms"] = sorted[sorted.size() * 99 / 100];
+    ReportCpus(state, cpus);
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_BurstToServerClient, framed, eSocketType_TCP, false)
@@ -1440,6 +1487,7 @@ BENCHMARK_CAPTURE(BM_RealClientBehindUnfinishedHandshakes, websocket, eSocketTyp
 BENCHMARK(BM_IdleMemoryAfterABurst)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HalfClosingPeers)->Arg(20)->Arg(200)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EstablishedBesideAFlood)->Arg(70)->Arg(700)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateUnderAFlood)->Arg(1)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_FramedPackets)->Arg(64)->Arg(65536);
 BENCHMARK(BM_PlainSendReceive)->Arg(64)->Arg(65536);

@@ -951,6 +951,15 @@ std::vector<int> FramedServerPeers(int port, int count)
     return {};
 }
 
+// A framed server at a free port with count plain peers past their
+// handshake (*server its id); none when they did not all get there.
+std::vector<int> JoinedPeers(int count, int32_t* server)
+{
+    const int port = FreePort();
+    *server = Network_CreateServer(eSocketType_TCP, port, count, false);
+    return *server < 0 ? std::vector<int>{} : FramedServerPeers(port, count);
+}
+
 // Framed packets of 13 bytes: the peer's number, the packet's number and five bytes more.
 std::vector<uint8_t> NumberedBurst(uint32_t peer, int count)
 {
@@ -1050,9 +1059,8 @@ void BM_ManyFloodingPeers(benchmark::State& state)
     BurstTimes times;
     NumberCheck check(peers);
     for (auto _ : state) {
-        const int port = FreePort();
-        const int32_t server = Network_CreateServer(eSocketType_TCP, port, peers, false);
-        const std::vector<int> fds = server < 0 ? std::vector<int>{} : FramedServerPeers(port, peers);
+        int32_t server = -1;
+        const std::vector<int> fds = JoinedPeers(peers, &server);
         if (fds.empty()) {
             state.SkipWithError("the peers did not connect");
             break;
@@ -1286,13 +1294,14 @@ void BM_IdleMemoryAfterABurst(benchmark::State& state)
     state.counters["heap_idle_KiB_per_client"] = idle / 1024.0 / kPeers;
 }
 
-// The median and the slowest of the processor times, as counters.
+// The median, the 99th percentile and the slowest of the processor times, as counters.
 void ReportCpus(benchmark::State& state, std::vector<double> cpus)
 {
     if (cpus.empty())
         return;
     std::sort(cpus.begin(), cpus.end());
     state.counters["median_update_cpu_ms"] = cpus[cpus.size() / 2];
+    state.counters["p99_update_cpu_ms"] = cpus[cpus.size() * 99 / 100];
     state.counters["slowest_update_cpu_ms"] = cpus.back();
     state.counters["updates"] = double(cpus.size());
 }
@@ -1311,9 +1320,8 @@ void BM_HalfClosingPeers(benchmark::State& state)
     }
     std::vector<double> cpus;
     for (auto _ : state) {
-        const int port = FreePort();
-        const int32_t server = Network_CreateServer(eSocketType_TCP, port, peers, false);
-        const std::vector<int> fds = server < 0 ? std::vector<int>{} : FramedServerPeers(port, peers);
+        int32_t server = -1;
+        const std::vector<int> fds = JoinedPeers(peers, &server);
         if (fds.empty()) {
             state.SkipWithError("the peers did not connect");
             break;
@@ -1344,6 +1352,25 @@ void BM_HalfClosingPeers(benchmark::State& state)
     ReportCpus(state, cpus);
 }
 
+// Updates at sixty a second, the events of each seen before the next: the
+// processor time of each that comes after the first span.
+std::vector<double> UpdatesAtSixty(std::chrono::seconds untimed, std::chrono::seconds timed)
+{
+    std::vector<double> cpus;
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + untimed + timed;
+    for (auto next = start; next < end; next += std::chrono::microseconds(16667)) {
+        const double cpuStart = ThreadMilliseconds();
+        Network_Update();
+        const double cpu = ThreadMilliseconds() - cpuStart;
+        if (std::chrono::steady_clock::now() >= start + untimed)
+            cpus.push_back(cpu);
+        Async_FreeAll();
+        std::this_thread::sleep_until(next);
+    }
+    return cpus;
+}
+
 // Idle clients past their handshake on one framed server beside peers that
 // flood a second one with connections that never finish: the processor
 // time of each update, at sixty a second, once the flood has filled the
@@ -1359,9 +1386,8 @@ void BM_EstablishedBesideAFlood(benchmark::State& state)
     }
     std::vector<double> cpus;
     for (auto _ : state) {
-        const int port = FreePort();
-        const int32_t server = Network_CreateServer(eSocketType_TCP, port, established, false);
-        const std::vector<int> fds = server < 0 ? std::vector<int>{} : FramedServerPeers(port, established);
+        int32_t server = -1;
+        const std::vector<int> fds = JoinedPeers(established, &server);
         const int floodPort = FreePort();
         const int32_t flooded = Network_CreateServer(eSocketType_TCP, floodPort, kServerMaxClients, false);
         if (fds.empty() || flooded < 0) {
@@ -1369,19 +1395,7 @@ void BM_EstablishedBesideAFlood(benchmark::State& state)
             break;
         }
         floodpeer::FloodProcess flood({floodPort}, kFlood, 0);
-        cpus.clear();
-        const auto start = std::chrono::steady_clock::now();
-        const auto timed = start + std::chrono::seconds(3);
-        const auto end = timed + std::chrono::seconds(3);
-        for (auto next = start; next < end; next += std::chrono::microseconds(16667)) {
-            const double cpuStart = ThreadMilliseconds();
-            Network_Update();
-            const double cpu = ThreadMilliseconds() - cpuStart;
-            if (std::chrono::steady_clock::now() >= timed)
-                cpus.push_back(cpu);
-            Async_FreeAll();
-            std::this_thread::sleep_until(next);
-        }
+        cpus = UpdatesAtSixty(std::chrono::seconds(3), std::chrono::seconds(3));
         flood.Stop();
         for (int fd : fds)
             close(fd);
@@ -1411,27 +1425,12 @@ void BM_UpdateUnderAFlood(benchmark::State& state)
             }
         }
         floodpeer::FloodProcess flood(ports, kFlood / servers, 0);
-        const auto start = std::chrono::steady_clock::now();
-        const auto timed = start + std::chrono::seconds(1);
-        const auto end = timed + std::chrono::seconds(5);
-        for (auto next = start; next < end; next += std::chrono::microseconds(16667)) {
-            const double cpuStart = ThreadMilliseconds();
-            Network_Update();
-            const double cpu = ThreadMilliseconds() - cpuStart;
-            if (std::chrono::steady_clock::now() >= timed)
-                cpus.push_back(cpu);
-            Async_FreeAll();
-            std::this_thread::sleep_until(next);
-        }
+        cpus = UpdatesAtSixty(std::chrono::seconds(1), std::chrono::seconds(5));
         flood.Stop();
         for (int32_t id = 0; id < kSocketSlotCount; ++id)
             FreeSocket(id);
         Async_FreeAll();
     }
-    std::vector<double> sorted = cpus;
-    std::sort(sorted.begin(), sorted.end());
-    if (!sorted.empty())
-        state.counters["p99_update_cpu_ms"] = sorted[sorted.size() * 99 / 100];
     ReportCpus(state, cpus);
 }
 

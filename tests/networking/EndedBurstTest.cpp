@@ -17,6 +17,7 @@
 #include "Files/Networking/Network_Protocol.h"
 #include "Files/Networking/Socket/vxServer.h"
 #include "Files/Networking/Socket/vxSocket.h"
+#include "tests/networking/HandshakePeerSupport.h"
 #include "tests/networking/PlainPeerSupport.h"
 #include "tests/networking/ServerTestSupport.h"
 
@@ -24,7 +25,7 @@ namespace endedburst {
 namespace {
 
 using dstest::Real;
-using Clock = std::chrono::steady_clock;
+using handshakepeer::Clock;
 
 struct Server {
     const char* name;
@@ -61,75 +62,35 @@ int PacketOf(const std::string& payload)
     return payload.size() == 12 ? std::atoi(payload.c_str() + 7) : -1;
 }
 
-// What the peer sends: its packets as the server's clients carry them, and a Close when it ends so.
+// The peer's packets as its connection carries them: masked frames from
+// the peer, bare ones back from the game, on a WebSocket server.
+std::string Carried(const Server& server, int peer, bool fromPeer)
+{
+    std::string bytes;
+    for (int j = 0; j < server.packets; ++j) {
+        const std::string payload = Payload(peer, j);
+        if (server.kind == eSocketType_ws)
+            bytes += plainpeer::Frame(2, payload, fromPeer);
+        else
+            bytes += server.raw ? payload : plainpeer::Packet(payload);
+    }
+    return bytes;
+}
+
+// What the peer sends: its packets, and a Close when it ends so.
 std::string Burst(const Server& server, int peer, Ending ending)
 {
-    std::string bytes;
-    for (int j = 0; j < server.packets; ++j) {
-        const std::string payload = Payload(peer, j);
-        if (server.kind == eSocketType_ws)
-            bytes += plainpeer::Frame(2, payload, true);
-        else
-            bytes += server.raw ? payload : plainpeer::Packet(payload);
-    }
-    if (ending == Ending::CloseFrame)
-        bytes += plainpeer::Frame(8, std::string("\x03\xE8", 2), true);
-    return bytes;
-}
-
-// The game's answers to the peer, as the connection carries them.
-std::string Answers(const Server& server, int peer)
-{
-    std::string bytes;
-    for (int j = 0; j < server.packets; ++j) {
-        const std::string payload = Payload(peer, j);
-        if (server.kind == eSocketType_ws)
-            bytes += plainpeer::Frame(2, payload, false);
-        else
-            bytes += server.raw ? payload : plainpeer::Packet(payload);
-    }
-    return bytes;
-}
-
-std::string ReadBy(int fd, size_t count, Clock::time_point until)
-{
-    std::string got;
-    while (got.size() < count && Clock::now() < until) {
-        pollfd entry{fd, POLLIN, 0};
-        if (poll(&entry, 1, 10) != 1)
-            continue;
-        char chunk[256];
-        const ssize_t n = recv(fd, chunk, std::min(sizeof chunk, count - got.size()), 0);
-        if (n <= 0)
-            break;
-        got.append(chunk, size_t(n));
-    }
-    return got;
+    const std::string close = ending == Ending::CloseFrame ? plainpeer::Frame(8, std::string("\x03\xE8", 2), true) : "";
+    return Carried(server, peer, true) + close;
 }
 
 // A peer's side of the server's handshake or upgrade, done at once: true once it is through.
 bool Join(int fd, const Server& server)
 {
     const Clock::time_point until = Clock::now() + std::chrono::seconds(10);
-    if (server.kind == eSocketType_ws) {
-        if (!plainpeer::SendAll(fd, plainpeer::UpgradeRequest()))
-            return false;
-        std::string head;
-        while (head.find("\r\n\r\n") == std::string::npos) {
-            const std::string byte = ReadBy(fd, 1, until);
-            if (byte.empty())
-                return false;
-            head += byte;
-        }
-        return head.find("HTTP/1.1 101") == 0;
-    }
-    if (server.raw)
-        return true;
-    if (ReadBy(fd, kHandshakeGreetingSize, until) != std::string(kHandshakeGreeting, kHandshakeGreetingSize))
-        return false;
-    const std::string answer = plainpeer::Word(kHandshakeWordA) + plainpeer::Word(kHandshakeWordB) +
-        plainpeer::Word(16) + plainpeer::Word(0);
-    return plainpeer::SendAll(fd, answer) && ReadBy(fd, kHandshakeConfirmationSize, until).size() == 12;
+    if (server.kind == eSocketType_ws)
+        return handshakepeer::Upgrade(fd, until);
+    return server.raw || handshakepeer::FramedHandshake(fd, until);
 }
 
 int LocalPort(int fd)
@@ -327,7 +288,7 @@ protected:
             const auto found = seen.find(peer.id);
             EXPECT_EQ(found == seen.end() ? std::vector<std::string>() : found->second, sent) << "peer " << i;
             if (test.ending == Ending::HalfClose) {
-                EXPECT_EQ(peer.got, Answers(server, int(i))) << "peer " << i;
+                EXPECT_EQ(peer.got, Carried(server, int(i), false)) << "peer " << i;
                 EXPECT_TRUE(peer.ended && !peer.broken) << "peer " << i;
             }
         }

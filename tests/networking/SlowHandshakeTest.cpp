@@ -19,6 +19,7 @@
 #include "Files/Networking/Socket/UnfinishedPool.h"
 #include "Files/Networking/Socket/vxServer.h"
 #include "Files/Networking/Socket/vxSocket.h"
+#include "tests/networking/HandshakePeerSupport.h"
 #include "tests/networking/PlainPeerSupport.h"
 #include "tests/networking/ServerTestSupport.h"
 
@@ -111,60 +112,12 @@ private:
     std::atomic<int> m_givenUp{0};
 };
 
-// The next count bytes, waiting until the deadline; fewer when the connection ends first.
-std::string ReadBy(int fd, size_t count, Clock::time_point until)
-{
-    std::string got;
-    while (got.size() < count && Clock::now() < until) {
-        pollfd entry{fd, POLLIN, 0};
-        if (poll(&entry, 1, 10) != 1)
-            continue;
-        char chunk[512];
-        const ssize_t n = recv(fd, chunk, std::min(sizeof chunk, count - got.size()), 0);
-        if (n <= 0)
-            break;
-        got.append(chunk, size_t(n));
-    }
-    return got;
-}
-
-std::string Greeting()
-{
-    return std::string(kHandshakeGreeting, kHandshakeGreetingSize);
-}
-
-std::string Answer()
-{
-    return plainpeer::Word(kHandshakeWordA) + plainpeer::Word(kHandshakeWordB) + plainpeer::Word(16) +
-        plainpeer::Word(0);
-}
-
-std::string Confirmation()
-{
-    return plainpeer::Word(kHandshakeWordC) + plainpeer::Word(kHandshakeWordD) + plainpeer::Word(12);
-}
-
-// A real client's side of each server's handshake, done at once: true when it got in.
-bool FramedHandshake(int fd, Clock::time_point until)
-{
-    if (ReadBy(fd, kHandshakeGreetingSize, until) != Greeting() || !plainpeer::SendAll(fd, Answer()))
-        return false;
-    return ReadBy(fd, kHandshakeConfirmationSize, until) == Confirmation();
-}
-
-bool Upgrade(int fd, Clock::time_point until)
-{
-    if (!plainpeer::SendAll(fd, plainpeer::UpgradeRequest()))
-        return false;
-    std::string head;
-    while (head.find("\r\n\r\n") == std::string::npos) {
-        const std::string byte = ReadBy(fd, 1, until);
-        if (byte.empty())
-            return false;
-        head += byte;
-    }
-    return head.find("HTTP/1.1 101") == 0;
-}
+using handshakepeer::Answer;
+using handshakepeer::Confirmation;
+using handshakepeer::FramedHandshake;
+using handshakepeer::Greeting;
+using handshakepeer::ReadBy;
+using handshakepeer::Upgrade;
 
 bool FramedUpgrade(int fd, Clock::time_point until)
 {

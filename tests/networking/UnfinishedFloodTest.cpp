@@ -15,6 +15,7 @@
 #include "Files/Networking/Socket/vxServer.h"
 #include "Files/Networking/Socket/vxSocket.h"
 #include "tests/networking/FloodProcessSupport.h"
+#include "tests/networking/HandshakePeerSupport.h"
 #include "tests/networking/PlainPeerSupport.h"
 #include "tests/networking/ServerTestSupport.h"
 
@@ -22,29 +23,13 @@ namespace unfinishedflood {
 namespace {
 
 using dstest::Real;
-using Clock = std::chrono::steady_clock;
+using handshakepeer::Clock;
 
 // A real client's deadline to be through the handshake once it connected:
 // behind thousands of unfinished handshakes on its server, and on a server
 // of its own beside others that are flooded.
 constexpr auto kInWithin = std::chrono::seconds(12);
 constexpr auto kInBesideFloods = std::chrono::seconds(5);
-
-std::string ReadBy(int fd, size_t count, Clock::time_point until)
-{
-    std::string got;
-    while (got.size() < count && Clock::now() < until) {
-        pollfd entry{fd, POLLIN, 0};
-        if (poll(&entry, 1, 10) != 1)
-            continue;
-        char chunk[64];
-        const ssize_t n = recv(fd, chunk, std::min(sizeof chunk, count - got.size()), 0);
-        if (n <= 0)
-            break;
-        got.append(chunk, size_t(n));
-    }
-    return got;
-}
 
 // A real client of a framed server: connects, answers the greeting and
 // reads the confirmation, all on a thread of its own; in when it has the
@@ -56,13 +41,7 @@ public:
         m_thread = std::thread([this, port, within] {
             const Clock::time_point until = Clock::now() + within;
             const plainpeer::Owned fd(plainpeer::Connect(port));
-            const std::string greeting(kHandshakeGreeting, kHandshakeGreetingSize);
-            const std::string answer = plainpeer::Word(kHandshakeWordA) + plainpeer::Word(kHandshakeWordB) +
-                plainpeer::Word(16) + plainpeer::Word(0);
-            const std::string confirmation = plainpeer::Word(kHandshakeWordC) + plainpeer::Word(kHandshakeWordD) +
-                plainpeer::Word(12);
-            m_in = fd.fd >= 0 && ReadBy(fd.fd, greeting.size(), until) == greeting &&
-                plainpeer::SendAll(fd.fd, answer) && ReadBy(fd.fd, confirmation.size(), until) == confirmation;
+            m_in = fd.fd >= 0 && handshakepeer::FramedHandshake(fd.fd, until);
             m_done = true;
         });
     }

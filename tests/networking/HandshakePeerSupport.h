@@ -34,18 +34,18 @@ inline std::string ReadBy(int fd, size_t count, Clock::time_point until)
     return got;
 }
 
-inline std::string Greeting()
+inline std::string FramedGreeting()
 {
     return std::string(kHandshakeGreeting, kHandshakeGreetingSize);
 }
 
-inline std::string Answer()
+inline std::string FramedAnswer()
 {
     return plainpeer::Word(kHandshakeWordA) + plainpeer::Word(kHandshakeWordB) + plainpeer::Word(16) +
         plainpeer::Word(0);
 }
 
-inline std::string Confirmation()
+inline std::string FramedConfirmation()
 {
     return plainpeer::Word(kHandshakeWordC) + plainpeer::Word(kHandshakeWordD) + plainpeer::Word(12);
 }
@@ -53,9 +53,9 @@ inline std::string Confirmation()
 // A framed server's handshake, done at once: true when the client got in.
 inline bool FramedHandshake(int fd, Clock::time_point until)
 {
-    if (ReadBy(fd, kHandshakeGreetingSize, until) != Greeting() || !plainpeer::SendAll(fd, Answer()))
+    if (ReadBy(fd, kHandshakeGreetingSize, until) != FramedGreeting() || !plainpeer::SendAll(fd, FramedAnswer()))
         return false;
-    return ReadBy(fd, kHandshakeConfirmationSize, until) == Confirmation();
+    return ReadBy(fd, kHandshakeConfirmationSize, until) == FramedConfirmation();
 }
 
 // A WebSocket server's upgrade: true when it was answered with 101.

@@ -112,10 +112,10 @@ private:
     std::atomic<int> m_givenUp{0};
 };
 
-using handshakepeer::Answer;
-using handshakepeer::Confirmation;
+using handshakepeer::FramedAnswer;
+using handshakepeer::FramedConfirmation;
+using handshakepeer::FramedGreeting;
 using handshakepeer::FramedHandshake;
-using handshakepeer::Greeting;
 using handshakepeer::ReadBy;
 using handshakepeer::Upgrade;
 
@@ -123,10 +123,11 @@ bool FramedUpgrade(int fd, Clock::time_point until)
 {
     if (!Upgrade(fd, until))
         return false;
-    const std::string greeting = plainpeer::Frame(2, Greeting(), false);
-    if (ReadBy(fd, greeting.size(), until) != greeting || !plainpeer::SendAll(fd, plainpeer::Frame(2, Answer(), true)))
+    const std::string greeting = plainpeer::Frame(2, FramedGreeting(), false);
+    if (ReadBy(fd, greeting.size(), until) != greeting ||
+        !plainpeer::SendAll(fd, plainpeer::Frame(2, FramedAnswer(), true)))
         return false;
-    const std::string confirmation = plainpeer::Frame(2, Confirmation(), false);
+    const std::string confirmation = plainpeer::Frame(2, FramedConfirmation(), false);
     return ReadBy(fd, confirmation.size(), until) == confirmation;
 }
 
@@ -184,7 +185,7 @@ TEST_F(SlowHandshakeTest, RealClientsGetInPastPeersThatNeverFinish)
     g_HandshakeWindow = 300'000;
     g_UnfinishedMost = kCrowdBound;
     const ServerCase cases[] = {
-        {"a framed TCP server", eSocketType_TCP, false, Answer(), FramedHandshake},
+        {"a framed TCP server", eSocketType_TCP, false, FramedAnswer(), FramedHandshake},
         {"a raw WebSocket server", eSocketType_ws, true, plainpeer::UpgradeRequest(), Upgrade},
         {"a framed WebSocket server", eSocketType_ws, false, plainpeer::UpgradeRequest(), FramedUpgrade},
     };
@@ -234,7 +235,7 @@ TEST_F(SlowHandshakeTest, RealClientsGetInPastPeersThatNeverFinish)
 TEST_F(SlowHandshakeTest, RefusalsAreLoggedAtMostOnceASecondAndAllCounted)
 {
     constexpr int kRefused = 200;
-    const ServerCase framed = {"a framed TCP server", eSocketType_TCP, false, Answer(), FramedHandshake};
+    const ServerCase framed = {"a framed TCP server", eSocketType_TCP, false, FramedAnswer(), FramedHandshake};
     const Clock::time_point start = Clock::now();
     const double server = Serve(framed, 2);
     ASSERT_GE(server, 0);
@@ -291,7 +292,7 @@ TEST_F(SlowHandshakeTest, ARealClientGetsInWhenSlotsOrDescriptorsRunOutBeforeThe
     g_HandshakeWindow = 100'000;
     for (const bool slots : {false, true}) {
         SCOPED_TRACE(slots ? "the socket table runs out" : "the descriptors run out");
-        const ServerCase framed = {"a framed TCP server", eSocketType_TCP, false, Answer(), FramedHandshake};
+        const ServerCase framed = {"a framed TCP server", eSocketType_TCP, false, FramedAnswer(), FramedHandshake};
         const double server = Serve(framed, 8);
         ASSERT_GE(server, 0);
         // Slots the game holds: all but kRoom.
@@ -349,14 +350,14 @@ TEST_F(SlowHandshakeTest, TheFirstToFinishTakesAFreePlaceAndThoseAfterItAreRefus
     const std::string refusal(kHandshakeRefusal, kHandshakeRefusalSize);
     const PlaceCase cases[] = {
         {"a framed TCP server", eSocketType_TCP, false,
-         [](int fd, Clock::time_point until) { return ReadBy(fd, kHandshakeGreetingSize, until) == Greeting(); },
-         Answer(), Confirmation(), refusal},
+         [](int fd, Clock::time_point until) { return ReadBy(fd, kHandshakeGreetingSize, until) == FramedGreeting(); },
+         FramedAnswer(), FramedConfirmation(), refusal},
         {"a framed WebSocket server", eSocketType_ws, false,
          [](int fd, Clock::time_point until) {
-             const std::string greeting = plainpeer::Frame(2, Greeting(), false);
+             const std::string greeting = plainpeer::Frame(2, FramedGreeting(), false);
              return Upgrade(fd, until) && ReadBy(fd, greeting.size(), until) == greeting;
          },
-         plainpeer::Frame(2, Answer(), true), plainpeer::Frame(2, Confirmation(), false),
+         plainpeer::Frame(2, FramedAnswer(), true), plainpeer::Frame(2, FramedConfirmation(), false),
          plainpeer::Frame(2, refusal, false)},
         {"a raw WebSocket server", eSocketType_ws, true, [](int, Clock::time_point) { return true; },
          plainpeer::UpgradeRequest(), "HTTP/1.1 101", refusal},

@@ -1,10 +1,10 @@
 // Peers that open connections and never finish their handshake or upgrade
 // cannot keep real clients out: clients take no place until they finish, the
 // first to finish taking a free place and those after every place was taken
-// refused. While a server holds its most unfinished clients, a connection
-// waiting to be accepted takes the room of the oldest one once that one has
-// had its handshake window, as it does when the socket table or the
-// descriptors run out first. Clients refused, and clients given up, are
+// refused. While the servers hold their most unfinished clients, a
+// connection waiting to be accepted takes the room of the oldest one once
+// that one has had its handshake window, as it does when the socket table
+// or the descriptors run out first. Clients refused, and clients given up, are
 // logged at most once a second, the rest counted.
 #include <sys/resource.h>
 

@@ -114,7 +114,7 @@ vxSocket* UnfinishedPool_TakeFor(UnfinishedPool* pool, const vxServer* server, i
 {
     if (pool->count == 0)
         return nullptr;
-    const int32_t share = std::max(pool->most / std::max(pool->contenders, 1), 1);
+    const int32_t share = UnfinishedPool_Share(*pool, pool->most);
     const vxServer* largest = Largest(*pool);
     if (HeldBy(pool, server) < share && largest != server) {
         for (size_t at = pool->first; at < pool->clients.size(); ++at) {

@@ -50,7 +50,7 @@ struct UnfinishedPool {
 // The unfinished clients of every server in the socket table, and of the
 // server given (counted as a contender) when it has no slot there (the debugger's).
 UnfinishedPool UnfinishedPool_Gather(const vxServer* server);
-// An equal part of a poll's most (kServerAcceptsPerPoll, kServerGiveUpsPerPoll) for each contender.
+// An equal part of the most (the bound, a poll's accepts or give-ups) for each contender, 1 at least.
 int32_t UnfinishedPool_Share(const UnfinishedPool& pool, int32_t most);
 // The client whose room a newcomer of the server takes, out of the pool:
 // with less than its share, the oldest of another server that holds the

@@ -275,7 +275,7 @@ void vxServer::WriteHeld(Throttled* line, const char* what, int64_t now, bool at
 bool vxServer::AcceptClient(bool full, UnfinishedPool* pool, vxSocket** accepted)
 {
     host::SocketHandle handle = listening->Accept();
-    // Every descriptor taken: the oldest unfinished client gives its own.
+    // Every descriptor taken: an unfinished client gives its own.
     if (handle == host::kInvalidSocket && !full && host::SocketLastError() == host::kSocketErrorTooManyFiles &&
         GiveUpOldest(pool))
         handle = listening->Accept();

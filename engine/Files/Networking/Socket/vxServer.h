@@ -7,8 +7,7 @@
 // (the first to finish takes a free place, those after it are refused). All
 // servers together hold a bounded number of them (UnfinishedPool): a
 // connection accepted past the bound, or short of a socket-table slot or a
-// descriptor, takes the room of the oldest at once, so that however many
-// peers that never finish queue ahead of a real client, it is soon in.
+// descriptor, takes the room of one of them.
 #pragma once
 
 #include <cstdint>

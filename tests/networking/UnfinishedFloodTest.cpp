@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 #include "Files/Networking/Network_Protocol.h"
@@ -30,6 +31,14 @@ using handshakepeer::Clock;
 // of its own beside others that are flooded.
 constexpr auto kInWithin = std::chrono::seconds(12);
 constexpr auto kInBesideFloods = std::chrono::seconds(5);
+
+// The most connections the system queues for a listening socket.
+int QueueMost()
+{
+    int most = 4096;
+    std::ifstream("/proc/sys/net/core/somaxconn") >> most;
+    return most;
+}
 
 // A real client of a framed server: connects, answers the greeting and
 // reads the confirmation, all on a thread of its own; in when it has the
@@ -84,10 +93,11 @@ protected:
     // The most unfinished clients the servers hold together now.
     int Bound() const { return UnfinishedPool_Gather(g_SocketSlots[int(server)].server).most; }
 
-    // Frames until the servers hold their most unfinished clients.
-    bool PumpUntilBound()
+    // Frames until the servers hold their most unfinished clients, or the flood's all.
+    bool PumpUntilBound(int flood)
     {
-        return PumpUntil([this] { return Unfinished() >= Bound(); }, std::chrono::milliseconds(10000));
+        return PumpUntil([this, flood] { return Unfinished() >= std::min(Bound(), flood); },
+                         std::chrono::milliseconds(10000));
     }
 
     // Frames at sixty a second, as a game runs them, until the condition holds; false after the wait.
@@ -120,11 +130,13 @@ protected:
 
 TEST_F(UnfinishedFloodTest, RealClientsAreInWithinSecondsBehindThousandsOfUnfinishedHandshakes)
 {
-    constexpr int kFlood = 3000;
+    // What a listening socket's queue holds, less room for the real clients:
+    // past it the system drops connections for their peers to try again.
+    const int count = std::min(3000, QueueMost() - 16);
     const int port = Serve();
-    floodpeer::FloodProcess flood({port}, kFlood, 0);
+    floodpeer::FloodProcess flood({port}, count, 0);
     ASSERT_TRUE(flood.Started());
-    ASSERT_TRUE(PumpUntilBound());
+    ASSERT_TRUE(PumpUntilBound(count));
     // Real clients every two seconds while the flood goes on.
     std::vector<std::unique_ptr<RealClient>> clients;
     const Clock::time_point start = Clock::now();
@@ -161,7 +173,7 @@ TEST_F(UnfinishedFloodTest, FourFloodedServersLeaveRoomForAFifthsClientTheGamesS
         const int fifth = Serve();
         floodpeer::FloodProcess flood(flooded, kFloodEach, 0);
         ASSERT_TRUE(flood.Started());
-        ASSERT_TRUE(PumpUntilBound());
+        ASSERT_TRUE(PumpUntilBound(4 * kFloodEach));
         PumpFor(std::chrono::milliseconds(200));
         for (int i = 0; i < 3; ++i) {
             const RealClient client(fifth, kInBesideFloods);

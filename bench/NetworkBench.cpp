@@ -1486,7 +1486,7 @@ BENCHMARK_CAPTURE(BM_RealClientBehindUnfinishedHandshakes, websocket, eSocketTyp
 BENCHMARK(BM_IdleMemoryAfterABurst)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HalfClosingPeers)->Arg(20)->Arg(200)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EstablishedBesideAFlood)->Arg(70)->Arg(700)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UpdateUnderAFlood)->Arg(1)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateUnderAFlood)->Arg(1)->Arg(4)->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_FramedPackets)->Arg(64)->Arg(65536);
 BENCHMARK(BM_PlainSendReceive)->Arg(64)->Arg(65536);

@@ -3,7 +3,7 @@
 // in within seconds, however many connections queue ahead of them, and
 // however many servers are flooded the unfinished clients of all of them
 // leave room for another server's real client, the game's own sockets and
-// its files, at the usual limit of descriptors and at a higher one.
+// its files, at the usual limit of descriptors, a higher one and a tiny one.
 #include <fcntl.h>
 #include <sys/resource.h>
 
@@ -162,7 +162,8 @@ TEST_F(UnfinishedFloodTest, FourFloodedServersLeaveRoomForAFifthsClientTheGamesS
 {
     // Enough that the servers polled first would take every room that frees, were it not shared.
     constexpr int kFloodEach = 1000;
-    for (const rlim_t limit : {rlim_t(1024), rlim_t(8192)}) {
+    // A tiny limit, where the servers share no more than a few unfinished clients, the usual one and a higher one.
+    for (const rlim_t limit : {rlim_t(64), rlim_t(1024), rlim_t(8192)}) {
         SCOPED_TRACE(std::to_string(limit) + " descriptors");
         rlimit lowered = saved;
         lowered.rlim_cur = std::min(limit, saved.rlim_max);
@@ -181,7 +182,7 @@ TEST_F(UnfinishedFloodTest, FourFloodedServersLeaveRoomForAFifthsClientTheGamesS
             EXPECT_TRUE(client.In()) << "real client " << i;
         }
         EXPECT_LE(Unfinished(), Bound());
-        EXPECT_LE(Bound(), int(lowered.rlim_cur / 4));
+        EXPECT_LE(Bound(), std::max(kUnfinishedFloor, int(lowered.rlim_cur / 4)));
         const double socket = Number(Call("network_create_socket", {Real(eSocketType_UDP)}));
         EXPECT_GE(socket, 0);
         Call("network_destroy", {Real(socket)});

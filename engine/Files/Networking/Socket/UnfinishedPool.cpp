@@ -13,40 +13,24 @@ int64_t g_HandshakeWindow = kHandshakeWindow;
 
 namespace {
 
-// The fewest unfinished clients the servers hold, whatever the descriptor limit.
-constexpr int64_t kDescriptorFloor = 16;
-
-// Connections the server's listening socket holds that will be unfinished once accepted.
+// Connections the server's listening socket held at its last poll that will be unfinished once accepted.
 int64_t Queued(const vxServer* server)
 {
-    if (!server->listening || !Socket_IsStreamKind(server->type) || !server->StartsUnfinished())
-        return 0;
-    return std::max<int64_t>(host::SocketAcceptQueue(server->listening->handle), 0);
+    return server->StartsUnfinished() ? server->queued : 0;
 }
 
-int32_t& HeldBy(UnfinishedPool* pool, const vxServer* server)
+void AddClient(UnfinishedPool* pool, vxSocket* client)
 {
-    for (auto& entry : pool->held) {
-        if (entry.first == server)
-            return entry.second;
-    }
-    pool->held.emplace_back(server, 0);
-    return pool->held.back().second;
+    pool->clients.push_back(client);
+    ++pool->held[client->server];
 }
 
-// Adds the server's unfinished clients; its connections queued, to *queued.
-void AddServer(const vxServer* server, UnfinishedPool* pool, int64_t* queued)
+// A server with connections queued shares the bound even while it holds none.
+void AddQueued(UnfinishedPool* pool, const vxServer* server, int64_t* queued)
 {
     const int64_t waiting = Queued(server);
-    int32_t held = 0;
-    for (vxSocket* client : server->clients->sockets) {
-        if (client && client != server->listening && Client_Unfinished(client)) {
-            pool->clients.push_back(client);
-            ++held;
-        }
-    }
-    if (held > 0 || waiting > 0)
-        HeldBy(pool, server) += held;
+    if (waiting > 0)
+        pool->held.try_emplace(server, 0);
     *queued += waiting;
 }
 
@@ -55,7 +39,7 @@ vxSocket* Take(UnfinishedPool* pool, size_t at)
     vxSocket* client = pool->clients[at];
     pool->clients[at] = nullptr;
     --pool->count;
-    --HeldBy(pool, client->server);
+    --pool->held[client->server];
     while (pool->first < pool->clients.size() && !pool->clients[pool->first])
         ++pool->first;
     return client;
@@ -64,7 +48,7 @@ vxSocket* Take(UnfinishedPool* pool, size_t at)
 // The server that holds the most.
 const vxServer* Largest(const UnfinishedPool& pool)
 {
-    const std::pair<const vxServer*, int32_t>* largest = nullptr;
+    const std::pair<const vxServer* const, int32_t>* largest = nullptr;
     for (const auto& entry : pool.held) {
         if (!largest || entry.second > largest->second)
             largest = &entry;
@@ -84,22 +68,31 @@ UnfinishedPool UnfinishedPool_Gather(const vxServer* server)
     UnfinishedPool pool;
     int64_t queued = 0;
     bool inTable = false;
+    // One walk of the table, however many servers there are: every server
+    // that accepts gathers the pool again.
     for (const SocketSlot& slot : g_SocketSlots) {
-        if (!slot.inUse || !slot.server)
-            continue;
-        inTable = inTable || slot.server == server;
-        AddServer(slot.server, &pool, &queued);
+        if (slot.inUse && slot.server) {
+            inTable = inTable || slot.server == server;
+            AddQueued(&pool, slot.server, &queued);
+        } else if (slot.inUse && slot.serverClient && slot.socket && Client_Unfinished(slot.socket)) {
+            AddClient(&pool, slot.socket);
+        }
     }
-    // The debugger's clients take no slots.
     const int64_t slotsFree = int64_t(Socket_FreeSlotCount()) + int64_t(pool.clients.size());
-    if (!inTable)
-        AddServer(server, &pool, &queued);
-    HeldBy(&pool, server);
+    // The debugger's server and its clients take no slots.
+    if (!inTable) {
+        AddQueued(&pool, server, &queued);
+        for (vxSocket* client : server->clients->sockets) {
+            if (client && client != server->listening && Client_Unfinished(client))
+                AddClient(&pool, client);
+        }
+    }
+    pool.held.try_emplace(server, 0);
     std::stable_sort(pool.clients.begin(), pool.clients.end(),
                      [](const vxSocket* a, const vxSocket* b) { return a->connectStart < b->connectStart; });
     pool.count = int32_t(pool.clients.size());
     pool.contenders = int32_t(pool.held.size());
-    const int64_t quarter = std::max(kDescriptorFloor, host::SocketDescriptorLimit() / 4);
+    const int64_t quarter = std::max<int64_t>(kUnfinishedFloor, host::SocketDescriptorLimit() / 4);
     pool.most = int32_t(std::min({int64_t(g_UnfinishedMost), quarter, slotsFree / 2}));
     pool.window = g_HandshakeWindow * pool.most / std::max<int64_t>({queued, pool.most, 1});
     return pool;
@@ -116,7 +109,7 @@ vxSocket* UnfinishedPool_TakeFor(UnfinishedPool* pool, const vxServer* server, i
         return nullptr;
     const int32_t share = UnfinishedPool_Share(*pool, pool->most);
     const vxServer* largest = Largest(*pool);
-    if (HeldBy(pool, server) < share && largest != server) {
+    if (pool->held[server] < share && largest != server) {
         for (size_t at = pool->first; at < pool->clients.size(); ++at) {
             if (pool->clients[at] && pool->clients[at]->server == largest)
                 return Take(pool, at);
@@ -129,7 +122,6 @@ vxSocket* UnfinishedPool_TakeFor(UnfinishedPool* pool, const vxServer* server, i
 
 void UnfinishedPool_Add(UnfinishedPool* pool, vxSocket* client)
 {
-    pool->clients.push_back(client);
+    AddClient(pool, client);
     ++pool->count;
-    ++HeldBy(pool, client->server);
 }

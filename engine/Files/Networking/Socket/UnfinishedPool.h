@@ -13,7 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <utility>
+#include <unordered_map>
 #include <vector>
 
 class vxServer;
@@ -22,6 +22,8 @@ class vxSocket;
 // The most unfinished clients all servers hold together, however much room there is.
 constexpr int32_t kUnfinishedMost = 256;
 extern int32_t g_UnfinishedMost;
+// The fewest they hold, whatever the descriptor limit.
+constexpr int32_t kUnfinishedFloor = 16;
 // Microseconds an unfinished client is sure to have for its handshake or
 // upgrade while no more connections queue than the bound holds; with more
 // queued, the share of the bound they would take of this window.
@@ -43,7 +45,7 @@ struct UnfinishedPool {
     int64_t window = 0;
     // How many each server holds, and the servers that hold some or have
     // connections queued: the bound and a poll's accepts and give-ups are shared among them.
-    std::vector<std::pair<const vxServer*, int32_t>> held;
+    std::unordered_map<const vxServer*, int32_t> held;
     int32_t contenders = 1;
 };
 

@@ -139,6 +139,7 @@ void vxServer::PollStream()
     TendClients();
     *work = *clients;
     const std::vector<host::SocketHandle> ready = ReadyHandles(*work);
+    queued = 0;
     if (std::binary_search(ready.begin(), ready.end(), listening->handle))
         AcceptWaiting();
     // The clients given up for newcomers have left the work table.
@@ -206,12 +207,13 @@ bool vxServer::Full() const
 
 void vxServer::AcceptWaiting()
 {
-    UnfinishedPool pool = UnfinishedPool_Gather(this);
-    int32_t connected = Connected();
     // No room is made for a newcomer that is not there.
     int64_t waiting = host::SocketAcceptQueue(listening->handle);
+    queued = std::max<int64_t>(waiting, 0);
+    UnfinishedPool pool = UnfinishedPool_Gather(this);
+    int32_t connected = Connected();
     const int32_t accepts = UnfinishedPool_Share(pool, kServerAcceptsPerPoll);
-    int32_t giveUps = UnfinishedPool_Share(pool, kServerGiveUpsPerPoll);
+    int32_t giveUps = UnfinishedPool_Share(pool, std::min(kServerGiveUpsPerPoll, pool.most / 4));
     for (int32_t accepted = 0; accepted < accepts && waiting != 0; ++accepted, --waiting) {
         const bool full = connected >= maxClients;
         if (!full && StartsUnfinished() && pool.count > 0 && pool.count >= pool.most) {

@@ -27,7 +27,10 @@ constexpr int32_t kServerDebuggerBufferSize = 131072;
 constexpr int32_t kServerAcceptsPerPoll = 128;
 // The most unfinished clients one poll of the servers gives up for
 // newcomers, shared the same way: a close costs as much as an accept, and
-// clients accepted together, whose windows end together, go over several polls.
+// clients accepted together, whose windows end together, go over several
+// polls. No more than a quarter of the bound either, however small the
+// descriptor limit makes it: a client just accepted stays for a few polls,
+// time for its answer to be read.
 constexpr int32_t kServerGiveUpsPerPoll = 32;
 // Microseconds between lines on clients refused, given up or not accepted:
 // those between are counted in the next line.
@@ -70,6 +73,10 @@ public:
     int32_t type = 0;
     int32_t maxClients = kServerMaxClients;
     int32_t clientCount = 0;
+    // Connections its listening socket held to be accepted at its last poll:
+    // the pool of unfinished clients reads it, where asking every server's
+    // socket at each server's poll would cost the square of their number.
+    int64_t queued = 0;
 
 private:
     // A console line that a flood of peers could ask for thousands of times

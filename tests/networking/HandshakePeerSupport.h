@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "Files/Networking/Network_Protocol.h"
 #include "tests/networking/PlainPeerSupport.h"
@@ -50,12 +51,22 @@ inline std::string FramedConfirmation()
     return plainpeer::Word(kHandshakeWordC) + plainpeer::Word(kHandshakeWordD) + plainpeer::Word(12);
 }
 
-// A framed server's handshake, done at once: true when the client got in.
-inline bool FramedHandshake(int fd, Clock::time_point until)
+// A framed server's handshake, the greeting answered after the pause (a
+// client far away): true when the client got in.
+inline bool FramedHandshakeAfter(int fd, Clock::time_point until, Clock::duration answerAfter)
 {
-    if (ReadBy(fd, kHandshakeGreetingSize, until) != FramedGreeting() || !plainpeer::SendAll(fd, FramedAnswer()))
+    if (ReadBy(fd, kHandshakeGreetingSize, until) != FramedGreeting())
+        return false;
+    std::this_thread::sleep_for(answerAfter);
+    if (!plainpeer::SendAll(fd, FramedAnswer()))
         return false;
     return ReadBy(fd, kHandshakeConfirmationSize, until) == FramedConfirmation();
+}
+
+// The same, the greeting answered at once.
+inline bool FramedHandshake(int fd, Clock::time_point until)
+{
+    return FramedHandshakeAfter(fd, until, {});
 }
 
 // A WebSocket server's upgrade: true when it was answered with 101.

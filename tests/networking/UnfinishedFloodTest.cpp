@@ -7,8 +7,10 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include "Files/Networking/Network_Protocol.h"
@@ -40,17 +42,17 @@ int QueueMost()
     return most;
 }
 
-// A real client of a framed server: connects, answers the greeting and
-// reads the confirmation, all on a thread of its own; in when it has the
-// confirmation within the deadline.
+// A real client of a framed server: connects, answers the greeting (at
+// once, or after a pause as one far away does) and reads the confirmation,
+// all on a thread of its own; in when it has the confirmation within the deadline.
 class RealClient {
 public:
-    RealClient(int port, Clock::duration within)
+    RealClient(int port, Clock::duration within, Clock::duration answerAfter = {})
     {
-        m_thread = std::thread([this, port, within] {
+        m_thread = std::thread([this, port, within, answerAfter] {
             const Clock::time_point until = Clock::now() + within;
             const plainpeer::Owned fd(plainpeer::Connect(port));
-            m_in = fd.fd >= 0 && handshakepeer::FramedHandshake(fd.fd, until);
+            m_in = fd.fd >= 0 && handshakepeer::FramedHandshakeAfter(fd.fd, until, answerAfter);
             m_done = true;
         });
     }
@@ -114,6 +116,19 @@ protected:
         return true;
     }
 
+    // Frames until every client has got in or given up: each must be in.
+    void ExpectAllIn(const std::vector<std::unique_ptr<RealClient>>& clients)
+    {
+        PumpFrames(
+            [&] {
+                return std::all_of(clients.begin(), clients.end(),
+                                   [](const std::unique_ptr<RealClient>& client) { return client->Done(); });
+            },
+            std::chrono::milliseconds(20000));
+        for (size_t i = 0; i < clients.size(); ++i)
+            EXPECT_TRUE(clients[i]->In()) << "real client " << i;
+    }
+
     // The clients of every server still in their handshake.
     static int Unfinished()
     {
@@ -145,14 +160,7 @@ TEST_F(UnfinishedFloodTest, RealClientsAreInWithinSecondsBehindThousandsOfUnfini
                    std::chrono::milliseconds(10000));
         clients.push_back(std::make_unique<RealClient>(port, kInWithin));
     }
-    PumpFrames(
-        [&] {
-            return std::all_of(clients.begin(), clients.end(),
-                               [](const std::unique_ptr<RealClient>& client) { return client->Done(); });
-        },
-        std::chrono::milliseconds(20000));
-    for (size_t i = 0; i < clients.size(); ++i)
-        EXPECT_TRUE(clients[i]->In()) << "real client " << i;
+    ExpectAllIn(clients);
     EXPECT_LE(Unfinished(), Bound());
     EXPECT_EQ(EventsOf(kNetworkEventConnect).size(), clients.size());
     flood.Stop();
@@ -176,11 +184,11 @@ TEST_F(UnfinishedFloodTest, FourFloodedServersLeaveRoomForAFifthsClientTheGamesS
         ASSERT_TRUE(flood.Started());
         ASSERT_TRUE(PumpUntilBound(4 * kFloodEach));
         PumpFor(std::chrono::milliseconds(200));
-        for (int i = 0; i < 3; ++i) {
-            const RealClient client(fifth, kInBesideFloods);
-            PumpFrames([&] { return client.Done(); }, std::chrono::milliseconds(20000));
-            EXPECT_TRUE(client.In()) << "real client " << i;
-        }
+        // Near and far: the floods of the other servers do not cut short the window of the fifth's clients.
+        std::vector<std::unique_ptr<RealClient>> clients;
+        for (const int pause : {0, 250, 500})
+            clients.push_back(std::make_unique<RealClient>(fifth, kInBesideFloods, std::chrono::milliseconds(pause)));
+        ExpectAllIn(clients);
         EXPECT_LE(Unfinished(), Bound());
         EXPECT_LE(Bound(), std::max(kUnfinishedFloor, int(lowered.rlim_cur / 4)));
         const double socket = Number(Call("network_create_socket", {Real(eSocketType_UDP)}));

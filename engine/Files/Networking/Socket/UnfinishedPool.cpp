@@ -26,12 +26,10 @@ void AddClient(UnfinishedPool* pool, vxSocket* client)
 }
 
 // A server with connections queued shares the bound even while it holds none.
-void AddQueued(UnfinishedPool* pool, const vxServer* server, int64_t* queued)
+void AddQueued(UnfinishedPool* pool, const vxServer* server)
 {
-    const int64_t waiting = Queued(server);
-    if (waiting > 0)
+    if (Queued(server) > 0)
         pool->held.try_emplace(server, 0);
-    *queued += waiting;
 }
 
 vxSocket* Take(UnfinishedPool* pool, size_t at)
@@ -56,6 +54,23 @@ const vxServer* Largest(const UnfinishedPool& pool)
     return largest ? largest->first : nullptr;
 }
 
+// Where the server's oldest is in the pool; past its end when it holds none.
+size_t OldestOf(const UnfinishedPool& pool, const vxServer* server)
+{
+    size_t at = pool.first;
+    while (at < pool.clients.size() && (!pool.clients[at] || pool.clients[at]->server != server))
+        ++at;
+    return at;
+}
+
+// The window of the server's clients, shrunk as more connections queue to
+// it than its share holds: the server's own, so that floods of other
+// servers never cut it short.
+int64_t WindowOf(const vxServer* server, int32_t share)
+{
+    return g_HandshakeWindow * share / std::max<int64_t>({Queued(server), share, 1});
+}
+
 }  // namespace
 
 bool Client_Unfinished(const vxSocket* client)
@@ -66,14 +81,13 @@ bool Client_Unfinished(const vxSocket* client)
 UnfinishedPool UnfinishedPool_Gather(const vxServer* server)
 {
     UnfinishedPool pool;
-    int64_t queued = 0;
     bool inTable = false;
     // One walk of the table, however many servers there are: every server
     // that accepts gathers the pool again.
     for (const SocketSlot& slot : g_SocketSlots) {
         if (slot.inUse && slot.server) {
             inTable = inTable || slot.server == server;
-            AddQueued(&pool, slot.server, &queued);
+            AddQueued(&pool, slot.server);
         } else if (slot.inUse && slot.serverClient && slot.socket && Client_Unfinished(slot.socket)) {
             AddClient(&pool, slot.socket);
         }
@@ -81,7 +95,7 @@ UnfinishedPool UnfinishedPool_Gather(const vxServer* server)
     const int64_t slotsFree = int64_t(Socket_FreeSlotCount()) + int64_t(pool.clients.size());
     // The debugger's server and its clients take no slots.
     if (!inTable) {
-        AddQueued(&pool, server, &queued);
+        AddQueued(&pool, server);
         for (vxSocket* client : server->clients->sockets) {
             if (client && client != server->listening && Client_Unfinished(client))
                 AddClient(&pool, client);
@@ -94,7 +108,6 @@ UnfinishedPool UnfinishedPool_Gather(const vxServer* server)
     pool.contenders = int32_t(pool.held.size());
     const int64_t quarter = std::max<int64_t>(kUnfinishedFloor, host::SocketDescriptorLimit() / 4);
     pool.most = int32_t(std::min({int64_t(g_UnfinishedMost), quarter, slotsFree / 2}));
-    pool.window = g_HandshakeWindow * pool.most / std::max<int64_t>({queued, pool.most, 1});
     return pool;
 }
 
@@ -110,14 +123,14 @@ vxSocket* UnfinishedPool_TakeFor(UnfinishedPool* pool, const vxServer* server, i
     const int32_t share = UnfinishedPool_Share(*pool, pool->most);
     const vxServer* largest = Largest(*pool);
     if (pool->held[server] < share && largest != server) {
-        for (size_t at = pool->first; at < pool->clients.size(); ++at) {
-            if (pool->clients[at] && pool->clients[at]->server == largest)
-                return Take(pool, at);
-        }
+        const size_t at = OldestOf(*pool, largest);
+        if (at < pool->clients.size())
+            return Take(pool, at);
     }
-    if (now - pool->clients[pool->first]->connectStart <= pool->window)
+    const size_t own = OldestOf(*pool, server);
+    if (own == pool->clients.size() || now - pool->clients[own]->connectStart <= WindowOf(server, share))
         return nullptr;
-    return Take(pool, pool->first);
+    return Take(pool, own);
 }
 
 void UnfinishedPool_Add(UnfinishedPool* pool, vxSocket* client)

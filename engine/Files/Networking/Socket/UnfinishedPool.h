@@ -2,13 +2,14 @@
 // socket-table slot and a descriptor, and the game has not been told of it.
 // All servers together hold a bounded number of them, so that peers that
 // never finish leave room for the game's other servers, its own sockets and
-// its files, however many servers they flood. Past the bound a newcomer
-// takes the room of the oldest once that one has had its window, and the
-// window shrinks as connections queue to be accepted: however many queue
-// ahead of a real client, it is in within about one window. A server that
-// holds less than its share of the bound takes room at once, from the
-// server that holds the most, so that floods of the servers polled before
-// it cannot keep its clients out.
+// its files, however many servers they flood. Past the bound a server's
+// newcomer takes the room of the server's own oldest once that one has had
+// its window, which shrinks as connections queue to the server: however
+// many queue ahead of a real client, it is in within about one window, and
+// floods of other servers never cut its window short. A server that holds
+// less than its share of the bound takes room at once, from the server that
+// holds the most, so that floods of the servers polled before it cannot
+// keep its clients out.
 #pragma once
 
 #include <cstddef>
@@ -25,8 +26,9 @@ extern int32_t g_UnfinishedMost;
 // The fewest they hold, whatever the descriptor limit.
 constexpr int32_t kUnfinishedFloor = 16;
 // Microseconds an unfinished client is sure to have for its handshake or
-// upgrade while no more connections queue than the bound holds; with more
-// queued, the share of the bound they would take of this window.
+// upgrade while no more connections queue to its server than the server's
+// share of the bound holds; with more queued, this window scaled by the
+// share over the connections queued.
 constexpr int64_t kHandshakeWindow = 2'000'000;
 extern int64_t g_HandshakeWindow;
 
@@ -41,8 +43,6 @@ struct UnfinishedPool {
     // The most there may be: g_UnfinishedMost, a quarter of the descriptors
     // the process may hold, and half the slots free to them.
     int32_t most = 0;
-    // Microseconds the oldest must have had before a newcomer takes its room.
-    int64_t window = 0;
     // How many each server holds, and the servers that hold some or have
     // connections queued: the bound and a poll's accepts and give-ups are shared among them.
     std::unordered_map<const vxServer*, int32_t> held;
@@ -56,6 +56,7 @@ UnfinishedPool UnfinishedPool_Gather(const vxServer* server);
 int32_t UnfinishedPool_Share(const UnfinishedPool& pool, int32_t most);
 // The client whose room a newcomer of the server takes, out of the pool:
 // with less than its share, the oldest of another server that holds the
-// most; else the oldest once it has had its window. None when there is none such.
+// most; else the server's own oldest once it has had its window. None when
+// there is none such.
 vxSocket* UnfinishedPool_TakeFor(UnfinishedPool* pool, const vxServer* server, int64_t now);
 void UnfinishedPool_Add(UnfinishedPool* pool, vxSocket* client);

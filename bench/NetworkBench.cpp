@@ -39,7 +39,19 @@
 //   second: the seconds until it is in (goal: 5);
 // - 60 peers of a raw server that each send 6 MB and then stay idle: the
 //   heap after the burst and once they have been idle (goal: their buffers
-//   given back, a few KiB a client).
+//   given back, a few KiB a client);
+// - 20 and 200 peers of a framed server that each send their part of one
+//   update's share (51 and 5 packets) and half-close: the processor time of
+//   the updates until every client has gone (goal: the median at 200 within
+//   10 times the one at 20);
+// - 70 and 700 idle clients past their handshake beside 300 peers that
+//   flood a second server with connections that never finish (from a
+//   process of their own), at 60 updates a second: the processor time of an
+//   update (goal: the median at 700 within 10 times the one at 70);
+// - 3,000 peers that flood one framed server, or four, with connections
+//   that never finish, at 60 updates a second: the processor time of an
+//   update once the flood runs (goal: a few milliseconds at most, as
+//   connections are accepted and given up for the next).
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -80,6 +92,7 @@
 #include "Platform/MemoryManager.h"
 #include "host/net/Socket.h"
 #include "host/system/Memory.h"
+#include "tests/networking/FloodProcessSupport.h"
 
 namespace {
 
@@ -938,6 +951,15 @@ std::vector<int> FramedServerPeers(int port, int count)
     return {};
 }
 
+// A framed server at a free port with count plain peers past their
+// handshake (*server its id); none when they did not all get there.
+std::vector<int> JoinedPeers(int count, int32_t* server)
+{
+    const int port = FreePort();
+    *server = Network_CreateServer(eSocketType_TCP, port, count, false);
+    return *server < 0 ? std::vector<int>{} : FramedServerPeers(port, count);
+}
+
 // Framed packets of 13 bytes: the peer's number, the packet's number and five bytes more.
 std::vector<uint8_t> NumberedBurst(uint32_t peer, int count)
 {
@@ -1037,9 +1059,8 @@ void BM_ManyFloodingPeers(benchmark::State& state)
     BurstTimes times;
     NumberCheck check(peers);
     for (auto _ : state) {
-        const int port = FreePort();
-        const int32_t server = Network_CreateServer(eSocketType_TCP, port, peers, false);
-        const std::vector<int> fds = server < 0 ? std::vector<int>{} : FramedServerPeers(port, peers);
+        int32_t server = -1;
+        const std::vector<int> fds = JoinedPeers(peers, &server);
         if (fds.empty()) {
             state.SkipWithError("the peers did not connect");
             break;
@@ -1273,6 +1294,146 @@ void BM_IdleMemoryAfterABurst(benchmark::State& state)
     state.counters["heap_idle_KiB_per_client"] = idle / 1024.0 / kPeers;
 }
 
+// The median, the 99th percentile and the slowest of the processor times, as counters.
+void ReportCpus(benchmark::State& state, std::vector<double> cpus)
+{
+    if (cpus.empty())
+        return;
+    std::sort(cpus.begin(), cpus.end());
+    state.counters["median_update_cpu_ms"] = cpus[cpus.size() / 2];
+    state.counters["p99_update_cpu_ms"] = cpus[cpus.size() * 99 / 100];
+    state.counters["slowest_update_cpu_ms"] = cpus.back();
+    state.counters["updates"] = double(cpus.size());
+}
+
+// Peers of a framed server that each send their part of one update's share
+// of packets and half-close: the processor time of each update from the
+// burst until every client has gone.
+void BM_HalfClosingPeers(benchmark::State& state)
+{
+    Setup();
+    const int peers = int(state.range(0));
+    const int packets = kPacketsPerPoll / peers;
+    if (!RoomForDescriptors(2 * peers)) {
+        state.SkipWithError("the descriptor limit has no room for the peers");
+        return;
+    }
+    std::vector<double> cpus;
+    for (auto _ : state) {
+        int32_t server = -1;
+        const std::vector<int> fds = JoinedPeers(peers, &server);
+        if (fds.empty()) {
+            state.SkipWithError("the peers did not connect");
+            break;
+        }
+        for (int i = 0; i < peers; ++i) {
+            SendWhole(fds[size_t(i)], NumberedBurst(uint32_t(i), packets));
+            shutdown(fds[size_t(i)], SHUT_WR);
+        }
+        int64_t delivered = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while ((delivered < int64_t(peers) * packets || ConnectedClients() > 0) &&
+               std::chrono::steady_clock::now() < until) {
+            const int32_t before = LiveBuffers();
+            const double start = ThreadMilliseconds();
+            Network_Update();
+            cpus.push_back(ThreadMilliseconds() - start);
+            delivered += LiveBuffers() - before;
+            // The game has seen the update's events.
+            Async_FreeAll();
+        }
+        if (delivered != int64_t(peers) * packets || ConnectedClients() > 0)
+            state.SkipWithError("not every packet was delivered, or a client stayed");
+        for (int fd : fds)
+            close(fd);
+        FreeSocket(server);
+        Async_FreeAll();
+    }
+    ReportCpus(state, cpus);
+}
+
+// Updates at sixty a second, the events of each seen before the next: the
+// processor time of each that comes after the first span.
+std::vector<double> UpdatesAtSixty(std::chrono::seconds untimed, std::chrono::seconds timed)
+{
+    std::vector<double> cpus;
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + untimed + timed;
+    for (auto next = start; next < end; next += std::chrono::microseconds(16667)) {
+        const double cpuStart = ThreadMilliseconds();
+        Network_Update();
+        const double cpu = ThreadMilliseconds() - cpuStart;
+        if (std::chrono::steady_clock::now() >= start + untimed)
+            cpus.push_back(cpu);
+        Async_FreeAll();
+        std::this_thread::sleep_until(next);
+    }
+    return cpus;
+}
+
+// Idle clients past their handshake on one framed server beside peers that
+// flood a second one with connections that never finish: the processor
+// time of each update, at sixty a second, once the flood has filled the
+// servers' bound of unfinished clients and churns through it.
+void BM_EstablishedBesideAFlood(benchmark::State& state)
+{
+    Setup();
+    const int established = int(state.range(0));
+    constexpr int kFlood = 300;
+    if (!RoomForDescriptors(2 * established + kFlood)) {
+        state.SkipWithError("the descriptor limit has no room for the peers");
+        return;
+    }
+    std::vector<double> cpus;
+    for (auto _ : state) {
+        int32_t server = -1;
+        const std::vector<int> fds = JoinedPeers(established, &server);
+        const int floodPort = FreePort();
+        const int32_t flooded = Network_CreateServer(eSocketType_TCP, floodPort, kServerMaxClients, false);
+        if (fds.empty() || flooded < 0) {
+            state.SkipWithError("the peers did not connect");
+            break;
+        }
+        floodpeer::FloodProcess flood({floodPort}, kFlood, 0);
+        cpus = UpdatesAtSixty(std::chrono::seconds(3), std::chrono::seconds(3));
+        flood.Stop();
+        for (int fd : fds)
+            close(fd);
+        FreeSocket(server);
+        FreeSocket(flooded);
+        Async_FreeAll();
+    }
+    ReportCpus(state, cpus);
+}
+
+// Peers that flood one framed server, or several, with connections that
+// never finish: the processor time of each update, at sixty a second, from
+// the first second on.
+void BM_UpdateUnderAFlood(benchmark::State& state)
+{
+    Setup();
+    const int servers = int(state.range(0));
+    constexpr int kFlood = 3000;
+    std::vector<double> cpus;
+    for (auto _ : state) {
+        std::vector<int> ports;
+        for (int i = 0; i < servers; ++i) {
+            ports.push_back(FreePort());
+            if (Network_CreateServer(eSocketType_TCP, ports.back(), kServerMaxClients, false) < 0) {
+                state.SkipWithError("no server");
+                return;
+            }
+        }
+        floodpeer::FloodProcess flood(ports, kFlood / servers, 0);
+        cpus = UpdatesAtSixty(std::chrono::seconds(1), std::chrono::seconds(5));
+        flood.Stop();
+        for (int32_t id = 0; id < kSocketSlotCount; ++id)
+            FreeSocket(id);
+        Async_FreeAll();
+    }
+    ReportCpus(state, cpus);
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_BurstToServerClient, framed, eSocketType_TCP, false)
@@ -1323,6 +1484,9 @@ BENCHMARK_CAPTURE(BM_RealClientBehindUnfinishedHandshakes, websocket, eSocketTyp
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleMemoryAfterABurst)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HalfClosingPeers)->Arg(20)->Arg(200)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EstablishedBesideAFlood)->Arg(70)->Arg(700)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateUnderAFlood)->Arg(1)->Arg(4)->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_FramedPackets)->Arg(64)->Arg(65536);
 BENCHMARK(BM_PlainSendReceive)->Arg(64)->Arg(65536);

@@ -148,6 +148,9 @@ bool SocketParseDotted(const char* text, uint8_t address[4]);
 // The first IPv4 address of a host name: 0, or the lookup's failure code.
 int SocketLookUp(const char* host, uint8_t address[4]);
 
+// Connections a listening socket holds ready to be accepted; -1 when that cannot be told.
+int64_t SocketAcceptQueue(SocketHandle listening);
+
 // The most descriptors the process may hold open, sockets and files
 // together (its soft limit); INT64_MAX without a limit, 0 when that cannot be told.
 int64_t SocketDescriptorLimit();

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -56,8 +57,12 @@ protected:
             Network_Init();
         const uint8_t loopback[4] = {127, 0, 0, 1};
         host::SocketSetBindAddress(loopback);
-        lxdata::ObjectDesc listener = ObjectNamed(
-            "listener", {On(EVENT_OTHER, kNetworkingEvent, [this](CInstance*, VXObjectBase*) { Record(); })});
+        lxdata::ObjectDesc listener = ObjectNamed("listener",
+                                                  {On(EVENT_OTHER, kNetworkingEvent, [this](CInstance*, VXObjectBase*) {
+                                                      Record();
+                                                      if (answer)
+                                                          answer(events.back());
+                                                  })});
         Start({listener}, {RoomWith({Placed(0, 100001)})});
     }
 
@@ -139,6 +144,8 @@ protected:
     }
 
     std::vector<NetEvent> events;
+    // The game's own work in each Networking event, once it is recorded.
+    std::function<void(const NetEvent&)> answer;
 };
 
 }  // namespace srvtest

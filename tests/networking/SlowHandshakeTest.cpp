@@ -1,10 +1,10 @@
 // Peers that open connections and never finish their handshake or upgrade
 // cannot keep real clients out: clients take no place until they finish, the
 // first to finish taking a free place and those after every place was taken
-// refused. While a server holds its most unfinished clients, a connection
-// waiting to be accepted takes the room of the oldest one once that one has
-// had its handshake window, as it does when the socket table or the
-// descriptors run out first. Clients refused, and clients given up, are
+// refused. While the servers hold their most unfinished clients, a
+// connection waiting to be accepted takes the room of the oldest one once
+// that one has had its handshake window, as it does when the socket table
+// or the descriptors run out first. Clients refused, and clients given up, are
 // logged at most once a second, the rest counted.
 #include <sys/resource.h>
 
@@ -16,8 +16,10 @@
 #include <thread>
 
 #include "Files/Networking/Network_Protocol.h"
+#include "Files/Networking/Socket/UnfinishedPool.h"
 #include "Files/Networking/Socket/vxServer.h"
 #include "Files/Networking/Socket/vxSocket.h"
+#include "tests/networking/HandshakePeerSupport.h"
 #include "tests/networking/PlainPeerSupport.h"
 #include "tests/networking/ServerTestSupport.h"
 
@@ -28,7 +30,7 @@ using dstest::Real;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kPlaces = 20;
-constexpr int kUnfinishedMost = 20;
+constexpr int kCrowdBound = 20;
 constexpr int kCrowd = 50;
 constexpr int kRealClients = 5;
 
@@ -110,69 +112,22 @@ private:
     std::atomic<int> m_givenUp{0};
 };
 
-// The next count bytes, waiting until the deadline; fewer when the connection ends first.
-std::string ReadBy(int fd, size_t count, Clock::time_point until)
-{
-    std::string got;
-    while (got.size() < count && Clock::now() < until) {
-        pollfd entry{fd, POLLIN, 0};
-        if (poll(&entry, 1, 10) != 1)
-            continue;
-        char chunk[512];
-        const ssize_t n = recv(fd, chunk, std::min(sizeof chunk, count - got.size()), 0);
-        if (n <= 0)
-            break;
-        got.append(chunk, size_t(n));
-    }
-    return got;
-}
-
-std::string Greeting()
-{
-    return std::string(kHandshakeGreeting, kHandshakeGreetingSize);
-}
-
-std::string Answer()
-{
-    return plainpeer::Word(kHandshakeWordA) + plainpeer::Word(kHandshakeWordB) + plainpeer::Word(16) +
-        plainpeer::Word(0);
-}
-
-std::string Confirmation()
-{
-    return plainpeer::Word(kHandshakeWordC) + plainpeer::Word(kHandshakeWordD) + plainpeer::Word(12);
-}
-
-// A real client's side of each server's handshake, done at once: true when it got in.
-bool FramedHandshake(int fd, Clock::time_point until)
-{
-    if (ReadBy(fd, kHandshakeGreetingSize, until) != Greeting() || !plainpeer::SendAll(fd, Answer()))
-        return false;
-    return ReadBy(fd, kHandshakeConfirmationSize, until) == Confirmation();
-}
-
-bool Upgrade(int fd, Clock::time_point until)
-{
-    if (!plainpeer::SendAll(fd, plainpeer::UpgradeRequest()))
-        return false;
-    std::string head;
-    while (head.find("\r\n\r\n") == std::string::npos) {
-        const std::string byte = ReadBy(fd, 1, until);
-        if (byte.empty())
-            return false;
-        head += byte;
-    }
-    return head.find("HTTP/1.1 101") == 0;
-}
+using handshakepeer::FramedAnswer;
+using handshakepeer::FramedConfirmation;
+using handshakepeer::FramedGreeting;
+using handshakepeer::FramedHandshake;
+using handshakepeer::ReadBy;
+using handshakepeer::Upgrade;
 
 bool FramedUpgrade(int fd, Clock::time_point until)
 {
     if (!Upgrade(fd, until))
         return false;
-    const std::string greeting = plainpeer::Frame(2, Greeting(), false);
-    if (ReadBy(fd, greeting.size(), until) != greeting || !plainpeer::SendAll(fd, plainpeer::Frame(2, Answer(), true)))
+    const std::string greeting = plainpeer::Frame(2, FramedGreeting(), false);
+    if (ReadBy(fd, greeting.size(), until) != greeting ||
+        !plainpeer::SendAll(fd, plainpeer::Frame(2, FramedAnswer(), true)))
         return false;
-    const std::string confirmation = plainpeer::Frame(2, Confirmation(), false);
+    const std::string confirmation = plainpeer::Frame(2, FramedConfirmation(), false);
     return ReadBy(fd, confirmation.size(), until) == confirmation;
 }
 
@@ -198,7 +153,7 @@ protected:
         setrlimit(RLIMIT_NOFILE, &descriptors);
         srvtest::NetworkTest::TearDown();
         g_HandshakeWindow = kHandshakeWindow;
-        g_ServerUnfinishedMost = kServerUnfinishedMost;
+        g_UnfinishedMost = kUnfinishedMost;
     }
 
     double Serve(const ServerCase& test, int places)
@@ -228,9 +183,9 @@ protected:
 TEST_F(SlowHandshakeTest, RealClientsGetInPastPeersThatNeverFinish)
 {
     g_HandshakeWindow = 300'000;
-    g_ServerUnfinishedMost = kUnfinishedMost;
+    g_UnfinishedMost = kCrowdBound;
     const ServerCase cases[] = {
-        {"a framed TCP server", eSocketType_TCP, false, Answer(), FramedHandshake},
+        {"a framed TCP server", eSocketType_TCP, false, FramedAnswer(), FramedHandshake},
         {"a raw WebSocket server", eSocketType_ws, true, plainpeer::UpgradeRequest(), Upgrade},
         {"a framed WebSocket server", eSocketType_ws, false, plainpeer::UpgradeRequest(), FramedUpgrade},
     };
@@ -241,8 +196,7 @@ TEST_F(SlowHandshakeTest, RealClientsGetInPastPeersThatNeverFinish)
         ASSERT_GE(server, 0);
         const vxServer* listening = g_SocketSlots[int(server)].server;
         Crowd crowd(port, test.slow);
-        ASSERT_TRUE(
-            PumpUntil([&] { return listening->clientCount == kUnfinishedMost; }, std::chrono::milliseconds(10000)));
+        ASSERT_TRUE(PumpUntil([&] { return listening->clientCount == kCrowdBound; }, std::chrono::milliseconds(10000)));
         std::atomic<int> done{0}, inside{0};
         std::vector<int> fds(kRealClients, -1);
         std::vector<std::thread> clients;
@@ -281,7 +235,7 @@ TEST_F(SlowHandshakeTest, RealClientsGetInPastPeersThatNeverFinish)
 TEST_F(SlowHandshakeTest, RefusalsAreLoggedAtMostOnceASecondAndAllCounted)
 {
     constexpr int kRefused = 200;
-    const ServerCase framed = {"a framed TCP server", eSocketType_TCP, false, Answer(), FramedHandshake};
+    const ServerCase framed = {"a framed TCP server", eSocketType_TCP, false, FramedAnswer(), FramedHandshake};
     const Clock::time_point start = Clock::now();
     const double server = Serve(framed, 2);
     ASSERT_GE(server, 0);
@@ -338,7 +292,7 @@ TEST_F(SlowHandshakeTest, ARealClientGetsInWhenSlotsOrDescriptorsRunOutBeforeThe
     g_HandshakeWindow = 100'000;
     for (const bool slots : {false, true}) {
         SCOPED_TRACE(slots ? "the socket table runs out" : "the descriptors run out");
-        const ServerCase framed = {"a framed TCP server", eSocketType_TCP, false, Answer(), FramedHandshake};
+        const ServerCase framed = {"a framed TCP server", eSocketType_TCP, false, FramedAnswer(), FramedHandshake};
         const double server = Serve(framed, 8);
         ASSERT_GE(server, 0);
         // Slots the game holds: all but kRoom.
@@ -396,14 +350,14 @@ TEST_F(SlowHandshakeTest, TheFirstToFinishTakesAFreePlaceAndThoseAfterItAreRefus
     const std::string refusal(kHandshakeRefusal, kHandshakeRefusalSize);
     const PlaceCase cases[] = {
         {"a framed TCP server", eSocketType_TCP, false,
-         [](int fd, Clock::time_point until) { return ReadBy(fd, kHandshakeGreetingSize, until) == Greeting(); },
-         Answer(), Confirmation(), refusal},
+         [](int fd, Clock::time_point until) { return ReadBy(fd, kHandshakeGreetingSize, until) == FramedGreeting(); },
+         FramedAnswer(), FramedConfirmation(), refusal},
         {"a framed WebSocket server", eSocketType_ws, false,
          [](int fd, Clock::time_point until) {
-             const std::string greeting = plainpeer::Frame(2, Greeting(), false);
+             const std::string greeting = plainpeer::Frame(2, FramedGreeting(), false);
              return Upgrade(fd, until) && ReadBy(fd, greeting.size(), until) == greeting;
          },
-         plainpeer::Frame(2, Answer(), true), plainpeer::Frame(2, Confirmation(), false),
+         plainpeer::Frame(2, FramedAnswer(), true), plainpeer::Frame(2, FramedConfirmation(), false),
          plainpeer::Frame(2, refusal, false)},
         {"a raw WebSocket server", eSocketType_ws, true, [](int, Clock::time_point) { return true; },
          plainpeer::UpgradeRequest(), "HTTP/1.1 101", refusal},

@@ -1,7 +1,7 @@
 // A server's client that has not yet completed its handshake or upgrade is
 // not the game's to send to: its connect event has not come, and its id
-// can only be one the game kept from a client that left in the same poll.
-// A send to it is refused, so that the newcomer's handshake is not broken.
+// can only be one the game kept from a client it was told had left. A send
+// to it is refused, so that the newcomer's handshake is not broken.
 #include "tests/networking/OutgoingTestSupport.h"
 
 namespace outgoingtest {
@@ -34,11 +34,11 @@ TEST_F(UnannouncedClientTest, ASendToAClientBeforeItsConnectEventIsRefused)
         ASSERT_GE(first, 0);
         ASSERT_GT(Send(*test.carriage, first, buffer, 32 * kMegabyte), 0);
         PumpFor(std::chrono::milliseconds(300));
-        // A newcomer waits to be accepted: the same poll lets the first go
-        // and gives the newcomer its slot.
+        g_OutgoingTimeOut = 50'000;
+        ASSERT_TRUE(PumpUntil([&] { return !EventsOf(kNetworkEventDisconnect).empty(); }));
+        // The game has seen the first go: a newcomer takes its slot.
         const int newcomer = nettest::ConnectTo(uint16_t(port));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        g_OutgoingTimeOut = 50'000;
         Network_Update();
         ASSERT_TRUE(InUse(first));
         ASSERT_NE(g_SocketSlots[int(first)].socket->state, kSocketStateConnected);

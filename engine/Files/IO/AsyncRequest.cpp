@@ -28,6 +28,7 @@ struct PostedEvent {
     int32_t buffer;
     uint32_t bufferGeneration;
     const char* namedBy;
+    AsyncEndedCallback ended;
 };
 
 // A posted event's record, with what the event carries in the same block.
@@ -64,13 +65,15 @@ void Link(HTTP_REQ_CONTEXT* record, bool append)
     g_AsyncTail = record;
 }
 
-HTTP_REQ_CONTEXT* Post(int32_t map, int32_t buffer, int32_t eventType, const char* namedBy = nullptr)
+HTTP_REQ_CONTEXT* Post(int32_t map, int32_t buffer, int32_t eventType, const char* namedBy = nullptr,
+                       AsyncEndedCallback ended = nullptr)
 {
     const uint64_t serial = DsMap_Serial(map);
     // Held until the record is finished: posted from another thread, it is
     // linked by its constructor, where game end could free it half made.
     MutexGuard http(Async_HttpMutex());
-    auto* record = new PostedRecord(PostedEvent{map, serial, eventType, buffer, Buffer_Generation(buffer), namedBy});
+    auto* record = new PostedRecord(
+        PostedEvent{map, serial, eventType, buffer, Buffer_Generation(buffer), namedBy, ended});
     record->status = ASYNC_STATUS_FINISHED;
     return record;
 }
@@ -148,6 +151,11 @@ void Async_PostMapNamedBufferEvent(int32_t map, int32_t buffer, const char* key,
     Post(map, buffer, eventType, key);
 }
 
+void Async_PostMapEventEnding(int32_t map, int32_t buffer, int32_t eventType, AsyncEndedCallback ended)
+{
+    Post(map, buffer, eventType, nullptr, ended);
+}
+
 int32_t Async_MapEventResult(HTTP_REQ_CONTEXT*, void* userData, int32_t* asyncLoad)
 {
     const auto* posted = static_cast<const PostedEvent*>(userData);
@@ -170,6 +178,8 @@ void Async_MapEventFinalize(HTTP_REQ_CONTEXT* record)
     if (buffer && (!posted->namedBy || buffer->freeWhenReleased))
         Buffer_FreeWhenReleased(posted->buffer);
     record->userData = nullptr;
+    if (posted->ended)
+        posted->ended();
 }
 
 void Async_FreeAll()

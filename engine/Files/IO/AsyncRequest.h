@@ -90,6 +90,10 @@ void Async_PostMapBufferEvent(int32_t map, int32_t buffer, int32_t eventType);
 // another) is named -1, and once the event has run the buffer goes only when
 // its free waited for its holders and none is left.
 void Async_PostMapNamedBufferEvent(int32_t map, int32_t buffer, const char* key, int32_t eventType);
+// Runs once a posted event has run, or was dropped at the game's end.
+using AsyncEndedCallback = void (*)();
+// As Async_PostMapBufferEvent (no buffer for -1), the callback run once the event has ended.
+void Async_PostMapEventEnding(int32_t map, int32_t buffer, int32_t eventType, AsyncEndedCallback ended);
 int32_t Async_MapEventResult(HTTP_REQ_CONTEXT* record, void* userData, int32_t* asyncLoad);
 void Async_MapEventFinalize(HTTP_REQ_CONTEXT* record);
 

@@ -35,11 +35,19 @@ void AddPeer(CDS_Map* map, int32_t socketId)
     map->AddPair(Keys().port, socket ? socket->port : 0, nullptr);
 }
 
+// Posts the event with the slots it names noted, so that none is taken
+// again before the game has seen it.
+void Post(int32_t map, int32_t buffer, int32_t id, int32_t otherId = -1)
+{
+    Async_PostMapEventEnding(map, buffer, kNetworkingEvent, Socket_NoteEvent(id, otherId));
+}
+
 }  // namespace
 
 void Network_PostConnectEvent(int32_t serverId, int32_t clientId, int32_t port, int32_t otherPort, const char* ip,
                               int32_t type)
 {
+    SocketMutexGuard sockets;
     const EventKeys& keys = Keys();
     auto* map = new CDS_Map();
     map->AddPair(keys.type, type, nullptr);
@@ -49,7 +57,7 @@ void Network_PostConnectEvent(int32_t serverId, int32_t clientId, int32_t port, 
     map->AddPair(keys.otherPort, otherPort, nullptr);
     if (ip)
         map->AddPair(keys.ip, 0.0, ip);
-    Async_PostMapEvent(DsMap_Register(map), kNetworkingEvent);
+    Post(DsMap_Register(map), -1, serverId, clientId);
 }
 
 void Network_PostDataEvent(int32_t socketId, int32_t buffer, int32_t size, int32_t messageType)
@@ -64,7 +72,7 @@ void Network_PostDataEvent(int32_t socketId, int32_t buffer, int32_t size, int32
     AddPeer(map, socketId);
     if (messageType != kMessageTypeNone)
         map->AddPair(keys.messageType, messageType, nullptr);
-    Async_PostMapBufferEvent(DsMap_Register(map), buffer, kNetworkingEvent);
+    Post(DsMap_Register(map), buffer, socketId);
 }
 
 void Network_PostConnectResultEvent(int32_t socketId, bool succeeded)
@@ -77,5 +85,5 @@ void Network_PostConnectResultEvent(int32_t socketId, bool succeeded)
     map->AddPair(keys.id, socketId, nullptr);
     map->AddPair(keys.succeeded, succeeded ? 1 : 0, nullptr);
     AddPeer(map, socketId);
-    Async_PostMapEvent(DsMap_Register(map), kNetworkingEvent);
+    Post(DsMap_Register(map), -1, socketId);
 }

@@ -30,8 +30,19 @@ public:
     SocketMutexGuard& operator=(const SocketMutexGuard&) = delete;
 };
 
-// The first free slot, now in use; -1 when all are taken.
+// The first free slot, now in use; -1 when all are taken. A slot freed
+// while Networking events that name it wait for the game is not taken again
+// before they have run: what the game answers to them, or destroys, never
+// reaches the slot's next owner.
 int32_t Socket_AllocSlot();
+// Slots neither in use nor waiting for the events of their last owner.
+int32_t Socket_FreeSlotCount();
+// A Networking event that names the slots of these ids is posted now: the
+// callback to run once it has ended (the events end in the order they were posted).
+using SocketEventEnded = void (*)();
+SocketEventEnded Socket_NoteEvent(int32_t id, int32_t otherId = -1);
+// Events that name the slot wait for the game.
+bool Socket_EventsWaiting(int32_t id);
 // Frees the slot: a server is destroyed with its clients, and every socket
 // freed is let go of (Socket_Release), closed once its peer has what its
 // sends reported sent.

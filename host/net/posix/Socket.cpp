@@ -434,6 +434,16 @@ int SocketLookUp(const char* host, uint8_t address[4])
     return 0;
 }
 
+int64_t SocketAcceptQueue(SocketHandle listening)
+{
+    // A listening socket's information counts its queue in place of unacknowledged segments.
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (getsockopt(listening, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 || info.tcpi_state != TCP_LISTEN)
+        return -1;
+    return int64_t(info.tcpi_unacked);
+}
+
 int64_t SocketDescriptorLimit()
 {
     rlimit limit{};

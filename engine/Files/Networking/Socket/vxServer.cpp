@@ -10,6 +10,7 @@
 #include "Files/Networking/Network_Events.h"
 #include "Files/Networking/Network_Protocol.h"
 #include "Files/Networking/Network_Sockets.h"
+#include "Files/Networking/Socket/UnfinishedPool.h"
 #include "Files/Networking/Socket/vxSocket.h"
 #include "Files/Networking/WebSocket/WebSocket_Frame.h"
 #include "Files/Networking/WebSocket/WebSocket_Upgrade.h"
@@ -20,23 +21,11 @@
 #include "host/net/Socket.h"
 #include "host/net/SocketPoll.h"
 
-int64_t g_HandshakeWindow = kHandshakeWindow;
-int32_t g_ServerUnfinishedMost = kServerUnfinishedMost;
-
 namespace {
-
-// The fewest unfinished clients a server holds, whatever the descriptor limit.
-constexpr int64_t kUnfinishedFloor = 16;
 
 constexpr const char* kRefusedLine = "clients refused";
 constexpr const char* kGivenUpLine = "clients given up before their handshake ended, their places wanted";
 constexpr const char* kNotAcceptedLine = "accepts failed";
-
-// A client the game has not been told of yet: its handshake or upgrade is under way.
-bool Unfinished(const vxSocket* client)
-{
-    return client->state == kSocketStateAwaitingAnswer || client->state == kSocketStateAwaitingUpgrade;
-}
 
 }  // namespace
 
@@ -150,6 +139,7 @@ void vxServer::PollStream()
     TendClients();
     *work = *clients;
     const std::vector<host::SocketHandle> ready = ReadyHandles(*work);
+    queued = 0;
     if (std::binary_search(ready.begin(), ready.end(), listening->handle))
         AcceptWaiting();
     // The clients given up for newcomers have left the work table.
@@ -202,52 +192,52 @@ void vxServer::ReadClients(std::vector<vxSocket*>* readable)
     }
 }
 
-vxServer::ClientCounts vxServer::CountClients() const
+int32_t vxServer::Connected() const
 {
-    ClientCounts counts;
-    for (vxSocket* client : clients->sockets) {
-        if (!client || client == listening)
-            continue;
-        if (client->state == kSocketStateConnected) {
-            ++counts.connected;
-        } else if (Unfinished(client)) {
-            ++counts.unfinished;
-            if (!counts.oldest || client->connectStart < counts.oldest->connectStart)
-                counts.oldest = client;
-        }
-    }
-    return counts;
+    int32_t connected = 0;
+    for (vxSocket* client : clients->sockets)
+        connected += client && client != listening && client->state == kSocketStateConnected ? 1 : 0;
+    return connected;
 }
 
 bool vxServer::Full() const
 {
-    return CountClients().connected >= maxClients;
+    return Connected() >= maxClients;
 }
 
 void vxServer::AcceptWaiting()
 {
-    // A quarter of the descriptors the process may hold at most, so that they never take those the game needs.
-    const int64_t quarter = std::max<int64_t>(kUnfinishedFloor, host::SocketDescriptorLimit() / 4);
-    const int32_t unfinishedMost = int32_t(std::min<int64_t>(g_ServerUnfinishedMost, quarter));
-    for (int32_t accepted = 0; accepted < kServerAcceptsPerPoll; ++accepted) {
-        bool full = false;
-        if (!MayAccept(unfinishedMost, &full) || !AcceptClient(full))
+    // No room is made for a newcomer that is not there.
+    int64_t waiting = host::SocketAcceptQueue(listening->handle);
+    queued = std::max<int64_t>(waiting, 0);
+    UnfinishedPool pool = UnfinishedPool_Gather(this);
+    int32_t connected = Connected();
+    const int32_t accepts = UnfinishedPool_Share(pool, kServerAcceptsPerPoll);
+    int32_t giveUps = UnfinishedPool_Share(pool, std::min(kServerGiveUpsPerPoll, pool.most / 4));
+    for (int32_t accepted = 0; accepted < accepts && waiting != 0; ++accepted, --waiting) {
+        const bool full = connected >= maxClients;
+        if (!full && StartsUnfinished() && pool.count > 0 && pool.count >= pool.most) {
+            if (giveUps == 0 || !GiveUpOldest(&pool))
+                return;
+            --giveUps;
+        }
+        vxSocket* client = nullptr;
+        if (!AcceptClient(full, &pool, &client))
             return;
+        if (client && client->state == kSocketStateConnected)
+            ++connected;
+        else if (client && Client_Unfinished(client))
+            UnfinishedPool_Add(&pool, client);
     }
 }
 
-bool vxServer::MayAccept(int32_t unfinishedMost, bool* full)
+bool vxServer::GiveUpOldest(UnfinishedPool* pool)
 {
-    const ClientCounts counts = CountClients();
-    *full = counts.connected >= maxClients;
-    return *full || counts.unfinished < unfinishedMost || GiveUpOldest(counts);
-}
-
-bool vxServer::GiveUpOldest(const ClientCounts& counts)
-{
-    if (!counts.oldest || Timing_Microseconds() - counts.oldest->connectStart <= g_HandshakeWindow)
+    vxSocket* oldest = UnfinishedPool_TakeFor(pool, this, Timing_Microseconds());
+    if (!oldest)
         return false;
-    GiveUp(counts.oldest);
+    // A client of another server is given up by its own.
+    oldest->server->GiveUp(oldest);
     return true;
 }
 
@@ -284,12 +274,12 @@ void vxServer::WriteHeld(Throttled* line, const char* what, int64_t now, bool at
     line->written = now;
 }
 
-bool vxServer::AcceptClient(bool full)
+bool vxServer::AcceptClient(bool full, UnfinishedPool* pool, vxSocket** accepted)
 {
     host::SocketHandle handle = listening->Accept();
-    // Every descriptor taken: the oldest unfinished client past its window gives its own.
+    // Every descriptor taken: an unfinished client gives its own.
     if (handle == host::kInvalidSocket && !full && host::SocketLastError() == host::kSocketErrorTooManyFiles &&
-        GiveUpOldest(CountClients()))
+        GiveUpOldest(pool))
         handle = listening->Accept();
     if (handle == host::kInvalidSocket) {
         // An empty queue is no failure: the server accepts until it finds one.
@@ -310,7 +300,7 @@ bool vxServer::AcceptClient(bool full)
         client->debugger = true;
     } else {
         slot = Socket_AllocSlot();
-        if (slot < 0 && GiveUpOldest(CountClients()))
+        if (slot < 0 && GiveUpOldest(pool))
             slot = Socket_AllocSlot();
         if (slot < 0) {
             Refuse(client);
@@ -343,6 +333,7 @@ bool vxServer::AcceptClient(bool full)
         client->state = kSocketStateConnected;
         Network_PostConnectEvent(id, client->id, client->port, client->otherPort, client->ip, kNetworkEventConnect);
     }
+    *accepted = client;
     return true;
 }
 
@@ -379,8 +370,11 @@ bool vxServer::ReadClient(vxSocket* client, PollShare* share)
         return false;
     }
     // Gone at the first poll that finds its end with nothing more to hand
-    // over: the game may answer what came before it while the peer still reads.
-    if (!took && client->Ended()) {
+    // over and nothing handed over that the game has still to see. A Close,
+    // or a frame that broke the protocol, ends it at once: nothing may
+    // follow the Close answered, and its id is not taken again before the
+    // game has seen its events all the same.
+    if (!took && client->Ended() && (client->EndedByProtocol() || !Socket_EventsWaiting(client->id))) {
         Disconnect(client);
         return false;
     }
@@ -402,7 +396,7 @@ void vxServer::TendClients()
         else if (client->FlushOutgoing() < 0)
             client->LetGo("send failed, error", host::SocketLastError());
         client->GiveBackIdle(now);
-        const bool waiting = Unfinished(client);
+        const bool waiting = Client_Unfinished(client);
         // Dropped, not waited on for ever: a silent client would hold its place and socket slot for good.
         if (client->letGo) {
             client->Abort();
@@ -426,7 +420,7 @@ void vxServer::Disconnect(vxSocket* client)
     // Only a connection past its handshake is the IDE's link (one the link
     // let go is closed already): a stray one that goes before it finished
     // leaves the link as it is.
-    if (debugger && !Unfinished(client)) {
+    if (debugger && !Client_Unfinished(client)) {
         Debug_ClearBreakpoints();
         Debug_SetPaused(false);
         Debug_SetConnected(false);
@@ -574,6 +568,11 @@ void vxServer::UpgradeWebSocket(vxSocket* client, uint8_t* block, int32_t length
         return;
     }
     client->state = kSocketStateAwaitingAnswer;
+}
+
+bool vxServer::StartsUnfinished() const
+{
+    return !raw || type == eSocketType_ws;
 }
 
 bool vxServer::RemoveClient(vxSocket* client)

@@ -2,6 +2,12 @@
 // the connect handshake or raw, UDP servers, and WebSocket servers that
 // upgrade each client before the handshake. Every member runs with
 // SocketMutex held.
+//
+// Clients in their handshake or upgrade take no place until they finish it
+// (the first to finish takes a free place, those after it are refused). All
+// servers together hold a bounded number of them (UnfinishedPool): a
+// connection accepted past the bound, or short of a socket-table slot or a
+// descriptor, takes the room of one of them.
 #pragma once
 
 #include <cstdint>
@@ -11,24 +17,21 @@
 
 class vxSocket;
 struct PollShare;
+struct UnfinishedPool;
 
 constexpr int32_t kServerMaxClients = 1014;
 constexpr int32_t kServerReceiveBufferSize = 65536;
 constexpr int32_t kServerDebuggerBufferSize = 131072;
-// The most clients one poll accepts: a flood of connects cannot stall a frame.
+// The most clients one poll of the servers accepts, shared among the servers
+// that have connections queued: a flood of connects cannot stall a frame.
 constexpr int32_t kServerAcceptsPerPoll = 128;
-// Clients in their handshake or upgrade take no place until they finish it
-// (the first to finish takes a free place, those after it are refused); a
-// server holds this many of them at most besides its places, and no more
-// than a quarter of the descriptors the process may hold.
-constexpr int32_t kServerUnfinishedMost = 256;
-extern int32_t g_ServerUnfinishedMost;
-// Microseconds an unfinished client is sure to have for its handshake or
-// upgrade: while the server holds its most unfinished clients, or the socket
-// table or the descriptors run out first, a connection waiting to be
-// accepted takes the room of the oldest one past them.
-constexpr int64_t kHandshakeWindow = 2'000'000;
-extern int64_t g_HandshakeWindow;
+// The most unfinished clients one poll of the servers gives up for
+// newcomers, shared the same way: a close costs as much as an accept, and
+// clients accepted together, whose windows end together, go over several
+// polls. No more than a quarter of the bound either, however small the
+// descriptor limit makes it: a client just accepted stays for a few polls,
+// time for its answer to be read.
+constexpr int32_t kServerGiveUpsPerPoll = 32;
 // Microseconds between lines on clients refused, given up or not accepted:
 // those between are counted in the next line.
 constexpr int64_t kServerLogInterval = 1'000'000;
@@ -52,6 +55,8 @@ public:
     void UpgradeWebSocket(vxSocket* client, uint8_t* block, int32_t length);
     // False when the client was not in the clients table.
     bool RemoveClient(vxSocket* client);
+    // Its clients have a handshake or an upgrade to finish before they are the game's.
+    bool StartsUnfinished() const;
     // A client gone: out of the table, its slot freed, the disconnect event
     // when it had connected. A connection still open is let go of
     // (Socket_Release): the peer gets what the sends reported before it closes.
@@ -68,6 +73,10 @@ public:
     int32_t type = 0;
     int32_t maxClients = kServerMaxClients;
     int32_t clientCount = 0;
+    // Connections its listening socket held to be accepted at its last poll:
+    // the pool of unfinished clients reads it, where asking every server's
+    // socket at each server's poll would cost the square of their number.
+    int64_t queued = 0;
 
 private:
     // A console line that a flood of peers could ask for thousands of times
@@ -77,31 +86,23 @@ private:
         int32_t held = 0;
     };
 
-    struct ClientCounts {
-        int32_t connected = 0;
-        int32_t unfinished = 0;
-        // The unfinished client that was accepted first.
-        vxSocket* oldest = nullptr;
-    };
-
     void DestroyListening();
-    ClientCounts CountClients() const;
+    // Clients past their handshake.
+    int32_t Connected() const;
     // Every place taken by a client past its handshake.
     bool Full() const;
-    // Accepts the connections waiting, kServerAcceptsPerPoll at most; while
-    // the server holds its most unfinished clients, each none of which is
-    // past its window, they wait to be accepted.
+    // Accepts the connections waiting, its part of kServerAcceptsPerPoll at
+    // most; while the servers hold their most unfinished clients and none
+    // can give its room (UnfinishedPool_TakeFor), they wait to be accepted.
     void AcceptWaiting();
-    // Whether the next connection waiting may be accepted now; *full when the
-    // places are all taken (it is accepted to be refused). Gives up the
-    // oldest unfinished client past its window when the newcomer needs its room.
-    bool MayAccept(int32_t unfinishedMost, bool* full);
-    // Gives up the oldest unfinished client once it has had its window, for a
-    // newcomer that needs its room, its socket-table slot or its descriptor;
-    // false when there is none such.
-    bool GiveUpOldest(const ClientCounts& counts);
-    // False when no connection waited or the accept failed.
-    bool AcceptClient(bool full);
+    // Gives up an unfinished client of any server (UnfinishedPool_TakeFor)
+    // for a newcomer that needs its room, its socket-table slot or its
+    // descriptor; false when there is none such.
+    bool GiveUpOldest(UnfinishedPool* pool);
+    // Accepts the next connection waiting, refused when the server is full;
+    // the client kept goes into *accepted (none when it was refused). False
+    // when no connection waited or the accept failed.
+    bool AcceptClient(bool full, UnfinishedPool* pool, vxSocket** accepted);
     void Refuse(vxSocket* client);
     // A client that finished its handshake or upgrade once every place was
     // taken: refused as at its accept, the refusal in a binary message once
@@ -118,7 +119,10 @@ private:
     // and those cut short then share what is left over. Each poll starts at
     // another client, so that the share's end falls on each in turn.
     void ReadClients(std::vector<vxSocket*>* readable);
-    // Reads the client within the share; false when it is gone.
+    // Reads the client within the share; false when it is gone. A client
+    // whose peer ended its stream goes once the game has seen the events it
+    // handed over: the game answers them, and the peer reads the answers,
+    // while its id is still its own.
     bool ReadClient(vxSocket* client, PollShare* share);
     // Sends what waits for each client, and disconnects the clients let go
     // (a debugger's only when its send failed) and those that have not

@@ -155,6 +155,8 @@ public:
     // The peer ended the stream, the connection failed, or the peer broke or
     // closed the WebSocket protocol: nothing more will be read.
     bool Ended() const { return streamEnded || frameError || closeReceived; }
+    // The WebSocket protocol ended it: the peer sent its Close, or broke the protocol.
+    bool EndedByProtocol() const { return frameError || closeReceived; }
     // Cuts a run of received bytes into packets for the owner (none: the
     // game), while the poll's share lasts; the rest is kept for the next poll.
     void SplitPackets(vxServer* owner, uint8_t* run, int32_t length, int32_t messageType);

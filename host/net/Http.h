@@ -45,16 +45,17 @@ struct HttpLimits {
     // Reaching the server: name resolution, connection and TLS.
     long connectTimeoutMs = 30000;
     // Moving fewer than lowSpeedBytes a second for lowSpeedSeconds, waiting
-    // for the answer included: a server that trickles ends its transfer.
+    // for the answer included: a server that trickles ends its transfer. No
+    // limit is put on the whole transfer: an honest slow one runs to its end.
     long lowSpeedBytes = 1024;
     long lowSpeedSeconds = 30;
-    // The whole transfer, from its start: a response that keeps coming just
-    // above the low-speed limit ends here too, so that slow servers cannot
-    // hold for good the transfers that other requests wait for.
-    long transferTimeoutMs = 300000;
     // The most body bytes a transfer takes: a body announced or arriving
     // longer ends it once its headers are in.
     int64_t bodyCap = int64_t(256) << 20;
+    // The most body bytes of a response that is followed (a redirect, an
+    // authentication challenge), which is read and dropped before the next
+    // request goes: one longer ends the transfer.
+    int64_t followedBodyCap = int64_t(64) << 10;
 };
 
 void HttpSetLimits(const HttpLimits& limits);

@@ -8,6 +8,7 @@
 #include "Files/IO/Http/Http_Error.h"
 #include "Files/IO/Http/Http_Request.h"
 #include "Platform/ErrorPrint.h"
+#include "Platform/Support_Various.h"
 #include "host/net/Http.h"
 
 bool HTTP_InUse = false;
@@ -18,12 +19,22 @@ namespace {
 // Never freed: the thread serves until the process ends. Guarded by "HttpMutex".
 Thread* const g_HttpServer = new Thread{};
 bool g_HttpServerMade = false;
+HttpSlowRule g_SlowRule;
 
-// Records whose transfer has started and which the frame has not finished
-// yet. Guarded by "HttpMutex".
-std::vector<HTTP_REQ_CONTEXT_WIN32*>& Running()
+// A record whose transfer has started and which the frame has not finished
+// yet, with the window of its speed test: when it began and the bytes
+// received by then.
+struct RunningTransfer {
+    HTTP_REQ_CONTEXT_WIN32* record;
+    int64_t windowStart;
+    int32_t windowBytes;
+    bool counted;
+};
+
+// Guarded by "HttpMutex".
+std::vector<RunningTransfer>& Running()
 {
-    static auto* const running = new std::vector<HTTP_REQ_CONTEXT_WIN32*>;
+    static auto* const running = new std::vector<RunningTransfer>;
     return *running;
 }
 
@@ -34,6 +45,33 @@ std::deque<HTTP_REQ_CONTEXT_WIN32*>& Waiting()
 {
     static auto* const waiting = new std::deque<HTTP_REQ_CONTEXT_WIN32*>;
     return *waiting;
+}
+
+// Under "HttpMutex": whether another transfer may start.
+bool RoomForOneMore()
+{
+    const std::vector<RunningTransfer>& running = Running();
+    const auto counted = std::count_if(running.begin(), running.end(),
+                                       [](const RunningTransfer& transfer) { return transfer.counted; });
+    return counted < HTTP_MAX_TRANSFERS && running.size() < size_t(HTTP_MAX_RUNNING);
+}
+
+// Under "HttpMutex": each counted transfer whose window has passed stops
+// counting when it brought too few bytes in it, else starts a new one.
+void TestSpeeds(int64_t now)
+{
+    for (RunningTransfer& transfer : Running()) {
+        const int64_t span = now - transfer.windowStart;
+        if (!transfer.counted || span < g_SlowRule.windowMicroseconds)
+            continue;
+        const int32_t received = transfer.record->bytesReceived.load(std::memory_order_relaxed);
+        if (int64_t(received - transfer.windowBytes) * 1'000'000 < g_SlowRule.bytesPerSecond * span) {
+            transfer.counted = false;
+            continue;
+        }
+        transfer.windowStart = now;
+        transfer.windowBytes = received;
+    }
 }
 
 int HttpServer_Run(Thread*)
@@ -98,7 +136,7 @@ void Begin(HTTP_REQ_CONTEXT_WIN32* record, HttpRequestKind kind)
     // Without the thread the request ends as failed, as one that cannot
     // connect does, and the next request tries to make the thread again.
     const bool served = g_HttpServerMade || Thread_Start(g_HttpServer, HttpServer_Run, nullptr, "HTTP", 1);
-    Running().push_back(record);
+    Running().push_back({record, Timing_Microseconds(), 0, true});
     if (!served) {
         HttpWin32_LogError("the thread cannot be made", "Create Http Thread");
         HttpWin32_FormatError("the thread cannot be made", "Create Http Thread", record);
@@ -117,7 +155,7 @@ void Begin(HTTP_REQ_CONTEXT_WIN32* record, HttpRequestKind kind)
 void HTTP_StartTransfer(HTTP_REQ_CONTEXT_WIN32* record, HttpRequestKind kind)
 {
     MutexGuard http(Async_HttpMutex());
-    if (Running().size() >= size_t(HTTP_MAX_TRANSFERS)) {
+    if (!RoomForOneMore()) {
         // Just made, it is found at the head.
         Unlink(record);
         record->status = WaitingStatus(kind);
@@ -141,13 +179,14 @@ void HTTP_PollThreads()
     if (!HTTP_InUse)
         return;
     MutexGuard http(Async_HttpMutex());
-    std::vector<HTTP_REQ_CONTEXT_WIN32*>& running = Running();
+    std::vector<RunningTransfer>& running = Running();
     const auto ended = std::stable_partition(running.begin(), running.end(),
-                                             [](const HTTP_REQ_CONTEXT_WIN32* record) { return !Ended(record); });
-    std::for_each(ended, running.end(), Finish);
+                                             [](const RunningTransfer& transfer) { return !Ended(transfer.record); });
+    std::for_each(ended, running.end(), [](const RunningTransfer& transfer) { Finish(transfer.record); });
     running.erase(ended, running.end());
+    TestSpeeds(Timing_Microseconds());
     std::deque<HTTP_REQ_CONTEXT_WIN32*>& waiting = Waiting();
-    while (running.size() < size_t(HTTP_MAX_TRANSFERS) && !waiting.empty()) {
+    while (RoomForOneMore() && !waiting.empty()) {
         HTTP_REQ_CONTEXT_WIN32* record = waiting.front();
         waiting.pop_front();
         const HttpRequestKind kind = WaitingKind(record->status);
@@ -155,6 +194,12 @@ void HTTP_PollThreads()
         Async_LinkAtHead(record);
         Begin(record, kind);
     }
+}
+
+void HTTP_SetSlowRule(const HttpSlowRule& rule)
+{
+    MutexGuard http(Async_HttpMutex());
+    g_SlowRule = rule;
 }
 
 int32_t HTTP_WaitingCount()
@@ -166,13 +211,13 @@ int32_t HTTP_WaitingCount()
 void HTTP_AbortAll()
 {
     MutexGuard http(Async_HttpMutex());
-    std::vector<HTTP_REQ_CONTEXT_WIN32*>& running = Running();
-    for (HTTP_REQ_CONTEXT_WIN32* record : running) {
-        if (!Ended(record))
-            host::HttpStop(&record->response);
+    std::vector<RunningTransfer>& running = Running();
+    for (const RunningTransfer& transfer : running) {
+        if (!Ended(transfer.record))
+            host::HttpStop(&transfer.record->response);
     }
-    for (const HTTP_REQ_CONTEXT_WIN32* record : running) {
-        while (!Ended(record))
+    for (const RunningTransfer& transfer : running) {
+        while (!Ended(transfer.record))
             Thread_Sleep(1);
     }
     running.clear();

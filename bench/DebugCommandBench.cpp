@@ -10,8 +10,8 @@
 //   address took 0.8 s), and 8 such addresses, as the IDE's watches ask
 //   (goal: 4 ms, where gathering the objects for them took 13 ms);
 // - command 12, one 80,000-element array asked for 2,000 times in a 24 KB
-//   request, whose reply passes the bound and is refused (goal: 1 s, where
-//   the 2 GB reply took 11 s); reported with the bytes it held when it stopped.
+//   request, whose reply passes the bound and keeps the entries that fit
+//   (goal: 1 s, where the 2 GB reply took 11 s); reported with its bytes.
 // Bytes per reply are reported as the bytes processed.
 #include <benchmark/benchmark.h>
 
@@ -46,7 +46,7 @@ void Reply(benchmark::State& state, uint32_t command, std::vector<uint32_t> payl
         Buffer_Standard request;
         request.InitFromMemory(reinterpret_cast<uint8_t*>(payload.data()), int32_t(4 * payload.size()), BUFFER_FIXED, 1,
                                false);
-        reply.Seek(BUFFER_SEEK_START, 0);
+        Debug_BeginReply(&reply, command);
         Debug_ReadCommand(nullptr, &reply, &request, command);
         benchmark::DoNotOptimize(reply.data);
     }
@@ -133,7 +133,7 @@ void BM_ArraysPastTheBound(benchmark::State& state)
         payload.push_back(0);
     }
     Reply(state, 12, payload);
-    state.counters["refused"] = state.counters["reply_bytes"] > kDebugReplyBytes ? 1 : 0;
+    state.counters["cut"] = state.counters["reply_bytes"] < 2000.0 * (20 + 12 * 80000) ? 1 : 0;
 }
 BENCHMARK(BM_ArraysPastTheBound)->Unit(benchmark::kMillisecond);
 

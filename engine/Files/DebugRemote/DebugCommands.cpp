@@ -85,15 +85,19 @@ void WriteProgramState(vxSocket* client, IBuffer* reply, IBuffer* request)
     Debug_WriteVMState(reply, flags);
 }
 
+// The sub-replies that fit, each whole.
 void WriteBatch(vxSocket* client, IBuffer* reply, IBuffer* request)
 {
     const uint32_t count = Debug_ReadCount(request, 4);
-    Debug_WriteU32(reply, count);
-    for (uint32_t i = 0; i < count && !Debug_ReplyFull(reply); ++i) {
+    DebugList list = Debug_BeginList(reply);
+    for (uint32_t i = 0; i < count && Debug_ListTakes(&list); ++i) {
         const int32_t command = Debug_ReadS32(request);
         Debug_WriteU32(reply, uint32_t(command));
         Debug_ReadCommand(client, reply, request, uint32_t(command));
+        if (!Debug_ListKeeps(&list))
+            break;
     }
+    Debug_EndList(&list);
 }
 
 void SendHover(vxSocket* client, IBuffer* reply)

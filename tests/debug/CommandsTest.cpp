@@ -564,6 +564,33 @@ TEST_F(DebugCommandTest, AnIdeThatReadsGetsEveryReplyOfASendJustUnderTheBound)
     EXPECT_TRUE(Debug_IsConnected());
 }
 
+// Requests an IDE left waiting when it went are its own: the IDE that
+// connects next gets none of their replies, only those to what it asks.
+TEST_F(DebugCommandTest, RequestsLeftWaitingGoWithTheirIde)
+{
+    DebugBacklog_SetPollBudget(0);
+    std::string burst;
+    for (uint32_t echo = 1; echo <= 20; ++echo)
+        burst += Packet(kStatus, {echo, 0});
+    ide->peer.Send(burst);
+    Debug_Poll();
+    const auto [command, payload] = ide->ReadReply([] {}, std::chrono::milliseconds(2000));
+    EXPECT_EQ(command, kStatus);
+    ide->peer.Close();
+    EXPECT_TRUE(PollUntil([] { return !Debug_IsConnected(); }));
+    Ide next(port);
+    Connect(next);
+    next.Send(kStatus, {77, 0});
+    for (int poll = 0; poll < 30; ++poll) {
+        const auto [answered, status] = next.ReadReply([] { Debug_Poll(); }, std::chrono::milliseconds(2000));
+        ASSERT_EQ(answered, kStatus);
+        ASSERT_GE(status.size(), 8u);
+        EXPECT_EQ(WordAt(status, 4), 77u) << "the new IDE's own echo";
+        if (WordAt(status, 4) == 77u)
+            break;
+    }
+}
+
 // A page of a map's entries as the IDE expects it, from the map's traversal:
 // the list count, the page's kind, index and start, the entry count, the
 // number sent, and each entry's real key and value.

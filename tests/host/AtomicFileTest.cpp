@@ -189,6 +189,11 @@ TEST_F(AtomicFile, SaveFoldersOfKilledSavesAreRemovedByALaterSaveThere)
         const std::string gameFolder = ".level.2000000000.3.save";
         fs::create_directory(folder + "/" + gameFolder);
         Write(folder + "/" + gameFolder + "/inner.bin", "the game's");
+        // A link named as a save folder is, to one marked as they are.
+        const std::string elsewhere = Path(beneath ? "elsewhere-below" : "elsewhere-plain");
+        MakeSaveFolder(elsewhere);
+        const std::string link = ".linked.2000000000.4.save";
+        fs::create_directory_symlink(elsewhere, folder + "/" + link);
         // Marked, but of a live process (the first one), and of this
         // process's number, locked by a writer.
         const std::string others[] = {".save.bin.1.0.save", ".save.bin." + self + ".77.save"};
@@ -210,7 +215,7 @@ TEST_F(AtomicFile, SaveFoldersOfKilledSavesAreRemovedByALaterSaveThere)
         for (int i = 0; i < 3; ++i)
             ASSERT_GT(SaveInAChild(folder + "/save.bin", beneath, nullptr, &killed), 0);
         EXPECT_EQ(Names(folder + "/" + killed), std::vector<std::string>{"save.bin"});
-        std::vector<std::string> expected = {live, gameFolder};
+        std::vector<std::string> expected = {live, gameFolder, link};
         expected.insert(expected.end(), std::begin(games), std::end(games));
         expected.insert(expected.end(), std::begin(others), std::end(others));
         std::vector<std::string> before = expected;
@@ -227,6 +232,7 @@ TEST_F(AtomicFile, SaveFoldersOfKilledSavesAreRemovedByALaterSaveThere)
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(Names(folder), expected);
         EXPECT_EQ(Read(folder + "/" + gameFolder + "/inner.bin"), "the game's");
+        EXPECT_EQ(Read(elsewhere + "/inner.bin"), "partial") << "never followed";
 
         close(release[1]);
         int status = 0;

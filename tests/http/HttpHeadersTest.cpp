@@ -158,30 +158,36 @@ TEST_F(HttpTest, AContentLengthNeverGoesOutNegativeOrPastTheBody)
         bool textBody;
         size_t sent;
         bool refused;
+        bool noBody = false;
     } cases[] = {
-        {"-5", false, 64, true},   {"99999999999999999999", false, 64, false},
-        {"20", false, 20, false},  {"64", false, 64, false},
-        {"100", false, 64, false}, {"abc", false, 64, true},
-        {"", false, 64, true},     {" 30 ", false, 30, false},
-        {"+5", false, 64, true},   {"12abc", false, 64, true},
-        {"0", false, 0, false},    {"4", true, 4, false},
-        {"100", true, 10, false},  {"-1", true, 10, true},
+        {"-5", false, 0, true, true}, {"-5", false, 64, true},    {"99999999999999999999", false, 64, false},
+        {"20", false, 20, false},     {"64", false, 64, false},   {"100", false, 64, false},
+        {"abc", false, 64, true},     {"", false, 64, true},      {" 30 ", false, 30, false},
+        {"+5", false, 64, true},      {"12abc", false, 64, true}, {"0", false, 0, false},
+        {"4", true, 4, false},        {"100", true, 10, false},   {"-1", true, 10, true},
     };
     size_t seen = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.header) + (c.textBody ? " with a text" : " with a buffer"));
+        SCOPED_TRACE(std::string(c.header) +
+                     (c.noBody         ? " without a body"
+                          : c.textBody ? " with a text"
+                                       : " with a buffer"));
         consoles.error.Clear();
         const double map = Number(Call("ds_map_create"));
         Call("ds_map_add", {Real(map), Str("Content-Length"), Str(c.header)});
-        const Val body = c.textBody ? Str(text.c_str()) : Real(buffer);
-        const HttpEvent event = FinalEvent(
-            Number(Call("http_request", {Str(server.Url("/").c_str()), Str("POST"), Real(map), body})));
+        const Val body = c.noBody ? Real(-1) : c.textBody ? Str(text.c_str()) : Real(buffer);
+        const HttpEvent event = FinalEvent(Number(
+            Call("http_request", {Str(server.Url("/").c_str()), Str(c.noBody ? "GET" : "POST"), Real(map), body})));
         Call("ds_map_destroy", {Real(map)});
         ASSERT_FALSE(event.map.empty());
         ASSERT_EQ(server.Requests().size(), ++seen);
         const RequestSeen request = server.Requests().back();
-        EXPECT_EQ(request.Header("Content-Length"), std::to_string(c.sent));
-        EXPECT_EQ(request.body, (c.textBody ? text : bytes).substr(0, c.sent));
+        if (c.noBody) {
+            EXPECT_FALSE(request.Has("Content-Length")) << "refused, and no body to measure";
+        } else {
+            EXPECT_EQ(request.Header("Content-Length"), std::to_string(c.sent));
+            EXPECT_EQ(request.body, (c.textBody ? text : bytes).substr(0, c.sent));
+        }
         const std::string refusal = "http_request: the Content-Length \"" + std::string(c.header) +
             "\" is refused: it is no length\n";
         EXPECT_EQ(consoles.error.Text(), c.refused ? refusal : "");

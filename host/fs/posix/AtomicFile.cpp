@@ -181,16 +181,20 @@ bool AtomicFileMakeSaveFolder(int folder, const std::string& target, AtomicSave*
         const int fd = openat(folder, name.c_str(), kOpenFolder);
         if (fd < 0 && errno == ENOENT)
             continue;
-        if (fd >= 0 && flock(fd, LOCK_EX) == 0 && !AtomicFileNames(folder, name.c_str(), fd)) {
+        if (fd < 0) {
+            unlinkat(folder, name.c_str(), AT_REMOVEDIR);
+            return false;
+        }
+        // A file system without locks saves unlocked. One swept before the
+        // lock is no longer the name's: it is made again.
+        flock(fd, LOCK_EX);
+        if (!AtomicFileNames(folder, name.c_str(), fd)) {
             close(fd);
             continue;
         }
-        if (fd < 0 || fchmod(fd, kSaveFolderMode) != 0 || !AtomicFileNames(folder, name.c_str(), fd)) {
-            unlinkat(folder, name.c_str(), AT_REMOVEDIR);
-            if (fd >= 0)
-                close(fd);
-            return false;
-        }
+        // A file system without the mode (FAT) leaves the folder unmarked: the
+        // save goes on, and what a kill leaves of it is never swept.
+        fchmod(fd, kSaveFolderMode);
         out->saveFolder = fd;
         out->saveName = std::move(name);
         return true;

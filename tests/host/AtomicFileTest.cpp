@@ -122,7 +122,9 @@ TEST_F(AtomicFile, APipeOrADeviceIsNeverReplaced)
 
 // A save begun in a child process that is then killed, or, given the pipe
 // `release`, that goes on until the pipe is closed; its save folder's name.
-pid_t SaveInAChild(const std::string& target, bool beneath, const int* release, std::string* made)
+// A killed child is reaped, or with keepZombie waited for and left a zombie.
+pid_t SaveInAChild(const std::string& target, bool beneath, const int* release, std::string* made,
+                   bool keepZombie = false)
 {
     int made_pipe[2];
     if (pipe(made_pipe) != 0)
@@ -156,8 +158,9 @@ pid_t SaveInAChild(const std::string& target, bool beneath, const int* release, 
     const ssize_t length = child > 0 ? read(made_pipe[0], name, sizeof(name)) : -1;
     close(made_pipe[0]);
     made->assign(name, length > 0 ? size_t(length) : 0);
+    siginfo_t info;
     if (!release && child > 0)
-        waitpid(child, nullptr, 0);
+        waitid(P_PID, id_t(child), &info, WEXITED | (keepZombie ? WNOWAIT : 0));
     return child;
 }
 
@@ -241,6 +244,24 @@ TEST_F(AtomicFile, SaveFoldersOfKilledSavesAreRemovedByALaterSaveThere)
         EXPECT_EQ(Read(folder + "/live.bin"), "half of it");
         close(locked);
     }
+}
+
+// A process killed in the middle of a save and not yet reaped by its parent
+// holds its number as a zombie: it writes nothing more, and its save folder
+// goes like any killed one's.
+TEST_F(AtomicFile, TheSaveFolderOfAKilledProcessNotYetReapedGoes)
+{
+    const std::string folder = Path("zombie");
+    fs::create_directories(folder);
+    std::string killed;
+    const pid_t zombie = SaveInAChild(folder + "/save.bin", false, nullptr, &killed, true);
+    ASSERT_GT(zombie, 0);
+    ASSERT_TRUE(fs::is_directory(folder + "/" + killed));
+    host::AtomicSave save;
+    ASSERT_TRUE(host::AtomicFile_Begin((folder + "/other.bin").c_str(), &save));
+    EXPECT_TRUE(host::AtomicFile_Commit(&save, true));
+    EXPECT_EQ(Names(folder), std::vector<std::string>{"other.bin"});
+    waitpid(zombie, nullptr, 0);
 }
 
 // Runs the save in a child as the user "nobody" (65534), which a save

@@ -80,11 +80,31 @@ bool AtomicFileNames(int folder, const char* name, int fd)
         named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
 
-// The maker is gone, or is this process (an earlier run may have had its
-// number): the lock then tells whether a writer still holds the folder.
+// A process killed and not yet reaped by its parent writes nothing more.
+bool AtomicFileZombie(pid_t pid)
+{
+    char path[64];
+    snprintf(path, sizeof(path), "/proc/%d/stat", int(pid));
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char stat[512];
+    const ssize_t length = read(fd, stat, sizeof(stat) - 1);
+    close(fd);
+    if (length <= 0)
+        return false;
+    const std::string_view text(stat, size_t(length));
+    // The state follows the name, which ends at the last ')'.
+    const size_t end = text.rfind(')');
+    return end != std::string_view::npos && end + 2 < text.size() && (text[end + 2] == 'Z' || text[end + 2] == 'X');
+}
+
+// The maker is gone (or dead and not yet reaped), or is this process (an
+// earlier run may have had its number): the lock then tells whether a
+// writer still holds the folder.
 bool AtomicFileOwnerGone(pid_t pid)
 {
-    return pid == getpid() || (kill(pid, 0) != 0 && errno == ESRCH);
+    return pid == getpid() || (kill(pid, 0) != 0 && errno == ESRCH) || AtomicFileZombie(pid);
 }
 
 // A folder of the save folders' mode, of this user.

@@ -260,16 +260,6 @@ bool Debug_ReplyHasRoom(const IBuffer* reply, int64_t bytes)
     return !StateOf(reply).full && reply->cursor + bytes <= g_ReplyBound;
 }
 
-bool Debug_KeepEntry(IBuffer* reply, int32_t start)
-{
-    ReplyState& state = StateOf(reply);
-    if (!state.broken)
-        return true;
-    reply->Seek(BUFFER_SEEK_START, start);
-    state.broken = false;
-    return false;
-}
-
 DebugList Debug_BeginList(IBuffer* reply)
 {
     const bool room = Debug_ReplyHasRoom(reply, sizeof(uint32_t));
@@ -283,10 +273,16 @@ bool Debug_ListTakes(DebugList* list)
     return !Debug_ReplyFull(list->reply);
 }
 
+// A refused write broke the entry: it goes back to its start, and the reply
+// is whole again.
 bool Debug_ListKeeps(DebugList* list)
 {
-    if (!Debug_KeepEntry(list->reply, list->entryStart))
+    ReplyState& state = StateOf(list->reply);
+    if (state.broken) {
+        list->reply->Seek(BUFFER_SEEK_START, list->entryStart);
+        state.broken = false;
         return false;
+    }
     ++list->count;
     return true;
 }

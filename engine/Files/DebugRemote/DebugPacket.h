@@ -51,9 +51,6 @@ bool Debug_ReplyFull(const IBuffer* reply);
 // Whether that many bytes more would keep the reply within the bound (an
 // entry checks before it makes what it would write).
 bool Debug_ReplyHasRoom(const IBuffer* reply, int64_t bytes);
-// An entry of a list ends: true when it fit whole; else it is taken back to
-// its start, where it began (its cursor), and the list ends there.
-bool Debug_KeepEntry(IBuffer* reply, int32_t start);
 
 // A list of the reply: its u32 count first, patched at its end to the
 // entries it kept.

@@ -1,7 +1,6 @@
 #include "Files/IO/Http/Http_Headers.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <string>

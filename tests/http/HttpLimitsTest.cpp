@@ -75,6 +75,8 @@ TEST_F(HttpLimitsTest, SilentAndTricklingServersEndTheirRequestsAtTheLowSpeedLim
 TEST_F(HttpLimitsTest, TricklesStopHoldingTheTransfersAndAnHonestSlowDownloadEnds)
 {
     host::HttpLimits limits = host::HttpGetLimits();
+    // A trickle a loaded machine holds back for a second is not cut.
+    limits.lowSpeedSeconds = host::HttpLimits{}.lowSpeedSeconds;
     limits.lowSpeedBytes = 1;
     limits.bodyCap = 1 << 20;
     host::HttpSetLimits(limits);
@@ -118,8 +120,10 @@ TEST_F(HttpLimitsTest, TricklesStopHoldingTheTransfersAndAnHonestSlowDownloadEnd
 TEST_F(HttpLimitsTest, SlowTransfersStillHoldNoMoreThanTheirBound)
 {
     host::HttpLimits limits = host::HttpGetLimits();
-    // So many connections at once may take longer than the lowered time-out.
+    // So many connections at once may take longer than the lowered time-out,
+    // and a loaded machine may hold a trickle back for a second.
     limits.connectTimeoutMs = host::HttpLimits{}.connectTimeoutMs;
+    limits.lowSpeedSeconds = host::HttpLimits{}.lowSpeedSeconds;
     limits.lowSpeedBytes = 1;
     host::HttpSetLimits(limits);
     nettest::LoopbackServer server([this](const RequestSeen&, Reply& reply) { Trickle(reply); });

@@ -9,7 +9,9 @@
 //   ds_map of 10^5 and 10^6 entries, the pages spread over it
 //   (BM_MapPageBurst). Each poll is timed; worst_poll_ms is the longest
 //   (goal: at 10^6 within 3 times the one at 10^5, and under 100 ms), with
-//   the polls the burst took.
+//   the polls the burst took. The structs made for a size stay: run each
+//   size of BM_StructBurst in a process of its own
+//   (--benchmark_filter='StructBurst/100000/', then 'StructBurst/1000000/').
 // Run the forms in alternated repetitions on a loaded machine
 // (--benchmark_repetitions=5 --benchmark_enable_random_interleaving=true).
 #include <benchmark/benchmark.h>

@@ -14,6 +14,7 @@
 
 #include "host/fs/AtomicFile.h"
 #include "tests/host/FsTestSupport.h"
+#include "tests/support/DescriptorShortage.h"
 
 namespace {
 
@@ -439,6 +440,130 @@ TEST_F(AtomicFile, ASweepThatCannotSeeTheWriterNeverTakesALiveSave)
             EXPECT_EQ(Names(folder), std::vector<std::string>{"saved.bin"});
             fs::remove(folder + "/saved.bin");
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A save of "whole" over saved.bin in a child that stops at each of its
+// system calls and is killed at the given one. False when the child may not
+// be traced; else whether it was killed (or saved whole before that step).
+bool SaveKilledAtStep(const std::string& folder, bool beneath, int step, bool* killed)
+{
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+            _exit(3);
+        raise(SIGSTOP);
+        host::AtomicSave save;
+        const bool begun = beneath ? host::AtomicFile_BeginBeneath(folder.c_str(), "saved.bin", &save)
+                                   : host::AtomicFile_Begin((folder + "/saved.bin").c_str(), &save);
+        _exit(begun && fputs("whole", save.file) >= 0 && host::AtomicFile_Commit(&save, true) ? 0 : 1);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) {
+        waitpid(child, nullptr, 0);
+        return false;
+    }
+    ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    int stops = 0;
+    int signal = 0;
+    *killed = false;
+    while (ptrace(PTRACE_SYSCALL, child, nullptr, signal) == 0 && waitpid(child, &status, 0) == child &&
+           WIFSTOPPED(status)) {
+        signal = WSTOPSIG(status) == (SIGTRAP | 0x80) ? 0 : WSTOPSIG(status);
+        if (signal == 0 && ++stops == step) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            *killed = true;
+            return true;
+        }
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The save of another process into the folder, which sweeps it first.
+bool SaveInAnotherProcess(const std::string& folder)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        host::AtomicSave save;
+        _exit(host::AtomicFile_Begin((folder + "/other.bin").c_str(), &save) && host::AtomicFile_Commit(&save, true)
+                  ? 0
+                  : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A save killed at any of its steps, in a folder whose group its new folders
+// take (set-group-ID, as shared folders are), leaves the old file or the
+// whole new one, and nothing that the next process's save does not remove:
+// a save folder killed before its mode was set still has the bit it took
+// from its parent.
+TEST_F(AtomicFile, ASaveKilledAtAnyStepLeavesNothingTheNextSaveKeeps)
+{
+    for (const bool beneath : {false, true}) {
+        const std::string folder = Path(beneath ? "below" : "plain");
+        fs::create_directory(folder);
+        ASSERT_EQ(chmod(folder.c_str(), S_ISGID | 0775), 0);
+        Write(folder + "/saved.bin", "old");
+        bool killed = true;
+        for (int step = 1; killed; ++step) {
+            SCOPED_TRACE(std::string(beneath ? "below a folder" : "by path") + ", killed at step " +
+                         std::to_string(step));
+            if (!SaveKilledAtStep(folder, beneath, step, &killed))
+                GTEST_SKIP() << "this process may not trace its children";
+            ASSERT_TRUE(SaveInAnotherProcess(folder));
+            const std::string saved = Read(folder + "/saved.bin");
+            EXPECT_TRUE(saved == "old" || saved == "whole") << saved;
+            EXPECT_EQ(Names(folder), (std::vector<std::string>{"other.bin", "saved.bin"}));
+            for (const std::string& name : Names(folder)) {
+                if (name != "other.bin" && name != "saved.bin")
+                    fs::remove_all(folder + "/" + name);
+            }
+        }
+    }
+}
+
+// A killed save's folder, then the process's first save into that folder
+// while it has a descriptor or two left: the save fails, and once the
+// descriptors are back the next save sweeps the folder, which the first
+// could not list whole. In a child, whose first save into the folder it is.
+TEST_F(AtomicFile, ASweepShortOfDescriptorsIsTriedAgainAtTheNextSave)
+{
+    const std::string folder = Path("short");
+    fs::create_directory(folder);
+    for (const size_t spare : {1, 2}) {
+        SCOPED_TRACE(spare);
+        std::string killed;
+        ASSERT_GT(SaveInAChild(folder + "/save.bin", false, nullptr, &killed), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            bool first = false;
+            {
+                fdtest::DescriptorShortage shortage(64);
+                if (!shortage.TakeAll(spare))
+                    _exit(3);
+                host::AtomicSave save;
+                first = host::AtomicFile_Begin((folder + "/other.bin").c_str(), &save);
+                if (first)
+                    host::AtomicFile_Discard(&save);
+            }
+            host::AtomicSave save;
+            _exit(!first && host::AtomicFile_Begin((folder + "/other.bin").c_str(), &save) &&
+                          host::AtomicFile_Commit(&save, true)
+                      ? 0
+                      : 2);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_EQ(status, 0) << "the save short of descriptors failed, the next one saved";
+        EXPECT_EQ(Names(folder), std::vector<std::string>{"other.bin"}) << killed << " is swept";
     }
 }
 

@@ -50,7 +50,7 @@ bool AtomicFileDigits(std::string_view text)
         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The process that made a save folder, from its name as AtomicFileMake
+// The process that made a save folder, from its name as AtomicFileMakeSaveFolder
 // gives it: ".<target>.<pid>.<count>.save". False for any other name.
 bool AtomicFileOwner(std::string_view name, pid_t* pid)
 {
@@ -107,65 +107,87 @@ bool AtomicFileOwnerGone(pid_t pid)
     return pid == getpid() || (kill(pid, 0) != 0 && errno == ESRCH) || AtomicFileZombie(pid);
 }
 
-// A folder of the save folders' mode, of this user.
+// A folder of the save folders' mode, of this user. A folder made in one
+// whose group passes on (set-group-ID) has that bit until its mode is set:
+// a save killed in between leaves it so.
 bool AtomicFileIsSaveFolder(const struct stat& info)
 {
-    return S_ISDIR(info.st_mode) && (info.st_mode & 07777) == kSaveFolderMode && info.st_uid == geteuid();
+    return S_ISDIR(info.st_mode) && (info.st_mode & 07777 & ~S_ISGID) == kSaveFolderMode && info.st_uid == geteuid();
 }
 
-// The names in the open folder but "." and "..".
-std::vector<std::string> AtomicFileEntries(int folder)
+// Whether an open failed for want of descriptors, which come back.
+bool AtomicFileShortOfDescriptors()
 {
-    std::vector<std::string> names;
+    return errno == EMFILE || errno == ENFILE;
+}
+
+// The names in the open folder but "." and ".."; false when it cannot be
+// listed.
+bool AtomicFileEntries(int folder, std::vector<std::string>* names)
+{
     const int listed = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* stream = listed >= 0 ? fdopendir(listed) : nullptr;
     if (!stream) {
         if (listed >= 0)
             close(listed);
-        return names;
+        return false;
     }
     while (const dirent* entry = readdir(stream)) {
         const std::string_view name = entry->d_name;
         if (name != "." && name != "..")
-            names.emplace_back(name);
+            names->emplace_back(name);
     }
     closedir(stream);
-    return names;
+    return true;
 }
 
 // Removes the save folder, open and locked at fd, with the files in it,
-// whatever their permissions; a folder found inside keeps it.
-void AtomicFileRemoveSaveFolder(int folder, const char* name, int fd)
+// whatever their permissions; a folder found inside keeps it. False when
+// it could not be listed.
+bool AtomicFileRemoveSaveFolder(int folder, const char* name, int fd)
 {
-    for (const std::string& entry : AtomicFileEntries(fd))
+    std::vector<std::string> entries;
+    if (!AtomicFileEntries(fd, &entries))
+        return false;
+    for (const std::string& entry : entries)
         unlinkat(fd, entry.c_str(), 0);
     unlinkat(folder, name, AT_REMOVEDIR);
+    return true;
 }
 
 // Removes the save folders that saves into the folder never finished: named
 // as this code names them, of the save folders' mode, of this user, whose
 // maker is gone and whose lock no writer holds. Anything else, another's,
-// stays.
-void AtomicFileSweep(int folder)
+// stays. False when the folder, or a save folder to remove, could not be
+// read for want of descriptors: the sweep is to be tried again.
+bool AtomicFileSweep(int folder)
 {
-    for (const std::string& name : AtomicFileEntries(folder)) {
+    std::vector<std::string> names;
+    if (!AtomicFileEntries(folder, &names))
+        return false;
+    bool whole = true;
+    for (const std::string& name : names) {
         pid_t pid = 0;
         struct stat info;
         if (!AtomicFileOwner(name, &pid) || !AtomicFileOwnerGone(pid) ||
             fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !AtomicFileIsSaveFolder(info))
             continue;
         const int fd = openat(folder, name.c_str(), kOpenFolder);
-        if (fd < 0)
+        if (fd < 0) {
+            whole = whole && !AtomicFileShortOfDescriptors();
             continue;
+        }
         struct stat opened;
         if (fstat(fd, &opened) == 0 && AtomicFileIsSaveFolder(opened) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
             AtomicFileNames(folder, name.c_str(), fd))
-            AtomicFileRemoveSaveFolder(folder, name.c_str(), fd);
+            whole = AtomicFileRemoveSaveFolder(folder, name.c_str(), fd) && whole;
         close(fd);
     }
+    return whole;
 }
 
-// The first save into a folder in this run sweeps it.
+// The first save into a folder in this run sweeps it; one that could not
+// sweep it whole, the next again.
 void AtomicFileSweepOnce(int folder)
 {
     char self[64];
@@ -180,8 +202,8 @@ void AtomicFileSweepOnce(int folder)
         key = std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
     else
         return;
-    if (AtomicFileSwept().insert(key).second)
-        AtomicFileSweep(folder);
+    if (!AtomicFileSwept().contains(key) && AtomicFileSweep(folder))
+        AtomicFileSwept().insert(key);
 }
 
 // A new save folder for the target in the folder, locked, its mode set

@@ -266,17 +266,21 @@ TEST_F(AtomicFile, TheSaveFolderOfAKilledProcessNotYetReapedGoes)
 }
 
 // Runs the save in a child as the user "nobody" (65534), which a save
-// killed there leaves; false when the child cannot drop to that user (this
-// process is not root) or did not save.
+// killed there leaves, by path or below the target's folder; false when the
+// child cannot drop to that user (this process is not root) or did not save.
 constexpr uid_t kOtherUser = 65534;
-bool SaveAsOtherUser(const std::string& target, bool killed)
+bool SaveAsOtherUser(const std::string& target, bool killed, bool beneath = false)
 {
     const pid_t child = fork();
     if (child == 0) {
         if (setgroups(0, nullptr) != 0 || setgid(kOtherUser) != 0 || setuid(kOtherUser) != 0)
             _exit(3);
         host::AtomicSave save;
-        if (!host::AtomicFile_Begin(target.c_str(), &save))
+        const size_t slash = target.rfind('/');
+        const bool begun = beneath
+            ? host::AtomicFile_BeginBeneath(target.substr(0, slash).c_str(), target.substr(slash + 1).c_str(), &save)
+            : host::AtomicFile_Begin(target.c_str(), &save);
+        if (!begun)
             _exit(2);
         fputs("whole", save.file);
         if (killed)
@@ -330,6 +334,47 @@ TEST_F(AtomicFile, AnUnreadableSaveFolderGoesAtItsOwnUsersNextSaveOnly)
     ASSERT_TRUE(SaveAsOtherUser(folder + "/next.bin", false));
     EXPECT_EQ(Names(folder), (std::vector<std::string>{"next.bin", "root.bin", "t.bin"}));
     EXPECT_EQ(Read(target), "old");
+}
+
+// Saves as a user who is not root, both ways, into folders of the modes a
+// user meets: one that user may not write fails and leaves the old file and
+// nothing beside it; one the user may write but not list takes the save; in
+// a shared folder (sticky, everyone's), another's file is not replaced, and
+// the user's own is.
+TEST_F(AtomicFile, SavesAsAUserIntoFoldersOfTheModesUsersMeet)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can run saves as another user";
+    ASSERT_EQ(chmod(root.c_str(), 0755), 0);
+    const struct {
+        const char* rule;
+        mode_t mode;
+        uid_t owner;
+        const char* target;
+        bool saved;
+        std::vector<std::string> after;
+    } cases[] = {
+        {"read-only, over a file", 0555, kOtherUser, "old.txt", false, {"old.txt"}},
+        {"read-only, a new file", 0555, kOtherUser, "new.txt", false, {"old.txt"}},
+        {"written, not listed", 0300, kOtherUser, "new.txt", true, {"new.txt", "old.txt"}},
+        {"shared, over root's file", S_ISVTX | 0777, 0, "old.txt", false, {"old.txt"}},
+        {"shared, a file of one's own", S_ISVTX | 0777, 0, "new.txt", true, {"new.txt", "old.txt"}},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        for (const bool beneath : {false, true}) {
+            SCOPED_TRACE(std::string(c.rule) + (beneath ? ", below the folder" : ", by path"));
+            const std::string folder = Path(std::to_string(index++));
+            fs::create_directory(folder);
+            Write(folder + "/old.txt", "old");
+            ASSERT_EQ(chown(folder.c_str(), c.owner, c.owner), 0);
+            ASSERT_EQ(chown((folder + "/old.txt").c_str(), c.owner, c.owner), 0);
+            ASSERT_EQ(chmod(folder.c_str(), c.mode), 0);
+            EXPECT_EQ(SaveAsOtherUser(folder + "/" + c.target, false, beneath), c.saved);
+            EXPECT_EQ(Read(folder + "/old.txt"), "old");
+            EXPECT_EQ(Names(folder), c.after);
+        }
+    }
 }
 
 // What a save of another run does to the save folders of a folder when it

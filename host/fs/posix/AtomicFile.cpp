@@ -324,7 +324,9 @@ bool AtomicFile_Begin(const char* target, AtomicSave* out)
         parent = "/";
     if (name.empty())
         return false;
-    const int folder = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // Opened for its place alone: a folder its user may write but not list
+    // takes saves as well.
+    const int folder = open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     return folder >= 0 && AtomicFileBeginIn(folder, name, 0, out);
 }
 

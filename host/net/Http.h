@@ -1,8 +1,8 @@
 // HTTP and HTTPS transfers. Every transfer of the process runs on the one
 // thread that serves them (HttpServe), which drives them all at once: a slow
 // server holds only its own transfer, however many run. Each running
-// transfer holds a connection, and so a descriptor: the callers start at
-// most eight at once, and as many idle connections are kept for later
+// transfer holds a connection, and so a descriptor: the callers bound how
+// many run at once, and eight idle connections are kept for later
 // transfers. Only http and https are spoken, as HTTP/1.1 with the agent
 // "Lumbrix HTTP". TLS always verifies the server's chain and host name;
 // redirects are followed (at most 10, to http and https only); credentials

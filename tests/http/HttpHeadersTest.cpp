@@ -160,11 +160,29 @@ TEST_F(HttpTest, AContentLengthNeverGoesOutNegativeOrPastTheBody)
         bool refused;
         bool noBody = false;
     } cases[] = {
-        {"-5", false, 0, true, true}, {"-5", false, 64, true},    {"99999999999999999999", false, 64, false},
-        {"20", false, 20, false},     {"64", false, 64, false},   {"100", false, 64, false},
-        {"abc", false, 64, true},     {"", false, 64, true},      {" 30 ", false, 30, false},
-        {"+5", false, 64, true},      {"12abc", false, 64, true}, {"0", false, 0, false},
-        {"4", true, 4, false},        {"100", true, 10, false},   {"-1", true, 10, true},
+        {"-5", false, 0, true, true},
+        {"-5", false, 64, true},
+        {"99999999999999999999", false, 64, false},
+        {"20", false, 20, false},
+        {"64", false, 64, false},
+        {"100", false, 64, false},
+        {"abc", false, 64, true},
+        {"", false, 64, true},
+        {" 30 ", false, 30, false},
+        {"+5", false, 64, true},
+        {"12abc", false, 64, true},
+        {"0", false, 0, false},
+        {"4", true, 4, false},
+        {"100", true, 10, false},
+        {"-1", true, 10, true},
+        {"007", false, 7, false},
+        {"\t5\t", false, 5, false},
+        {"5 5", false, 64, true},
+        {"9223372036854775807", false, 64, false},
+        {"9223372036854775808", false, 64, false},
+        {"18446744073709551616", false, 64, false},
+        {"2147483648", true, 10, false},
+        {"-0", false, 64, true},
     };
     size_t seen = 0;
     for (const auto& c : cases) {

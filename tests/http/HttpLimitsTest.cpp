@@ -3,6 +3,12 @@
 // wait for, an honest slow download runs to its end, and a body past its cap
 // fails without handing on its bytes. The limits and the slow rule are
 // lowered for the tests but the byte rates.
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "Files/IO/Http/Http_Driver.h"
 #include "Files/IO/Http/Http_Request.h"
 #include "host/net/Http.h"
@@ -30,7 +36,7 @@ protected:
         limits.bodyCap = 1000;
         limits.followedBodyCap = 4096;
         host::HttpSetLimits(limits);
-        HTTP_SetSlowRule({300'000, 4096});
+        HTTP_SetSlowRule({300'000, 4096, 1'000'000});
     }
     void TearDown() override
     {
@@ -115,9 +121,13 @@ TEST_F(HttpLimitsTest, TricklesStopHoldingTheTransfersAndAnHonestSlowDownloadEnd
     }
 }
 
-// However many transfers are slow, no more than HTTP_MAX_RUNNING run: the
-// requests past them wait until one ends.
-TEST_F(HttpLimitsTest, SlowTransfersStillHoldNoMoreThanTheirBound)
+// However many transfers are slow, no more than HTTP_MAX_RUNNING run (the
+// connections made never pass the transfers ended by more than that). While
+// slow ones fill them, the requests past them wait until the slow ones that
+// run longest have run the rule's time and are stopped for them, each with a
+// console line: no request waits for good. The slow ones that were not
+// stopped run on.
+TEST_F(HttpLimitsTest, SlowTransfersHoldNoMoreThanTheirBoundAndNoRequestForGood)
 {
     host::HttpLimits limits = host::HttpGetLimits();
     // So many connections at once may take longer than the lowered time-out,
@@ -127,14 +137,44 @@ TEST_F(HttpLimitsTest, SlowTransfersStillHoldNoMoreThanTheirBound)
     limits.lowSpeedBytes = 1;
     host::HttpSetLimits(limits);
     nettest::LoopbackServer server([this](const RequestSeen&, Reply& reply) { Trickle(reply); });
-    for (int i = 0; i < HTTP_MAX_RUNNING + 5; ++i)
-        Call("http_get", {Str(server.Url("/trickle").c_str())});
-    ASSERT_TRUE(PumpUntil([&] { return server.ConnectionCount() >= HTTP_MAX_RUNNING; }));
-    PumpFor(std::chrono::milliseconds(700));
-    EXPECT_EQ(server.ConnectionCount(), HTTP_MAX_RUNNING);
-    EXPECT_EQ(HTTP_WaitingCount(), 5);
+    constexpr int kPast = 5;
+    std::vector<double> ids;
+    const auto asked = std::chrono::steady_clock::now();
+    for (int i = 0; i < HTTP_MAX_RUNNING + kPast; ++i)
+        ids.push_back(Number(Call("http_get", {Str(server.Url("/trickle").c_str())})));
+    int mostPastTheBound = 0;
+    std::optional<std::chrono::steady_clock::time_point> firstStop;
+    ASSERT_TRUE(PumpUntil([&] {
+        const int ended = int(
+            std::count_if(events.begin(), events.end(), [](const HttpEvent& e) { return e.Final(); }));
+        mostPastTheBound = std::max(mostPastTheBound, server.ConnectionCount() - ended - HTTP_MAX_RUNNING);
+        if (ended > 0 && !firstStop)
+            firstStop = std::chrono::steady_clock::now();
+        return server.ConnectionCount() == HTTP_MAX_RUNNING + kPast;
+    }));
+    EXPECT_LE(mostPastTheBound, 0);
+    ASSERT_TRUE(firstStop);
+    EXPECT_GE(*firstStop - asked, std::chrono::seconds(1)) << "none is stopped before the rule's time";
+    EXPECT_EQ(HTTP_WaitingCount(), 0);
+    const std::string console = consoles.error.Text();
+    for (int i = 0; i < kPast; ++i) {
+        SCOPED_TRACE(i);
+        const HttpEvent event = FinalEvent(ids[i]);
+        ASSERT_FALSE(event.map.empty());
+        EXPECT_EQ(event.map.at("status"), "-1");
+        EXPECT_NE(console.find("http: request " + std::to_string(int(ids[i])) + ", slow, is stopped: "),
+                  std::string::npos)
+            << console;
+    }
+    size_t lines = 0;
+    for (size_t at = console.find(", slow, is stopped: "); at != std::string::npos;
+         at = console.find(", slow, is stopped: ", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, size_t(kPast));
+    PumpFor(std::chrono::milliseconds(100));
+    for (const HttpEvent& event : events)
+        EXPECT_FALSE(event.Final() && event.Id() > int(ids[kPast - 1])) << "request " << event.Id() << " runs on";
     trickleEnd = true;
-    EXPECT_TRUE(PumpUntil([] { return HTTP_WaitingCount() == 0; }));
 }
 
 // A followed response's body is read and dropped before the next request:

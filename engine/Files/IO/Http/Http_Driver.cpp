@@ -22,13 +22,15 @@ bool g_HttpServerMade = false;
 HttpSlowRule g_SlowRule;
 
 // A record whose transfer has started and which the frame has not finished
-// yet, with the window of its speed test: when it began and the bytes
-// received by then.
+// yet: when it started, and the window of its speed test (when it began and
+// the bytes received by then).
 struct RunningTransfer {
     HTTP_REQ_CONTEXT_WIN32* record;
+    int64_t started;
     int64_t windowStart;
     int32_t windowBytes;
     bool counted;
+    bool stopped;
 };
 
 // Guarded by "HttpMutex".
@@ -47,13 +49,44 @@ std::deque<HTTP_REQ_CONTEXT_WIN32*>& Waiting()
     return *waiting;
 }
 
+// Under "HttpMutex": the running transfers that count against HTTP_MAX_TRANSFERS.
+int32_t CountedTransfers()
+{
+    const std::vector<RunningTransfer>& running = Running();
+    return int32_t(std::count_if(running.begin(), running.end(),
+                                 [](const RunningTransfer& transfer) { return transfer.counted; }));
+}
+
 // Under "HttpMutex": whether another transfer may start.
 bool RoomForOneMore()
 {
-    const std::vector<RunningTransfer>& running = Running();
-    const auto counted = std::count_if(running.begin(), running.end(),
-                                       [](const RunningTransfer& transfer) { return transfer.counted; });
-    return counted < HTTP_MAX_TRANSFERS && running.size() < size_t(HTTP_MAX_RUNNING);
+    return CountedTransfers() < HTTP_MAX_TRANSFERS && Running().size() < size_t(HTTP_MAX_RUNNING);
+}
+
+// Under "HttpMutex": while slow transfers fill HTTP_MAX_RUNNING and requests
+// that would count wait, the slow ones that have run past the rule's time
+// are stopped, longest first, one for each such request: slow servers never
+// hold the game's requests for good.
+void StopSlowForWaiting(int64_t now)
+{
+    std::vector<RunningTransfer>& running = Running();
+    if (running.size() < size_t(HTTP_MAX_RUNNING))
+        return;
+    const auto stopping = std::count_if(running.begin(), running.end(),
+                                        [](const RunningTransfer& transfer) { return transfer.stopped; });
+    const int64_t startable = std::min<int64_t>(int64_t(Waiting().size()), HTTP_MAX_TRANSFERS - CountedTransfers());
+    int64_t wanted = startable - stopping;
+    for (RunningTransfer& transfer : running) {
+        if (wanted <= 0)
+            return;
+        if (transfer.counted || transfer.stopped || now - transfer.started < g_SlowRule.stopAfterMicroseconds)
+            continue;
+        transfer.stopped = true;
+        --wanted;
+        host::HttpStop(&transfer.record->response);
+        Console_Printf("http: request %d, slow, is stopped: %d requests wait for one of the %d transfers\n",
+                       transfer.record->id, int32_t(Waiting().size()), HTTP_MAX_RUNNING);
+    }
 }
 
 // Under "HttpMutex": each counted transfer whose window has passed stops
@@ -136,7 +169,8 @@ void Begin(HTTP_REQ_CONTEXT_WIN32* record, HttpRequestKind kind)
     // Without the thread the request ends as failed, as one that cannot
     // connect does, and the next request tries to make the thread again.
     const bool served = g_HttpServerMade || Thread_Start(g_HttpServer, HttpServer_Run, nullptr, "HTTP", 1);
-    Running().push_back({record, Timing_Microseconds(), 0, true});
+    const int64_t now = Timing_Microseconds();
+    Running().push_back({record, now, now, 0, true, false});
     if (!served) {
         HttpWin32_LogError("the thread cannot be made", "Create Http Thread");
         HttpWin32_FormatError("the thread cannot be made", "Create Http Thread", record);
@@ -184,7 +218,9 @@ void HTTP_PollThreads()
                                              [](const RunningTransfer& transfer) { return !Ended(transfer.record); });
     std::for_each(ended, running.end(), [](const RunningTransfer& transfer) { Finish(transfer.record); });
     running.erase(ended, running.end());
-    TestSpeeds(Timing_Microseconds());
+    const int64_t now = Timing_Microseconds();
+    TestSpeeds(now);
+    StopSlowForWaiting(now);
     std::deque<HTTP_REQ_CONTEXT_WIN32*>& waiting = Waiting();
     while (RoomForOneMore() && !waiting.empty()) {
         HTTP_REQ_CONTEXT_WIN32* record = waiting.front();

@@ -518,6 +518,82 @@ TEST_F(DebugCommandTest, AnEntryLargerThanTheBoundIsTakenBackWhole)
     }
 }
 
+// What the link gathers (frame times, messages, console text) goes only
+// with a reply that holds it whole: a status taken back from a batch that
+// it would pass the bound of, or sent empty past the bound, leaves all of it
+// for the next status, which the IDE then gets. A program state sent empty
+// keeps the console text and the last error alike. The game is paused while
+// the IDE asks, so that the polls add no frame times.
+TEST_F(DebugCommandTest, WhatTheLinkGatheredStaysUntilAReplyHoldsIt)
+{
+    RefDynamicArrayOfRValue* array = Counting(100);
+    const std::string status = Request().U32(5).U32(0).bytes;
+    // The header, the batch's count, the arrays sub-reply whole (its command,
+    // count, entry and values), a status one past.
+    constexpr int32_t kArraysBatch = 12 + 4 + 4 + 4 + 20 + 100 * 12;
+    const struct {
+        const char* rule;
+        uint32_t command;
+        std::string payload;
+        int32_t bound;
+    } cases[] = {
+        {"a status past a batch's bound", kBatch,
+         Request().U32(2).U32(12).Raw(ArraysOf({array})).U32(kStatus).Raw(status).bytes, kArraysBatch + 20},
+        {"a status past the bound", kStatus, status, 40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        Debug_SetPaused(false);
+        Debug_ClearFrameTimes();
+        g_Frame.deltaTime = 1500;
+        Debug_Poll();
+        Debug_SetPaused(true);
+        Debug_AddMessage(kDebugMessageGame, "room %d", 3);
+        Debug_AppendOutput("hello");
+        Debug_SetReplyBound(c.bound);
+        Fields cut = Ask(c.command, c.payload);
+        cut.at = 12;
+        EXPECT_EQ(cut.U32(), c.command == kBatch ? 1u : 0u) << "the status left out";
+        EXPECT_EQ(Debug_FrameTimes().count, 1);
+        EXPECT_EQ(Debug_Messages().count, 1);
+        EXPECT_EQ(Debug_OutputLength(), 5);
+
+        Debug_SetReplyBound(kDebugReplyBytes);
+        Fields next = Ask(kStatus, status);
+        next.at = 12;
+        EXPECT_EQ(next.U32(), 1u) << "paused";
+        EXPECT_EQ(next.U32(), 5u);
+        ASSERT_EQ(next.U32(), 1u) << "the frame time kept";
+        EXPECT_EQ(next.F32(), 1500.0f);
+        next.S32();
+        next.U32();
+        next.U64();
+        ASSERT_EQ(next.U16(), 1u) << "the message kept";
+        EXPECT_EQ(next.U16(), uint16_t(kDebugMessageGame));
+        EXPECT_EQ(next.String(), "room 3");
+        EXPECT_EQ(next.String(), "hello") << "the text kept";
+        EXPECT_EQ(Debug_Messages().count, 0);
+        EXPECT_EQ(Debug_OutputLength(), 0);
+    }
+
+    Debug_AppendOutput("hello");
+    Debug_SetLastError("boom");
+    Debug_SetReplyBound(40);
+    Fields empty = Ask(kProgramState, Request().U32(0).bytes);
+    EXPECT_EQ(empty.bytes.size(), 16u);
+    EXPECT_EQ(Debug_OutputLength(), 5);
+    ASSERT_NE(Debug_LastError(), nullptr);
+    EXPECT_STREQ(Debug_LastError(), "boom");
+    Debug_SetReplyBound(kDebugReplyBytes);
+    Fields whole = Ask(kProgramState, Request().U32(0).bytes);
+    EXPECT_GT(whole.bytes.size(), 16u);
+    EXPECT_NE(whole.bytes.find(std::string("hello\0", 6)), std::string::npos);
+    EXPECT_EQ(whole.bytes.substr(whole.bytes.size() - 9), Words({5}) + std::string("boom\0", 5));
+    EXPECT_EQ(Debug_OutputLength(), 0);
+    EXPECT_EQ(Debug_LastError(), nullptr);
+    Debug_SetPaused(false);
+}
+
 // A reply of exactly the bound goes out whole; one byte less leaves it empty.
 TEST_F(DebugCommandTest, AReplyOfExactlyTheBoundIsSent)
 {

@@ -255,6 +255,11 @@ bool Debug_ReplyFull(const IBuffer* reply)
     return StateOf(reply).full;
 }
 
+bool Debug_ReplyWhole(const IBuffer* reply)
+{
+    return !StateOf(reply).broken;
+}
+
 bool Debug_ReplyHasRoom(const IBuffer* reply, int64_t bytes)
 {
     return !StateOf(reply).full && reply->cursor + bytes <= g_ReplyBound;

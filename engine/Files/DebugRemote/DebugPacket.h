@@ -48,6 +48,12 @@ constexpr int32_t kDebugReplyBytes = 65 << 20;
 void Debug_SetReplyBound(int32_t bytes);
 // The reply takes no more entries.
 bool Debug_ReplyFull(const IBuffer* reply);
+// Whether every write of the reply went in since it began or since its last
+// entry taken back: what a command wrote then goes out, unless a list it is
+// an entry of takes it back for a write after it. A command that sends what
+// the link gathers empties it only then, so that a reply sent empty or
+// taken back loses none of it.
+bool Debug_ReplyWhole(const IBuffer* reply);
 // Whether that many bytes more would keep the reply within the bound (an
 // entry checks before it makes what it would write).
 bool Debug_ReplyHasRoom(const IBuffer* reply, int64_t bytes);

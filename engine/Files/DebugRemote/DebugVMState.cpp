@@ -5,6 +5,7 @@
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Code/VM/VM.h"
 #include "Files/Code/Variable/Variable_Arguments.h"
+#include "Files/Debug/Debug_Capture.h"
 #include "Files/DebugRemote/DebugPacket.h"
 #include "Files/DebugRemote/DebugValues.h"
 #include "Files/DebugRemote/DebugWriters.h"
@@ -143,4 +144,10 @@ void Debug_WriteVMState(IBuffer* buffer, int32_t flags)
     WriteRenderState(buffer, Bit(flags, 1));
     Debug_WriteTexturesAndSurfaces(buffer, Bit(flags, 2));
     Debug_WriteLastError(buffer);
+    // Sent whole, the gathered text and the last error go; else they wait
+    // for the next reply.
+    if (Debug_ReplyWhole(buffer)) {
+        Debug_ClearOutputText();
+        Debug_ClearLastError();
+    }
 }

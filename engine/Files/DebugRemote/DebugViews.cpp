@@ -1,7 +1,6 @@
 #include "Files/DebugRemote/DebugViews.h"
 
 #include <algorithm>
-#include <bit>
 #include <utility>
 #include <vector>
 
@@ -29,11 +28,12 @@ constexpr int64_t kImageHeaderBytes = 20;
 static_assert(kImageReplyBytes < kDebugReplyBytes, "an images reply fits in a reply");
 
 // The live objects among the addresses one request names, found in one walk
-// of the collector's table through an index of the addresses: a request
-// costs one walk however many entries it has, and an address is only
-// compared with the table's objects, never followed. They are found again
-// once game code has run (a struct's getters), which may have made or freed
-// objects.
+// of the collector's table through the addresses sorted: a request costs one
+// walk however many entries it has, and a search of the addresses (never a
+// hash an IDE could choose addresses to collide in) for the few objects the
+// range and a filter let through. An address is only compared with the
+// table's objects, never followed. They are found again once game code has
+// run (a struct's getters), which may have made or freed objects.
 class LiveObjects {
 public:
     explicit LiveObjects(std::vector<uint64_t> addresses) : m_addresses(std::move(addresses))
@@ -41,21 +41,15 @@ public:
         std::sort(m_addresses.begin(), m_addresses.end());
         m_addresses.erase(std::unique(m_addresses.begin(), m_addresses.end()), m_addresses.end());
         m_addresses.erase(std::remove(m_addresses.begin(), m_addresses.end(), 0), m_addresses.end());
-        size_t slots = 16;
-        while (slots < 2 * m_addresses.size())
-            slots *= 2;
-        m_slots.assign(slots, -1);
-        m_shift = 64 - std::countr_zero(slots);
-        for (size_t i = 0; i < m_addresses.size(); ++i) {
-            m_slots[SlotOf(m_addresses[i])] = int32_t(i);
-            const uint64_t bit = Mixed(m_addresses[i]) >> 56;
+        for (const uint64_t address : m_addresses) {
+            const uint64_t bit = FilterBit(address);
             m_filter[bit >> 6] |= uint64_t(1) << (bit & 63);
         }
     }
 
     VXObjectBase* Find(uint64_t address, bool array)
     {
-        const int32_t index = address ? m_slots[SlotOf(address)] : -1;
+        const int64_t index = IndexOf(address);
         if (index < 0)
             return nullptr;
         if (!m_walked)
@@ -68,16 +62,13 @@ public:
     void Forget() { m_walked = false; }
 
 private:
-    static uint64_t Mixed(uint64_t address) { return (address >> 4) * 0x9E3779B97F4A7C15ull; }
+    static uint64_t FilterBit(uint64_t address) { return ((address >> 4) * 0x9E3779B97F4A7C15ull) >> 56; }
 
-    // The slot of an address in the index, or of the free slot it would take.
-    size_t SlotOf(uint64_t address) const
+    // The address's place among the asked ones, or -1.
+    int64_t IndexOf(uint64_t address) const
     {
-        const size_t mask = m_slots.size() - 1;
-        size_t slot = size_t(Mixed(address) >> m_shift);
-        while (m_slots[slot] >= 0 && m_addresses[size_t(m_slots[slot])] != address)
-            slot = (slot + 1) & mask;
-        return slot;
+        const auto found = std::lower_bound(m_addresses.begin(), m_addresses.end(), address);
+        return found != m_addresses.end() && *found == address ? found - m_addresses.begin() : -1;
     }
 
     void Walk()
@@ -93,19 +84,17 @@ private:
             VXObjectBase* object = table.objects[i];
             const auto address = uint64_t(uintptr_t(object));
             // Most objects are none of the addresses: the range and the
-            // filter turn them away before the index is looked at.
-            const uint64_t bit = Mixed(address) >> 56;
+            // filter turn them away before the search.
+            const uint64_t bit = FilterBit(address);
             if (address - lowest > span || !(m_filter[bit >> 6] >> (bit & 63) & 1))
                 continue;
-            const int32_t index = m_slots[SlotOf(address)];
+            const int64_t index = IndexOf(address);
             if (index >= 0)
                 m_found[size_t(index)] = object;
         }
     }
 
     std::vector<uint64_t> m_addresses;
-    std::vector<int32_t> m_slots;
-    int m_shift = 60;
     // A bit for each asked address, by the top bits of its mixed form.
     uint64_t m_filter[4] = {};
     std::vector<VXObjectBase*> m_found;

@@ -171,6 +171,7 @@ protected:
         Debug_SetReplyBound(kDebugReplyBytes);
         DebugBacklog_SetPollBudget(kDebugPollBudget);
         g_OutgoingTimeOut = kOutgoingTimeOut;
+        DebugOutgoing_SetStallTimeOut(kDebugStallTimeOut);
         codes.clear();
         g_GameHeader.debug = savedDebug;
         DebugTest::TearDown();
@@ -329,10 +330,11 @@ TEST_F(DebugCommandTest, AStatusShortOfItsFieldsIsRefused)
 // Buffer views of 1024 bytes each, asked for again and again by an IDE that
 // reads none of the replies: the first replies wait unsent, the requests
 // after them wait unanswered, and once the connection has taken nothing for
-// the time-out (lowered here) the client goes; every poll meanwhile returns.
+// the debugger's time-out (lowered here) the client goes; every poll
+// meanwhile returns.
 TEST_F(DebugCommandTest, AClientThatNeverReadsItsRepliesIsLetGo)
 {
-    g_OutgoingTimeOut = 300'000;
+    DebugOutgoing_SetStallTimeOut(300'000);
     const int32_t handle = Buffer_Create(1024, BUFFER_FIXED, 1);
     constexpr uint32_t kViews = 8192;
     Request views;
@@ -389,6 +391,36 @@ void ExpectCountingArrays(Fields* reply, uint32_t entries, int32_t length)
             ASSERT_EQ(reply->F64(), double(i));
         }
     }
+}
+
+// An IDE that reads its replies slowly, a piece every 300 ms: TCP on
+// loopback hands its reading to the game in steps far apart (it opens the
+// window a large segment at a time). It is let go only for the debugger's
+// own time-out, never for that of the game's other connections (lowered
+// here far below the steps), and its replies keep coming.
+TEST_F(DebugCommandTest, AnIdeThatReadsSlowlyIsKept)
+{
+    g_OutgoingTimeOut = 100'000;
+    RefDynamicArrayOfRValue* array = Counting(100000);
+    const std::string request = ArraysOf({array});
+    const std::string packet = Words({kDebuggerMagic, kDebuggerHeaderSize, uint32_t(16 + request.size()), 12}) +
+        request;
+    std::string burst;
+    for (int i = 0; i < 12; ++i)
+        burst += packet;
+    ide->peer.Send(burst);
+    size_t read = 0;
+    for (int piece = 0; piece < 8; ++piece) {
+        read += ide->peer.Receive(64 << 10, [] { Debug_Poll(); }).size();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        while (std::chrono::steady_clock::now() < until) {
+            Debug_Poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    EXPECT_EQ(read, size_t(8) << 16);
+    EXPECT_TRUE(Debug_IsConnected());
+    EXPECT_FALSE(Logged("dropped")) << consoles.debug.Text();
 }
 
 // The rest of a status in debug mode, after its paused flag and echo: the

@@ -10,6 +10,8 @@
 
 namespace {
 
+int64_t g_StallTimeOut = kDebugStallTimeOut;
+
 // The server disconnects a closed client at its next poll; its packets are
 // no longer taken meanwhile.
 void LetGo(vxSocket* client, const char* why, int64_t value)
@@ -20,6 +22,11 @@ void LetGo(vxSocket* client, const char* why, int64_t value)
 }
 
 }  // namespace
+
+void DebugOutgoing_SetStallTimeOut(int64_t microseconds)
+{
+    g_StallTimeOut = microseconds;
+}
 
 bool DebugOutgoing_Send(vxSocket* client, const uint8_t* bytes, int32_t length)
 {
@@ -44,7 +51,7 @@ void DebugOutgoing_Flush(vxServer* server)
             continue;
         if (client->state != kSocketStateClosed && client->FlushOutgoing() < 0)
             LetGo(client, "send failed, error", host::SocketLastError());
-        else if (client->state != kSocketStateClosed && Outgoing_Stalled(client->outgoing, now))
+        else if (client->state != kSocketStateClosed && Outgoing_Stalled(client->outgoing, now, g_StallTimeOut))
             LetGo(client, "replies left unread, bytes:", client->OutgoingWaiting());
         if (client->state == kSocketStateClosed)
             server->Disconnect(client);

@@ -88,23 +88,30 @@ void BM_PollWithoutServer(benchmark::State& state)
 }
 BENCHMARK(BM_PollWithoutServer)->Unit(benchmark::kNanosecond);
 
-void BM_PollConnectedIdle(benchmark::State& state)
+// The server on loopback and the IDE connected while run runs with it.
+template <typename Run>
+void WithConnectedIde(benchmark::State& state, Run run)
 {
-    Setup();
     const int port = loopback::FreePort();
     if (!Debug_InstallServer(port, 0, false)) {
         state.SkipWithError("no debug server");
         return;
     }
     loopback::Peer ide(port);
-    if (!ConnectIde(ide) || !Debug_IsConnected()) {
+    if (ConnectIde(ide) && Debug_IsConnected())
+        run(ide);
+    else
         state.SkipWithError("the IDE did not connect");
-        Debug_RemoveServer();
-        return;
-    }
-    for (auto _ : state)
-        Debug_Poll();
     Debug_RemoveServer();
+}
+
+void BM_PollConnectedIdle(benchmark::State& state)
+{
+    Setup();
+    WithConnectedIde(state, [&state](loopback::Peer&) {
+        for (auto _ : state)
+            Debug_Poll();
+    });
 }
 BENCHMARK(BM_PollConnectedIdle)->Unit(benchmark::kMicrosecond);
 
@@ -153,29 +160,19 @@ Burst Answer(loopback::Peer& ide, const std::string& requests, int count)
     return burst;
 }
 
-// The server on loopback, the IDE connected, the burst answered count times.
+// The burst answered count times to a connected IDE.
 void RunBursts(benchmark::State& state, const std::string& requests)
 {
-    const int port = loopback::FreePort();
-    if (!Debug_InstallServer(port, 0, false)) {
-        state.SkipWithError("no debug server");
-        return;
-    }
-    loopback::Peer ide(port);
-    if (!ConnectIde(ide) || !Debug_IsConnected()) {
-        state.SkipWithError("the IDE did not connect");
-        Debug_RemoveServer();
-        return;
-    }
-    Burst worst;
-    for (auto _ : state) {
-        const Burst burst = Answer(ide, requests, kBurstRequests);
-        worst.worstMs = std::max(worst.worstMs, burst.worstMs);
-        worst.polls = std::max(worst.polls, burst.polls);
-    }
-    Debug_RemoveServer();
-    state.counters["worst_poll_ms"] = worst.worstMs;
-    state.counters["polls"] = worst.polls;
+    WithConnectedIde(state, [&](loopback::Peer& ide) {
+        Burst worst;
+        for (auto _ : state) {
+            const Burst burst = Answer(ide, requests, kBurstRequests);
+            worst.worstMs = std::max(worst.worstMs, burst.worstMs);
+            worst.polls = std::max(worst.polls, burst.polls);
+        }
+        state.counters["worst_poll_ms"] = worst.worstMs;
+        state.counters["polls"] = worst.polls;
+    });
 }
 
 // Live structs, made once for each count and kept.

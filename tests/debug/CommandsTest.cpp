@@ -277,6 +277,24 @@ TEST_F(DebugCommandTest, InstancesAnswerTheirFieldsOrZero)
     EXPECT_EQ(fields.bytes.substr(fields.bytes.size() - tail.size()), tail);
 }
 
+// A status in debug mode, from its paused flag to its output text, holding
+// what the tests gather: one frame time of 1500, the game's message "room 3"
+// and the text "hello".
+void ExpectGatheredStatus(Fields* reply, uint32_t paused, uint32_t echo)
+{
+    EXPECT_EQ(reply->U32(), paused);
+    EXPECT_EQ(reply->U32(), echo);
+    ASSERT_EQ(reply->U32(), 1u) << "one frame time in debug mode";
+    EXPECT_EQ(reply->F32(), 1500.0f);
+    reply->S32();
+    reply->U32();
+    reply->U64();
+    ASSERT_EQ(reply->U16(), 1u);
+    EXPECT_EQ(reply->U16(), uint16_t(kDebugMessageGame));
+    EXPECT_EQ(reply->String(), "room 3");
+    EXPECT_EQ(reply->String(), "hello");
+}
+
 TEST_F(DebugCommandTest, StatusSendsAndEmptiesWhatTheLinkGathered)
 {
     Debug_ClearFrameTimes();
@@ -285,17 +303,7 @@ TEST_F(DebugCommandTest, StatusSendsAndEmptiesWhatTheLinkGathered)
     Debug_AddMessage(kDebugMessageGame, "room %d", 3);
     Debug_AppendOutput("hello");
     Fields reply = ReadCommand(kStatus, Request().U32(9).U32(0).bytes);
-    EXPECT_EQ(reply.U32(), 0u);
-    EXPECT_EQ(reply.U32(), 9u);
-    EXPECT_EQ(reply.U32(), 1u) << "one frame time in debug mode";
-    EXPECT_EQ(reply.F32(), 1500.0f);
-    reply.S32();
-    reply.U32();
-    reply.U64();
-    EXPECT_EQ(reply.U16(), 1u);
-    EXPECT_EQ(reply.U16(), uint16_t(kDebugMessageGame));
-    EXPECT_EQ(reply.String(), "room 3");
-    EXPECT_EQ(reply.String(), "hello");
+    ExpectGatheredStatus(&reply, 0, 9);
     EXPECT_EQ(reply.S32(), 0) << "the profiler's report: no frames";
     EXPECT_TRUE(reply.AtEnd());
     EXPECT_EQ(Debug_Messages().count, 0);
@@ -593,17 +601,7 @@ TEST_F(DebugCommandTest, WhatTheLinkGatheredStaysUntilAReplyHoldsIt)
         Debug_SetReplyBound(kDebugReplyBytes);
         Fields next = Ask(kStatus, status);
         next.at = 12;
-        EXPECT_EQ(next.U32(), 1u) << "paused";
-        EXPECT_EQ(next.U32(), 5u);
-        ASSERT_EQ(next.U32(), 1u) << "the frame time kept";
-        EXPECT_EQ(next.F32(), 1500.0f);
-        next.S32();
-        next.U32();
-        next.U64();
-        ASSERT_EQ(next.U16(), 1u) << "the message kept";
-        EXPECT_EQ(next.U16(), uint16_t(kDebugMessageGame));
-        EXPECT_EQ(next.String(), "room 3");
-        EXPECT_EQ(next.String(), "hello") << "the text kept";
+        ExpectGatheredStatus(&next, 1, 5);
         EXPECT_EQ(Debug_Messages().count, 0);
         EXPECT_EQ(Debug_OutputLength(), 0);
     }

@@ -121,6 +121,28 @@ TEST_F(AtomicFile, APipeOrADeviceIsNeverReplaced)
     EXPECT_EQ(Names(root.string()), (std::vector<std::string>{"null.lnk", "pipe"})) << "no save folder is left";
 }
 
+// Begins the save of the target by its path, or below its folder.
+bool BeginSave(const std::string& target, bool beneath, host::AtomicSave* save)
+{
+    const size_t slash = target.rfind('/');
+    return beneath
+        ? host::AtomicFile_BeginBeneath(target.substr(0, slash).c_str(), target.substr(slash + 1).c_str(), save)
+        : host::AtomicFile_Begin(target.c_str(), save);
+}
+
+// A whole save of the target in a process of its own, whose first save
+// into the folder it is (which so sweeps it).
+bool SaveInAnotherProcess(const std::string& target)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        host::AtomicSave save;
+        _exit(host::AtomicFile_Begin(target.c_str(), &save) && host::AtomicFile_Commit(&save, true) ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // A save begun in a child process that is then killed, or, given the pipe
 // `release`, that goes on until the pipe is closed; its save folder's name.
 // A killed child is reaped, or with keepZombie waited for and left a zombie.
@@ -134,11 +156,7 @@ pid_t SaveInAChild(const std::string& target, bool beneath, const int* release, 
     if (child == 0) {
         close(made_pipe[0]);
         host::AtomicSave save;
-        const size_t slash = target.rfind('/');
-        const bool begun = beneath
-            ? host::AtomicFile_BeginBeneath(target.substr(0, slash).c_str(), target.substr(slash + 1).c_str(), &save)
-            : host::AtomicFile_Begin(target.c_str(), &save);
-        if (!begun)
+        if (!BeginSave(target, beneath, &save))
             _exit(2);
         fputs("half of it", save.file);
         fflush(save.file);
@@ -276,11 +294,7 @@ bool SaveAsOtherUser(const std::string& target, bool killed, bool beneath = fals
         if (setgroups(0, nullptr) != 0 || setgid(kOtherUser) != 0 || setuid(kOtherUser) != 0)
             _exit(3);
         host::AtomicSave save;
-        const size_t slash = target.rfind('/');
-        const bool begun = beneath
-            ? host::AtomicFile_BeginBeneath(target.substr(0, slash).c_str(), target.substr(slash + 1).c_str(), &save)
-            : host::AtomicFile_Begin(target.c_str(), &save);
-        if (!begun)
+        if (!BeginSave(target, beneath, &save))
             _exit(2);
         fputs("whole", save.file);
         if (killed)
@@ -319,16 +333,7 @@ TEST_F(AtomicFile, AnUnreadableSaveFolderGoesAtItsOwnUsersNextSaveOnly)
 
     // Root's save runs in a child of its own: this process sweeps the folder
     // once, and the children it forks after would not.
-    const pid_t rootSave = fork();
-    if (rootSave == 0) {
-        host::AtomicSave save;
-        _exit(host::AtomicFile_Begin((folder + "/root.bin").c_str(), &save) && host::AtomicFile_Commit(&save, true)
-                  ? 0
-                  : 2);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(rootSave, &status, 0), rootSave);
-    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(SaveInAnotherProcess(folder + "/root.bin"));
     EXPECT_EQ(Names(folder), (std::vector<std::string>{left, "root.bin", "t.bin"})) << "another user's stays";
 
     ASSERT_TRUE(SaveAsOtherUser(folder + "/next.bin", false));
@@ -435,10 +440,8 @@ bool SaveSwept(const std::string& folder, bool beneath, SweepMoment moment, int*
             _exit(kNoTracing);
         raise(SIGSTOP);
         host::AtomicSave save;
-        const bool begun = beneath ? host::AtomicFile_BeginBeneath(folder.c_str(), "saved.bin", &save)
-                                   : host::AtomicFile_Begin((folder + "/saved.bin").c_str(), &save);
         bool saved = false;
-        if (begun) {
+        if (BeginSave(folder + "/saved.bin", beneath, &save)) {
             fputs("whole", save.file);
             saved = host::AtomicFile_Commit(&save, true);
         }
@@ -488,10 +491,6 @@ TEST_F(AtomicFile, ASweepThatCannotSeeTheWriterNeverTakesALiveSave)
     }
 }
 
-}  // namespace
-
-namespace {
-
 // A save of "whole" over saved.bin in a child that stops at each of its
 // system calls and is killed at the given one. False when the child may not
 // be traced; else whether it was killed (or saved whole before that step).
@@ -505,9 +504,10 @@ bool SaveKilledAtStep(const std::string& folder, bool beneath, int step, bool* k
             _exit(3);
         raise(SIGSTOP);
         host::AtomicSave save;
-        const bool begun = beneath ? host::AtomicFile_BeginBeneath(folder.c_str(), "saved.bin", &save)
-                                   : host::AtomicFile_Begin((folder + "/saved.bin").c_str(), &save);
-        _exit(begun && fputs("whole", save.file) >= 0 && host::AtomicFile_Commit(&save, true) ? 0 : 1);
+        _exit(BeginSave(folder + "/saved.bin", beneath, &save) && fputs("whole", save.file) >= 0 &&
+                      host::AtomicFile_Commit(&save, true)
+                  ? 0
+                  : 1);
     }
     int status = 0;
     if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) {
@@ -531,20 +531,6 @@ bool SaveKilledAtStep(const std::string& folder, bool beneath, int step, bool* k
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// The save of another process into the folder, which sweeps it first.
-bool SaveInAnotherProcess(const std::string& folder)
-{
-    const pid_t child = fork();
-    if (child == 0) {
-        host::AtomicSave save;
-        _exit(host::AtomicFile_Begin((folder + "/other.bin").c_str(), &save) && host::AtomicFile_Commit(&save, true)
-                  ? 0
-                  : 1);
-    }
-    int status = 0;
-    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // A save killed at any of its steps, in a folder whose group its new folders
 // take (set-group-ID, as shared folders are), leaves the old file or the
 // whole new one, and nothing that the next process's save does not remove:
@@ -563,7 +549,7 @@ TEST_F(AtomicFile, ASaveKilledAtAnyStepLeavesNothingTheNextSaveKeeps)
                          std::to_string(step));
             if (!SaveKilledAtStep(folder, beneath, step, &killed))
                 GTEST_SKIP() << "this process may not trace its children";
-            ASSERT_TRUE(SaveInAnotherProcess(folder));
+            ASSERT_TRUE(SaveInAnotherProcess(folder + "/other.bin"));
             const std::string saved = Read(folder + "/saved.bin");
             EXPECT_TRUE(saved == "old" || saved == "whole") << saved;
             EXPECT_EQ(Names(folder), (std::vector<std::string>{"other.bin", "saved.bin"}));

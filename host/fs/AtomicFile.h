@@ -7,11 +7,13 @@
 //
 // A save folder is known by what no other folder has: its name (".", the
 // target's name, the process id, a count, ".save") and a mode no folder a
-// game makes can have (the sticky bit with the owner's access alone). Its
-// writer holds its lock until the new file is in place. The first save into
-// a folder in a run removes the save folders there that killed saves left,
-// with what they hold (readable or not): those of this user whose process is
-// gone and whose lock no writer holds. Every other file and folder stays.
+// game makes can have (the sticky bit with the owner's access alone, the
+// group bit a parent folder passes on aside). Its writer holds its lock
+// until the new file is in place. The first save into a folder in a run
+// removes the save folders there that killed saves left, with what they hold
+// (readable or not): those of this user whose process is gone and whose lock
+// no writer holds; a sweep short of descriptors is tried again at the next
+// save. Every other file and folder stays.
 #pragma once
 
 #include <cstdio>

@@ -9,9 +9,13 @@
 //   objects (goal: 20 ms, where a walk of the collector's table for each
 //   address took 0.8 s), and 8 such addresses, as the IDE's watches ask
 //   (goal: 4 ms, where gathering the objects for them took 13 ms);
+// - command 12, 65,536 addresses that an IDE chose to collide in a
+//   multiplicative hash of the address, next to as many random ones among
+//   the same objects (goal: the chosen ones within 2 times the random ones,
+//   where a hashed index of the addresses took 13 times as long);
 // - command 12, one 80,000-element array asked for 2,000 times in a 24 KB
-//   request, whose reply passes the bound and is refused (goal: 1 s, where
-//   the 2 GB reply took 11 s); reported with the bytes it held when it stopped.
+//   request, whose reply passes the bound and keeps the entries that fit
+//   (goal: 1 s, where the 2 GB reply took 11 s); reported with its bytes.
 // Bytes per reply are reported as the bytes processed.
 #include <benchmark/benchmark.h>
 
@@ -46,7 +50,7 @@ void Reply(benchmark::State& state, uint32_t command, std::vector<uint32_t> payl
         Buffer_Standard request;
         request.InitFromMemory(reinterpret_cast<uint8_t*>(payload.data()), int32_t(4 * payload.size()), BUFFER_FIXED, 1,
                                false);
-        reply.Seek(BUFFER_SEEK_START, 0);
+        Debug_BeginReply(&reply, command);
         Debug_ReadCommand(nullptr, &reply, &request, command);
         benchmark::DoNotOptimize(reply.data);
     }
@@ -117,6 +121,27 @@ void BM_ArrayAddressesAmongManyObjects(benchmark::State& state)
 }
 BENCHMARK(BM_ArrayAddressesAmongManyObjects)->Arg(8)->Arg(2000)->Unit(benchmark::kMillisecond);
 
+// Addresses of 16-byte steps whose product with the golden ratio's 64-bit
+// multiplier is a small number (the multiplier's inverse taken each time),
+// or as many random ones; chosen: range(0) is 1.
+void BM_ChosenArrayAddresses(benchmark::State& state)
+{
+    Bench_StartCrowdedGame("watched", kInstances);
+    constexpr uint32_t kCount = 65536;
+    constexpr uint64_t kInverse = 0xF1DE83E19937733Dull;
+    uint64_t random = 88172645463325252ull;
+    std::vector<uint32_t> payload = {kCount};
+    for (uint32_t i = 1; i <= kCount; ++i) {
+        random ^= random << 13;
+        random ^= random >> 7;
+        random ^= random << 17;
+        PutAddress(&payload, state.range(0) ? (i * kInverse) << 4 : random << 4);
+        payload.push_back(0);
+    }
+    Reply(state, 12, payload);
+}
+BENCHMARK(BM_ChosenArrayAddresses)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 void BM_ArraysPastTheBound(benchmark::State& state)
 {
     Bench_StartCrowdedGame("watched", kInstances);
@@ -133,7 +158,7 @@ void BM_ArraysPastTheBound(benchmark::State& state)
         payload.push_back(0);
     }
     Reply(state, 12, payload);
-    state.counters["refused"] = state.counters["reply_bytes"] > kDebugReplyBytes ? 1 : 0;
+    state.counters["cut"] = state.counters["reply_bytes"] < 2000.0 * (20 + 12 * 80000) ? 1 : 0;
 }
 BENCHMARK(BM_ArraysPastTheBound)->Unit(benchmark::kMillisecond);
 

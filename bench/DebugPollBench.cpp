@@ -2,16 +2,36 @@
 // - with no debug server, next to a call of an empty function (goal: no
 //   measurable cost);
 // - with the server on loopback and a connected IDE that sends nothing
-//   (goal: at most 5 us per frame).
-// Run the two forms in alternated repetitions on a loaded machine
+//   (goal: at most 5 us per frame);
+// - bursts of 1,000 requests in one send, answered over the polls of frames
+//   while the IDE reads each reply as it comes: 16 addresses of live structs
+//   each among 10^5 and 10^6 structs (BM_StructBurst), and one page each of a
+//   ds_map of 10^5 and 10^6 entries, the pages spread over it
+//   (BM_MapPageBurst). Each poll is timed; worst_poll_ms is the longest
+//   (goal: at 10^6 within 3 times the one at 10^5, and under 100 ms), with
+//   the polls the burst took. The structs made for a size stay: run each
+//   size of BM_StructBurst in a process of its own
+//   (--benchmark_filter='StructBurst/100000/', then 'StructBurst/1000000/').
+// Run the forms in alternated repetitions on a loaded machine
 // (--benchmark_repetitions=5 --benchmark_enable_random_interleaving=true).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/Value/ScriptRef.h"
+#include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/DebugRemote/DebugServer.h"
 #include "Files/Networking/Network_Protocol.h"
+#include "Files/Support/DS/Support_DSMap.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 #include "host/net/Socket.h"
@@ -68,25 +88,159 @@ void BM_PollWithoutServer(benchmark::State& state)
 }
 BENCHMARK(BM_PollWithoutServer)->Unit(benchmark::kNanosecond);
 
-void BM_PollConnectedIdle(benchmark::State& state)
+// The server on loopback and the IDE connected while run runs with it.
+template <typename Run>
+void WithConnectedIde(benchmark::State& state, Run run)
 {
-    Setup();
     const int port = loopback::FreePort();
     if (!Debug_InstallServer(port, 0, false)) {
         state.SkipWithError("no debug server");
         return;
     }
     loopback::Peer ide(port);
-    if (!ConnectIde(ide) || !Debug_IsConnected()) {
+    if (ConnectIde(ide) && Debug_IsConnected())
+        run(ide);
+    else
         state.SkipWithError("the IDE did not connect");
-        Debug_RemoveServer();
-        return;
-    }
-    for (auto _ : state)
-        Debug_Poll();
     Debug_RemoveServer();
 }
+
+void BM_PollConnectedIdle(benchmark::State& state)
+{
+    Setup();
+    WithConnectedIde(state, [&state](loopback::Peer&) {
+        for (auto _ : state)
+            Debug_Poll();
+    });
+}
 BENCHMARK(BM_PollConnectedIdle)->Unit(benchmark::kMicrosecond);
+
+constexpr int kBurstRequests = 1000;
+constexpr uint32_t kStructsCommand = 8;
+constexpr uint32_t kDsCommand = 13;
+constexpr uint32_t kDsMapKind = 1;
+
+// One request packet of the IDE with its payload words.
+std::string Packet(uint32_t command, const std::vector<uint32_t>& payload)
+{
+    std::string bytes = loopback::Words(
+        {kDebuggerMagic, kDebuggerHeaderSize, uint32_t(16 + 4 * payload.size()), command});
+    for (uint32_t word : payload)
+        bytes += loopback::Words({word});
+    return bytes;
+}
+
+struct Burst {
+    double worstMs = 0;
+    int polls = 0;
+};
+
+// Sends the requests in one send and reads every reply, the game polling
+// while it waits; each poll timed.
+Burst Answer(loopback::Peer& ide, const std::string& requests, int count)
+{
+    Burst burst;
+    const auto poll = [&burst] {
+        const auto start = std::chrono::steady_clock::now();
+        Debug_Poll();
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        burst.worstMs = std::max(burst.worstMs, took.count());
+        ++burst.polls;
+    };
+    std::thread sender([&] { ide.Send(requests); });
+    for (int reply = 0; reply < count && !ide.closed; ++reply) {
+        const std::string header = ide.Receive(12, poll, std::chrono::seconds(60));
+        if (header.size() != 12)
+            break;
+        uint32_t length = 0;
+        memcpy(&length, header.data() + 4, sizeof length);
+        ide.Receive(length - 12, poll, std::chrono::seconds(60));
+    }
+    sender.join();
+    return burst;
+}
+
+// The burst answered count times to a connected IDE.
+void RunBursts(benchmark::State& state, const std::string& requests)
+{
+    WithConnectedIde(state, [&](loopback::Peer& ide) {
+        Burst worst;
+        for (auto _ : state) {
+            const Burst burst = Answer(ide, requests, kBurstRequests);
+            worst.worstMs = std::max(worst.worstMs, burst.worstMs);
+            worst.polls = std::max(worst.polls, burst.polls);
+        }
+        state.counters["worst_poll_ms"] = worst.worstMs;
+        state.counters["polls"] = worst.polls;
+    });
+}
+
+// Live structs, made once for each count and kept.
+const std::vector<VXObjectBase*>& Structs(int64_t count)
+{
+    static std::vector<VXObjectBase*> made;
+    while (int64_t(made.size()) < count) {
+        VXObjectBase* object = VXObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+        object->AddReal("n", double(made.size()), 0);
+        made.push_back(object);
+    }
+    return made;
+}
+
+void BM_StructBurst(benchmark::State& state)
+{
+    Setup();
+    const std::vector<VXObjectBase*>& structs = Structs(state.range(0));
+    uint64_t pick = 88172645463325252ull;
+    std::string requests;
+    for (int request = 0; request < kBurstRequests; ++request) {
+        std::vector<uint32_t> payload = {16};
+        for (int entry = 0; entry < 16; ++entry) {
+            pick ^= pick << 13;
+            pick ^= pick >> 7;
+            pick ^= pick << 17;
+            const auto address = uint64_t(uintptr_t(structs[size_t(pick % uint64_t(state.range(0)))]));
+            payload.push_back(uint32_t(address));
+            payload.push_back(uint32_t(address >> 32));
+        }
+        requests += Packet(kStructsCommand, payload);
+    }
+    RunBursts(state, requests);
+}
+BENCHMARK(BM_StructBurst)->Arg(100000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A map of count real keys and values, made once for each count.
+int32_t MapOf(int64_t count)
+{
+    static std::vector<std::pair<int64_t, int32_t>> made;
+    for (const auto& [size, index] : made) {
+        if (size == count)
+            return index;
+    }
+    auto* map = new CDS_Map();
+    for (int64_t i = 0; i < count; ++i) {
+        RValue key;
+        RValue value;
+        RValue_SetReal(&key, double(i));
+        RValue_SetReal(&value, double(i));
+        map->Add(&key, &value);
+    }
+    made.emplace_back(count, DsMap_Register(map));
+    return made.back().second;
+}
+
+void BM_MapPageBurst(benchmark::State& state)
+{
+    Setup();
+    const int32_t map = MapOf(state.range(0));
+    std::string requests;
+    for (int request = 0; request < kBurstRequests; ++request) {
+        const auto start = uint32_t(int64_t(request) * 7919 * 50 % state.range(0));
+        requests += Packet(kDsCommand, {1, kDsMapKind, uint32_t(map), start});
+    }
+    RunBursts(state, requests);
+}
+BENCHMARK(BM_MapPageBurst)->Arg(100000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

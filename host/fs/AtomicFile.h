@@ -1,11 +1,19 @@
-// Writing a file whole or not at all: the bytes go to a new file beside the
-// target (the same folder, so that the final rename never crosses file
-// systems), which is flushed to disk and then renamed over the target.
-// Whatever fails on the way, the target is left as it was and the new file
-// is removed: readers see the old file or the whole new one, never a part.
-// New files that a process left when it died in the middle of a save are
-// removed by the first save into their folder of a later run; the new files
-// of live writers, and every other file, stay.
+// Writing a file whole or not at all: the bytes go to a new file in a save
+// folder of its own beside the target (in the same folder, so that the final
+// rename never crosses file systems), which is flushed to disk and then
+// renamed over the target. Whatever fails on the way, the target is left as
+// it was and the new file and its save folder are removed: readers see the
+// old file or the whole new one, never a part.
+//
+// A save folder is known by what no other folder has: its name (".", the
+// target's name, the process id, a count, ".save") and a mode no folder a
+// game makes can have (the sticky bit with the owner's access alone, the
+// group bit a parent folder passes on aside). Its writer holds its lock
+// until the new file is in place. The first save into a folder in a run
+// removes the save folders there that killed saves left, with what they hold
+// (readable or not): those of this user whose process is gone and whose lock
+// no writer holds; a sweep short of descriptors is tried again at the next
+// save. Every other file and folder stays.
 #pragma once
 
 #include <cstdio>
@@ -13,31 +21,30 @@
 
 namespace host {
 
-// The new file, open for writing; its path goes to temporary. A file that is
-// replaced passes its permissions on. Null when the new file cannot be made,
-// and when what is at the target is neither a file nor a link (a pipe, a
-// device, a folder), which is never replaced.
-FILE* AtomicFile_Begin(const char* target, std::string* temporary);
-// When every write succeeded (written), puts the new file in place of the
-// target, then closes it. False when the target was not replaced, and when
-// the close fails after the new file, whole on disk, took its place.
-bool AtomicFile_Commit(FILE* file, const char* temporary, const char* target, bool written);
-// Closes and removes the new file.
-void AtomicFile_Discard(FILE* file, const char* temporary);
-
-// The same below a folder (host/fs/Beneath.h): the target is taken below
-// it, and a link at the target that leads out of it refuses the write. The
-// target's folder stays open until the commit or the discard, which so need
-// no descriptor of their own: a process that has none free by then still
-// puts the new file in place, or removes it.
-struct AtomicFileBeneath {
-    FILE* file = nullptr;
-    int folder = -1;
-    std::string temporary;  // the new file's name in the folder
+struct AtomicSave {
+    FILE* file = nullptr;  // the new file, open for writing
+    int folder = -1;  // the target's folder
+    int saveFolder = -1;  // the save folder, locked
+    std::string saveName;  // the save folder's name in the folder
     std::string target;  // the target's name in the folder
 };
-bool AtomicFile_BeginBeneath(const char* folder, const char* target, AtomicFileBeneath* out);
-bool AtomicFile_CommitBeneath(AtomicFileBeneath* file, bool written);
-void AtomicFile_DiscardBeneath(AtomicFileBeneath* file);
+
+// The new file, open for writing, beside the target (a path as it is). A
+// file that is replaced passes its permissions on. False when the new file
+// cannot be made, and when what is at the target is neither a file nor a
+// link (a pipe, a device, a folder), which is never replaced.
+bool AtomicFile_Begin(const char* target, AtomicSave* out);
+// The same below a folder (host/fs/Beneath.h): the target is taken below
+// it, and a link at the target that leads out of it refuses the write. A
+// link at the target is replaced, never followed.
+bool AtomicFile_BeginBeneath(const char* folder, const char* target, AtomicSave* out);
+// When every write succeeded (written), puts the new file in place of the
+// target, then closes it. False when the target was not replaced, and when
+// the close fails after the new file, whole on disk, took its place. The
+// folders stay open until here, so that a process with no descriptor free by
+// then still puts the new file in place, or removes it.
+bool AtomicFile_Commit(AtomicSave* save, bool written);
+// Closes and removes the new file and its save folder.
+void AtomicFile_Discard(AtomicSave* save);
 
 }  // namespace host

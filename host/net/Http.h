@@ -1,8 +1,8 @@
 // HTTP and HTTPS transfers. Every transfer of the process runs on the one
 // thread that serves them (HttpServe), which drives them all at once: a slow
 // server holds only its own transfer, however many run. Each running
-// transfer holds a connection, and so a descriptor: the callers start at
-// most eight at once, and as many idle connections are kept for later
+// transfer holds a connection, and so a descriptor: the callers bound how
+// many run at once, and eight idle connections are kept for later
 // transfers. Only http and https are spoken, as HTTP/1.1 with the agent
 // "Lumbrix HTTP". TLS always verifies the server's chain and host name;
 // redirects are followed (at most 10, to http and https only); credentials
@@ -45,16 +45,17 @@ struct HttpLimits {
     // Reaching the server: name resolution, connection and TLS.
     long connectTimeoutMs = 30000;
     // Moving fewer than lowSpeedBytes a second for lowSpeedSeconds, waiting
-    // for the answer included: a server that trickles ends its transfer.
+    // for the answer included: a server that trickles ends its transfer. No
+    // limit is put on the whole transfer: an honest slow one runs to its end.
     long lowSpeedBytes = 1024;
     long lowSpeedSeconds = 30;
-    // The whole transfer, from its start: a response that keeps coming just
-    // above the low-speed limit ends here too, so that slow servers cannot
-    // hold for good the transfers that other requests wait for.
-    long transferTimeoutMs = 300000;
     // The most body bytes a transfer takes: a body announced or arriving
     // longer ends it once its headers are in.
     int64_t bodyCap = int64_t(256) << 20;
+    // The most body bytes of a response that is followed (a redirect, an
+    // authentication challenge), which is read and dropped before the next
+    // request goes: one longer ends the transfer.
+    int64_t followedBodyCap = int64_t(64) << 10;
 };
 
 void HttpSetLimits(const HttpLimits& limits);

@@ -10,6 +10,7 @@
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Variable/Variable_Names.h"
 #include "Files/Debug/Profiler.h"
+#include "Files/DebugRemote/DebugBacklog.h"
 #include "Files/DebugRemote/DebugCommands.h"
 #include "Files/DebugRemote/DebugDs.h"
 #include "Files/DebugRemote/DebugEvaluate.h"
@@ -17,7 +18,9 @@
 #include "Files/DebugRemote/DebugServer.h"
 #include "Files/DebugRemote/DebugValues.h"
 #include "Files/Function/Interaction/Interaction_Register.h"
+#include "Files/Networking/Socket/Outgoing.h"
 #include "Files/Networking/Socket/vxServer.h"
+#include "Files/Networking/Socket/vxSocket.h"
 #include "Files/Object/Instance.h"
 #include "Files/Support/DS/Support_DS.h"
 #include "Files/Support/DS/Support_DSList.h"
@@ -92,6 +95,13 @@ std::string Snippet(const std::vector<uint32_t>& words, const std::vector<std::s
     return snippet.bytes;
 }
 
+// The bytes of a reply after its header.
+constexpr int32_t kReplyHeader = 12;
+Fields AfterHeader(const Buffer_Standard& reply)
+{
+    return {std::string(reinterpret_cast<const char*>(reply.data) + kReplyHeader, size_t(reply.cursor - kReplyHeader))};
+}
+
 // The part one command adds to a reply, read from a request's payload.
 Fields ReadCommand(uint32_t command, const std::string& payload)
 {
@@ -99,16 +109,19 @@ Fields ReadCommand(uint32_t command, const std::string& payload)
     Buffer_Standard request;
     request.InitFromMemory(reinterpret_cast<uint8_t*>(copy.data()), int32_t(copy.size()), BUFFER_FIXED, 1, false);
     Buffer_Standard reply(64, BUFFER_GROW, 1);
+    Debug_BeginReply(&reply, command);
     Debug_ReadCommand(nullptr, &reply, &request, command);
-    return {std::string(reinterpret_cast<const char*>(reply.data), size_t(reply.cursor))};
+    return AfterHeader(reply);
 }
 
+// What a writer adds to a reply.
 template <typename Write>
 Fields Written(Write write)
 {
     Buffer_Standard buffer(64, BUFFER_GROW, 1);
+    Debug_BeginReply(&buffer, 0);
     write(&buffer);
-    return {std::string(reinterpret_cast<const char*>(buffer.data), size_t(buffer.cursor))};
+    return AfterHeader(buffer);
 }
 
 int32_t NewStructure(const char* create, std::initializer_list<dstest::Val> args = {})
@@ -156,6 +169,9 @@ protected:
     {
         Debug_RemoveServer();
         Debug_SetReplyBound(kDebugReplyBytes);
+        DebugBacklog_SetPollBudget(kDebugPollBudget);
+        g_OutgoingTimeOut = kOutgoingTimeOut;
+        DebugOutgoing_SetStallTimeOut(kDebugStallTimeOut);
         codes.clear();
         g_GameHeader.debug = savedDebug;
         DebugTest::TearDown();
@@ -261,6 +277,24 @@ TEST_F(DebugCommandTest, InstancesAnswerTheirFieldsOrZero)
     EXPECT_EQ(fields.bytes.substr(fields.bytes.size() - tail.size()), tail);
 }
 
+// A status in debug mode, from its paused flag to its output text, holding
+// what the tests gather: one frame time of 1500, the game's message "room 3"
+// and the text "hello".
+void ExpectGatheredStatus(Fields* reply, uint32_t paused, uint32_t echo)
+{
+    EXPECT_EQ(reply->U32(), paused);
+    EXPECT_EQ(reply->U32(), echo);
+    ASSERT_EQ(reply->U32(), 1u) << "one frame time in debug mode";
+    EXPECT_EQ(reply->F32(), 1500.0f);
+    reply->S32();
+    reply->U32();
+    reply->U64();
+    ASSERT_EQ(reply->U16(), 1u);
+    EXPECT_EQ(reply->U16(), uint16_t(kDebugMessageGame));
+    EXPECT_EQ(reply->String(), "room 3");
+    EXPECT_EQ(reply->String(), "hello");
+}
+
 TEST_F(DebugCommandTest, StatusSendsAndEmptiesWhatTheLinkGathered)
 {
     Debug_ClearFrameTimes();
@@ -269,17 +303,7 @@ TEST_F(DebugCommandTest, StatusSendsAndEmptiesWhatTheLinkGathered)
     Debug_AddMessage(kDebugMessageGame, "room %d", 3);
     Debug_AppendOutput("hello");
     Fields reply = ReadCommand(kStatus, Request().U32(9).U32(0).bytes);
-    EXPECT_EQ(reply.U32(), 0u);
-    EXPECT_EQ(reply.U32(), 9u);
-    EXPECT_EQ(reply.U32(), 1u) << "one frame time in debug mode";
-    EXPECT_EQ(reply.F32(), 1500.0f);
-    reply.S32();
-    reply.U32();
-    reply.U64();
-    EXPECT_EQ(reply.U16(), 1u);
-    EXPECT_EQ(reply.U16(), uint16_t(kDebugMessageGame));
-    EXPECT_EQ(reply.String(), "room 3");
-    EXPECT_EQ(reply.String(), "hello");
+    ExpectGatheredStatus(&reply, 0, 9);
     EXPECT_EQ(reply.S32(), 0) << "the profiler's report: no frames";
     EXPECT_TRUE(reply.AtEnd());
     EXPECT_EQ(Debug_Messages().count, 0);
@@ -312,10 +336,13 @@ TEST_F(DebugCommandTest, AStatusShortOfItsFieldsIsRefused)
 }
 
 // Buffer views of 1024 bytes each, asked for again and again by an IDE that
-// reads none of the replies: the replies wait unsent up to the bound, then
-// the client goes, and every poll meanwhile returns.
+// reads none of the replies: the first replies wait unsent, the requests
+// after them wait unanswered, and once the connection has taken nothing for
+// the debugger's time-out (lowered here) the client goes; every poll
+// meanwhile returns.
 TEST_F(DebugCommandTest, AClientThatNeverReadsItsRepliesIsLetGo)
 {
+    DebugOutgoing_SetStallTimeOut(300'000);
     const int32_t handle = Buffer_Create(1024, BUFFER_FIXED, 1);
     constexpr uint32_t kViews = 8192;
     Request views;
@@ -325,10 +352,8 @@ TEST_F(DebugCommandTest, AClientThatNeverReadsItsRepliesIsLetGo)
     const std::string packet = Words(
                                    {kDebuggerMagic, kDebuggerHeaderSize, uint32_t(16 + views.bytes.size()), kBuffers}) +
         views.bytes;
-    const int32_t replyBytes = int32_t(kViews) * (7 * 4 + 1024);
-    const int32_t requests = kDebugUnsentBound / replyBytes + 3;
     std::thread ides([&] {
-        for (int32_t i = 0; i < requests; ++i)
+        for (int32_t i = 0; i < 8; ++i)
             ide->peer.Send(packet);
     });
     EXPECT_TRUE(PollUntil([] { return !Debug_IsConnected(); }));
@@ -338,66 +363,157 @@ TEST_F(DebugCommandTest, AClientThatNeverReadsItsRepliesIsLetGo)
     Buffer_Free(handle);
 }
 
-// One array asked for 2,000 times in a 24 KB request: its reply passes the
-// bound (made small here) and is dropped whole, alone or in a batch, while a
-// request that fits is answered whole and the link goes on.
-TEST_F(DebugCommandTest, AReplyPastTheBoundIsRefusedWholeAndTheLinkGoesOn)
+// An array of the reals 0 .. length - 1.
+RefDynamicArrayOfRValue* Counting(int32_t length)
+{
+    RefDynamicArrayOfRValue* array = Array_Create();
+    Array_Resize(array, length);
+    for (int32_t i = 0; i < array->length; ++i)
+        RValue_SetReal(&array->items[i], i);
+    return array;
+}
+
+// An arrays request naming each array in turn.
+std::string ArraysOf(std::initializer_list<const RefDynamicArrayOfRValue*> arrays, uint32_t times = 1)
+{
+    Request request;
+    request.U32(uint32_t(arrays.size()) * times);
+    for (uint32_t time = 0; time < times; ++time) {
+        for (const RefDynamicArrayOfRValue* array : arrays)
+            request.U64(uint64_t(uintptr_t(array))).U32(0);
+    }
+    return request.bytes;
+}
+
+// The entries of an arrays reply that follow its count: each array's address,
+// its length twice around a 0, and its values, the reals counting up.
+void ExpectCountingArrays(Fields* reply, uint32_t entries, int32_t length)
+{
+    for (uint32_t entry = 0; entry < entries; ++entry) {
+        reply->U64();
+        EXPECT_EQ(reply->U32(), uint32_t(length));
+        EXPECT_EQ(reply->U32(), 0u);
+        EXPECT_EQ(reply->U32(), uint32_t(length));
+        for (int32_t i = 0; i < length; ++i) {
+            EXPECT_EQ(reply->U32(), uint32_t(VALUE_REAL));
+            ASSERT_EQ(reply->F64(), double(i));
+        }
+    }
+}
+
+// An IDE that reads its replies slowly, a piece every 300 ms: TCP on
+// loopback hands its reading to the game in steps far apart (it opens the
+// window a large segment at a time). It is let go only for the debugger's
+// own time-out, never for that of the game's other connections (lowered
+// here far below the steps), and its replies keep coming.
+TEST_F(DebugCommandTest, AnIdeThatReadsSlowlyIsKept)
+{
+    g_OutgoingTimeOut = 100'000;
+    RefDynamicArrayOfRValue* array = Counting(100000);
+    const std::string request = ArraysOf({array});
+    const std::string packet = Words({kDebuggerMagic, kDebuggerHeaderSize, uint32_t(16 + request.size()), 12}) +
+        request;
+    std::string burst;
+    for (int i = 0; i < 12; ++i)
+        burst += packet;
+    ide->peer.Send(burst);
+    size_t read = 0;
+    for (int piece = 0; piece < 8; ++piece) {
+        read += ide->peer.Receive(64 << 10, [] { Debug_Poll(); }).size();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        while (std::chrono::steady_clock::now() < until) {
+            Debug_Poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    EXPECT_EQ(read, size_t(8) << 16);
+    EXPECT_TRUE(Debug_IsConnected());
+    EXPECT_FALSE(Logged("dropped")) << consoles.debug.Text();
+}
+
+// The rest of a status in debug mode, after its paused flag and echo: the
+// frame times, the memory figures, the messages, the output text and the
+// profiler's report without frames.
+void SkipStatusRest(Fields* reply)
+{
+    reply->at += 4 * size_t(reply->U32());
+    reply->S32();
+    reply->U32();
+    reply->U64();
+    for (uint16_t messages = reply->U16(); messages > 0; --messages) {
+        reply->U16();
+        reply->String();
+    }
+    reply->String();
+    EXPECT_EQ(reply->S32(), 0);
+}
+
+// A reply that would pass the bound (made small here) keeps the entries that
+// fit whole, its count saying how many: alone, and in a batch, which keeps
+// the sub-replies that fit. An array larger than the bound leaves an empty
+// reply with a count of 0; the link goes on.
+TEST_F(DebugCommandTest, AReplyPastTheBoundKeepsTheEntriesThatFit)
 {
     constexpr int32_t kBound = 64 << 10;
     Debug_SetReplyBound(kBound);
-    RefDynamicArrayOfRValue* array = Array_Create();
-    Array_Resize(array, 1000);
-    for (int32_t i = 0; i < array->length; ++i)
-        RValue_SetReal(&array->items[i], i);
-    const auto arrays = [array](uint32_t count) {
-        Request request;
-        request.U32(count);
-        for (uint32_t i = 0; i < count; ++i)
-            request.U64(uint64_t(uintptr_t(array))).U32(0);
-        return request.bytes;
-    };
+    // Each entry of it 12,020 bytes: five fit.
+    RefDynamicArrayOfRValue* array = Counting(1000);
+    RefDynamicArrayOfRValue* half = Counting(3000);
+    RefDynamicArrayOfRValue* large = Counting(6000);
     const std::string status = Request().U32(5).U32(0).bytes;
-    for (const uint32_t command : {12u, kBatch}) {
-        SCOPED_TRACE(command);
-        consoles.debug.Clear();
-        const std::string payload = command == kBatch ? Request().U32(1).U32(12).Raw(arrays(2000)).bytes : arrays(2000);
-        ide->peer.Send(Words({kDebuggerMagic, kDebuggerHeaderSize, uint32_t(16 + payload.size()), command}) + payload);
-        Fields reply = Ask(kStatus, status);
-        EXPECT_EQ(reply.U32(), kDebuggerMagic);
-        reply.U32();
-        EXPECT_EQ(reply.U32(), kStatus) << "the status is the first reply that comes";
-        EXPECT_TRUE(Logged("Debug reply to command " + std::to_string(command) +
-                           " is larger than 65536 bytes: not "
-                           "sent\n"))
-            << consoles.debug.Text();
-    }
-    Fields fits = Ask(12, arrays(5));
+
+    Fields alone = Ask(12, ArraysOf({array}, 2000));
+    EXPECT_LE(alone.bytes.size(), size_t(kBound));
+    alone.at = 12;
+    ASSERT_EQ(alone.U32(), 5u);
+    ExpectCountingArrays(&alone, 5, 1000);
+    EXPECT_TRUE(alone.AtEnd());
+    EXPECT_TRUE(Logged("Debug reply to command 12 is larger than 65536 bytes: entries past it left out\n"))
+        << consoles.debug.Text();
+
+    Fields empty = Ask(12, ArraysOf({large}));
+    EXPECT_EQ(empty.bytes.size(), 16u) << "an empty reply";
+    empty.at = 12;
+    EXPECT_EQ(empty.U32(), 0u);
+
+    // A status, the arrays of one sub-command, a status: the second array and
+    // the last status do not fit.
+    Fields batch = Ask(
+        kBatch,
+        Request().U32(3).U32(kStatus).Raw(status).U32(12).Raw(ArraysOf({half, half})).U32(kStatus).Raw(status).bytes);
+    EXPECT_LE(batch.bytes.size(), size_t(kBound));
+    batch.at = 12;
+    EXPECT_EQ(batch.U32(), 2u) << "the sub-replies that fit";
+    EXPECT_EQ(batch.U32(), kStatus);
+    EXPECT_EQ(batch.U32(), 0u) << "running";
+    EXPECT_EQ(batch.U32(), 5u) << "the echo";
+    SkipStatusRest(&batch);
+    EXPECT_EQ(batch.U32(), 12u);
+    ASSERT_EQ(batch.U32(), 1u) << "the first array alone";
+    ExpectCountingArrays(&batch, 1, 3000);
+    EXPECT_TRUE(batch.AtEnd());
+
+    // The next requests, whole.
+    Fields fits = Ask(12, ArraysOf({array}, 5));
     fits.at = 12;
     EXPECT_EQ(fits.U32(), 5u);
-    for (int entry = 0; entry < 5; ++entry) {
-        fits.U64();
-        EXPECT_EQ(fits.U32(), 1000u);
-        fits.U32();
-        fits.U32();
-        for (int32_t i = 0; i < 1000; ++i) {
-            EXPECT_EQ(fits.U32(), uint32_t(VALUE_REAL));
-            ASSERT_EQ(fits.F64(), double(i));
-        }
-    }
+    ExpectCountingArrays(&fits, 5, 1000);
     EXPECT_TRUE(fits.AtEnd());
 
-    // A reply not sent gives back the room it took.
+    // A reply past the bound gives back the room it took.
+    vxSocket idle(eSocketType_TCP);
     Buffer_Standard reply(64, BUFFER_GROW, 1);
     Debug_BeginReply(&reply, 12);
-    reply.WriteBytes(std::string(kBound + 1, 'x').data(), 1, kBound + 1);
-    EXPECT_FALSE(Debug_SendReply(nullptr, &reply));
+    Debug_WriteBytes(&reply, std::string(kBound, 'x').data(), kBound);
+    Debug_SendReply(&idle, &reply);
     EXPECT_EQ(reply.size, kServerDebuggerBufferSize);
 }
 
 // One entry can be far larger than the bound (a struct whose members share
-// one long string, a list page of it, a text past the bound): the reply
-// takes nothing that would pass the bound, and is refused.
-TEST_F(DebugCommandTest, AnEntryLargerThanTheBoundGrowsTheReplyNoFurther)
+// one long string, a member's text past the bound, a list page of it): the
+// reply takes nothing that would pass the bound, and keeps what fit whole,
+// the members of a struct that fit among them.
+TEST_F(DebugCommandTest, AnEntryLargerThanTheBoundIsTakenBackWhole)
 {
     constexpr int32_t kBound = 64 << 10;
     Debug_SetReplyBound(kBound);
@@ -414,33 +530,105 @@ TEST_F(DebugCommandTest, AnEntryLargerThanTheBoundGrowsTheReplyNoFurther)
         const char* what;
         uint32_t command;
         std::string payload;
+        uint32_t entries;
+        uint32_t members;  // of the struct, when it is one
     } cases[] = {
-        {"shared members", kStructs, Request().U32(1).U64(uint64_t(uintptr_t(shared.v.obj))).bytes},
-        {"a text past the bound", kStructs, Request().U32(1).U64(uint64_t(uintptr_t(single.v.obj))).bytes},
-        {"a list page", 13, Request().U32(1).U32(0).U32(uint32_t(list)).U32(0).bytes},
+        {"shared members", kStructs, Request().U32(1).U64(uint64_t(uintptr_t(shared.v.obj))).bytes, 1, 3},
+        {"a text past the bound", kStructs, Request().U32(1).U64(uint64_t(uintptr_t(single.v.obj))).bytes, 1, 0},
+        {"a list page", 13, Request().U32(1).U32(0).U32(uint32_t(list)).U32(0).bytes, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string copy = c.payload;
-        Buffer_Standard request;
-        request.InitFromMemory(reinterpret_cast<uint8_t*>(copy.data()), int32_t(copy.size()), BUFFER_FIXED, 1, false);
-        Buffer_Standard reply(64, BUFFER_GROW, 1);
-        Debug_BeginReply(&reply, c.command);
-        Debug_ReadCommand(nullptr, &reply, &request, c.command);
-        EXPECT_TRUE(Debug_ReplyFull(&reply));
-        EXPECT_LE(reply.size, kBound);
-        EXPECT_FALSE(Debug_SendReply(nullptr, &reply));
+        Fields reply = ReadCommand(c.command, c.payload);
+        EXPECT_LE(reply.bytes.size() + kReplyHeader, size_t(kBound));
+        EXPECT_EQ(reply.U32(), c.entries);
+        if (c.entries == 0) {
+            EXPECT_TRUE(reply.AtEnd());
+            continue;
+        }
+        reply.U64();
+        EXPECT_EQ(reply.U32(), 1u);
+        EXPECT_EQ(reply.U32(), c.members) << "the members that fit";
+        for (uint32_t member = 0; member < c.members; ++member) {
+            reply.String();
+            EXPECT_EQ(reply.U32(), uint32_t(VALUE_STRING));
+            EXPECT_EQ(reply.String(), text);
+        }
+        EXPECT_TRUE(reply.AtEnd());
     }
 }
 
-// A reply of exactly the bound goes out whole; one byte more is refused.
+// What the link gathers (frame times, messages, console text) goes only
+// with a reply that holds it whole: a status taken back from a batch that
+// it would pass the bound of, or sent empty past the bound, leaves all of it
+// for the next status, which the IDE then gets. A program state sent empty
+// keeps the console text and the last error alike. The game is paused while
+// the IDE asks, so that the polls add no frame times.
+TEST_F(DebugCommandTest, WhatTheLinkGatheredStaysUntilAReplyHoldsIt)
+{
+    RefDynamicArrayOfRValue* array = Counting(100);
+    const std::string status = Request().U32(5).U32(0).bytes;
+    // The header, the batch's count, the arrays sub-reply whole (its command,
+    // count, entry and values), a status one past.
+    constexpr int32_t kArraysBatch = 12 + 4 + 4 + 4 + 20 + 100 * 12;
+    const struct {
+        const char* rule;
+        uint32_t command;
+        std::string payload;
+        int32_t bound;
+    } cases[] = {
+        {"a status past a batch's bound", kBatch,
+         Request().U32(2).U32(12).Raw(ArraysOf({array})).U32(kStatus).Raw(status).bytes, kArraysBatch + 20},
+        {"a status past the bound", kStatus, status, 40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        Debug_SetPaused(false);
+        Debug_ClearFrameTimes();
+        g_Frame.deltaTime = 1500;
+        Debug_Poll();
+        Debug_SetPaused(true);
+        Debug_AddMessage(kDebugMessageGame, "room %d", 3);
+        Debug_AppendOutput("hello");
+        Debug_SetReplyBound(c.bound);
+        Fields cut = Ask(c.command, c.payload);
+        cut.at = 12;
+        EXPECT_EQ(cut.U32(), c.command == kBatch ? 1u : 0u) << "the status left out";
+        EXPECT_EQ(Debug_FrameTimes().count, 1);
+        EXPECT_EQ(Debug_Messages().count, 1);
+        EXPECT_EQ(Debug_OutputLength(), 5);
+
+        Debug_SetReplyBound(kDebugReplyBytes);
+        Fields next = Ask(kStatus, status);
+        next.at = 12;
+        ExpectGatheredStatus(&next, 1, 5);
+        EXPECT_EQ(Debug_Messages().count, 0);
+        EXPECT_EQ(Debug_OutputLength(), 0);
+    }
+
+    Debug_AppendOutput("hello");
+    Debug_SetLastError("boom");
+    Debug_SetReplyBound(40);
+    Fields empty = Ask(kProgramState, Request().U32(0).bytes);
+    EXPECT_EQ(empty.bytes.size(), 16u);
+    EXPECT_EQ(Debug_OutputLength(), 5);
+    ASSERT_NE(Debug_LastError(), nullptr);
+    EXPECT_STREQ(Debug_LastError(), "boom");
+    Debug_SetReplyBound(kDebugReplyBytes);
+    Fields whole = Ask(kProgramState, Request().U32(0).bytes);
+    EXPECT_GT(whole.bytes.size(), 16u);
+    EXPECT_NE(whole.bytes.find(std::string("hello\0", 6)), std::string::npos);
+    EXPECT_EQ(whole.bytes.substr(whole.bytes.size() - 9), Words({5}) + std::string("boom\0", 5));
+    EXPECT_EQ(Debug_OutputLength(), 0);
+    EXPECT_EQ(Debug_LastError(), nullptr);
+    Debug_SetPaused(false);
+}
+
+// A reply of exactly the bound goes out whole; one byte less leaves it empty.
 TEST_F(DebugCommandTest, AReplyOfExactlyTheBoundIsSent)
 {
-    RefDynamicArrayOfRValue* array = Array_Create();
-    Array_Resize(array, 100);
-    for (int32_t i = 0; i < array->length; ++i)
-        RValue_SetReal(&array->items[i], i);
-    const std::string request = Request().U32(1).U64(uint64_t(uintptr_t(array))).U32(0).bytes;
+    RefDynamicArrayOfRValue* array = Counting(100);
+    const std::string request = ArraysOf({array});
     // The header, the count, the entry's address and three counts, a kind and a real each.
     constexpr int32_t kReplyBytes = 12 + 4 + 20 + 100 * 12;
     Debug_SetReplyBound(kReplyBytes);
@@ -448,12 +636,139 @@ TEST_F(DebugCommandTest, AReplyOfExactlyTheBoundIsSent)
     EXPECT_EQ(whole.bytes.size(), size_t(kReplyBytes));
     Debug_SetReplyBound(kReplyBytes - 1);
     consoles.debug.Clear();
-    ide->peer.Send(Words({kDebuggerMagic, kDebuggerHeaderSize, uint32_t(16 + request.size()), 12}) + request);
-    Fields next = Ask(kStatus, Request().U32(5).U32(0).bytes);
-    next.U32();
-    next.U32();
-    EXPECT_EQ(next.U32(), kStatus) << "the status is the first reply that comes";
-    EXPECT_TRUE(Logged("Debug reply to command 12 is larger than 1235 bytes: not sent\n")) << consoles.debug.Text();
+    Fields empty = Ask(12, request);
+    EXPECT_EQ(empty.bytes.size(), 16u);
+    empty.at = 12;
+    EXPECT_EQ(empty.U32(), 0u);
+    EXPECT_TRUE(Logged("Debug reply to command 12 is larger than 1235 bytes: entries past it left out\n"))
+        << consoles.debug.Text();
+}
+
+// Three requests in one send, each for a reply just under the bound: an IDE
+// that reads them gets all three whole, each made once the one before has
+// mostly gone out.
+TEST_F(DebugCommandTest, AnIdeThatReadsGetsEveryReplyOfASendJustUnderTheBound)
+{
+    constexpr int32_t kValues = (kDebugReplyBytes - 12 - 4 - 20) / 12;
+    RefDynamicArrayOfRValue* array = Counting(kValues);
+    const std::string request = ArraysOf({array});
+    const std::string packet = Words({kDebuggerMagic, kDebuggerHeaderSize, uint32_t(16 + request.size()), 12}) +
+        request;
+    ide->peer.Send(packet + packet + packet);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const auto [command, payload] = ide->ReadReply([] { Debug_Poll(); }, std::chrono::milliseconds(60000));
+        ASSERT_EQ(command, 12u);
+        ASSERT_EQ(payload.size() + 12, size_t(kDebugReplyBytes) - (kDebugReplyBytes - 36) % 12);
+        Fields reply{payload};
+        EXPECT_EQ(reply.U32(), 1u);
+        reply.U64();
+        EXPECT_EQ(reply.U32(), uint32_t(kValues));
+        reply.at = payload.size() - 8;
+        EXPECT_EQ(reply.F64(), double(kValues - 1));
+    }
+    EXPECT_TRUE(Debug_IsConnected());
+}
+
+// Requests an IDE left waiting when it went are its own: the IDE that
+// connects next gets none of their replies, only those to what it asks.
+TEST_F(DebugCommandTest, RequestsLeftWaitingGoWithTheirIde)
+{
+    DebugBacklog_SetPollBudget(0);
+    std::string burst;
+    for (uint32_t echo = 1; echo <= 20; ++echo)
+        burst += Packet(kStatus, {echo, 0});
+    ide->peer.Send(burst);
+    Debug_Poll();
+    const auto [command, payload] = ide->ReadReply([] {}, std::chrono::milliseconds(2000));
+    EXPECT_EQ(command, kStatus);
+    ide->peer.Close();
+    EXPECT_TRUE(PollUntil([] { return !Debug_IsConnected(); }));
+    Ide next(port);
+    Connect(next);
+    next.Send(kStatus, {77, 0});
+    for (int poll = 0; poll < 30; ++poll) {
+        const auto [answered, status] = next.ReadReply([] { Debug_Poll(); }, std::chrono::milliseconds(2000));
+        ASSERT_EQ(answered, kStatus);
+        ASSERT_GE(status.size(), 8u);
+        EXPECT_EQ(WordAt(status, 4), 77u) << "the new IDE's own echo";
+        if (WordAt(status, 4) == 77u)
+            break;
+    }
+}
+
+// A page of a map's entries as the IDE expects it, from the map's traversal:
+// the list count, the page's kind, index and start, the entry count, the
+// number sent, and each entry's real key and value.
+std::string MapPageReply(int32_t map, int32_t start)
+{
+    std::vector<std::pair<double, double>> order;
+    DsMap_Get(map)->ForEach([&](const DsMapNode* node) { order.emplace_back(node->key.real, node->value.real); });
+    const auto sent = uint32_t(std::min<size_t>(order.size() - size_t(start), 50));
+    Request reply;
+    reply.U32(1).U32(1).U32(uint32_t(map)).U32(uint32_t(start)).U32(uint32_t(order.size())).U32(sent);
+    for (size_t at = size_t(start); at < size_t(start) + sent; ++at)
+        reply.U32(VALUE_REAL).F64(order[at].first).U32(VALUE_REAL).F64(order[at].second);
+    return reply.bytes;
+}
+
+// A burst of requests in one send, for struct addresses and map pages: a
+// poll past its budget (none here: each poll answers one request) leaves the
+// rest to the next, and every reply reads as its request asked alone, the
+// map's pages as its traversal.
+TEST_F(DebugCommandTest, ABurstOfRequestsIsAnsweredPollByPollEachAsAlone)
+{
+    DebugBacklog_SetPollBudget(0);
+    std::vector<dstest::Val> structs;
+    for (int i = 0; i < 40; ++i) {
+        structs.push_back(dstest::NewStruct());
+        structs.back().v.obj->AddReal("n", i, 0);
+    }
+    const int32_t map = NewStructure("ds_map_create");
+    for (int i = 0; i < 3000; ++i)
+        dstest::Call("ds_map_add", {dstest::Real(map), dstest::Real(i * 7), dstest::Real(i)});
+    constexpr int kRequests = 60;
+    std::string send;
+    std::vector<std::pair<uint32_t, std::string>> expected;
+    for (int request = 0; request < kRequests; ++request) {
+        std::string payload;
+        if (request % 2 == 0) {
+            Request addresses;
+            addresses.U32(16);
+            for (int entry = 0; entry < 16; ++entry) {
+                const int which = (request * 16 + entry) % 48;
+                addresses.U64(which < 40 ? uint64_t(uintptr_t(structs[size_t(which)].v.obj)) : 0x5000 + which);
+            }
+            payload = addresses.bytes;
+            expected.emplace_back(kStructs, ReadCommand(kStructs, payload).bytes);
+        } else {
+            const int32_t start = (request * 47) % 3000;
+            payload = Request().U32(1).U32(1).U32(uint32_t(map)).U32(uint32_t(start)).bytes;
+            expected.emplace_back(13, MapPageReply(map, start));
+        }
+        send += Words({kDebuggerMagic, kDebuggerHeaderSize, uint32_t(16 + payload.size()), expected.back().first}) +
+            payload;
+    }
+    ide->peer.Send(send);
+    Debug_Poll();
+    const std::string first = ide->peer.Receive(
+        1 << 20, [] {}, std::chrono::milliseconds(200));
+    ASSERT_GE(first.size(), 12u);
+    EXPECT_EQ(first.size(), WordAt(first, 4)) << "one reply after one poll";
+    std::string rest = first;
+    for (size_t at = 0; at < expected.size(); ++at) {
+        SCOPED_TRACE(at);
+        while (rest.size() < 12 || rest.size() < WordAt(rest, 4)) {
+            const std::string more = ide->peer.Receive(
+                1 << 20, [] { Debug_Poll(); }, std::chrono::milliseconds(50));
+            ASSERT_FALSE(more.empty() && ide->peer.closed);
+            rest += more;
+        }
+        const uint32_t length = WordAt(rest, 4);
+        EXPECT_EQ(WordAt(rest, 8), expected[at].first);
+        EXPECT_EQ(rest.substr(12, length - 12), expected[at].second);
+        rest.erase(0, length);
+    }
 }
 
 TEST_F(DebugCommandTest, ListPagesFollowTheirStart)

@@ -330,9 +330,8 @@ TEST_F(DebugLinkTest, CapturedOutputStopsAt32766Characters)
     EXPECT_EQ(Debug_OutputLength(), 32766);
     Debug_AppendOutput("more");
     EXPECT_EQ(Debug_OutputLength(), 32766);
-    char* text = Debug_TakeOutputText();
-    EXPECT_EQ(strlen(text), 32766u);
-    MemoryManager_Free(text);
+    EXPECT_EQ(strlen(Debug_OutputText()), 32766u);
+    Debug_ClearOutputText();
     EXPECT_EQ(Debug_OutputLength(), 0);
     Debug_AppendOutput("again");
     EXPECT_EQ(Debug_OutputLength(), 5);

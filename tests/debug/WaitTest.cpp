@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "Files/DebugRemote/DebugValues.h"
 #include "Files/DebugRemote/DebugWriters.h"
 #include "Files/Function/Interaction/Interaction_Register.h"
 #include "Window/ErrorShow.h"
@@ -75,6 +76,15 @@ std::string LastErrorWritten()
     return std::string(reinterpret_cast<const char*>(buffer.data) + 4, length - 1);
 }
 
+// A program-state reply that holds what it writes whole, which empties the
+// gathered text and the last error it sent.
+void SendProgramState()
+{
+    Buffer_Standard reply(64, BUFFER_GROW, 1);
+    Debug_BeginReply(&reply, kProgramState);
+    Debug_WriteVMState(&reply, 0);
+}
+
 TEST_F(DebugWaitTest, AnErrorWhileConnectedWaitsPausedAndKeepsItsText)
 {
     Ide ide(port);
@@ -87,7 +97,9 @@ TEST_F(DebugWaitTest, AnErrorWhileConnectedWaitsPausedAndKeepsItsText)
     EXPECT_FALSE(Debug_IsPaused());
     const std::string rule = "\r\n" + std::string(43, '_') + "\r\n";
     EXPECT_EQ(LastErrorWritten(), rule + "boom       at\r\nline 2");
-    EXPECT_EQ(LastErrorWritten(), "") << "the text goes with its first writing";
+    EXPECT_EQ(LastErrorWritten(), rule + "boom       at\r\nline 2") << "kept until a reply holds it";
+    SendProgramState();
+    EXPECT_EQ(LastErrorWritten(), "") << "the text goes with the first reply that holds it";
 }
 
 TEST_F(DebugWaitTest, WithoutTheIdeTheErrorDialogShows)
@@ -137,6 +149,7 @@ TEST_F(DebugWaitTest, WritersSendGatheredTextOnceAndEmptyListsWithoutWant)
     Debug_AppendOutput("line one\n");
     Buffer_Standard buffer(64, BUFFER_GROW, 1);
     Debug_WriteOutputText(&buffer);
+    SendProgramState();
     Debug_WriteOutputText(&buffer);
     Debug_WriteTexturesAndSurfaces(&buffer, false);
     Debug_WriteString(&buffer, nullptr);

@@ -216,6 +216,23 @@ protected:
 
     static std::string ValueOf(const Val& got) { return got.IsUndefined() ? "undefined" : KeyText(&got.v); }
 
+    // The entry at each end, in the middle, at a random place and past the
+    // ends is the traversal's at that position.
+    static void ExpectPositions(const Val& map, const BucketModel& model, std::mt19937& random,
+                                const std::string& where)
+    {
+        const std::vector<const BucketEntry*> order = model.Order();
+        const auto size = int32_t(order.size());
+        const CDS_Map* held = DsMap_Get(int32_t(Number(map)));
+        ASSERT_NE(held, nullptr);
+        for (const int32_t at : {-1, 0, size / 2, size - 1, int32_t(random() % uint32_t(size + 1)), size}) {
+            const DsMapNode* node = held->NodeAt(at);
+            const bool inside = at >= 0 && at < size;
+            ASSERT_EQ(node ? KeyText(&node->key) : "none", inside ? KeyText(&order[size_t(at)]->key.v) : "none")
+                << where << " at " << at;
+        }
+    }
+
     void Run(uint32_t seed, int32_t bucketCount, int steps)
     {
         std::mt19937 random(seed);
@@ -270,6 +287,7 @@ protected:
             } else if (roll < 90) {
                 ASSERT_EQ(Keys(map), ModelKeyTexts(model)) << where;
                 ASSERT_EQ(Number(Call("ds_map_size", {map})), double(model.Size())) << where;
+                ExpectPositions(map, model, random, where);
             } else if (roll < 93) {
                 BucketModel read(bucketCount);
                 const std::string text = LegacyText(random, read, nextValue);

@@ -299,9 +299,10 @@ TEST_F(DatagenTest, ScriptRefusesAnOutputItWouldDestroy)
 }
 
 // A script killed while its runner waits takes the runner with it. The next
-// run removes what a killed run left (its work folder, and its partial file
-// with the runner's file beside it), but not the partial of a running one
-// nor a file of the user's that only looks alike.
+// run removes what a killed run left (its work folder, its partial file, and
+// the runner's save folder beside that, marked as save folders are), but not
+// the partial of a running one nor a file of the user's that only looks alike
+// (one named as the runner's new files once were among them).
 TEST_F(DatagenTest, AKilledScriptEndsItsRunnerAndTheNextRunClearsWhatItLeft)
 {
     ASSERT_TRUE(Image_WritePNG(File("in.png"), Image_Make(2, 2, [](int32_t, int32_t) { return true; })));
@@ -321,8 +322,13 @@ TEST_F(DatagenTest, AKilledScriptEndsItsRunnerAndTheNextRunClearsWhatItLeft)
     const std::string killed = ".datagen-" + std::to_string(script) + ".partial.txt";
     const std::string running = ".datagen-" + std::to_string(getpid()) + ".partial.txt";
     const std::string users = ".datagen-" + std::to_string(script) + ".notes";
-    for (const std::string& leftover : {killed, "." + killed + "." + std::to_string(runner) + ".0.tmp", running, users})
+    const std::string usersAlike = "." + killed + "." + std::to_string(runner) + ".0.tmp";
+    for (const std::string& leftover : {killed, running, users, usersAlike})
         std::ofstream(File(leftover)) << "partial";
+    const std::string saveFolder = File("." + killed + "." + std::to_string(runner) + ".0.save");
+    ASSERT_EQ(mkdir(saveFolder.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(saveFolder.c_str(), S_ISVTX | S_IRWXU), 0);
+    std::ofstream(saveFolder + "/" + killed) << "partial";
     const auto hasWorkFolder = [&] {
         const std::vector<std::string> entries = Entries(folder.Path());
         return std::any_of(entries.begin(), entries.end(),
@@ -333,7 +339,7 @@ TEST_F(DatagenTest, AKilledScriptEndsItsRunnerAndTheNextRunClearsWhatItLeft)
     const RunResult run = RunScript({"--mode", "hmp", File("in.png"), File("out.txt")});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     // In name order, which the two process ids' digits decide.
-    std::vector<std::string> kept{running, users, "in.png", "out.txt"};
+    std::vector<std::string> kept{running, users, usersAlike, "in.png", "out.txt"};
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(Entries(files.Path()), kept);
     EXPECT_FALSE(hasWorkFolder());

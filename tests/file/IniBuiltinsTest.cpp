@@ -89,56 +89,86 @@ TEST_F(IniTest, ARepeatedNameReadsTheSameValueAcrossEveryRoundTrip)
     }
 }
 
-TEST_F(IniTest, NamesAndValuesReadBackAsWrittenOrAreRefused)
+// Every entry a game writes is kept while the INI is open, whatever its
+// names and value hold; one that will not read back from the file as it is
+// raises no error but one console line, however often it is written. Each
+// entry goes to a file of its own, read back after a close, and the same
+// entry written to an INI made from a string is kept and reported alike.
+TEST_F(IniTest, EveryEntryIsKeptAndOneThatWillNotReadBackIsReportedOnce)
 {
     const struct {
         const char* section;
         const char* key;
         const char* value;
-        const char* error;  // null: stored, and read back after a close
+        const char* readBack;  // from the file once reopened; "-" for none
+        const char* why;  // the reason reported; null for none
     } cases[] = {
-        {"s", "q", "say \"hi\"", nullptr},
-        {"s", "both", "it's \"x\"", nullptr},
-        {"s", "padded", "  both ' and \" inside\t",
-         "a value holding both quote marks cannot start or end with a "
-         "blank or hold '#' or ';'"},
-        {"s", "comment", "it's \"x\" ; here",
-         "a value holding both quote marks cannot start or end with a blank or "
-         "hold '#' or ';'"},
-        {"s", "blank", " # ; \t", nullptr},
-        {"s", "empty", "", nullptr},
-        {"s", "lines", "one\r\ntwo", "a value cannot hold a line break"},
-        {"s", "", "empty name", nullptr},
-        {"s", "inner = sign", "v", "a key name cannot hold '='"},
-        {"s", "in ner#;[]", "v", nullptr},
-        {"s", " lead", "v", "a key name cannot start with a blank, '#', ';' or '['"},
-        {"s", "#hash", "v", "a key name cannot start with a blank, '#', ';' or '['"},
-        {"s", "[bracket", "v", "a key name cannot start with a blank, '#', ';' or '['"},
-        {"s", "trail\t", "v", "a key name cannot end with a blank, '#' or ';'"},
-        {"s", "semi;", "v", "a key name cannot end with a blank, '#' or ';'"},
-        {"a]b", "k", "v", "a section name cannot hold ']'"},
-        {" [odd; #section\n", "k", "v", nullptr},
-        {"", "k", "in the nameless section", nullptr},
+        {"s", "q", "say \"hi\"", "say \"hi\"", nullptr},
+        {"s", "both", "it's \"x\"", "it's \"x\"", nullptr},
+        {"s", "padded", "  both ' and \" inside\t", "both ' and \" inside",
+         "a value holding both quote marks cannot start or end with a blank or hold '#' or ';'"},
+        {"s", "comment", "it's \"x\" ; here", "it's \"x\"",
+         "a value holding both quote marks cannot start or end with a blank or hold '#' or ';'"},
+        {"s", "blank", " # ; \t", " # ; \t", nullptr},
+        {"s", "empty", "", "", nullptr},
+        {"s", "lines", "one\r\ntwo", "one", "a value cannot hold a line break"},
+        {"s", "enter", "line1\r\n", "line1", "a value cannot hold a line break"},
+        {"s", "", "empty name", "empty name", nullptr},
+        {"s", "inner = sign", "v", "-", "a key name cannot hold '='"},
+        {"s", "in ner#;[]", "v", "v", nullptr},
+        {"s", " lead", "v", "-", "a key name cannot start with a blank, '#', ';' or '['"},
+        {"s", "#hash", "v", "-", "a key name cannot start with a blank, '#', ';' or '['"},
+        {"s", "[bracket", "v", "-", "a key name cannot start with a blank, '#', ';' or '['"},
+        {"s", "player one ", "10", "-", "a key name cannot end with a blank, '#' or ';'"},
+        {"s", "trail\t", "v", "-", "a key name cannot end with a blank, '#' or ';'"},
+        {"s", "semi;", "v", "-", "a key name cannot end with a blank, '#' or ';'"},
+        {"a]b", "k", "v", "-", "a section name cannot hold ']'"},
+        {" [odd; #section\n", "k", "v", "v", nullptr},
+        {"", "k", "in the nameless section", "in the nameless section", nullptr},
     };
-    Call("ini_open", {"names.ini"});
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.section) + "." + c.key);
-        errors.Clear();
-        Call("ini_write_string", {c.section, c.key, c.value});
-        EXPECT_EQ(errors.Last(), c.error ? std::string("ini_write_string : ") + c.error : "");
-        EXPECT_EQ(Number(Call("ini_key_exists", {c.section, c.key})), c.error ? 0.0 : 1.0);
+    for (const bool fromString : {false, true}) {
+        int index = 0;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(fromString ? "from a string: " : "") + c.section + "." + c.key);
+            const std::string file = "entry" + std::to_string(index++) + ".ini";
+            if (fromString)
+                Call("ini_open_from_string", {"[other]\nkey=1\n"});
+            else
+                Call("ini_open", {file.c_str()});
+            errors.Clear();
+            console.Clear();
+            for (int time = 0; time < 2; ++time)
+                Call("ini_write_string", {c.section, c.key, c.value});
+            EXPECT_EQ(errors.Last(), "") << "no script error";
+            EXPECT_EQ(Number(Call("ini_key_exists", {c.section, c.key})), 1.0);
+            EXPECT_EQ(Read(c.section, c.key), c.value) << "kept while open";
+            const std::string report = c.why ? std::string("ini_write_string : key \"") + c.key + "\" of section \"" +
+                    c.section + "\" will not read back as written: " + c.why + "\n"
+                                             : "";
+            EXPECT_EQ(console.Text(), report);
+            const std::string text = Text(Call("ini_close"));
+            Call("ini_open_from_string", {text.c_str()});
+            EXPECT_EQ(Read(c.section, c.key), c.readBack) << "read back";
+            Call("ini_close");
+            if (!fromString) {
+                Call("ini_open", {file.c_str()});
+                EXPECT_EQ(Read(c.section, c.key), c.readBack) << "read back from the file";
+                Call("ini_close");
+            }
+        }
     }
-    errors.Clear();
+    Call("ini_open", {"real.ini"});
+    console.Clear();
     Call("ini_write_real", {"s", "k=", 1.0});
-    EXPECT_EQ(errors.Last(), "ini_write_real : a key name cannot hold '='");
+    EXPECT_EQ(errors.Last(), "");
+    EXPECT_EQ(Read("s", "k="), "1.000000");
+    EXPECT_EQ(console.Text(),
+              "ini_write_real : key \"k=\" of section \"s\" will not read back as written: a key "
+              "name cannot hold '='\n");
     Call("ini_close");
-    Call("ini_open", {"names.ini"});
-    for (const auto& c : cases) {
-        if (c.error)
-            continue;
-        EXPECT_EQ(Read(c.section, c.key), c.value) << std::string(c.section) + "." + c.key;
-    }
-    EXPECT_EQ(Number(Call("ini_section_exists", {"a]b"})), 0.0);
+    Call("ini_open", {"real.ini"});
+    EXPECT_EQ(Read("s", "k="), "-");
+    EXPECT_EQ(Read("s", "k"), "=\"1.000000\"") << "the name up to its '=', the rest its value";
 }
 
 TEST_F(IniTest, EveryRealReadsBackEqual)

@@ -2,13 +2,18 @@
 // replace a file only when every byte was written.
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Function/Buffer/Buffer_Register.h"
 #include "Files/IO/Files/FileAtomic.h"
 #include "Files/IO/Files/LoadSave.h"
 #include "Platform/MemoryManager.h"
+#include "host/fs/AtomicFile.h"
 #include "tests/support/FilesTestSupport.h"
 
 namespace {
@@ -137,6 +142,51 @@ TEST_F(LoadSave, AnAbandonedWriteLeavesNothing)
     FileAtomic_Write(&writer, "x", 1);
     FileAtomic_Abort(&writer);
     EXPECT_EQ(FilesIn(program), std::vector<std::string>{});
+}
+
+// A game's files named as saves' new files once were, and a folder it made
+// named as a save folder is, stay beside a save killed in the middle: the
+// first buffer_save there of a later process removes only what the killed
+// save left. The game's writes sweep the folder they go to, once a process:
+// they go to another, from which the files are moved. The killed save runs
+// in a child of its own, through the host alone, which a fork leaves whole.
+TEST_F(LoadSave, AGamesFilesNamedAsSaveLeftoversStayBesideAKilledSave)
+{
+    int32_t id;
+    if (!Function_Find("buffer_create", &id))
+        Buffer_Init();
+    const std::string gameFolder = ".level.2000000000.3.save";
+    Call("directory_create", {("made/" + gameFolder).c_str()});
+    const std::string games[] = {".notes.txt.2000000000.0.tmp", ".scores.12345.7.tmp", gameFolder + "/inner.bin"};
+    for (const std::string& name : games) {
+        const Val file = Call("file_bin_open", {("made/" + name).c_str(), 1.0});
+        Call("file_bin_write_byte", {file, 7.0});
+        Call("file_bin_close", {file});
+    }
+    for (const std::string& name : {games[0], games[1], gameFolder})
+        fs::rename(save / "made" / name, save / name);
+    fs::remove(save / "made");
+    const pid_t killed = fork();
+    if (killed == 0) {
+        host::AtomicSave half;
+        if (host::AtomicFile_BeginBeneath(save.c_str(), "save.bin", &half)) {
+            fputs("half of it", half.file);
+            fflush(half.file);
+        }
+        raise(SIGKILL);
+    }
+    ASSERT_EQ(waitpid(killed, nullptr, 0), killed);
+    ASSERT_EQ(FilesIn(save).size(), 4u) << "the killed save left its save folder";
+
+    const Val buffer = Call("buffer_create", {4.0, 1.0, 1.0});
+    Call("buffer_write", {buffer, 1.0, 42.0});
+    EXPECT_EQ(Number(Call("buffer_save", {buffer, "save.bin"})), 0.0);
+    Call("buffer_delete", {buffer});
+    EXPECT_EQ(FilesIn(save),
+              (std::vector<std::string>{".level.2000000000.3.save", ".notes.txt.2000000000.0.tmp",
+                                        ".scores.12345.7.tmp", "save.bin"}));
+    for (const std::string& name : games)
+        EXPECT_EQ(ReadFile(SavePath(name)), "\x07") << name;
 }
 
 TEST_F(LoadSave, TheParentFolderOfAPathIsMade)

@@ -212,27 +212,27 @@ TEST_F(Beneath, RenamesStayInsideAndNeverReplace)
 
 TEST_F(Beneath, AWholeFileWriteBelowTheFolderReplacesTheTargetOrRefuses)
 {
-    host::AtomicFileBeneath file;
+    host::AtomicSave file;
     ASSERT_TRUE(host::AtomicFile_BeginBeneath(box.c_str(), "sub.lnk/new.txt", &file));
-    EXPECT_EQ(Names(Path("box/sub")), (std::vector<std::string>{file.temporary, "deep.txt", "up.lnk"}))
+    EXPECT_EQ(Names(Path("box/sub")), (std::vector<std::string>{file.saveName, "deep.txt", "up.lnk"}))
         << "beside the target, below the folder";
     fputs("new", file.file);
-    ASSERT_TRUE(host::AtomicFile_CommitBeneath(&file, true));
+    ASSERT_TRUE(host::AtomicFile_Commit(&file, true));
     EXPECT_EQ(Read(Path("box/sub/new.txt")), "new");
 
     // A link inside is replaced by the new file, as a plain path's would be.
     ASSERT_TRUE(host::AtomicFile_BeginBeneath(box.c_str(), "relative.lnk", &file));
     fputs("replaced", file.file);
-    ASSERT_TRUE(host::AtomicFile_CommitBeneath(&file, true));
+    ASSERT_TRUE(host::AtomicFile_Commit(&file, true));
     EXPECT_FALSE(fs::is_symlink(Path("box/relative.lnk")));
     EXPECT_EQ(Read(Path("box/relative.lnk")), "replaced");
     EXPECT_EQ(Read(Path("box/real.txt")), "real");
 
     ASSERT_TRUE(host::AtomicFile_BeginBeneath(box.c_str(), "sub/new.txt", &file));
     fputs("not kept", file.file);
-    EXPECT_FALSE(host::AtomicFile_CommitBeneath(&file, false));
+    EXPECT_FALSE(host::AtomicFile_Commit(&file, false));
     ASSERT_TRUE(host::AtomicFile_BeginBeneath(box.c_str(), "sub/new.txt", &file));
-    host::AtomicFile_DiscardBeneath(&file);
+    host::AtomicFile_Discard(&file);
     EXPECT_EQ(Read(Path("box/sub/new.txt")), "new");
     EXPECT_EQ(Names(Path("box/sub")), (std::vector<std::string>{"deep.txt", "new.txt", "up.lnk"}))
         << "no temporary file is left";
@@ -248,9 +248,9 @@ TEST_F(Beneath, AWholeFileWriteBelowTheFolderReplacesTheTargetOrRefuses)
 TEST_F(Beneath, AReplacedFileBelowTheFolderKeepsItsPermissions)
 {
     fs::permissions(Path("box/real.txt"), fs::perms::owner_read | fs::perms::owner_write);
-    host::AtomicFileBeneath file;
+    host::AtomicSave file;
     ASSERT_TRUE(host::AtomicFile_BeginBeneath(box.c_str(), "real.txt", &file));
-    ASSERT_TRUE(host::AtomicFile_CommitBeneath(&file, true));
+    ASSERT_TRUE(host::AtomicFile_Commit(&file, true));
     EXPECT_EQ(fs::status(Path("box/real.txt")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 

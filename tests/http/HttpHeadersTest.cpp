@@ -138,4 +138,78 @@ TEST_F(HttpTest, AHeaderToStringThatChangesTheMapOrTheBodySendsWhatRemains)
     EXPECT_EQ(DsMap_Get(int32_t(map)), nullptr);
 }
 
+// A game's Content-Length is read as digits alone, without overflow: one
+// below the body's size cuts the body, one above it leaves the size, and one
+// that is no length (a sign, letters, nothing) is refused with a console line
+// while the size stands. A buffer body's size is its used size, a zero byte
+// inside it included; a text's, its length.
+TEST_F(HttpTest, AContentLengthNeverGoesOutNegativeOrPastTheBody)
+{
+    nettest::LoopbackServer server([](const RequestSeen&, Reply& reply) { reply.Send(Response(200, "")); });
+    const double buffer = Number(Call("buffer_create", {Real(64), Real(BUFFER_FIXED), Real(1)}));
+    std::string bytes;
+    for (int i = 0; i < 64; ++i) {
+        bytes += i == 20 ? '\0' : char('a' + i % 26);
+        Call("buffer_write", {Real(buffer), Real(BUFFER_U8), Real(uint8_t(bytes.back()))});
+    }
+    const std::string text = "ten bytes!";
+    const struct {
+        const char* header;
+        bool textBody;
+        size_t sent;
+        bool refused;
+        bool noBody = false;
+    } cases[] = {
+        {"-5", false, 0, true, true},
+        {"-5", false, 64, true},
+        {"99999999999999999999", false, 64, false},
+        {"20", false, 20, false},
+        {"64", false, 64, false},
+        {"100", false, 64, false},
+        {"abc", false, 64, true},
+        {"", false, 64, true},
+        {" 30 ", false, 30, false},
+        {"+5", false, 64, true},
+        {"12abc", false, 64, true},
+        {"0", false, 0, false},
+        {"4", true, 4, false},
+        {"100", true, 10, false},
+        {"-1", true, 10, true},
+        {"007", false, 7, false},
+        {"\t5\t", false, 5, false},
+        {"5 5", false, 64, true},
+        {"9223372036854775807", false, 64, false},
+        {"9223372036854775808", false, 64, false},
+        {"18446744073709551616", false, 64, false},
+        {"2147483648", true, 10, false},
+        {"-0", false, 64, true},
+    };
+    size_t seen = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.header) +
+                     (c.noBody         ? " without a body"
+                          : c.textBody ? " with a text"
+                                       : " with a buffer"));
+        consoles.error.Clear();
+        const double map = Number(Call("ds_map_create"));
+        Call("ds_map_add", {Real(map), Str("Content-Length"), Str(c.header)});
+        const Val body = c.noBody ? Real(-1) : c.textBody ? Str(text.c_str()) : Real(buffer);
+        const HttpEvent event = FinalEvent(Number(
+            Call("http_request", {Str(server.Url("/").c_str()), Str(c.noBody ? "GET" : "POST"), Real(map), body})));
+        Call("ds_map_destroy", {Real(map)});
+        ASSERT_FALSE(event.map.empty());
+        ASSERT_EQ(server.Requests().size(), ++seen);
+        const RequestSeen request = server.Requests().back();
+        if (c.noBody) {
+            EXPECT_FALSE(request.Has("Content-Length")) << "refused, and no body to measure";
+        } else {
+            EXPECT_EQ(request.Header("Content-Length"), std::to_string(c.sent));
+            EXPECT_EQ(request.body, (c.textBody ? text : bytes).substr(0, c.sent));
+        }
+        const std::string refusal = "http_request: the Content-Length \"" + std::string(c.header) +
+            "\" is refused: it is no length\n";
+        EXPECT_EQ(consoles.error.Text(), c.refused ? refusal : "");
+    }
+}
+
 }  // namespace

@@ -1,6 +1,14 @@
 // What a transfer may take: servers that never connect, never answer or
-// trickle end their requests, and a body past the cap fails without handing
-// on its bytes. The limits are lowered for the tests but the byte rate.
+// trickle end their requests, slow ones stop holding the transfers others
+// wait for, an honest slow download runs to its end, and a body past its cap
+// fails without handing on its bytes. The limits and the slow rule are
+// lowered for the tests but the byte rates.
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "Files/IO/Http/Http_Driver.h"
 #include "Files/IO/Http/Http_Request.h"
 #include "host/net/Http.h"
@@ -26,11 +34,14 @@ protected:
         limits.connectTimeoutMs = 300;
         limits.lowSpeedSeconds = 1;
         limits.bodyCap = 1000;
+        limits.followedBodyCap = 4096;
         host::HttpSetLimits(limits);
+        HTTP_SetSlowRule({300'000, 4096, 1'000'000});
     }
     void TearDown() override
     {
         host::HttpSetLimits({});
+        HTTP_SetSlowRule({});
         HttpTest::TearDown();
     }
 };
@@ -63,35 +74,154 @@ TEST_F(HttpLimitsTest, SilentAndTricklingServersEndTheirRequestsAtTheLowSpeedLim
     }
 }
 
-// Eight trickles fill every transfer; with the low-speed limit below their
-// rate, only the time-out of the whole transfer ends them and lets the
-// request that waits behind them run.
-TEST_F(HttpLimitsTest, TricklesEndAtTheTransferTimeOutAndTheWaitingRequestGetsItsTurn)
+// Eight trickles fill every transfer, above the low-speed limit: once their
+// window shows them slow they stop counting, and the request that waits
+// behind them runs and ends while they go on. An honest download, slow but
+// above the limit and longer than any window, runs to its end.
+TEST_F(HttpLimitsTest, TricklesStopHoldingTheTransfersAndAnHonestSlowDownloadEnds)
 {
     host::HttpLimits limits = host::HttpGetLimits();
+    // A trickle a loaded machine holds back for a second is not cut.
+    limits.lowSpeedSeconds = host::HttpLimits{}.lowSpeedSeconds;
     limits.lowSpeedBytes = 1;
-    limits.transferTimeoutMs = 300;
+    limits.bodyCap = 1 << 20;
     host::HttpSetLimits(limits);
-    nettest::LoopbackServer server([this](const RequestSeen& request, Reply& reply) {
-        if (request.target == "/plain")
+    constexpr int kPieces = 20;
+    const std::string piece(2000, 'd');
+    nettest::LoopbackServer server([this, &piece](const RequestSeen& request, Reply& reply) {
+        if (request.target == "/plain") {
             reply.Send(Response(200, "done"));
-        else
+        } else if (request.target == "/download") {
+            reply.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kPieces * piece.size()) + "\r\n\r\n");
+            for (int i = 0; i < kPieces && reply.Send(piece); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        } else {
             Trickle(reply);
+        }
     });
     std::vector<double> trickles;
     for (int i = 0; i < HTTP_MAX_TRANSFERS; ++i)
         trickles.push_back(Number(Call("http_get", {Str(server.Url("/trickle").c_str())})));
+    const double download = Number(Call("http_get", {Str(server.Url("/download").c_str())}));
     const HttpEvent plain = FinalEvent(Number(Call("http_get", {Str(server.Url("/plain").c_str())})));
     ASSERT_FALSE(plain.map.empty()) << "the request behind the trickles ends";
     EXPECT_EQ(plain.map.at("status"), "0");
     EXPECT_EQ(plain.map.at("result"), "done");
+    for (const HttpEvent& event : events)
+        EXPECT_FALSE(event.Final() && event.Id() != plain.Id()) << "request " << event.Id() << " ended first";
+    const HttpEvent downloaded = FinalEvent(download);
+    ASSERT_FALSE(downloaded.map.empty());
+    EXPECT_EQ(downloaded.map.at("status"), "0");
+    EXPECT_EQ(downloaded.map.at("result").size(), kPieces * piece.size()) << "whole";
+    trickleEnd = true;
     for (const double id : trickles) {
         const HttpEvent event = FinalEvent(id);
         ASSERT_FALSE(event.map.empty());
-        EXPECT_EQ(event.map.at("status"), "-1");
+        EXPECT_EQ(event.map.at("status"), "-1") << "each trickle's body ends short";
     }
-    EXPECT_NE(consoles.error.Text().find("HttpError:InternetReadFile: Operation timed out after"), std::string::npos)
-        << consoles.error.Text();
+}
+
+// However many transfers are slow, no more than HTTP_MAX_RUNNING run (the
+// connections made never pass the transfers ended by more than that). While
+// slow ones fill them, the requests past them wait until the slow ones that
+// run longest have run the rule's time and are stopped for them, each with a
+// console line: no request waits for good. The slow ones that were not
+// stopped run on.
+TEST_F(HttpLimitsTest, SlowTransfersHoldNoMoreThanTheirBoundAndNoRequestForGood)
+{
+    host::HttpLimits limits = host::HttpGetLimits();
+    // So many connections at once may take longer than the lowered time-out,
+    // and a loaded machine may hold a trickle back for a second.
+    limits.connectTimeoutMs = host::HttpLimits{}.connectTimeoutMs;
+    limits.lowSpeedSeconds = host::HttpLimits{}.lowSpeedSeconds;
+    limits.lowSpeedBytes = 1;
+    host::HttpSetLimits(limits);
+    nettest::LoopbackServer server([this](const RequestSeen&, Reply& reply) { Trickle(reply); });
+    constexpr int kPast = 5;
+    std::vector<double> ids;
+    const auto asked = std::chrono::steady_clock::now();
+    for (int i = 0; i < HTTP_MAX_RUNNING + kPast; ++i)
+        ids.push_back(Number(Call("http_get", {Str(server.Url("/trickle").c_str())})));
+    int mostPastTheBound = 0;
+    std::optional<std::chrono::steady_clock::time_point> firstStop;
+    ASSERT_TRUE(PumpUntil([&] {
+        const int ended = int(
+            std::count_if(events.begin(), events.end(), [](const HttpEvent& e) { return e.Final(); }));
+        mostPastTheBound = std::max(mostPastTheBound, server.ConnectionCount() - ended - HTTP_MAX_RUNNING);
+        if (ended > 0 && !firstStop)
+            firstStop = std::chrono::steady_clock::now();
+        return server.ConnectionCount() == HTTP_MAX_RUNNING + kPast;
+    }));
+    EXPECT_LE(mostPastTheBound, 0);
+    ASSERT_TRUE(firstStop);
+    EXPECT_GE(*firstStop - asked, std::chrono::seconds(1)) << "none is stopped before the rule's time";
+    EXPECT_EQ(HTTP_WaitingCount(), 0);
+    const std::string console = consoles.error.Text();
+    for (int i = 0; i < kPast; ++i) {
+        SCOPED_TRACE(i);
+        const HttpEvent event = FinalEvent(ids[i]);
+        ASSERT_FALSE(event.map.empty());
+        EXPECT_EQ(event.map.at("status"), "-1");
+        EXPECT_NE(console.find("http: request " + std::to_string(int(ids[i])) + ", slow, is stopped: "),
+                  std::string::npos)
+            << console;
+    }
+    size_t lines = 0;
+    for (size_t at = console.find(", slow, is stopped: "); at != std::string::npos;
+         at = console.find(", slow, is stopped: ", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, size_t(kPast));
+    PumpFor(std::chrono::milliseconds(100));
+    for (const HttpEvent& event : events)
+        EXPECT_FALSE(event.Final() && event.Id() > int(ids[kPast - 1])) << "request " << event.Id() << " runs on";
+    trickleEnd = true;
+}
+
+// A followed response's body is read and dropped before the next request:
+// past its own cap it ends the transfer, below it the redirect is followed.
+// A redirect without a place to go is the final response, its body whole.
+TEST_F(HttpLimitsTest, AFollowedResponsesBodyHasACapOfItsOwn)
+{
+    host::HttpLimits limits = host::HttpGetLimits();
+    limits.lowSpeedBytes = 1;
+    limits.bodyCap = 1 << 20;
+    host::HttpSetLimits(limits);
+    nettest::LoopbackServer server([](const RequestSeen& request, Reply& reply) {
+        if (request.target == "/final") {
+            reply.Send(Response(200, "final"));
+        } else if (request.target == "/endless") {
+            reply.Send("HTTP/1.1 302 Found\r\nLocation: /final\r\nContent-Length: 100000000\r\n\r\n");
+            while (!reply.Stopping() && reply.Send(std::string(1000, 'r')))
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            reply.Close();
+        } else if (request.target == "/short") {
+            reply.Send(Response(302, std::string(4096, 'r'), {"Location: /final"}));
+        } else {
+            reply.Send(Response(302, std::string(10000, 'n')));
+        }
+    });
+    const struct {
+        const char* path;
+        const char* status;
+        const char* httpStatus;
+        size_t resultLength;
+        const char* error;
+    } cases[] = {
+        {"/endless", "-1", "0", 0,
+         "HttpError:HttpSendRequest: the body of a followed response is longer than 4096 bytes\n\n"},
+        {"/short", "0", "200", 5, ""},
+        {"/nowhere", "0", "302", 10000, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        consoles.error.Clear();
+        const HttpEvent event = FinalEvent(Number(Call("http_get", {Str(server.Url(c.path).c_str())})));
+        ASSERT_FALSE(event.map.empty());
+        EXPECT_EQ(event.map.at("status"), c.status);
+        EXPECT_EQ(event.map.at("http_status"), c.httpStatus);
+        EXPECT_EQ(event.map.at("result").size(), c.resultLength);
+        EXPECT_EQ(consoles.error.Text(), c.error);
+    }
 }
 
 // Lengths past 63 bits, and the largest one, are past the cap: the body's

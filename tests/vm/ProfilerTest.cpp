@@ -421,9 +421,12 @@ TEST_F(ProfilerTest, TheDebuggerPacket)
     memcpy(&sampled, at + 20 + 7 * 20, 4);
     EXPECT_EQ(sampled, 1u);
     EXPECT_EQ(buffer->cursor, 4 + 20 + 7 * 20 + 4 + 4 * (3 + 3 * 7));
-    // Everything was handed over: the next packet is empty again.
+    // Kept until the IDE has the packet; once cleared, the next one is empty again.
+    EXPECT_EQ(g_Profiler.frameCount, 1);
+    g_Profiler.ClearDebugPacket();
     EXPECT_EQ(g_Profiler.nodes.size(), 1u);
     EXPECT_EQ(g_Profiler.frameCount, 0);
+    EXPECT_TRUE(g_Profiler.samples.empty());
     Buffer_Free(handle);
 }
 

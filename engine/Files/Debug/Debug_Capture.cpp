@@ -84,13 +84,16 @@ void Debug_AppendOutput(const char* text)
     g_Output[g_OutputLength] = '\0';
 }
 
-char* Debug_TakeOutputText()
+const char* Debug_OutputText()
 {
-    char* text = CopyText(g_Output ? g_Output : "", size_t(g_OutputLength));
+    return g_Output ? g_Output : "";
+}
+
+void Debug_ClearOutputText()
+{
     g_OutputLength = 0;
     if (g_Output)
         g_Output[0] = '\0';
-    return text;
 }
 
 int32_t Debug_OutputLength()
@@ -109,11 +112,15 @@ void Debug_SetLastError(const char* text)
     g_LastError = CopyText(text, strlen(text));
 }
 
-char* Debug_TakeLastError()
+const char* Debug_LastError()
 {
-    char* text = g_LastError;
+    return g_LastError;
+}
+
+void Debug_ClearLastError()
+{
+    MemoryManager_Free(g_LastError);
     g_LastError = nullptr;
-    return text;
 }
 
 void Debug_FreeCapture()
@@ -124,6 +131,5 @@ void Debug_FreeCapture()
     MemoryManager_Free(g_Output);
     g_Output = nullptr;
     g_OutputLength = 0;
-    MemoryManager_Free(g_LastError);
-    g_LastError = nullptr;
+    Debug_ClearLastError();
 }

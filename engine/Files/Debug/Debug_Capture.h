@@ -40,16 +40,18 @@ void Debug_ClearMessages();
 bool Debug_GameMessagesOn();
 
 void Debug_AppendOutput(const char* text);
-// The text gathered since the last take (empty when none); the caller frees it.
-char* Debug_TakeOutputText();
+// The text gathered since it was last emptied (empty when none).
+const char* Debug_OutputText();
+void Debug_ClearOutputText();
 int32_t Debug_OutputLength();
 // The output block's bytes once it is made, else 0.
 int32_t Debug_OutputBlockSize();
 
-// The text of the last error shown to the IDE, kept until it is taken.
+// The text of the last error shown to the IDE, kept until it is cleared;
+// null when there is none.
 void Debug_SetLastError(const char* text);
-// The caller frees it; null when there is none.
-char* Debug_TakeLastError();
+const char* Debug_LastError();
+void Debug_ClearLastError();
 
 // Frees what the link gathered.
 void Debug_FreeCapture();

@@ -92,7 +92,11 @@ public:
     // The report file, written whole or not at all.
     void Dump();
     void DumpIfRequested();
-    void WriteDebugPacket(IBuffer* buffer);
+    // The frames profiled since the packet was last cleared, as the IDE
+    // reads them; none while a frame runs.
+    void WriteDebugPacket(IBuffer* buffer) const;
+    // The IDE has the packet: the next one starts afresh.
+    void ClearDebugPacket();
     void Shutdown();
 
     // The report's text for the current tree.

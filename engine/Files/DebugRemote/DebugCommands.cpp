@@ -51,7 +51,6 @@ void WriteFrameTimes(IBuffer* reply)
     } else {
         Debug_WriteS32(reply, times.sumCount > 0 ? int32_t(times.sum / times.sumCount) : 0);
     }
-    Debug_ClearFrameTimes();
 }
 
 void WriteMessages(IBuffer* reply)
@@ -62,7 +61,26 @@ void WriteMessages(IBuffer* reply)
         Debug_WriteU16(reply, messages.records[i].kind);
         Debug_WriteString(reply, messages.records[i].text);
     }
+}
+
+// The profiler's report, through the reply's writes: it keeps to the bound.
+void WriteProfile(IBuffer* reply)
+{
+    Buffer_Standard report(64, BUFFER_GROW, 1);
+    g_Profiler.WriteDebugPacket(&report);
+    Debug_WriteBytes(reply, report.data, report.cursor);
+}
+
+// What the status sent of what the link gathers goes, once the reply holds
+// it whole; else the next status sends it.
+void EmptyWhatWasSent(const IBuffer* reply)
+{
+    if (!Debug_ReplyWhole(reply))
+        return;
+    Debug_ClearFrameTimes();
     Debug_ClearMessages();
+    Debug_ClearOutputText();
+    g_Profiler.ClearDebugPacket();
 }
 
 void WriteMemory(const vxSocket* client, IBuffer* reply)
@@ -85,15 +103,19 @@ void WriteProgramState(vxSocket* client, IBuffer* reply, IBuffer* request)
     Debug_WriteVMState(reply, flags);
 }
 
+// The sub-replies that fit, each whole.
 void WriteBatch(vxSocket* client, IBuffer* reply, IBuffer* request)
 {
     const uint32_t count = Debug_ReadCount(request, 4);
-    Debug_WriteU32(reply, count);
-    for (uint32_t i = 0; i < count && !Debug_ReplyFull(reply); ++i) {
+    DebugList list = Debug_BeginList(reply);
+    for (uint32_t i = 0; i < count && Debug_ListTakes(&list); ++i) {
         const int32_t command = Debug_ReadS32(request);
         Debug_WriteU32(reply, uint32_t(command));
         Debug_ReadCommand(client, reply, request, uint32_t(command));
+        if (!Debug_ListKeeps(&list))
+            break;
     }
+    Debug_EndList(&list);
 }
 
 void SendHover(vxSocket* client, IBuffer* reply)
@@ -190,5 +212,6 @@ void Debug_WriteStatus(vxSocket* client, IBuffer* reply, IBuffer* request)
     Debug_WriteOutputText(reply);
     g_Profiler.SetEnabled((flags & 1) != 0);
     g_Frame.timingSwitch = (flags & 2) ? 0 : 1;
-    g_Profiler.WriteDebugPacket(reply);
+    WriteProfile(reply);
+    EmptyWhatWasSent(reply);
 }

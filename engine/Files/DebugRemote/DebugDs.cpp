@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <unordered_map>
-#include <vector>
 
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/DebugRemote/DebugPacket.h"
@@ -36,31 +35,32 @@ void WriteValues(IBuffer* buffer, const RValue* first, int32_t count)
         Debug_WriteRValue(buffer, &first[i]);
 }
 
-// The node at a position of the map's bucket walk, or null.
-DsMapNode* MapNodeAt(const CDS_Map* map, int32_t position)
-{
-    DsMapNode* found = nullptr;
-    int32_t at = 0;
-    map->ForEach([&](DsMapNode* node) {
-        if (at++ == position)
-            found = node;
-    });
-    return found;
-}
-
 bool Store(RValue* cell, const RValue* value, DS_GCProxy** proxy, DsKind kind, void* owner)
 {
     DS_Store(cell, value, proxy, kind, owner);
     return true;
 }
 
-// The entries of each map a request pages through, in traversal order,
-// gathered at its first page: the pages of one request then cost their own
-// entries, not a walk of the map each. Valid while the ds mutex is held
-// and no game code runs.
-using MapOrders = std::unordered_map<const CDS_Map*, std::vector<const DsMapNode*>>;
+// Where each map a request pages through was left: the entry after its
+// last page. A page that starts there goes on from it, so that the pages of
+// one request asked in order cost their own entries; any other is found by
+// the map's bucket counts. Valid while the ds mutex is held and no game code
+// runs.
+struct MapCursor {
+    int32_t position;
+    const DsMapNode* node;
+};
+using MapCursors = std::unordered_map<const CDS_Map*, MapCursor>;
 
-void WriteMapPage(IBuffer* buffer, int32_t index, int32_t start, MapOrders* orders)
+const DsMapNode* MapNodeAt(const CDS_Map* map, int32_t position, MapCursors* cursors)
+{
+    const auto found = cursors->find(map);
+    if (found != cursors->end() && found->second.position == position)
+        return found->second.node;
+    return map->NodeAt(position);
+}
+
+void WriteMapPage(IBuffer* buffer, int32_t index, int32_t start, MapCursors* cursors)
 {
     const auto* map = Find<CDS_Map>(DS_KIND_MAP, index);
     if (!map) {
@@ -69,17 +69,16 @@ void WriteMapPage(IBuffer* buffer, int32_t index, int32_t start, MapOrders* orde
     }
     const int32_t first = start;
     const int32_t count = Debug_WriteRange(buffer, map->count, &start);
-    const auto order = orders->try_emplace(map);
-    std::vector<const DsMapNode*>& nodes = order.first->second;
-    if (order.second) {
-        nodes.reserve(size_t(map->count));
-        map->ForEach([&nodes](const DsMapNode* node) { nodes.push_back(node); });
-    }
+    const DsMapNode* node = count > 0 ? MapNodeAt(map, start, cursors) : nullptr;
     int32_t written = 0;
-    for (int64_t at = start; written < count && at < int64_t(nodes.size()); ++at, ++written) {
-        Debug_WriteRValue(buffer, &nodes[size_t(at)]->key);
-        Debug_WriteRValue(buffer, &nodes[size_t(at)]->value);
+    while (written < count && node) {
+        Debug_WriteRValue(buffer, &node->key);
+        Debug_WriteRValue(buffer, &node->value);
+        ++written;
+        // A map without buckets keeps its entries in another order than its traversal's.
+        node = map->buckets ? map->NodeAfter(node) : map->NodeAt(start + written);
     }
+    (*cursors)[map] = {start + written, node};
     if (written < count)
         g_pErrorConsole->Output("GetDSMap ERROR: mapSize=%d startIndex=%d count=%d\n", map->count, first, count);
 }
@@ -87,13 +86,13 @@ void WriteMapPage(IBuffer* buffer, int32_t index, int32_t start, MapOrders* orde
 // The IDE's kind numbers of commands 13 and 17.
 enum IdeDsKind : uint32_t { IDE_LIST, IDE_MAP, IDE_STACK, IDE_QUEUE, IDE_PRIORITY, IDE_GRID };
 
-void WriteContents(IBuffer* buffer, uint32_t kind, int32_t index, int32_t start, MapOrders* orders)
+void WriteContents(IBuffer* buffer, uint32_t kind, int32_t index, int32_t start, MapCursors* cursors)
 {
     switch (kind) {
     case IDE_LIST:
         return Debug_WriteList(buffer, index, start);
     case IDE_MAP:
-        return WriteMapPage(buffer, index, start, orders);
+        return WriteMapPage(buffer, index, start, cursors);
     case IDE_STACK:
         return Debug_WriteStack(buffer, index, start);
     case IDE_QUEUE:
@@ -157,8 +156,8 @@ void Debug_WriteList(IBuffer* buffer, int32_t index, int32_t start)
 void Debug_WriteMap(IBuffer* buffer, int32_t index, int32_t start)
 {
     DsMutexGuard lock;
-    MapOrders orders;
-    WriteMapPage(buffer, index, start, &orders);
+    MapCursors cursors;
+    WriteMapPage(buffer, index, start, &cursors);
 }
 
 void Debug_WritePriority(IBuffer* buffer, int32_t index, int32_t start)
@@ -245,7 +244,7 @@ bool Debug_SetMapValue(int32_t index, int32_t position, const RValue* value)
     auto* map = Find<CDS_Map>(DS_KIND_MAP, index);
     if (!map || position < 0 || position >= map->count)
         return false;
-    DsMapNode* node = MapNodeAt(map, position);
+    auto* node = const_cast<DsMapNode*>(map->NodeAt(position));
     return node && Store(&node->value, value, &map->proxy, DS_KIND_MAP, map);
 }
 
@@ -276,18 +275,21 @@ bool Debug_SetStackItem(int32_t index, int32_t position, const RValue* value)
 void Debug_WriteDsContents(IBuffer* reply, IBuffer* request)
 {
     const uint32_t count = Debug_ReadCount(request, 12);
-    Debug_WriteU32(reply, count);
+    DebugList list = Debug_BeginList(reply);
     DsMutexGuard lock;
-    MapOrders orders;
-    for (uint32_t i = 0; i < count && !Debug_ReplyFull(reply); ++i) {
+    MapCursors cursors;
+    for (uint32_t i = 0; i < count && Debug_ListTakes(&list); ++i) {
         const uint32_t kind = Debug_ReadU32(request);
         const int32_t index = Debug_ReadS32(request);
         const int32_t start = Debug_ReadS32(request);
         Debug_WriteU32(reply, kind);
         Debug_WriteU32(reply, uint32_t(index));
         Debug_WriteU32(reply, uint32_t(std::max(start, 0)));
-        WriteContents(reply, kind, index, start, &orders);
+        WriteContents(reply, kind, index, start, &cursors);
+        if (!Debug_ListKeeps(&list))
+            break;
     }
+    Debug_EndList(&list);
 }
 
 void Debug_SetDsValue(IBuffer* reply, IBuffer* request)

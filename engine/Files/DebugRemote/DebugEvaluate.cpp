@@ -285,12 +285,15 @@ bool Debug_EvaluateCodePacket(const uint8_t* condition, int32_t length)
 void Debug_EvaluateExpressions(IBuffer* reply, IBuffer* request)
 {
     const uint32_t count = Debug_ReadCount(request, 28);
-    Debug_WriteU32(reply, count);
-    for (uint32_t i = 0; i < count && !Debug_ReplyFull(reply); ++i) {
+    DebugList list = Debug_BeginList(reply);
+    for (uint32_t i = 0; i < count && Debug_ListTakes(&list); ++i) {
         Debug_WriteU32(reply, Debug_ReadU32(request));
         RValue result;
         Debug_EvaluateWatch(request, false, &result);
         Debug_WriteRValue(reply, &result);
         RValue_Free(&result);
+        if (!Debug_ListKeeps(&list))
+            break;
     }
+    Debug_EndList(&list);
 }

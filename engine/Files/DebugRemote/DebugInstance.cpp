@@ -191,16 +191,15 @@ void Debug_WriteInstance(IBuffer* buffer, CInstance* instance)
 
 void Debug_WriteRoomInstances(IBuffer* buffer, bool want)
 {
-    const int32_t countAt = Debug_WritePlaceholder(buffer);
-    if (!want || !Room_Current)
-        return;
-    uint32_t count = 0;
-    for (const CInstance* instance = Room_Current->activeHead; instance; instance = instance->nextInstance) {
+    DebugList list = Debug_BeginList(buffer);
+    const CInstance* instance = want && Room_Current ? Room_Current->activeHead : nullptr;
+    for (; instance && Debug_ListTakes(&list); instance = instance->nextInstance) {
         Debug_WriteU32(buffer, uint32_t(instance->id));
         Debug_WriteU32(buffer, uint32_t(instance->objectIndex));
-        ++count;
+        if (!Debug_ListKeeps(&list))
+            break;
     }
-    Debug_PatchU32(buffer, countAt, count);
+    Debug_EndList(&list);
 }
 
 void Debug_WriteStructureCounts(IBuffer* buffer)

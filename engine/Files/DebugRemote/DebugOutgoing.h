@@ -1,7 +1,7 @@
 // Replies to the IDE leave without waiting: what the connection cannot take
 // now waits in the client's queue of unsent bytes and goes out at the next
-// polls. A client that lets its replies pile up past the bound, or whose
-// send fails, is let go with a console line.
+// polls. A client whose send fails, or that takes nothing of its replies for
+// the debugger's own time-out, is let go with a console line.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +9,14 @@
 class vxServer;
 class vxSocket;
 
-// Unsent bytes past which a client that is sent another reply is let go.
-constexpr int32_t kDebugUnsentBound = 64 << 20;
+// Microseconds a client may take nothing of its waiting replies: far longer
+// than other connections may (Outgoing.h), for TCP on loopback hands the
+// game an IDE's reading in steps of its large segments, 30 to 50 s apart
+// for an IDE that reads 1 KiB a second. What waits meanwhile stays small:
+// the IDE's next requests wait while its replies do (DebugBacklog.h).
+constexpr int64_t kDebugStallTimeOut = 120'000'000;
+// The time-out in force: kDebugStallTimeOut, set otherwise by tests.
+void DebugOutgoing_SetStallTimeOut(int64_t microseconds);
 
 // Sends the bytes, keeping what the connection does not take now; false
 // when the client is let go (or was already).

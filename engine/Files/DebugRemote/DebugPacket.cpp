@@ -23,6 +23,7 @@ namespace {
 constexpr int32_t kCommandOffset = 12;
 constexpr int32_t kLengthOffset = 4;
 constexpr int32_t kCommandWordOffset = 8;
+constexpr int32_t kReplyHeaderBytes = 12;
 constexpr uint32_t kCommandPause = 3;
 constexpr uint32_t kCommandResume = 4;
 constexpr uint32_t kCommandNone = 5;
@@ -81,17 +82,33 @@ void Dispatch(vxSocket* client, IBuffer* reply, IBuffer* request, uint32_t comma
     Debug_Command(client, reply, request, command);
 }
 
-// Whether that many bytes more keep the reply within the bound. A reply
-// they would take past it is marked full, its cursor moved past the bound,
-// and takes no more bytes: a value larger than the bound, or one entry of
-// many values, never grows it further.
-bool Room(IBuffer* reply, int64_t bytes)
+// The reply being made: full once a write would have passed the bound, and
+// broken while a write was refused that no entry has taken back since.
+struct ReplyState {
+    const IBuffer* reply = nullptr;
+    bool full = false;
+    bool broken = false;
+};
+
+ReplyState g_Reply;
+
+// The state of the reply; another buffer's starts afresh.
+ReplyState& StateOf(const IBuffer* reply)
 {
-    if (Debug_ReplyFull(reply))
-        return false;
-    if (reply->cursor + bytes <= g_ReplyBound)
+    if (g_Reply.reply != reply)
+        g_Reply = ReplyState{reply};
+    return g_Reply;
+}
+
+// Whether that many bytes more keep the reply within the bound; a write
+// refused breaks the reply until the entry it is in is taken back.
+bool Room(const IBuffer* reply, int64_t bytes)
+{
+    ReplyState& state = StateOf(reply);
+    if (!state.full && reply->cursor + bytes <= g_ReplyBound)
         return true;
-    reply->Seek(BUFFER_SEEK_START, int32_t(std::min<int64_t>(int64_t(g_ReplyBound) + 1, INT32_MAX)));
+    state.full = true;
+    state.broken = true;
     return false;
 }
 
@@ -221,6 +238,7 @@ void Debug_WriteBytes(IBuffer* reply, const void* bytes, int32_t count)
 
 void Debug_BeginReply(IBuffer* reply, uint32_t command)
 {
+    g_Reply = ReplyState{reply};
     reply->Seek(BUFFER_SEEK_START, 0);
     Debug_WriteU32(reply, kDebuggerMagic);
     Debug_WriteU32(reply, 0);
@@ -234,23 +252,77 @@ void Debug_SetReplyBound(int32_t bytes)
 
 bool Debug_ReplyFull(const IBuffer* reply)
 {
-    return reply->cursor > g_ReplyBound;
+    return StateOf(reply).full;
+}
+
+bool Debug_ReplyWhole(const IBuffer* reply)
+{
+    return !StateOf(reply).broken;
+}
+
+bool Debug_ReplyHasRoom(const IBuffer* reply, int64_t bytes)
+{
+    return !StateOf(reply).full && reply->cursor + bytes <= g_ReplyBound;
+}
+
+DebugList Debug_BeginList(IBuffer* reply)
+{
+    const bool room = Debug_ReplyHasRoom(reply, sizeof(uint32_t));
+    const int32_t countAt = Debug_WritePlaceholder(reply);
+    return {reply, room ? countAt : -1, countAt, 0};
+}
+
+bool Debug_ListTakes(DebugList* list)
+{
+    list->entryStart = list->reply->cursor;
+    return !Debug_ReplyFull(list->reply);
+}
+
+// A refused write broke the entry: it goes back to its start, and the reply
+// is whole again.
+bool Debug_ListKeeps(DebugList* list)
+{
+    ReplyState& state = StateOf(list->reply);
+    if (state.broken) {
+        list->reply->Seek(BUFFER_SEEK_START, list->entryStart);
+        state.broken = false;
+        return false;
+    }
+    ++list->count;
+    return true;
+}
+
+void Debug_EndList(DebugList* list)
+{
+    if (list->countAt >= 0)
+        Debug_PatchU32(list->reply, list->countAt, list->count);
 }
 
 bool Debug_SendReply(vxSocket* client, IBuffer* reply)
 {
-    const int32_t length = reply->cursor;
-    if (Debug_ReplyFull(reply)) {
+    const ReplyState state = StateOf(reply);
+    const bool full = state.full;
+    if (full) {
         uint32_t command = 0;
         memcpy(&command, reply->data + kCommandWordOffset, sizeof command);
-        g_pDebugConsole->Output("Debug reply to command %u is larger than %d bytes: not sent\n", command, g_ReplyBound);
-        reply->Seek(BUFFER_SEEK_START, 0);
-        // Its room goes back: the next replies are as small as ever.
-        reply->Resize(kServerDebuggerBufferSize);
-        return false;
+        g_pDebugConsole->Output("Debug reply to command %u is larger than %d bytes: %s\n", command, g_ReplyBound,
+                                state.broken ? "sent empty" : "entries past it left out");
     }
+    if (state.broken) {
+        reply->Seek(BUFFER_SEEK_START, kReplyHeaderBytes);
+        const uint32_t none = 0;
+        reply->WriteBytes(&none, 1, int32_t(sizeof none));
+    }
+    g_Reply = ReplyState{reply};
+    const int32_t length = reply->cursor;
     reply->Seek(BUFFER_SEEK_START, kLengthOffset);
     Debug_WriteU32(reply, uint32_t(length));
     reply->Seek(BUFFER_SEEK_START, length);
-    return DebugOutgoing_Send(client, reply->data, length);
+    const bool sent = DebugOutgoing_Send(client, reply->data, length);
+    // The room a reply past the bound took goes back: the next are as small as ever.
+    if (full) {
+        reply->Seek(BUFFER_SEEK_START, 0);
+        reply->Resize(kServerDebuggerBufferSize);
+    }
+    return sent;
 }

@@ -39,17 +39,46 @@ void Debug_WriteBytes(IBuffer* reply, const void* bytes, int32_t count);
 
 // The most one reply holds unless set otherwise: the pixels of a 4096 x 4096
 // texture page (the most of an images reply) and a mebibyte besides. The
-// writers of what a request names stop once a reply is past the bound; the
-// writes above take nothing that would take it past (it is then marked
-// past it), and such a reply is not sent.
+// writes above take nothing that would pass it: the first that would marks
+// the reply full, and it takes no more. The lists of a reply (of a command's
+// entries, of a batch's sub-replies, of members and the like) keep what fit:
+// an entry that did not fit whole is taken back and the list's count says
+// how many it holds, so the reply reads as a shorter one.
 constexpr int32_t kDebugReplyBytes = 65 << 20;
 void Debug_SetReplyBound(int32_t bytes);
+// The reply takes no more entries.
 bool Debug_ReplyFull(const IBuffer* reply);
+// Whether every write of the reply went in since it began or since its last
+// entry taken back: what a command wrote then goes out, unless a list it is
+// an entry of takes it back for a write after it. A command that sends what
+// the link gathers empties it only then, so that a reply sent empty or
+// taken back loses none of it.
+bool Debug_ReplyWhole(const IBuffer* reply);
+// Whether that many bytes more would keep the reply within the bound (an
+// entry checks before it makes what it would write).
+bool Debug_ReplyHasRoom(const IBuffer* reply, int64_t bytes);
+
+// A list of the reply: its u32 count first, patched at its end to the
+// entries it kept.
+struct DebugList {
+    IBuffer* reply;
+    int32_t countAt;  // -1: the count itself did not fit
+    int32_t entryStart;
+    uint32_t count;
+};
+DebugList Debug_BeginList(IBuffer* reply);
+// Whether another entry may begin (the reply takes more); notes its start.
+bool Debug_ListTakes(DebugList* list);
+// The entry ends: counted when it fit whole, else taken back, and the list
+// ends with it (false).
+bool Debug_ListKeeps(DebugList* list);
+void Debug_EndList(DebugList* list);
 
 // The reply header at the start of the buffer: 0xBE11C0DE, the length (0
 // until sent) and the command answered.
 void Debug_BeginReply(IBuffer* reply, uint32_t command);
 // The length goes into the header and the reply out raw, without waiting
-// (DebugOutgoing_Send); false when the client was let go, or when the reply
-// is past the bound: it is then dropped whole with a console line.
+// (DebugOutgoing_Send); false when the client was let go. A reply whose
+// command's part did not fit whole goes as an empty one, a count of 0, and
+// a reply that left entries out says so on the console.
 bool Debug_SendReply(vxSocket* client, IBuffer* reply);

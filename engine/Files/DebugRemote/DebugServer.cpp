@@ -2,10 +2,10 @@
 
 #include "Files/Code/VM/VM_Breakpoint.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/DebugRemote/DebugBacklog.h"
 #include "Files/DebugRemote/DebugEvaluate.h"
 #include "Files/DebugRemote/DebugLink.h"
 #include "Files/DebugRemote/DebugOutgoing.h"
-#include "Files/DebugRemote/DebugPacket.h"
 #include "Files/Networking/Network_Sockets.h"
 #include "Files/Networking/Socket/vxServer.h"
 #include "Files/Networking/Socket/vxSocket.h"
@@ -46,7 +46,7 @@ void DestroyIPSocket();
 
 const DebugServerEntries kEntries = {
     Poll,
-    DebugPacket_Process,
+    DebugBacklog_Take,
     DestroyIPSocket,
     DebugPause_BringToFront,
     DebugPause_Wait,
@@ -119,6 +119,7 @@ void DestroyServer()
         Debug_SetConnected(false);
     }
     DestroyIPSocket();
+    DebugBacklog_Clear();
     {
         SocketMutexGuard lock;
         vxServer* server = g_Holder.server;
@@ -157,12 +158,16 @@ void Poll()
 
 }  // namespace
 
+// What waits is answered first; the server is read only once nothing does.
 void DebugServer_PollServer()
 {
     if (!g_Holder.server)
         return;
-    g_Holder.server->Poll();
+    const DebugPollState outer = DebugBacklog_BeginPoll();
+    if (DebugBacklog_Serve(g_Holder.server))
+        g_Holder.server->Poll();
     DebugOutgoing_Flush(g_Holder.server);
+    DebugBacklog_EndPoll(outer);
 }
 
 void DebugServer_RequestQuit()

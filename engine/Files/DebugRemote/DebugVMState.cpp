@@ -5,6 +5,7 @@
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Code/VM/VM.h"
 #include "Files/Code/Variable/Variable_Arguments.h"
+#include "Files/Debug/Debug_Capture.h"
 #include "Files/DebugRemote/DebugPacket.h"
 #include "Files/DebugRemote/DebugValues.h"
 #include "Files/DebugRemote/DebugWriters.h"
@@ -36,32 +37,41 @@ void WriteArguments(IBuffer* buffer, const RValue* arguments, int32_t count)
         Debug_WriteRValue(buffer, &arguments[i]);
 }
 
-void WriteStateEntry(IBuffer* buffer, const VMState* state)
+// An outer state's entry; false when the list ended at it.
+bool WriteStateEntry(DebugList* list, const VMState* state)
 {
+    if (!Debug_ListTakes(list))
+        return false;
+    IBuffer* buffer = list->reply;
     Debug_WriteU64(buffer, uint64_t(uintptr_t(state->frame->buffer->code)));
     Debug_WriteU32(buffer, uint32_t(state->currentPc));
     Debug_WriteInstanceRef(buffer, state->frame->self);
     Debug_WriteInstanceRef(buffer, state->frame->other);
     WriteArguments(buffer, VM_Arguments(state), state->frame->argumentCount);
     Debug_WriteMembers(buffer, state->frame->locals, true);
+    return Debug_ListKeeps(list);
 }
 
-// The callers of the state's frames, innermost first; the number written.
-uint32_t WriteFrames(IBuffer* buffer, const VMState* state)
+// The callers of the state's frames, innermost first; false when the list
+// ended among them.
+bool WriteFrames(DebugList* list, const VMState* state)
 {
+    IBuffer* buffer = list->reply;
     const int32_t limit = std::min(state->depth, kMaxFramesPerState);
-    uint32_t count = 0;
     const VMFrame* frame = state->frame;
     for (int32_t i = 0; i < limit && (frame = VM_CallerFrame(state, frame)); ++i) {
+        if (!Debug_ListTakes(list))
+            return false;
         Debug_WriteU64(buffer, CodeAddress(frame->buffer));
         Debug_WriteU32(buffer, uint32_t(frame->pc));
         Debug_WriteInstanceRef(buffer, frame->self);
         Debug_WriteInstanceRef(buffer, frame->other);
         WriteArguments(buffer, VM_FrameArguments(frame), frame->argumentCount);
         Debug_WriteMembers(buffer, frame->locals, true);
-        ++count;
+        if (!Debug_ListKeeps(list))
+            return false;
     }
-    return count;
+    return true;
 }
 
 void WriteRenderState(IBuffer* buffer, bool want)
@@ -104,16 +114,14 @@ void Debug_WriteCallStack(IBuffer* buffer, VMState* state, bool want)
     }
     const ScriptArguments arguments = Script_Arguments();
     WriteArguments(buffer, arguments.values, arguments.count);
-    const int32_t countAt = Debug_WritePlaceholder(buffer);
-    uint32_t count = 0;
+    DebugList list = Debug_BeginList(buffer);
     for (const VMState* at = state; at; at = at->previous) {
-        if (at != state) {
-            WriteStateEntry(buffer, at);
-            ++count;
-        }
-        count += WriteFrames(buffer, at);
+        if (at != state && !WriteStateEntry(&list, at))
+            break;
+        if (!WriteFrames(&list, at))
+            break;
     }
-    Debug_PatchU32(buffer, countAt, count);
+    Debug_EndList(&list);
 }
 
 void Debug_WriteGlobalsAndStructures(IBuffer* buffer, int32_t flags)
@@ -136,4 +144,10 @@ void Debug_WriteVMState(IBuffer* buffer, int32_t flags)
     WriteRenderState(buffer, Bit(flags, 1));
     Debug_WriteTexturesAndSurfaces(buffer, Bit(flags, 2));
     Debug_WriteLastError(buffer);
+    // Sent whole, the gathered text and the last error go; else they wait
+    // for the next reply.
+    if (Debug_ReplyWhole(buffer)) {
+        Debug_ClearOutputText();
+        Debug_ClearLastError();
+    }
 }

@@ -42,16 +42,18 @@ bool SkippedPrototype(const VXObjectBase* object)
 // The holder's members by name. Reading an accessor may run a getter, which
 // may change the holder: its keys are taken first, and each member is found
 // again by its key when its turn comes. Sets *ranCode when a getter may have run.
-uint32_t WriteNamedOf(IBuffer* buffer, VXObjectBase* object, VXObjectBase* holder, bool* ranCode)
+void WriteNamedOf(DebugList* list, VXObjectBase* object, VXObjectBase* holder, bool* ranCode)
 {
+    IBuffer* buffer = list->reply;
     std::vector<int32_t> keys;
     for (const auto& entry : *holder->members)
         keys.push_back(entry.key);
-    uint32_t count = 0;
     for (const int32_t key : keys) {
         const RValue* value = holder->FindMember(key);
         if (!IsSet(value))
             continue;
+        if (!Debug_ListTakes(list))
+            return;
         Debug_WriteString(buffer, Variable_GetName(0, key));
         if (RValue_Kind(value) == VALUE_ACCESSOR) {
             *ranCode = true;
@@ -63,9 +65,9 @@ uint32_t WriteNamedOf(IBuffer* buffer, VXObjectBase* object, VXObjectBase* holde
         } else {
             Debug_WriteRValue(buffer, value);
         }
-        ++count;
+        if (!Debug_ListKeeps(list))
+            return;
     }
-    return count;
 }
 
 }  // namespace
@@ -117,69 +119,74 @@ void Debug_WriteInstanceRef(IBuffer* buffer, VXObjectBase* object)
 
 void Debug_WriteGlobals(IBuffer* buffer, bool want)
 {
-    const int32_t countAt = Debug_WritePlaceholder(buffer);
-    if (!want || !g_pGlobalObject || !g_pGlobalObject->members)
-        return;
-    uint32_t count = 0;
-    for (const auto& entry : *g_pGlobalObject->members) {
-        if (!IsSet(entry.value) || IsMethodOrContainer(entry.value) || entry.key < kFirstNamedId)
-            continue;
-        Debug_WriteS32(buffer, entry.key - kFirstNamedId);
-        Debug_WriteRValue(buffer, entry.value);
-        ++count;
+    DebugList list = Debug_BeginList(buffer);
+    if (want && g_pGlobalObject && g_pGlobalObject->members) {
+        for (const auto& entry : *g_pGlobalObject->members) {
+            if (!IsSet(entry.value) || IsMethodOrContainer(entry.value) || entry.key < kFirstNamedId)
+                continue;
+            if (!Debug_ListTakes(&list))
+                break;
+            Debug_WriteS32(buffer, entry.key - kFirstNamedId);
+            Debug_WriteRValue(buffer, entry.value);
+            if (!Debug_ListKeeps(&list))
+                break;
+        }
     }
-    Debug_PatchU32(buffer, countAt, count);
+    Debug_EndList(&list);
 }
 
 void Debug_WriteMembers(IBuffer* buffer, VXObjectBase* object, bool want)
 {
-    const int32_t countAt = Debug_WritePlaceholder(buffer);
-    if (!want || !object || !object->members)
-        return;
-    uint32_t count = 0;
-    for (const auto& entry : *object->members) {
-        Debug_WriteS32(buffer, entry.key);
-        Debug_WriteRValue(buffer, entry.value);
-        ++count;
+    DebugList list = Debug_BeginList(buffer);
+    if (want && object && object->members) {
+        for (const auto& entry : *object->members) {
+            if (!Debug_ListTakes(&list))
+                break;
+            Debug_WriteS32(buffer, entry.key);
+            Debug_WriteRValue(buffer, entry.value);
+            if (!Debug_ListKeeps(&list))
+                break;
+        }
     }
-    Debug_PatchU32(buffer, countAt, count);
+    Debug_EndList(&list);
 }
 
 bool Debug_WriteNamedMembers(IBuffer* buffer, VXObjectBase* object, bool want)
 {
-    const int32_t countAt = Debug_WritePlaceholder(buffer);
-    if (!want || !object)
-        return false;
-    // What a getter drops stays until the members are written.
-    GCRootScope rootObject(object);
-    uint32_t count = 0;
+    DebugList list = Debug_BeginList(buffer);
     bool ranCode = false;
-    for (VXObjectBase* holder = object; holder; holder = holder->prototype) {
-        GCRootScope rootHolder(holder);
-        if (holder->members && !SkippedPrototype(holder))
-            count += WriteNamedOf(buffer, object, holder, &ranCode);
+    if (want && object) {
+        // What a getter drops stays until the members are written.
+        GCRootScope rootObject(object);
+        for (VXObjectBase* holder = object; holder && !Debug_ReplyFull(buffer); holder = holder->prototype) {
+            GCRootScope rootHolder(holder);
+            if (holder->members && !SkippedPrototype(holder))
+                WriteNamedOf(&list, object, holder, &ranCode);
+        }
     }
-    Debug_PatchU32(buffer, countAt, count);
+    Debug_EndList(&list);
     return ranCode;
 }
 
 void Debug_WriteInstanceVariables(IBuffer* buffer, CInstance* instance, bool want)
 {
-    const int32_t countAt = Debug_WritePlaceholder(buffer);
-    if (!want || !instance || !instance->members)
-        return;
-    uint32_t count = 0;
-    for (const auto& entry : *instance->members) {
-        if (!IsSet(entry.value))
-            continue;
-        if (entry.key < kFirstNamedId + Debug_SentNameCount) {
-            Debug_WriteS32(buffer, entry.key);
-        } else {
-            Debug_WriteS32(buffer, -1);
-            Debug_WriteString(buffer, Variable_GetName(0, entry.key));
+    DebugList list = Debug_BeginList(buffer);
+    if (want && instance && instance->members) {
+        for (const auto& entry : *instance->members) {
+            if (!IsSet(entry.value))
+                continue;
+            if (!Debug_ListTakes(&list))
+                break;
+            if (entry.key < kFirstNamedId + Debug_SentNameCount) {
+                Debug_WriteS32(buffer, entry.key);
+            } else {
+                Debug_WriteS32(buffer, -1);
+                Debug_WriteString(buffer, Variable_GetName(0, entry.key));
+            }
+            Debug_WriteRValue(buffer, entry.value);
+            if (!Debug_ListKeeps(&list))
+                break;
         }
-        Debug_WriteRValue(buffer, entry.value);
-        ++count;
     }
-    Debug_PatchU32(buffer, countAt, count);
+    Debug_EndList(&list);
 }

@@ -1,6 +1,7 @@
 #include "Files/DebugRemote/DebugViews.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "Files/Buffer/Buffer_Manager.h"
@@ -22,61 +23,95 @@ namespace {
 
 constexpr int32_t kPageBytes = 1024;
 constexpr uint32_t kNotABuffer = 0xFFFFFFFFu;
+// The page and surface ids, the width, height and byte count before an image's pixels.
+constexpr int64_t kImageHeaderBytes = 20;
 static_assert(kImageReplyBytes < kDebugReplyBytes, "an images reply fits in a reply");
 
-// The collector's live objects by address for the entries of one request:
-// the first looks walk the collector's table, later ones search the
-// addresses gathered in order from it, so that a request of many entries
-// costs about one walk and a sort, and one of a few entries (the IDE's
-// watches) no sort. They are gathered again once game code has run (a
-// struct's getters), which may have made or freed objects.
+// The live objects among the addresses one request names, found in one walk
+// of the collector's table through the addresses sorted: a request costs one
+// walk however many entries it has, and a search of the addresses (never a
+// hash an IDE could choose addresses to collide in) for the few objects the
+// range and a filter let through. An address is only compared with the
+// table's objects, never followed. They are found again once game code has
+// run (a struct's getters), which may have made or freed objects.
 class LiveObjects {
 public:
+    explicit LiveObjects(std::vector<uint64_t> addresses) : m_addresses(std::move(addresses))
+    {
+        std::sort(m_addresses.begin(), m_addresses.end());
+        m_addresses.erase(std::unique(m_addresses.begin(), m_addresses.end()), m_addresses.end());
+        m_addresses.erase(std::remove(m_addresses.begin(), m_addresses.end(), 0), m_addresses.end());
+        for (const uint64_t address : m_addresses) {
+            const uint64_t bit = FilterBit(address);
+            m_filter[bit >> 6] |= uint64_t(1) << (bit & 63);
+        }
+    }
+
     VXObjectBase* Find(uint64_t address, bool array)
     {
-        if (address == 0)
+        const int64_t index = IndexOf(address);
+        if (index < 0)
             return nullptr;
-        VXObjectBase* object = m_gathered ? Gathered(address) : Walk(address);
+        if (!m_walked)
+            Walk();
+        VXObjectBase* object = m_found[size_t(index)];
         if (!object)
             return nullptr;
         return (object->objectKind == OBJECT_KIND_ARRAY) == array ? object : nullptr;
     }
-    void Forget() { m_gathered = false; }
+    void Forget() { m_walked = false; }
 
 private:
-    // Walks cheaper than the sort of a large table.
-    static constexpr int32_t kWalksBeforeGathering = 16;
+    static uint64_t FilterBit(uint64_t address) { return ((address >> 4) * 0x9E3779B97F4A7C15ull) >> 56; }
 
-    VXObjectBase* Walk(uint64_t address)
+    // The address's place among the asked ones, or -1.
+    int64_t IndexOf(uint64_t address) const
     {
+        const auto found = std::lower_bound(m_addresses.begin(), m_addresses.end(), address);
+        return found != m_addresses.end() && *found == address ? found - m_addresses.begin() : -1;
+    }
+
+    void Walk()
+    {
+        m_found.assign(m_addresses.size(), nullptr);
+        m_walked = true;
+        if (m_addresses.empty())
+            return;
+        const uint64_t lowest = m_addresses.front();
+        const uint64_t span = m_addresses.back() - lowest;
         const GCObjectTable& table = g_GC.table;
-        const bool gather = ++m_walks > kWalksBeforeGathering;
-        m_objects.clear();
-        VXObjectBase* found = nullptr;
         for (int32_t i = 0; i < table.capacity; ++i) {
             VXObjectBase* object = table.objects[i];
-            if (object && uint64_t(uintptr_t(object)) == address)
-                found = object;
-            if (object && gather)
-                m_objects.push_back(object);
+            const auto address = uint64_t(uintptr_t(object));
+            // Most objects are none of the addresses: the range and the
+            // filter turn them away before the search.
+            const uint64_t bit = FilterBit(address);
+            if (address - lowest > span || !(m_filter[bit >> 6] >> (bit & 63) & 1))
+                continue;
+            const int64_t index = IndexOf(address);
+            if (index >= 0)
+                m_found[size_t(index)] = object;
         }
-        std::sort(m_objects.begin(), m_objects.end(),
-                  [](const VXObjectBase* a, const VXObjectBase* b) { return uintptr_t(a) < uintptr_t(b); });
-        m_gathered = gather;
-        return found;
-    }
-    VXObjectBase* Gathered(uint64_t address) const
-    {
-        const auto found = std::lower_bound(
-            m_objects.begin(), m_objects.end(), address,
-            [](const VXObjectBase* object, uint64_t at) { return uint64_t(uintptr_t(object)) < at; });
-        return found != m_objects.end() && uint64_t(uintptr_t(*found)) == address ? *found : nullptr;
     }
 
-    std::vector<VXObjectBase*> m_objects;
-    int32_t m_walks = 0;
-    bool m_gathered = false;
+    std::vector<uint64_t> m_addresses;
+    // A bit for each asked address, by the top bits of its mixed form.
+    uint64_t m_filter[4] = {};
+    std::vector<VXObjectBase*> m_found;
+    bool m_walked = false;
 };
+
+// The addresses of a request's count entries, each followed by skip bytes.
+std::vector<uint64_t> ReadAddresses(IBuffer* request, uint32_t count, int32_t skip)
+{
+    std::vector<uint64_t> addresses;
+    addresses.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        addresses.push_back(Debug_ReadU64(request));
+        request->Seek(BUFFER_SEEK_RELATIVE, skip);
+    }
+    return addresses;
+}
 
 void WriteBufferView(IBuffer* reply, const IBuffer* buffer, uint32_t page)
 {
@@ -140,7 +175,7 @@ bool WriteImage(IBuffer* reply, int32_t id, bool texturePage, int64_t* room)
         Debug_WriteS32(reply, -1);
         return true;
     }
-    if (bytes > *room)
+    if (bytes > *room || !Debug_ReplyHasRoom(reply, kImageHeaderBytes + bytes))
         return false;
     uint8_t* pixels = image.texture ? ReadPixels(image) : nullptr;
     if (!pixels) {
@@ -163,82 +198,91 @@ bool WriteImage(IBuffer* reply, int32_t id, bool texturePage, int64_t* room)
 void Debug_WriteInstances(IBuffer* reply, IBuffer* request)
 {
     const uint32_t count = Debug_ReadCount(request, 4);
-    Debug_WriteU32(reply, count);
-    for (uint32_t i = 0; i < count && !Debug_ReplyFull(reply); ++i) {
+    DebugList list = Debug_BeginList(reply);
+    for (uint32_t i = 0; i < count && Debug_ListTakes(&list); ++i) {
         const int32_t id = Debug_ReadS32(request);
         Debug_WriteU32(reply, uint32_t(id));
         CInstance* instance = id < 0 ? nullptr : Instance_FindById(id);
         Debug_WriteU32(reply, instance ? 1 : 0);
         if (instance)
             Debug_WriteInstance(reply, instance);
+        if (!Debug_ListKeeps(&list))
+            break;
     }
+    Debug_EndList(&list);
 }
 
 void Debug_WriteStructs(IBuffer* reply, IBuffer* request)
 {
     const uint32_t count = Debug_ReadCount(request, 8);
-    Debug_WriteU32(reply, count);
-    LiveObjects live;
-    for (uint32_t i = 0; i < count && !Debug_ReplyFull(reply); ++i) {
-        const uint64_t address = Debug_ReadU64(request);
-        Debug_WriteU64(reply, address);
-        VXObjectBase* object = live.Find(address, false);
+    const std::vector<uint64_t> addresses = ReadAddresses(request, count, 0);
+    LiveObjects live(addresses);
+    DebugList list = Debug_BeginList(reply);
+    for (uint32_t i = 0; i < count && Debug_ListTakes(&list); ++i) {
+        Debug_WriteU64(reply, addresses[i]);
+        VXObjectBase* object = live.Find(addresses[i], false);
         Debug_WriteU32(reply, object ? 1 : 0);
         if (object && Debug_WriteNamedMembers(reply, object, true))
             live.Forget();
+        if (!Debug_ListKeeps(&list))
+            break;
     }
+    Debug_EndList(&list);
 }
 
 void Debug_WriteArrays(IBuffer* reply, IBuffer* request)
 {
     const uint32_t count = Debug_ReadCount(request, 12);
-    Debug_WriteU32(reply, count);
+    const std::vector<uint64_t> addresses = ReadAddresses(request, count, 4);
     // Writing values runs no game code: the objects stay as they are.
-    LiveObjects live;
-    for (uint32_t i = 0; i < count && !Debug_ReplyFull(reply); ++i) {
-        const uint64_t address = Debug_ReadU64(request);
-        Debug_ReadS32(request);
-        auto* array = static_cast<RefDynamicArrayOfRValue*>(live.Find(address, true));
+    LiveObjects live(addresses);
+    DebugList list = Debug_BeginList(reply);
+    for (uint32_t i = 0; i < count && Debug_ListTakes(&list); ++i) {
+        auto* array = static_cast<RefDynamicArrayOfRValue*>(live.Find(addresses[i], true));
         const int32_t length = array && array->items ? array->length : 0;
-        Debug_WriteU64(reply, address);
+        Debug_WriteU64(reply, addresses[i]);
         Debug_WriteU32(reply, uint32_t(length));
         Debug_WriteU32(reply, 0);
         Debug_WriteU32(reply, uint32_t(length));
         for (int32_t at = 0; at < length && !Debug_ReplyFull(reply); ++at)
             Debug_WriteRValue(reply, &array->items[at]);
+        if (!Debug_ListKeeps(&list))
+            break;
     }
+    Debug_EndList(&list);
 }
 
 void Debug_WriteBufferViews(IBuffer* reply, IBuffer* request)
 {
     const uint32_t count = Debug_ReadCount(request, 8);
-    Debug_WriteU32(reply, count);
-    for (uint32_t i = 0; i < count && !Debug_ReplyFull(reply); ++i) {
+    DebugList list = Debug_BeginList(reply);
+    for (uint32_t i = 0; i < count && Debug_ListTakes(&list); ++i) {
         const int32_t handle = Debug_ReadS32(request);
         const uint32_t page = Debug_ReadU32(request);
         Debug_WriteU32(reply, uint32_t(handle));
         const IBuffer* buffer = Buffer_Get(handle);
-        if (!buffer || buffer == request || buffer == reply) {
+        if (!buffer || buffer == request || buffer == reply)
             Debug_WriteU32(reply, kNotABuffer);
-            continue;
-        }
-        WriteBufferView(reply, buffer, page);
+        else
+            WriteBufferView(reply, buffer, page);
+        if (!Debug_ListKeeps(&list))
+            break;
     }
+    Debug_EndList(&list);
 }
 
 void Debug_WriteImages(IBuffer* reply, IBuffer* request)
 {
     const uint32_t count = Debug_ReadCount(request, 8);
-    const int32_t countAt = Debug_WritePlaceholder(reply);
+    DebugList list = Debug_BeginList(reply);
     if (GR_D3D_HasDevice())
         VertexBuilder_Flush();
     int64_t room = kImageReplyBytes;
-    uint32_t written = 0;
-    for (; written < count; ++written) {
+    for (uint32_t i = 0; i < count && Debug_ListTakes(&list); ++i) {
         const int32_t id = Debug_ReadS32(request);
         const bool texturePage = Debug_ReadU32(request) != 0;
-        if (!WriteImage(reply, id, texturePage, &room))
+        if (!WriteImage(reply, id, texturePage, &room) || !Debug_ListKeeps(&list))
             break;
     }
-    Debug_PatchU32(reply, countAt, written);
+    Debug_EndList(&list);
 }

@@ -5,7 +5,6 @@
 #include "Files/DebugRemote/DebugPacket.h"
 #include "Files/Graphics/Surface/Graphics_Surface.h"
 #include "Files/Graphics/Texture/Graphics_Texture.h"
-#include "Platform/MemoryManager.h"
 
 namespace {
 
@@ -18,16 +17,13 @@ struct SurfaceTally {
 
 void Debug_WriteOutputText(IBuffer* buffer)
 {
-    char* text = Debug_TakeOutputText();
-    Debug_WriteString(buffer, text);
-    MemoryManager_Free(text);
+    Debug_WriteString(buffer, Debug_OutputText());
 }
 
 void Debug_WriteLastError(IBuffer* buffer)
 {
-    char* text = Debug_TakeLastError();
+    const char* text = Debug_LastError();
     Debug_WriteString(buffer, text ? text : "");
-    MemoryManager_Free(text);
 }
 
 void Debug_WriteTexturesAndSurfaces(IBuffer* buffer, bool want)

@@ -5,9 +5,11 @@
 
 class IBuffer;
 
-// The console text gathered since the last call, as a string; then emptied.
+// The console text gathered, as a string. It stays gathered: the command
+// empties it once its reply holds it whole (Debug_ReplyWhole).
 void Debug_WriteOutputText(IBuffer* buffer);
-// The last error's text as a string (empty when none); then cleared.
+// The last error's text as a string (empty when none); it stays as the
+// text above does.
 void Debug_WriteLastError(IBuffer* buffer);
 // With want: u32 loaded texture pages, u32 surfaces, each page's s32 index,
 // then each surface's s32 id and s32 page; without it two u32 zeros.

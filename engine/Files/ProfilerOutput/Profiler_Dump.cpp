@@ -70,7 +70,7 @@ void CProfiler::DumpIfRequested()
         Dump();
 }
 
-void CProfiler::WriteDebugPacket(IBuffer* buffer)
+void CProfiler::WriteDebugPacket(IBuffer* buffer) const
 {
     if (inFrame || frameCount == 0) {
         Put<int32_t>(buffer, 0);
@@ -91,10 +91,15 @@ void CProfiler::WriteDebugPacket(IBuffer* buffer)
         }
     }
     Put<uint32_t>(buffer, sampleRecording ? 1u : 0u);
-    if (sampleRecording) {
+    if (sampleRecording)
         buffer->WriteBytes(samples.data(), int32_t(sizeof(int32_t)), int32_t(samples.size()));
-        samples.clear();
-    }
+}
+
+void CProfiler::ClearDebugPacket()
+{
+    if (inFrame || frameCount == 0)
+        return;
+    samples.clear();
     frameCount = 0;
     totalFrameTime = totalStepTime = totalWallTime = 0;
     ResetTree();

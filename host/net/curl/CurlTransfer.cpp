@@ -107,6 +107,18 @@ size_t OnBody(char* data, size_t size, size_t count, void* user)
     return length;
 }
 
+// The bytes of the response being read so far, a followed one's included,
+// whose body libcurl reads and drops: past its own cap, it ends the transfer.
+int OnProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t)
+{
+    auto* exchange = static_cast<CurlExchange*>(user);
+    if (exchange->delivered || received <= exchange->followedBodyCap)
+        return 0;
+    exchange->stopReason = "the body of a followed response is longer than " +
+        std::to_string(exchange->followedBodyCap) + " bytes";
+    return 1;
+}
+
 bool ReachingServer(CURLcode code)
 {
     switch (code) {
@@ -176,7 +188,6 @@ bool SetOptions(const HttpTransfer& transfer, CurlTransfer* made, const HttpLimi
     ok = ok && curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs) == CURLE_OK;
     ok = ok && curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytes) == CURLE_OK;
     ok = ok && curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds) == CURLE_OK;
-    ok = ok && curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, limits.transferTimeoutMs) == CURLE_OK;
     ok = ok && curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, made->errorText) == CURLE_OK;
     ok = ok && curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
@@ -215,6 +226,9 @@ bool SetOptions(const HttpTransfer& transfer, CurlTransfer* made, const HttpLimi
     ok = ok && curl_easy_setopt(curl, CURLOPT_HEADERDATA, &made->exchange) == CURLE_OK;
     ok = ok && curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody) == CURLE_OK;
     ok = ok && curl_easy_setopt(curl, CURLOPT_WRITEDATA, &made->exchange) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &made->exchange) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
     return ok;
 }
 
@@ -255,6 +269,7 @@ std::unique_ptr<CurlTransfer> CurlTransfer_Make(const HttpTransfer& transfer, st
     const HttpLimits limits = HttpGetLimits();
     made->exchange.receiver = receiver;
     made->exchange.bodyCap = limits.bodyCap;
+    made->exchange.followedBodyCap = limits.followedBodyCap;
     made->url = UrlOf(transfer);
     made->body = std::move(body);
     if (!FillHeaders(transfer, &made->headers) || !SetOptions(transfer, made.get(), limits)) {

@@ -17,6 +17,7 @@ namespace host {
 struct CurlExchange {
     HttpReceiver* receiver = nullptr;
     int64_t bodyCap = 0;
+    int64_t followedBodyCap = 0;
     std::string block;
     int status = 0;
     int64_t announced = -1;

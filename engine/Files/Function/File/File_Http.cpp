@@ -1,6 +1,7 @@
 // The http builtins: GET and form POST requests, downloads to a file, and
 // general requests with their own method, headers and body; each answers
 // with a request id and reports through the asynchronous HTTP event.
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -90,17 +91,20 @@ void F_HttpRequest(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* ar
     const std::vector<HttpHeader> headerList = HTTP_ReadHeaders(headerMap);
     body.buffer = body.text ? nullptr : Buffer_Get(body.bufferHandle);
     Result_SetReal(result, -1.0);
-    int32_t contentLength = body.buffer && body.buffer->usedSize != 0 ? body.buffer->usedSize : -1;
+    // The body's size, by its used size for a buffer: the most that is sent.
+    int32_t contentLength = -1;
+    if (body.text)
+        contentLength = int32_t(strnlen(body.text, INT32_MAX));
+    else if (body.buffer && body.buffer->usedSize != 0)
+        contentLength = body.buffer->usedSize;
     bool hasCookie = false;
     ScopedText headers(HTTP_BuildHeaders(headerList, &contentLength, &hasCookie));
     if (!HttpUrlAccepted(url))
         return;
     Result_SetReal(result, Async_NextRequestId());
     if (body.text) {
-        const int32_t length = int32_t(strnlen(body.text, INT32_MAX));
         LoadSave_HttpRequest(url, method, headers.text, reinterpret_cast<const uint8_t*>(body.text), Http_TextResult,
-                             nullptr, nullptr, contentLength >= 0 && contentLength < length ? contentLength : length,
-                             hasCookie);
+                             nullptr, nullptr, contentLength, hasCookie);
     } else if (body.buffer && body.buffer->usedSize != 0) {
         LoadSave_HttpRequest(url, method, headers.text, body.buffer->data, Http_TextResult, nullptr, nullptr,
                              contentLength, hasCookie);

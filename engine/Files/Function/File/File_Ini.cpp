@@ -90,14 +90,20 @@ void F_IniReadReal(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* ar
     Result_SetReal(result, key ? strtod(key->value, nullptr) : fallback);
 }
 
-// Stores the entry in the open INI; one that would not read back as it is
-// raises an error and is not stored.
+// Stores the entry in the open INI; one that will not read back as it is
+// from the file is kept all the same, and reported once on the console.
 void WriteEntry(const char* builtin, const char* section, const char* name, const char* value)
 {
     IniFile* ini = IniOpenForWrite();
-    if (!ini || ini->WriteString(section, name, value) || !section || !name)
+    if (!ini || !ini->WriteString(section, name, value))
         return;
-    Error_Print("%s : %s", builtin, IniFile_Unwritable(section, name, value));
+    const char* why = IniFile_Unwritable(section, name, value);
+    IniKey* key = why ? ini->FindKey(section, name) : nullptr;
+    if (!key || key->reported)
+        return;
+    key->reported = true;
+    Console_Printf("%s : key \"%s\" of section \"%s\" will not read back as written: %s\n", builtin, name, section,
+                   why);
 }
 
 // "%f" where that reads back as the same number; otherwise the shortest

@@ -3,18 +3,16 @@
 // failed write leaves no new file and the old one as it was.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 #include <cstdio>
 
 #include "host/fs/AtomicFile.h"
 
 struct FileAtomicWriter {
     FILE* file;
-    // A target in the save area is written below it, its folder held open.
-    host::AtomicFileBeneath beneath;
-    // Any other is written by these paths as they are.
-    char* target;
-    char* temporary;
+    // A target in the save area is written below it (LoadSave_PlaceOf);
+    // any other by its path as it is.
+    host::AtomicSave save;
     bool failed;
 };
 

@@ -1,6 +1,7 @@
 #include "Files/IO/Http/Http_Headers.h"
 
-#include <cstdlib>
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -35,6 +36,37 @@ bool HoldsLineBreak(const std::string& text)
 bool Named(const HttpHeader& header, const char* name)
 {
     return header.nameIsString && Text_CompareNoCase(header.name.c_str(), name) == 0;
+}
+
+// A Content-Length value: digits between blanks, a number past 31 bits the
+// largest; -1 for anything else (a sign, other characters, no digit).
+int32_t LengthOf(const std::string& value)
+{
+    const size_t start = value.find_first_not_of(" \t");
+    const size_t end = value.find_last_not_of(" \t");
+    if (start == std::string::npos)
+        return -1;
+    int64_t length = 0;
+    for (size_t at = start; at <= end; ++at) {
+        const char c = value[at];
+        if (c < '0' || c > '9')
+            return -1;
+        length = std::min<int64_t>(length * 10 + (c - '0'), INT32_MAX);
+    }
+    return int32_t(length);
+}
+
+// A length below the body's size cuts the body; without a body it is the
+// length sent. One that is no length is refused and the body's size stands.
+void LowerLength(const std::string& value, int32_t* contentLength)
+{
+    const int32_t length = LengthOf(value);
+    if (length < 0) {
+        Console_Printf("http_request: the Content-Length \"%.64s\" is refused: it is no length\n", value.c_str());
+        return;
+    }
+    if (*contentLength < 0 || *contentLength > length)
+        *contentLength = length;
 }
 
 }  // namespace
@@ -75,11 +107,8 @@ char* HTTP_BuildHeaders(const std::vector<HttpHeader>& headers, int32_t* content
             Console_Printf("http_request: a header is left out: its name or value holds a line break\n");
             continue;
         }
-        if (Named(header, "Content-Length") && contentLength) {
-            const int32_t length = atoi(header.value.c_str());
-            if (*contentLength < 0 || *contentLength > length)
-                *contentLength = length;
-        }
+        if (Named(header, "Content-Length") && contentLength)
+            LowerLength(header.value, contentLength);
         if (Named(header, "Cookie") && hasCookie)
             *hasCookie = true;
     }
@@ -88,6 +117,8 @@ char* HTTP_BuildHeaders(const std::vector<HttpHeader>& headers, int32_t* content
         if (HoldsLineBreak(header.name) || HoldsLineBreak(header.value))
             continue;
         const bool length = Named(header, "Content-Length") && contentLength;
+        if (length && *contentLength < 0)
+            continue;
         text += header.name + ": " + (length ? std::to_string(*contentLength) : header.value) + "\r\n";
     }
     return String_Duplicate(text.c_str());

@@ -142,9 +142,9 @@ int64_t Outgoing_Flush(Outgoing* queue, OutgoingWrite write, void* connection)
     return taken;
 }
 
-bool Outgoing_Stalled(const Outgoing& queue, int64_t now)
+bool Outgoing_Stalled(const Outgoing& queue, int64_t now, int64_t timeOut)
 {
-    return queue.waiting > 0 && now - queue.lastTaken > g_OutgoingTimeOut;
+    return queue.waiting > 0 && now - queue.lastTaken > timeOut;
 }
 
 void Outgoing_Splice(Outgoing* queue, Outgoing* from)

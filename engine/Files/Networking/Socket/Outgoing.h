@@ -56,8 +56,9 @@ using OutgoingWrite = int64_t (*)(void* connection, const host::SocketPiece* pie
 // write takes less than it was offered): the bytes taken, or -1 when a
 // write failed (what it took before stays taken).
 int64_t Outgoing_Flush(Outgoing* queue, OutgoingWrite write, void* connection);
-// True when bytes wait and the connection has taken none for the time-out.
-bool Outgoing_Stalled(const Outgoing& queue, int64_t now);
+// True when bytes wait and the connection has taken none for the time-out
+// (microseconds; g_OutgoingTimeOut but for a connection of its own rule).
+bool Outgoing_Stalled(const Outgoing& queue, int64_t now, int64_t timeOut);
 // Moves what waits in from to the end of queue, without copying it.
 void Outgoing_Splice(Outgoing* queue, Outgoing* from);
 // Drops what waits and frees the blocks.

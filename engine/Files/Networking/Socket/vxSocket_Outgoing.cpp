@@ -82,7 +82,7 @@ void vxSocket::TendOutgoing(int64_t now)
         return;
     }
     SendWaitingPong();
-    if (Outgoing_Stalled(outgoing, now))
+    if (Outgoing_Stalled(outgoing, now, g_OutgoingTimeOut))
         LetGo("nothing taken within the time-out, bytes waiting", outgoing.waiting);
 }
 

@@ -239,7 +239,7 @@ void StreamWebSocketClient::WriteQueued()
             break;
         AnswerPing();
     }
-    if (Outgoing_Stalled(m_outgoing, now))
+    if (Outgoing_Stalled(m_outgoing, now, g_OutgoingTimeOut))
         Lose();
 }
 

@@ -420,13 +420,15 @@ void CDS_Map::NeedProxyFor(const RValue* key, const RValue* value)
 
 bool CDS_Map::Spread()
 {
-    auto* table = static_cast<DsMapBucket*>(LX_ALLOC(uint64_t(mask + 1) * sizeof(DsMapBucket), true));
+    const uint64_t bucketCount = uint64_t(mask) + 1;
+    auto* table = static_cast<DsMapBucket*>(LX_ALLOC(bucketCount * (sizeof(DsMapBucket) + sizeof(int32_t)), true));
     if (!table)
         return false;
     buckets = table;
     for (DsMapNode *node = small.first, *next; node; node = next) {
         next = node->next;
         Link(buckets[node->hash & uint32_t(mask)], node);
+        ++BucketCounts()[node->hash & uint32_t(mask)];
     }
     small = {};
     return true;
@@ -459,6 +461,8 @@ DsMapNode* CDS_Map::NewNode(uint32_t hash)
     }
     node->hash = hash;
     Link(BucketOf(hash), node);
+    if (buckets)
+        ++BucketCounts()[hash & uint32_t(mask)];
     ++count;
     return node;
 }
@@ -625,6 +629,8 @@ void CDS_Map::Unlink(DsMapNode* node)
     if (index)
         IndexErase(node);
     DsMapBucket& bucket = BucketOf(node->hash);
+    if (buckets)
+        --BucketCounts()[node->hash & uint32_t(mask)];
     if (node->prev)
         node->prev->next = node->next;
     else
@@ -650,8 +656,10 @@ void CDS_Map::FreeEntries()
         list = {};
     };
     freeList(small);
-    for (int32_t b = 0; buckets && b <= mask && count > 0; ++b)
+    for (int32_t b = 0; buckets && b <= mask && count > 0; ++b) {
         freeList(buckets[b]);
+        BucketCounts()[b] = 0;
+    }
     count = 0;
 }
 
@@ -721,6 +729,31 @@ const DsMapNode* CDS_Map::NodeBefore(const DsMapNode* node) const
             return buckets[b].last;
     }
     return nullptr;
+}
+
+const DsMapNode* CDS_Map::NodeAt(int32_t position) const
+{
+    if (position < 0 || position >= count)
+        return nullptr;
+    if (!buckets) {
+        DsMapNode* order[kSmallEntries];
+        return position < SmallOrder(order) ? order[position] : nullptr;
+    }
+    const int32_t* counts = BucketCounts();
+    int32_t b = 0;
+    for (; b < mask && position >= counts[b]; ++b)
+        position -= counts[b];
+    // From the nearer end of the bucket.
+    const DsMapNode* node;
+    if (position < counts[b] / 2) {
+        for (node = buckets[b].first; node && position > 0; --position)
+            node = node->next;
+    } else {
+        node = buckets[b].last;
+        for (int32_t back = counts[b] - 1 - position; node && back > 0; --back)
+            node = node->prev;
+    }
+    return node;
 }
 
 // With buckets the walk starts at the key's entry: the entries equal to the key

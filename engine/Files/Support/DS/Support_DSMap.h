@@ -3,12 +3,12 @@
 // the ds precision. Traversal runs bucket by bucket, each in insertion order.
 // A small map keeps its entries in one list and makes its bucket table when it
 // outgrows the list: most maps (event maps, small JSON objects) hold a few
-// entries, and a table of 256 buckets is 4 KiB to make, clear and free. The
-// first entries live in the map's own block, so that a small map is mostly
-// one allocation. Once the entries outnumber the buckets twice over, an index
-// beside the buckets finds keys, so that lookups stay constant-time while the
-// traversal order stays the buckets'. Once keys crowd it, the index hashes
-// the key's bytes under a key of the process's own, so that keys made to
+// entries, and a table of 256 buckets is 5 KiB to make, clear and free (the
+// table counts each bucket's entries, so that a position in the traversal is
+// found without walking the buckets before it). The first entries live in
+// the map's own block, so that a small map is mostly one allocation. Once the entries outnumber the buckets twice over,
+// an index beside the buckets finds keys, so that lookups stay constant-time while the traversal order stays the
+// buckets'. Once keys crowd it, the index hashes the key's bytes under a key of the process's own, so that keys made to
 // share the buckets' hash still spread over it and cost the other keys
 // nothing.
 #pragma once
@@ -100,6 +100,10 @@ public:
     // The entry after or before the node in traversal order; null at the end.
     const DsMapNode* NodeAfter(const DsMapNode* node) const;
     const DsMapNode* NodeBefore(const DsMapNode* node) const;
+    // The entry at a position of the traversal, or null past the end: it
+    // costs a step for each bucket before it and a walk of its own bucket,
+    // never a walk of the buckets before.
+    const DsMapNode* NodeAt(int32_t position) const;
     // Slots of the index beside the buckets; 0 while it is not made.
     int32_t IndexCapacity() const { return index ? int32_t(indexMask + 1) : 0; }
     // The index slots, or without an index the bucket's entries, that a find
@@ -148,6 +152,8 @@ private:
     void FreeEntries();
     // The list or bucket a hash falls in.
     DsMapBucket& BucketOf(uint32_t hash) { return buckets ? buckets[hash & uint32_t(mask)] : small; }
+    // The entries of each bucket, after the bucket table in its block.
+    int32_t* BucketCounts() const { return reinterpret_cast<int32_t*>(buckets + mask + 1); }
     // A key's two hashes, the index's only while there is an index: taken
     // once for the search and the entry it adds.
     struct Hashes {

@@ -353,8 +353,6 @@ bool IniFile::WriteString(const char* section, const char* key, const char* valu
             MemoryManager_Free(Serialise());
         return true;
     }
-    if (IniFile_Unwritable(section, key, value))
-        return false;
     IniKey* found = FindKey(section, key);
     if (!found) {
         IniSection* s = FindSection(section);

@@ -14,6 +14,8 @@ struct IniKey {
     char* name;
     char* value;
     IniKey* prev = nullptr;
+    // A write of it that will not read back was reported.
+    bool reported = false;
 };
 
 // Every entry of a name, in the order they were added: the last is the one
@@ -52,8 +54,8 @@ public:
     bool SetText(const char* text);
     IniSection* FindSection(const char* section) const;
     IniKey* FindKey(const char* section, const char* key) const;
-    // False, storing nothing, when a name is null or the entry is one
-    // IniFile_Unwritable refuses.
+    // Stores the value whatever it holds (IniFile_Unwritable tells what
+    // will not read back); false, storing nothing, when a name is null.
     bool WriteString(const char* section, const char* key, const char* value);
     bool DeleteKey(const char* section, const char* key);
     bool DeleteSection(const char* section);

@@ -8,35 +8,12 @@
 
 #include "Files/Code/Value/PointerValue.h"
 #include "Files/Function/Math/Math_Rows.h"
+#include "tests/support/DsHexText.h"
 #include "tests/support/DsTestSupport.h"
 
 namespace pointer_word_text_test {
 
 using namespace dstest;
-
-// The hex text of little-endian fields, digit by digit.
-class HexText {
-public:
-    HexText& I32(int32_t v) { return Bytes(&v, 4); }
-    HexText& F64(double d) { return Bytes(&d, 8); }
-    HexText& Word(uint64_t w) { return Bytes(&w, 8); }
-    // A pointer value: kind 3, then its word.
-    HexText& Pointer(uint64_t w) { return I32(VALUE_PTR).Word(w); }
-
-    std::string text;
-
-private:
-    HexText& Bytes(const void* data, size_t size)
-    {
-        static const char kDigits[] = "0123456789ABCDEF";
-        for (size_t i = 0; i < size; ++i) {
-            const uint8_t byte = static_cast<const uint8_t*>(data)[i];
-            text += kDigits[byte >> 4];
-            text += kDigits[byte & 15];
-        }
-        return *this;
-    }
-};
 
 class PointerWordTextTest : public DsTest {
 protected:
@@ -94,7 +71,7 @@ protected:
         if (name == "list")
             return HexText().I32(303).I32(1).Pointer(word).text;
         if (name == "map")
-            return HexText().I32(403).I32(1).I32(VALUE_STRING).I32(1).text + "6B" + HexText().Pointer(word).text;
+            return HexText().I32(403).I32(1).I32(VALUE_STRING).Text("k").Pointer(word).text;
         if (name == "grid")
             return HexText().I32(603).I32(1).I32(1).Pointer(word).text;
         if (name == "stack")

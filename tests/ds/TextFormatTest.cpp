@@ -3,45 +3,13 @@
 #include <string>
 
 #include "Files/Support/DS/Support_DSQueue.h"
+#include "tests/support/DsHexText.h"
 #include "tests/support/DsTestSupport.h"
 #include "tests/support/LongText.h"
 
 namespace {
 
 using namespace dstest;
-
-// Builds the hex text of a byte stream field by field.
-class Hex {
-public:
-    Hex& I32(int32_t v) { return Bytes(&v, 4); }
-    Hex& F64(double d) { return Bytes(&d, 8); }
-    Hex& I64(int64_t v) { return Bytes(&v, 8); }
-    Hex& Text(const std::string& s)
-    {
-        I32(int32_t(s.size()));
-        return Bytes(s.data(), s.size());
-    }
-    Hex& Raw(const std::string& hex)
-    {
-        text += hex;
-        return *this;
-    }
-    Val Value() const { return Str(text.c_str()); }
-
-    std::string text;
-
-private:
-    Hex& Bytes(const void* data, size_t size)
-    {
-        static const char kDigits[] = "0123456789ABCDEF";
-        for (size_t i = 0; i < size; ++i) {
-            const uint8_t byte = static_cast<const uint8_t*>(data)[i];
-            text += kDigits[byte >> 4];
-            text += kDigits[byte & 15];
-        }
-        return *this;
-    }
-};
 
 class TextFormatTest : public DsTest {
 protected:
@@ -92,22 +60,23 @@ TEST_F(TextFormatTest, AStringWithoutTextIsWrittenAsTheEmptyString)
 {
     const Val none = Str(nullptr);
     ASSERT_EQ(RValue_Text(&none.v), nullptr);
-    const std::string empty = Hex().I32(VALUE_STRING).Text("").text;
+    const std::string empty = HexText().I32(VALUE_STRING).Text("").text;
     const Val list = Real(NewList());
     Call("ds_list_add", {list, none, ArrayOf({none})});
-    EXPECT_EQ(Write("ds_list_write", list), Hex().I32(303).I32(2).Raw(empty).I32(VALUE_ARRAY).I32(1).Raw(empty).text);
+    EXPECT_EQ(Write("ds_list_write", list),
+              HexText().I32(303).I32(2).Raw(empty).I32(VALUE_ARRAY).I32(1).Raw(empty).text);
     const Val map = Real(NewMap());
     Call("ds_map_add", {map, none, none});
-    EXPECT_EQ(Write("ds_map_write", map), Hex().I32(403).I32(1).Raw(empty).Raw(empty).text);
+    EXPECT_EQ(Write("ds_map_write", map), HexText().I32(403).I32(1).Raw(empty).Raw(empty).text);
     const Val grid = Real(NewGrid(1, 1));
     Call("ds_grid_set", {grid, Real(0), Real(0), none});
-    EXPECT_EQ(Write("ds_grid_write", grid), Hex().I32(603).I32(1).I32(1).Raw(empty).text);
+    EXPECT_EQ(Write("ds_grid_write", grid), HexText().I32(603).I32(1).I32(1).Raw(empty).text);
     const Val stack = Call("ds_stack_create");
     Call("ds_stack_push", {stack, none});
-    EXPECT_EQ(Write("ds_stack_write", stack), Hex().I32(103).I32(1).Raw(empty).text);
+    EXPECT_EQ(Write("ds_stack_write", stack), HexText().I32(103).I32(1).Raw(empty).text);
     const Val priority = Call("ds_priority_create");
     Call("ds_priority_add", {priority, none, none});
-    EXPECT_EQ(Write("ds_priority_write", priority), Hex().I32(503).I32(1).Raw(empty).Raw(empty).text);
+    EXPECT_EQ(Write("ds_priority_write", priority), HexText().I32(503).I32(1).Raw(empty).Raw(empty).text);
 
     const Val copy = Real(NewList());
     Call("ds_list_read", {copy, Call("ds_list_write", {list})});
@@ -143,11 +112,11 @@ TEST_F(TextFormatTest, AnUnknownVersionLeavesAListButEmptiesAMap)
 {
     const Val list = Real(NewList());
     Call("ds_list_add", {list, Real(5)});
-    Call("ds_list_read", {list, Hex().I32(304).I32(0).Value()});
+    Call("ds_list_read", {list, HexText().I32(304).I32(0).Value()});
     EXPECT_EQ(Number(Call("ds_list_size", {list})), 1);
     const Val map = Real(NewMap());
     Call("ds_map_add", {map, Real(1), Real(2)});
-    Call("ds_map_read", {map, Hex().I32(404).I32(0).Value()});
+    Call("ds_map_read", {map, HexText().I32(404).I32(0).Value()});
     EXPECT_EQ(Number(Call("ds_map_size", {map})), 0);
 }
 
@@ -166,7 +135,7 @@ TEST_F(TextFormatTest, SecondVersionArraysAreOneLevelForOneAndRowsOtherwise)
     const Val map = Real(NewMap());
     Call("ds_map_read",
          {map,
-          Hex()
+          HexText()
               .I32(402)
               .I32(1)
               .I32(1)
@@ -187,7 +156,7 @@ TEST_F(TextFormatTest, SecondVersionArraysAreOneLevelForOneAndRowsOtherwise)
     EXPECT_EQ(value.v.arr->items[2].real, 3);
 
     Call("ds_map_read",
-         {map, Hex().I32(402).I32(1).I32(1).Text("k").I32(2).I32(2).I32(1).I32(0).F64(7).I32(0).Value()});
+         {map, HexText().I32(402).I32(1).I32(1).Text("k").I32(2).I32(2).I32(1).I32(0).F64(7).I32(0).Value()});
     value = Call("ds_map_find_value", {map, Str("k")});
     ASSERT_EQ(value.Kind(), uint32_t(VALUE_ARRAY));
     ASSERT_EQ(value.v.arr->length, 2);
@@ -200,7 +169,7 @@ TEST_F(TextFormatTest, FirstVersionsReadTwoLevelArraysAndNoOtherPayloads)
 {
     const Val list = Real(NewList());
     Call("ds_list_read",
-         {list, Hex().I32(301).I32(3).I32(2).I32(1).I32(1).I32(1).Text("x").I32(13).I32(0).F64(4).Value()});
+         {list, HexText().I32(301).I32(3).I32(2).I32(1).I32(1).I32(1).Text("x").I32(13).I32(0).F64(4).Value()});
     ASSERT_EQ(Number(Call("ds_list_size", {list})), 3);
     const Val rows = Call("ds_list_find_value", {list, Real(0)});
     ASSERT_EQ(rows.Kind(), uint32_t(VALUE_ARRAY));
@@ -214,13 +183,13 @@ TEST_F(TextFormatTest, FirstVersionsReadTwoLevelArraysAndNoOtherPayloads)
 TEST_F(TextFormatTest, LegacyValuesAreTheirTexts)
 {
     const Val stack = Call("ds_stack_create");
-    const Val text = Hex().I32(103).I32(2).I32(0).F64(5).Text("five").I32(1).F64(0).Text("").Value();
+    const Val text = HexText().I32(103).I32(2).I32(0).F64(5).Text("five").I32(1).F64(0).Text("").Value();
     Call("ds_stack_read", {stack, text, Real(1)});
     EXPECT_EQ(Text(Call("ds_stack_pop", {stack})), "");
     EXPECT_EQ(Text(Call("ds_stack_pop", {stack})), "five");
     const Val queue = Call("ds_priority_create");
     Call("ds_priority_read",
-         {queue, Hex().I32(503).I32(1).I32(0).F64(1).Text("p").I32(0).F64(2).Text("v").Value(), Bool(true)});
+         {queue, HexText().I32(503).I32(1).I32(0).F64(1).Text("p").I32(0).F64(2).Text("v").Value(), Bool(true)});
     EXPECT_EQ(Text(Call("ds_priority_find_max", {queue})), "v");
 }
 
@@ -241,7 +210,7 @@ TEST_F(TextFormatTest, LegacyMapTexts)
     EXPECT_EQ(Number(Call("ds_map_size", {map})), 2);
     // The current format adds, so the first value of a key stays.
     Call("ds_map_read",
-         {map, Hex().I32(403).I32(2).I32(1).Text("a").I32(0).F64(1).I32(1).Text("a").I32(0).F64(2).Value()});
+         {map, HexText().I32(403).I32(2).I32(1).Text("a").I32(0).F64(1).I32(1).Text("a").I32(0).F64(2).Value()});
     EXPECT_EQ(Number(Call("ds_map_size", {map})), 1);
     EXPECT_EQ(Number(Call("ds_map_find_value", {map, Str("a")})), 1);
 }
@@ -272,7 +241,7 @@ TEST_F(TextFormatTest, GridCellsAreWrittenColumnByColumn)
         for (int y = 0; y < 3; ++y)
             Call("ds_grid_set", {grid, Real(x), Real(y), Int32(10 * x + y)});
     }
-    Hex expected;
+    HexText expected;
     expected.I32(603).I32(2).I32(3);
     for (int value : {0, 1, 2, 10, 11, 12})
         expected.I32(7).I32(value);
@@ -337,16 +306,16 @@ TEST_F(TextFormatTest, EveryKindRoundTrips)
 TEST_F(TextFormatTest, CountsTheBytesCannotHoldAreCutShort)
 {
     const Val list = Real(NewList());
-    Call("ds_list_read", {list, Hex().I32(303).I32(0x7FFFFFFF).I32(0).F64(1).Value()});
+    Call("ds_list_read", {list, HexText().I32(303).I32(0x7FFFFFFF).I32(0).F64(1).Value()});
     EXPECT_EQ(Number(Call("ds_list_size", {list})), 3);
     EXPECT_EQ(Number(Call("ds_list_find_value", {list, Real(0)})), 1);
-    Call("ds_list_read", {list, Hex().I32(303).I32(-5).Value()});
+    Call("ds_list_read", {list, HexText().I32(303).I32(-5).Value()});
     EXPECT_EQ(Number(Call("ds_list_size", {list})), 0);
     // A string's length beyond the bytes keeps the bytes there are.
-    Call("ds_list_read", {list, Hex().I32(303).I32(1).I32(1).I32(1000).Raw("6869").Value()});
+    Call("ds_list_read", {list, HexText().I32(303).I32(1).I32(1).I32(1000).Raw("6869").Value()});
     EXPECT_EQ(Text(Call("ds_list_find_value", {list, Real(0)})), "hi");
     const Val map = Real(NewMap());
-    Call("ds_map_read", {map, Hex().I32(403).I32(0x40000000).Value()});
+    Call("ds_map_read", {map, HexText().I32(403).I32(0x40000000).Value()});
     EXPECT_EQ(Number(Call("ds_map_size", {map})), 0);
 }
 
@@ -354,24 +323,24 @@ TEST_F(TextFormatTest, GridsAndQueuesTheBytesCannotHoldAreRefused)
 {
     const Val grid = Real(NewGrid(2, 2));
     Call("ds_grid_set", {grid, Real(1), Real(1), Real(5)});
-    Call("ds_grid_read", {grid, Hex().I32(603).I32(65536).I32(65536).I32(0).F64(1).Value()});
+    Call("ds_grid_read", {grid, HexText().I32(603).I32(65536).I32(65536).I32(0).F64(1).Value()});
     EXPECT_EQ(Number(Call("ds_grid_width", {grid})), 2);
     EXPECT_EQ(Number(Call("ds_grid_get", {grid, Real(1), Real(1)})), 5);
-    Call("ds_grid_read", {grid, Hex().I32(603).I32(-4).I32(3).Value()});
+    Call("ds_grid_read", {grid, HexText().I32(603).I32(-4).I32(3).Value()});
     EXPECT_EQ(Number(Call("ds_grid_width", {grid})), -4);
 
     const Val queue = Call("ds_queue_create");
     Call("ds_queue_enqueue", {queue, Real(1)});
-    const Hex cases[] = {
-        Hex().I32(203).I32(2).I32(3).I32(4).I32(5).I32(5).I32(5).I32(5),  // head past end
-        Hex().I32(203).I32(9).I32(0).I32(2).I32(5).I32(5),  // end past the slots
-        Hex().I32(203).I32(1).I32(-1).I32(2).I32(5).I32(5),  // negative head
+    const HexText cases[] = {
+        HexText().I32(203).I32(2).I32(3).I32(4).I32(5).I32(5).I32(5).I32(5),  // head past end
+        HexText().I32(203).I32(9).I32(0).I32(2).I32(5).I32(5),  // end past the slots
+        HexText().I32(203).I32(1).I32(-1).I32(2).I32(5).I32(5),  // negative head
     };
-    for (const Hex& text : cases) {
+    for (const HexText& text : cases) {
         Call("ds_queue_read", {queue, text.Value()});
         EXPECT_EQ(Number(Call("ds_queue_size", {queue})), 1) << text.text;
     }
-    Call("ds_queue_read", {queue, Hex().I32(203).I32(2).I32(1).I32(3).I32(7).I32(1).I32(7).I32(2).I32(5).Value()});
+    Call("ds_queue_read", {queue, HexText().I32(203).I32(2).I32(1).I32(3).I32(7).I32(1).I32(7).I32(2).I32(5).Value()});
     EXPECT_EQ(Number(Call("ds_queue_size", {queue})), 1);
     EXPECT_EQ(Call("ds_queue_head", {queue}).v.v32, 2);
 }
@@ -399,7 +368,7 @@ TEST_F(TextFormatTest, NestedArraysShareOneBudgetForTheWholeText)
         int32_t valuesPerLevel;
     } forms[] = {{303, 2}, {302, 3}, {301, 2}};
     for (const auto& form : forms) {
-        Hex text;
+        HexText text;
         text.I32(form.version).I32(1);
         for (int level = 0; level < kLevels; ++level) {
             text.I32(2).I32(0x7FFFFFFF);
@@ -420,7 +389,7 @@ TEST_F(TextFormatTest, NestedArraysShareOneBudgetForTheWholeText)
 
 TEST_F(TextFormatTest, DeepNestingIsBoundedBothWays)
 {
-    Hex deep;
+    HexText deep;
     deep.I32(303).I32(2);
     for (int i = 0; i < 5000; ++i)
         deep.I32(2).I32(1);

@@ -155,15 +155,15 @@ TEST_F(LoadSave, AGamesFilesNamedAsSaveLeftoversStayBesideAKilledSave)
     int32_t id;
     if (!Function_Find("buffer_create", &id))
         Buffer_Init();
-    const std::string gameFolder = ".level.2000000000.3.save";
-    Call("directory_create", {("made/" + gameFolder).c_str()});
-    const std::string games[] = {".notes.txt.2000000000.0.tmp", ".scores.12345.7.tmp", gameFolder + "/inner.bin"};
+    const std::string gamesFolder = ".level.2000000000.3.save";
+    Call("directory_create", {("made/" + gamesFolder).c_str()});
+    const std::string games[] = {".notes.txt.2000000000.0.tmp", ".scores.12345.7.tmp", gamesFolder + "/inner.bin"};
     for (const std::string& name : games) {
         const Val file = Call("file_bin_open", {("made/" + name).c_str(), 1.0});
         Call("file_bin_write_byte", {file, 7.0});
         Call("file_bin_close", {file});
     }
-    for (const std::string& name : {games[0], games[1], gameFolder})
+    for (const std::string& name : {games[0], games[1], gamesFolder})
         fs::rename(save / "made" / name, save / name);
     fs::remove(save / "made");
     const pid_t killed = fork();

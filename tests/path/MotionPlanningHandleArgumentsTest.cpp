@@ -11,26 +11,22 @@
 #include "tests/support/ConvertingStruct.h"
 #include "tests/support/GameFnsTestSupport.h"
 #include "tests/support/InstancesTestSupport.h"
+#include "tests/support/PathTestSupport.h"
 
 namespace {
 
-class MotionPlanningHandleArgumentsTest : public InstancesTest {
+class MotionPlanningHandleArgumentsTest : public PathFamilyTest {
 protected:
     void SetUp() override
     {
-        InstancesTest::SetUp();
-        RegisterGameFamilies();
-        int32_t id;
-        if (!Function_Find("path_exists", &id))
-            InitResourceFunctions();
+        PathFamilyTest::SetUp();
         Start({ObjectNamed("mover")}, {RoomWith({Placed(0, 100001, 0, 0)})});
     }
 
     void TearDown() override
     {
         MP_GridFreeAll();
-        Path_FreeAll();
-        InstancesTest::TearDown();
+        PathFamilyTest::TearDown();
     }
 };
 

@@ -14,6 +14,7 @@
 #include "Files/Sprite/Sprite_Table.h"
 #include "tests/support/GameFnsTestSupport.h"
 #include "tests/support/InstancesTestSupport.h"
+#include "tests/support/PathTestSupport.h"
 
 namespace {
 
@@ -38,21 +39,11 @@ struct NonFiniteCall {
     bool following;  // self follows path 0 from (50, 10) to (150, 10)
 };
 
-class NonFiniteMotion : public InstancesTest {
+class NonFiniteMotion : public PathFamilyTest {
 protected:
-    void SetUp() override
-    {
-        InstancesTest::SetUp();
-        RegisterGameFamilies();
-        int32_t id;
-        if (!Function_Find("path_exists", &id))
-            InitResourceFunctions();
-    }
-
     void TearDown() override
     {
-        Path_FreeAll();
-        InstancesTest::TearDown();
+        PathFamilyTest::TearDown();
         Sprite_FreeAll();
     }
 

@@ -7,6 +7,7 @@
 #include "Files/Run/Run_Step.h"
 #include "tests/support/GameFnsTestSupport.h"
 #include "tests/support/InstancesTestSupport.h"
+#include "tests/support/PathTestSupport.h"
 
 namespace {
 
@@ -15,23 +16,8 @@ using namespace lxdata;
 constexpr float kBuiltinNear = 1e-3f;
 constexpr int32_t kPathEndedEvent = 8;
 
-class PathBuiltinsTest : public InstancesTest {
+class PathBuiltinsTest : public PathFamilyTest {
 protected:
-    void SetUp() override
-    {
-        InstancesTest::SetUp();
-        RegisterGameFamilies();
-        int32_t id;
-        if (!Function_Find("path_exists", &id))
-            InitResourceFunctions();
-    }
-
-    void TearDown() override
-    {
-        Path_FreeAll();
-        InstancesTest::TearDown();
-    }
-
     // A straight open path through the points.
     static int32_t NewPath(std::initializer_list<std::pair<double, double>> points)
     {

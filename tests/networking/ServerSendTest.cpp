@@ -70,8 +70,8 @@ protected:
         if (kind == eSocketType_ws) {
             (*peer)->Send("GET / HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " +
                           kUpgradeKey + "\r\n\r\n");
-            const std::string answer = WebSocketUpgrade_Answer(kUpgradeKey);
-            EXPECT_EQ(Receive(**peer, answer.size()), answer);
+            const std::string upgrade = WebSocketUpgrade_Answer(kUpgradeKey);
+            EXPECT_EQ(Receive(**peer, upgrade.size()), upgrade);
         } else if (!raw) {
             EXPECT_EQ(Receive(**peer, kServerGreeting.size()), kServerGreeting);
             (*peer)->Send(srvtest::Words({kHandshakeWordA, kHandshakeWordB, 16, 0}));

@@ -57,8 +57,8 @@ TEST_F(UnknownOpcodeTest, EndsTheConnectionAndNothingAfterItIsAMessage)
         const int fd = peer.fd;
         ASSERT_GE(fd, 0);
         ASSERT_TRUE(plainpeer::SendAll(fd, plainpeer::UpgradeRequest()));
-        const std::string answer = plainpeer::ReadUntil(fd, "\r\n\r\n", [&] { Pump(); });
-        ASSERT_EQ(answer.find("HTTP/1.1 101"), 0u) << answer;
+        const std::string reply = plainpeer::ReadUntil(fd, "\r\n\r\n", [&] { Pump(); });
+        ASSERT_EQ(reply.find("HTTP/1.1 101"), 0u) << reply;
         ASSERT_TRUE(PumpUntil([&] { return !EventsOf(kNetworkEventConnect).empty(); }));
         ASSERT_TRUE(plainpeer::SendAll(fd, test.first));
         ASSERT_TRUE(PumpUntil([&] { return !EventsOf(kNetworkEventDisconnect).empty(); })) << Log();

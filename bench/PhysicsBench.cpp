@@ -33,6 +33,16 @@
 //   world and deleted by number, against BM_BareCreateDestroyRevoluteJoints,
 //   the same definitions through b2World::CreateJoint and DestroyJoint;
 //   time per pair; goal within 1.5x of the bare calls.
+// Jointed bodies going, 10^4 against 10^5 (n bodies in a line, a joint
+// between each neighbour), in proportion to n:
+// - BM_RemoveJointedBodies: distance joints; every body destroyed as the
+//   step's removal pass destroys the bodies of destroyed instances
+//   (CPhysicsWorld_DestroyBody), its joints with it;
+// - BM_LeaveRoomWithJointsAndAGear: revolute joints and one gear driving the
+//   first two; the room left: each body released as its instance goes
+//   (CPhysicsObject_Destroy), then the world deleted.
+// Counter growth on the 10^5 row: its time over the 10^4 row's. Goal: each
+// within 30x.
 // Builtins through Builtin_Call, on the same joint scene, ns per call; goal
 // under 150 ns each:
 // - BM_BuiltinApplyForce: physics_apply_force on self's body;
@@ -744,6 +754,117 @@ void BM_BareCreateDestroyRevoluteJoints(benchmark::State& state)
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_BareCreateDestroyRevoluteJoints)->Unit(benchmark::kMicrosecond);
+
+// A current room whose world holds n dynamic circles in a line, with their
+// records, each neighbour pair joined; a revolute chain also gets one gear.
+struct ChainScene {
+    ChainScene(int n, bool revolute)
+    {
+        Instances();
+        saved = Room_Current;
+        Room_Current = new CRoom();
+        world = new CPhysicsWorld(kScale, 60);
+        Room_Current->physicsWorld = world;
+        b2CircleShape circle;
+        circle.m_radius = 0.5f;
+        b2FixtureDef fixture;
+        fixture.shape = &circle;
+        fixture.density = 1.0f;
+        for (int i = 0; i < n; ++i) {
+            b2BodyDef def;
+            def.type = b2_dynamicBody;
+            def.position.Set(float(i) * 2.0f, 0.0f);
+            b2Body* body = Physics_CreateBody(world->world, def);
+            Physics_CreateFixture(body, fixture, 1, ~0u);
+            auto* object = new CPhysicsObject;
+            object->body = body;
+            bodies.push_back(object);
+        }
+        std::vector<int32_t> joints;
+        for (int i = 0; i + 1 < n; ++i) {
+            const float x = float(i) * 2.0f / kScale;
+            CPhysicsObject* a = bodies[size_t(i)];
+            CPhysicsObject* b = bodies[size_t(i) + 1];
+            joints.push_back(revolute ? world->CreateRevoluteJoint(a, b, x + 10.0f, 0.0f, 0.0f, 0.0f, false, 0.0f, 0.0f,
+                                                                   false, false)
+                                      : world->CreateDistanceJoint(a, b, x, 0.0f, x + 20.0f, 0.0f, false));
+        }
+        if (revolute)
+            world->CreateGearJoint(bodies[1], bodies[2], PhysicsJoint_Find(joints[0]), PhysicsJoint_Find(joints[1]),
+                                   1.0f);
+        // A step of no time finds the new contacts, as the frames after
+        // their making would: the broad phase forgets the new bodies' moves.
+        Physics_Step(world->world, 0.0f, kIterations);
+    }
+    ~ChainScene()
+    {
+        delete Room_Current;
+        Room_Current = saved;
+        for (CPhysicsObject* object : bodies)
+            CPhysicsObject_Free(object);
+    }
+    ChainScene(const ChainScene&) = delete;
+    ChainScene& operator=(const ChainScene&) = delete;
+
+    CRoom* saved = nullptr;
+    CPhysicsWorld* world = nullptr;
+    std::vector<CPhysicsObject*> bodies;
+};
+
+// The 10^4 rows' times, for the 10^5 rows' growth.
+double g_RemoveBodies10k = 0.0;
+double g_LeaveRoom10k = 0.0;
+
+// Times the removal on a fresh scene each iteration; the growth counter on the 10^5 row.
+template <typename Remove>
+void ChainRemoval(benchmark::State& state, bool revolute, double* tenThousand, Remove remove)
+{
+    const int n = int(state.range(0));
+    double total = 0.0;
+    for (auto _ : state) {
+        ChainScene scene(n, revolute);
+        const auto start = std::chrono::steady_clock::now();
+        remove(scene);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    const double mean = total / double(state.iterations());
+    if (n == 10000)
+        *tenThousand = mean;
+    else if (*tenThousand > 0.0)
+        state.counters["growth"] = mean / *tenThousand;
+}
+
+void BM_RemoveJointedBodies(benchmark::State& state)
+{
+    ChainRemoval(state, false, &g_RemoveBodies10k, [](ChainScene& scene) {
+        for (CPhysicsObject* object : scene.bodies)
+            CPhysicsWorld_DestroyBody(scene.world, object);
+    });
+}
+BENCHMARK(BM_RemoveJointedBodies)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+
+void BM_LeaveRoomWithJointsAndAGear(benchmark::State& state)
+{
+    ChainRemoval(state, true, &g_LeaveRoom10k, [](ChainScene& scene) {
+        for (CPhysicsObject* object : scene.bodies)
+            CPhysicsObject_Destroy(object);
+        delete Room_Current->physicsWorld;
+        Room_Current->physicsWorld = nullptr;
+    });
+}
+BENCHMARK(BM_LeaveRoomWithJointsAndAGear)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 // The row of a physics builtin, the family registered once.
 int32_t PhysicsBuiltinId(const char* name)

@@ -151,6 +151,36 @@ TEST_F(Joints, AGearGoesBeforeAJointItDrives)
     PhysicsWorldUpdate(World(), 60, false);
 }
 
+// Each driven joint keeps the gears that drive it: three gears on one
+// joint, one of them driving it twice, deleted from the middle of the list,
+// then the joint; each deletion leaves exactly the gears that drive no
+// deleted joint.
+TEST_F(Joints, EveryGearOfAJointGoesWithItWhateverTheOrder)
+{
+    StartThree();
+    const int32_t hub = Revolute(a, b);
+    const int32_t other = World()->CreatePrismaticJoint(a, c, 100.0f, 250.0f, 0.0f, 1.0f, 0.0f, 0.0f, false, 0.0f, 0.0f,
+                                                        false, false);
+    const int32_t twice = World()->CreateGearJoint(b, c, Joint(hub), Joint(hub), 1.0f);
+    const int32_t first = World()->CreateGearJoint(b, c, Joint(hub), Joint(other), 2.0f);
+    const int32_t second = World()->CreateGearJoint(b, c, Joint(other), Joint(hub), 3.0f);
+    const int32_t onOther = World()->CreateGearJoint(b, c, Joint(other), Joint(other), 4.0f);
+    for (int32_t gear : {twice, first, second, onOther})
+        ASSERT_GT(gear, 0);
+    EXPECT_TRUE(World()->DeleteJoint(first));
+    EXPECT_EQ(World()->world->GetJointCount(), 5);
+    EXPECT_TRUE(World()->DeleteJoint(hub));
+    EXPECT_EQ(Joint(twice), nullptr);
+    EXPECT_EQ(Joint(second), nullptr);
+    ASSERT_NE(Joint(onOther), nullptr);
+    EXPECT_EQ(World()->world->GetJointCount(), 2);
+    PhysicsWorldUpdate(World(), 60, false);
+    CPhysicsObject_ReleaseInstance(Instance_FindById(100003));
+    EXPECT_EQ(Joint(onOther), nullptr);
+    EXPECT_EQ(Joint(other), nullptr);
+    EXPECT_EQ(World()->world->GetJointCount(), 0);
+}
+
 TEST_F(Joints, EachKindReadsWhatItHolds)
 {
     StartThree();

@@ -54,6 +54,15 @@ enum PhysicsJointProperty : int32_t {
     PHYSICS_JOINT_MAX_FORCE = 24,
 };
 
+struct CPhysicsJoint;
+
+// A place in a driven joint's list of gears: the gear and which of its two
+// driven joints the link belongs to (a gear may drive one joint twice).
+struct PhysicsGearLink {
+    CPhysicsJoint* gear = nullptr;
+    int32_t slot = 0;
+};
+
 struct CPhysicsJoint {
     // Revolute, prismatic and wheel joints wake both bodies and switch their
     // motor; other kinds do nothing.
@@ -82,21 +91,30 @@ struct CPhysicsJoint {
     // The registry's chain through the record's bucket.
     CPhysicsJoint* bucketPrev = nullptr;
     CPhysicsJoint* bucketNext = nullptr;
+    // Revolute and prismatic joints: the first of the gear joints that drive it.
+    PhysicsGearLink gears;
+    // Gear joints: the records of the two joints it drives, and its
+    // neighbours in each one's list of gears.
+    CPhysicsJoint* driven[2] = {nullptr, nullptr};
+    PhysicsGearLink gearPrev[2];
+    PhysicsGearLink gearNext[2];
 };
 
 // The library makes the joint in the world; the record gets the next number
-// (the first is 1; numbers are never reused) and enters the registry. Null
-// when the library layer refuses the definition.
+// (the first is 1; numbers are never reused), enters the registry and
+// becomes the joint's user data; a gear joint's record joins the lists of
+// gears of the two joints it drives. Null when the library layer refuses
+// the definition.
 CPhysicsJoint* PhysicsJoint_Register(CPhysicsWorld* world, const b2JointDef& definition);
 CPhysicsJoint* PhysicsJoint_Find(int32_t id);
-// A scan of the registry in bucket order: the first record of the joint.
-CPhysicsJoint* PhysicsJoint_FindByJoint(const b2Joint* joint);
+// The joint's record, from its user data; null for a joint made without one.
+CPhysicsJoint* PhysicsJoint_FindByJoint(b2Joint* joint);
 // False when no record has the number. Otherwise the record goes and the
 // joint is destroyed in the world that holds it, after the gear joints that
 // drive it (the library would leave them pointing at it).
 bool PhysicsJoint_Delete(int32_t id);
-// Whether the library joint is a rope: a distance joint that
-// CPhysicsWorld::CreateRopeJoint marked in its user data.
+// Whether the library joint is a rope: a distance joint whose record
+// CPhysicsWorld::CreateRopeJoint made.
 bool PhysicsJoint_IsRope(b2Joint* joint);
 // The spring of a distance, wheel or weld joint from its frequency and
 // damping ratio: none at a frequency of 0 or less; a distance joint is then

@@ -43,7 +43,7 @@ int32_t CPhysicsObject::AddFixture(b2Fixture* fixture)
 bool CPhysicsObject::RemoveFixture(int32_t id)
 {
     b2Fixture* fixture = fixtures.Find(id);
-    if (!fixture)
+    if (!fixture || !Physics_CheckDestroyFixture(body, fixture))
         return false;
     if (CPhysicsWorld* world = PhysicsObject_CurrentWorld())
         PhysicsContactStack_ForgetFixture(&world->contactStack, fixture);

@@ -43,7 +43,8 @@ b2Joint* Physics_CreateJoint(b2World* world, const b2JointDef& definition)
     if (!PhysicsJoint_GearBodies(definition))
         return nullptr;
     b2Joint* joint = world->CreateJoint(&definition);
-    if (PhysicsJoint_Within(joint))
+    if (PhysicsJoint_Within(joint) &&
+        Physics_Check(Physics_JointSolvable(joint, nullptr, PhysicsBodyMass{}), L"joint solver sums <= FLT_MAX / 8"))
         return joint;
     world->DestroyJoint(joint);
     return nullptr;

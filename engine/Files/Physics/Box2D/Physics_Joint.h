@@ -7,10 +7,15 @@
 #include "Files/Physics/Box2D/Physics_Library.h"
 
 // Null, after the report, when both bodies are the same, for a gear whose
-// joints do not each have a dynamic second body, and for anchors (a
-// pulley's ground anchors too) or a weld's reference angle beyond the
-// layer's limit (Physics_Library.h).
+// joints do not each have a dynamic second body, for anchors (a pulley's
+// ground anchors too) or a weld's reference angle beyond the layer's limit
+// (Physics_Library.h), and for a joint its solver cannot take.
 b2Joint* Physics_CreateJoint(b2World* world, const b2JointDef& definition);
+// Whether the sums the joint's solver inverts, from the bodies' inverse
+// masses and inertias and the anchors' lever arms (a gear's and a pulley's
+// with the ratio squared), stay within range, with `mass` standing for the
+// mass of `changed` (null: every body as it is).
+bool Physics_JointSolvable(b2Joint* joint, const b2Body* changed, const PhysicsBodyMass& mass);
 // Limits with lower above upper: the library gets upper raised to lower (a
 // NaN limit counts as 0). Physics_OrderLimits reports them first, as the
 // library's setters would; a definition takes them without a report.

@@ -1,0 +1,143 @@
+// The sums the library's joint solvers build from the two bodies' masses
+// and the anchors' lever arms, judged before the solver meets them: a point
+// constraint inverts a 2 x 2 matrix of (inverse mass + lever arm squared x
+// inverse inertia) terms, a weld (and a prismatic joint at its limit) a
+// 3 x 3 one with the inverse inertias in its last row, the other kinds
+// divide by one such sum. The products of the inversion must stay finite, or
+// the NaN reaches every body the joint's island touches.
+#include <algorithm>
+#include <cfloat>
+
+#include "Files/Physics/Box2D/Physics_Assert.h"
+#include "Files/Physics/Box2D/Physics_Joint.h"
+
+namespace {
+
+// The largest product the inversions may form: the sum of the six of a
+// 3 x 3 determinant stays finite.
+constexpr float kPhysicsProductLimit = FLT_MAX / 8.0f;
+
+// One side of a constraint: the body's inverse mass and inertia and the
+// lever arm from its centre of mass to the anchor.
+struct PhysicsJointSide {
+    float m;
+    float i;
+    float arm;
+};
+
+PhysicsBodyMass PhysicsJointMass_Of(const b2Body* body, const b2Body* changed, const PhysicsBodyMass& mass)
+{
+    return body == changed ? mass : Physics_BodyMass(body);
+}
+
+PhysicsJointSide PhysicsJointMass_Side(const b2Body* body, b2Vec2 localAnchor, const b2Body* changed,
+                                       const PhysicsBodyMass& mass)
+{
+    const PhysicsBodyMass m = PhysicsJointMass_Of(body, changed, mass);
+    return {m.invMass, m.invI, b2Distance(localAnchor, m.localCenter)};
+}
+
+// The linear diagonal of a point constraint, and a one-axis constraint's sum.
+float PhysicsJointMass_Linear(const PhysicsJointSide& a, const PhysicsJointSide& b)
+{
+    return a.m + b.m + a.i * (a.arm * a.arm) + b.i * (b.arm * b.arm);
+}
+
+bool PhysicsJointMass_Within(float product)
+{
+    return product <= kPhysicsProductLimit;
+}
+
+// A driven joint's share of a gear's sum, as the gear solver adds it.
+float PhysicsJointMass_GearShare(b2Joint* joint, const b2Body* changed, const PhysicsBodyMass& mass)
+{
+    const PhysicsJointSide a = PhysicsJointMass_Side(joint->GetBodyA(), joint->GetBodyA()->GetLocalPoint(joint->GetAnchorA()),
+                                                     changed, mass);
+    const PhysicsJointSide b = PhysicsJointMass_Side(joint->GetBodyB(), joint->GetBodyB()->GetLocalPoint(joint->GetAnchorB()),
+                                                     changed, mass);
+    if (joint->GetType() == e_revoluteJoint)
+        return a.i + b.i;
+    return PhysicsJointMass_Linear(a, b);
+}
+
+bool PhysicsJointMass_Gear(b2GearJoint* gear, const b2Body* changed, const PhysicsBodyMass& mass)
+{
+    const float ratio = gear->GetRatio();
+    const float sum = PhysicsJointMass_GearShare(gear->GetJoint1(), changed, mass) +
+        ratio * ratio * PhysicsJointMass_GearShare(gear->GetJoint2(), changed, mass);
+    return PhysicsJointMass_Within(sum);
+}
+
+// A prismatic joint at its limit solves its 3 x 3 matrix with body B's
+// anchor as far from body A as the limits let it slide.
+float PhysicsJointMass_Slide(b2Joint* joint)
+{
+    const auto* prismatic = static_cast<const b2PrismaticJoint*>(joint);
+    if (!prismatic->IsLimitEnabled())
+        return 0.0f;
+    return std::max(b2Abs(prismatic->GetLowerLimit()), b2Abs(prismatic->GetUpperLimit()));
+}
+
+}  // namespace
+
+PhysicsBodyMass Physics_BodyMass(const b2Body* body)
+{
+    const b2Vec2 centre = body->GetLocalCenter();
+    if (body->GetType() != b2_dynamicBody)
+        return {0.0f, 0.0f, centre};
+    const float mass = body->GetMass();
+    const float inertia = body->IsFixedRotation() ? 0.0f : body->GetInertia() - mass * b2Dot(centre, centre);
+    return {mass > 0.0f ? 1.0f / mass : 0.0f, inertia > 0.0f ? 1.0f / inertia : 0.0f, centre};
+}
+
+bool Physics_JointSolvable(b2Joint* joint, const b2Body* changed, const PhysicsBodyMass& mass)
+{
+    const b2JointType type = joint->GetType();
+    if (type == e_gearJoint)
+        return PhysicsJointMass_Gear(static_cast<b2GearJoint*>(joint), changed, mass);
+    const b2Body* bodyA = joint->GetBodyA();
+    const b2Body* bodyB = joint->GetBodyB();
+    PhysicsJointSide a = PhysicsJointMass_Side(bodyA, bodyA->GetLocalPoint(joint->GetAnchorA()), changed, mass);
+    const PhysicsJointSide b = PhysicsJointMass_Side(bodyB, bodyB->GetLocalPoint(joint->GetAnchorB()), changed, mass);
+    if (type == e_pulleyJoint) {
+        const float ratio = static_cast<b2PulleyJoint*>(joint)->GetRatio();
+        return PhysicsJointMass_Within(a.m + a.i * (a.arm * a.arm) + ratio * ratio * (b.m + b.i * (b.arm * b.arm)));
+    }
+    if (type == e_prismaticJoint)
+        a.arm += PhysicsJointMass_Slide(joint);
+    const float linear = PhysicsJointMass_Linear(a, b);
+    const float angular = a.i + b.i;
+    switch (type) {
+    case e_revoluteJoint:
+    case e_frictionJoint:
+        return PhysicsJointMass_Within(linear * linear);
+    case e_weldJoint:
+        return PhysicsJointMass_Within(linear * linear) && PhysicsJointMass_Within(linear * linear * angular);
+    case e_prismaticJoint:
+        return PhysicsJointMass_Within(linear * angular) &&
+            (PhysicsJointMass_Slide(joint) == 0.0f || PhysicsJointMass_Within(linear * linear * angular));
+    default:
+        return PhysicsJointMass_Within(linear);
+    }
+}
+
+bool Physics_JointsTakeMass(const b2Body* body, const PhysicsBodyMass& mass)
+{
+    bool solvable = true;
+    for (const b2JointEdge* edge = body->GetJointList(); edge && solvable; edge = edge->next) {
+        b2Joint* joint = edge->joint;
+        solvable = Physics_JointSolvable(joint, body, mass);
+        // Gears that drive a joint whose first body this is are on its second body.
+        const b2JointType type = joint->GetType();
+        if (!solvable || joint->GetBodyA() != body || (type != e_revoluteJoint && type != e_prismaticJoint))
+            continue;
+        for (const b2JointEdge* other = joint->GetBodyB()->GetJointList(); other && solvable; other = other->next) {
+            if (other->joint->GetType() != e_gearJoint)
+                continue;
+            auto* gear = static_cast<b2GearJoint*>(other->joint);
+            if (gear->GetJoint1() == joint || gear->GetJoint2() == joint)
+                solvable = Physics_JointSolvable(gear, body, mass);
+        }
+    }
+    return Physics_Check(solvable, L"joint solver sums <= FLT_MAX / 8");
+}

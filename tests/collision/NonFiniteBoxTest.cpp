@@ -34,8 +34,8 @@ protected:
         Start({ObjectNamed("box")}, {RoomWith(placed)});
         std::vector<uint32_t> pixels(64, kSolid);
         const int32_t sprite = Sprite_AddEmpty();
-        Sprite_Get(sprite)->LoadFromPixels(reinterpret_cast<const uint8_t*>(pixels.data()), 8, 8, 1, false, true,
-                                           false, 0, 0, true);
+        Sprite_Get(sprite)->LoadFromPixels(reinterpret_cast<const uint8_t*>(pixels.data()), 8, 8, 1, false, true, false,
+                                           0, 0, true);
         for (int32_t i = 0; i < kCount; ++i)
             Instance_FindById(kFirst + i)->SetSpriteIndex(sprite);
     }

@@ -51,10 +51,10 @@ bool PhysicsJointMass_Within(float product)
 // A driven joint's share of a gear's sum, as the gear solver adds it.
 float PhysicsJointMass_GearShare(b2Joint* joint, const b2Body* changed, const PhysicsBodyMass& mass)
 {
-    const PhysicsJointSide a = PhysicsJointMass_Side(joint->GetBodyA(), joint->GetBodyA()->GetLocalPoint(joint->GetAnchorA()),
-                                                     changed, mass);
-    const PhysicsJointSide b = PhysicsJointMass_Side(joint->GetBodyB(), joint->GetBodyB()->GetLocalPoint(joint->GetAnchorB()),
-                                                     changed, mass);
+    const PhysicsJointSide a = PhysicsJointMass_Side(
+        joint->GetBodyA(), joint->GetBodyA()->GetLocalPoint(joint->GetAnchorA()), changed, mass);
+    const PhysicsJointSide b = PhysicsJointMass_Side(
+        joint->GetBodyB(), joint->GetBodyB()->GetLocalPoint(joint->GetAnchorB()), changed, mass);
     if (joint->GetType() == e_revoluteJoint)
         return a.i + b.i;
     return PhysicsJointMass_Linear(a, b);

@@ -16,8 +16,8 @@ namespace {
 
 // The largest restitution the point's impulse and what it moves stay
 // within the limit with, for an approach speed of at most `speed`.
-float PhysicsRestitution_AtPoint(const b2Body* a, const b2Body* b, const PhysicsBodyMass& ma,
-                                 const PhysicsBodyMass& mb, b2Vec2 point, b2Vec2 normal, float speed)
+float PhysicsRestitution_AtPoint(const b2Body* a, const b2Body* b, const PhysicsBodyMass& ma, const PhysicsBodyMass& mb,
+                                 b2Vec2 point, b2Vec2 normal, float speed)
 {
     const b2Vec2 rA = point - a->GetWorldCenter();
     const b2Vec2 rB = point - b->GetWorldCenter();
@@ -28,15 +28,13 @@ float PhysicsRestitution_AtPoint(const b2Body* a, const b2Body* b, const Physics
         return 0.0f;
     const float armA = rA.Length();
     const float armB = rB.Length();
-    const float reach =
-        std::max({1.0f, armA, armB, ma.invMass, mb.invMass, ma.invI * armA, mb.invI * armB}) / k;
+    const float reach = std::max({1.0f, armA, armB, ma.invMass, mb.invMass, ma.invI * armA, mb.invI * armB}) / k;
     return PHYSICS_LIMIT / (speed * reach) - 1.0f;
 }
 
 // The points' approach speed as the bodies move now, with what gravity adds
 // over a step.
-float PhysicsRestitution_Speed(const b2Contact* contact, const b2Body* a, const b2Body* b, b2Vec2 point,
-                               float timeStep)
+float PhysicsRestitution_Speed(const b2Contact* contact, const b2Body* a, const b2Body* b, b2Vec2 point, float timeStep)
 {
     const b2Vec2 va = a->GetLinearVelocityFromWorldPoint(point);
     const b2Vec2 vb = b->GetLinearVelocityFromWorldPoint(point);

@@ -1,0 +1,396 @@
+// Values a game or its data file can give, tried on one body or one pair of
+// 20 balls resting on a static floor (0.1 m per pixel, gravity 10): the
+// scene counts the bystanders (the floor and the balls the value was not
+// given to) whose position, angle or velocity is not finite, from the
+// library's own bodies, after 150 frames. However the solver would have
+// spread a NaN, none may become one.
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Files/Code/Code_Function.h"
+#include "Files/Physics/Box2D/Physics_Assert.h"
+#include "Files/Variable/Variable_GameState.h"
+#include "Files/Variable/Variable_Rows.h"
+#include "tests/physics/PhysicsTestSupport.h"
+
+namespace physicsbystanders {
+
+using physicstest::PhysicsObjectNamed;
+using physicstest::PhysicsRoom;
+using physicstest::PhysicsSprite;
+
+constexpr int32_t kFloor = 100001;
+constexpr int32_t kFirstBall = 100002;
+constexpr int32_t kBalls = 20;
+constexpr int32_t kActor = kFirstBall + kBalls;  // an instance of an object without physics
+constexpr int32_t kRecord = kActor + 1;  // an instance of the object whose record a case sets
+constexpr double kRestY = 292.0;  // a ball of radius 8 on the floor's top at 300
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+int32_t Ball(int32_t i)
+{
+    return kFirstBall + i;
+}
+
+double BallX(int32_t i)
+{
+    return 40.0 + 16.0 * i;  // touching neighbours
+}
+
+class Bystanders;
+struct Case;
+void PrintTo(const Case& c, std::ostream* out);
+
+struct Case {
+    std::string name;
+    // The record values of the object of instance kRecord: restitution, friction.
+    double restitution = 0.1;
+    double friction = 0.2;
+    // What the case does once the balls rest; the ids it gave a value to.
+    std::function<void(Bystanders&)> act;
+    std::set<int32_t> own;
+};
+
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class Bystanders : public physicstest::PhysicsTest, public ::testing::WithParamInterface<Case> {
+public:
+    void SetUp() override
+    {
+        PhysicsTest::SetUp();
+        Function_FreeTable();
+        Variable_BuiltIn_Init();
+        Variable_InitGameState();
+        startSprites = {PhysicsSprite()};
+    }
+
+    void TearDown() override
+    {
+        g_PhysicsAssertHook = savedHook;
+        Variable_FreeGameState();
+        Variable_BuiltIn_Free();
+        PhysicsTest::TearDown();
+    }
+
+    // Collision events with objects 0 to 3, which give the object's
+    // fixtures a category that collides with theirs.
+    static void Collides(lxdata::ObjectDesc& object)
+    {
+        for (int32_t other = 0; other < 4; ++other)
+            object.events.push_back(On(EVENT_COLLISION, other, [](CInstance*, VXObjectBase*) { }));
+    }
+
+    // The floor, the balls resting on it, the actor above the floor's right
+    // end, and the record's instance beside it; all collide with each other.
+    void StartScene(const Case& c)
+    {
+        lxdata::ObjectDesc floor =
+            PhysicsObjectNamed("floor", 1, {{0.0f, 0.0f}, {640.0f, 0.0f}, {640.0f, 16.0f}, {0.0f, 16.0f}}, 0.0f);
+        lxdata::ObjectDesc ball = PhysicsObjectNamed("ball", 0, {{0.0f, 0.0f}, {8.0f, 0.0f}});
+        lxdata::ObjectDesc actor = ObjectNamed("actor");
+        lxdata::ObjectDesc record = PhysicsObjectNamed("record", 0, {{0.0f, 0.0f}, {8.0f, 0.0f}});
+        record.restitution = float(c.restitution);
+        record.friction = float(c.friction);
+        for (lxdata::ObjectDesc* object : {&floor, &ball, &actor, &record})
+            Collides(*object);
+        std::vector<lxdata::RoomInstanceDesc> placed = {Placed(0, kFloor, 0, 300)};
+        for (int32_t i = 0; i < kBalls; ++i)
+            placed.push_back(Placed(1, Ball(i), int32_t(BallX(i)), int32_t(kRestY)));
+        placed.push_back(Placed(2, kActor, 540, 200));
+        placed.push_back(Placed(3, kRecord, 580, 200));
+        lxdata::RoomDesc room = PhysicsRoom(std::move(placed));
+        room.gravityY = 10.0f;
+        Start({floor, ball, actor, record}, {room});
+        Physics_SetAssertHandler();
+        Step(30);
+    }
+
+    // The balls are kept awake, as balls that roll would be: a sleeping
+    // body is not solved, and a NaN would wait on its neighbours.
+    void Step(int frames)
+    {
+        for (int frame = 0; frame < frames; ++frame) {
+            for (b2Body* body = World()->world->GetBodyList(); body; body = body->GetNext()) {
+                if (body->GetType() == b2_dynamicBody)
+                    body->SetAwake(true);
+            }
+            PhysicsWorldUpdate(World(), 60, false);
+        }
+    }
+
+    // The builtin called on an instance as self, with numbers.
+    Val CallAs(int32_t id, const char* name, const std::vector<double>& args)
+    {
+        std::vector<Val> values;
+        for (double arg : args)
+            values.push_back(::Real(arg));
+        CInstance* self = Instance_FindById(id);
+        return CallOn(self, self, name, values);
+    }
+
+    double Number(const Val& value) { return value.v.real; }
+
+    const std::vector<std::string>& Messages() const { return errors.Messages(); }
+
+    // A phy_* variable written as script code writes it.
+    bool Write(int32_t id, const char* name, double value)
+    {
+        RValue v{};
+        RValue_SetReal(&v, value);
+        return Variable_SetOnObject(Instance_FindById(id), Variable_BuiltIn_Find(name), ARRAY_INDEX_NO_INDEX, &v);
+    }
+
+    // A circle template of the balls' size bound to the actor as it falls.
+    void DropActor(double restitution)
+    {
+        const double fixture = Number(Call("physics_fixture_create"));
+        Call("physics_fixture_set_circle_shape", {::Real(fixture), ::Real(8)});
+        Call("physics_fixture_set_density", {::Real(fixture), ::Real(0.5)});
+        Call("physics_fixture_set_restitution", {::Real(fixture), ::Real(restitution)});
+        Call("physics_fixture_bind", {::Real(fixture), ::Real(kActor)});
+    }
+
+    // Bodies the case did not touch whose state is not finite.
+    int32_t NotFinite(const std::set<int32_t>& own) const
+    {
+        int32_t count = 0;
+        for (b2Body* body = World()->world->GetBodyList(); body; body = body->GetNext()) {
+            const int32_t id = Physics_BodyInstance(body)->id;
+            if (id == kActor || id == kRecord || own.count(id))
+                continue;
+            const bool finite = body->GetPosition().IsValid() && std::isfinite(body->GetAngle()) &&
+                body->GetLinearVelocity().IsValid() && std::isfinite(body->GetAngularVelocity());
+            if (!finite)
+                ++count;
+        }
+        return count;
+    }
+
+    PhysicsAssertHook savedHook = g_PhysicsAssertHook;
+    // What the scene's start printed.
+    std::vector<std::string> startMessages;
+};
+
+TEST_P(Bystanders, NoneBecomesNotFinite)
+{
+    const Case& c = GetParam();
+    StartScene(c);
+    ASSERT_EQ(World()->world->GetBodyCount(), 1 + kBalls + (Instance_FindById(kRecord)->physicsObject ? 1 : 0));
+    startMessages = errors.Messages();
+    errors.Clear();
+    if (c.act)
+        c.act(*this);
+    Step(150);
+    EXPECT_EQ(NotFinite(c.own), 0);
+}
+
+// Each joint kind with its anchor (a pulley: its first ground anchor) far
+// off on the diagonal, between the first two balls: made and held, or
+// refused with a report.
+std::vector<Case> AnchorCases()
+{
+    struct Kind {
+        const char* builtin;
+        std::function<std::vector<double>(double far)> args;
+    };
+    const double y = kRestY;
+    const double b0 = Ball(0), b1 = Ball(1);
+    const double x1 = BallX(1);
+    const std::vector<Kind> kinds = {
+        {"physics_joint_distance_create", [=](double far) { return std::vector<double>{b0, b1, far, far, x1, y, 0}; }},
+        {"physics_joint_rope_create", [=](double far) { return std::vector<double>{b0, b1, far, far, x1, y, 50, 0}; }},
+        {"physics_joint_revolute_create",
+         [=](double far) { return std::vector<double>{b0, b1, far, far, -45, 45, 1, 10, 1, 0, 0}; }},
+        {"physics_joint_prismatic_create",
+         [=](double far) { return std::vector<double>{b0, b1, far, far, 1, 0, -10, 10, 1, 10, 1, 0, 0}; }},
+        {"physics_joint_pulley_create",
+         [=](double far) { return std::vector<double>{b0, b1, far, far, x1, 200, 0, 0, 0, 0, 1, 0}; }},
+        {"physics_joint_wheel_create",
+         [=](double far) { return std::vector<double>{b0, b1, far, far, 0, 1, 0, 10, 1, 4, 0.7, 0}; }},
+        {"physics_joint_weld_create", [=](double far) { return std::vector<double>{b0, b1, far, far, 0, 0, 0, 0}; }},
+        {"physics_joint_friction_create", [=](double far) { return std::vector<double>{b0, b1, far, far, 10, 10, 0}; }},
+    };
+    std::vector<Case> cases;
+    for (const Kind& kind : kinds) {
+        for (double far : {1e10, 1e11, 1e18}) {
+            Case c;
+            c.name = std::string(kind.builtin) + "_" + std::to_string(int(std::log10(far)));
+            c.act = [kind, far](Bystanders& t) {
+                const double id = t.Number(t.CallAs(Ball(0), kind.builtin, kind.args(far)));
+                if (id < 0) {
+                    EXPECT_FALSE(t.Messages().empty()) << "a refused joint is reported";
+                }
+            };
+            c.own = {Ball(0), Ball(1)};
+            cases.push_back(c);
+        }
+    }
+    return cases;
+}
+
+// The first two balls' inverse inertia set to 1e12, 1e13 or 1e17 and a weld
+// or a revolute joint made between them a radius above their point of
+// contact, in either order: refused with a report or held.
+std::vector<Case> InertiaCases()
+{
+    std::vector<Case> cases;
+    const double mid = (BallX(0) + BallX(1)) / 2.0;
+    const double above = kRestY - 8.0;
+    for (const char* kind : {"weld", "revolute"}) {
+        for (double inverse : {1e12, 1e13, 1e17}) {
+            for (bool jointFirst : {false, true}) {
+                Case c;
+                c.name = std::string(kind) + "_" + std::to_string(int(std::log10(inverse))) +
+                    (jointFirst ? "_joint_first" : "_mass_first");
+                c.act = [=](Bystanders& t) {
+                    auto mass = [&] {
+                        for (int32_t i : {0, 1})
+                            t.CallAs(Ball(i), "physics_mass_properties", {1, 0, 0, 1.0 / inverse});
+                    };
+                    auto joint = [&] {
+                        if (std::string(kind) == "weld")
+                            t.CallAs(Ball(0), "physics_joint_weld_create", {double(Ball(0)), double(Ball(1)), mid,
+                                                                         above, 0, 0, 0, 0});
+                        else
+                            t.CallAs(Ball(0), "physics_joint_revolute_create",
+                                 {double(Ball(0)), double(Ball(1)), mid, above, 0, 0, 0, 0, 0, 0, 0});
+                    };
+                    if (jointFirst) {
+                        joint();
+                        mass();
+                    } else {
+                        mass();
+                        joint();
+                    }
+                };
+                c.own = {Ball(0), Ball(1)};
+                cases.push_back(c);
+            }
+        }
+    }
+    return cases;
+}
+
+// A negative damping on the first ball through either variable: it takes
+// 0, as a template's negative damping does.
+std::vector<Case> DampingCases()
+{
+    std::vector<Case> cases;
+    for (const char* variable : {"phy_linear_damping", "phy_angular_damping"}) {
+        for (double damping : {-60.0, -30.0}) {
+            Case c;
+            c.name = std::string(variable) + "_" + std::to_string(int(-damping));
+            c.act = [=](Bystanders& t) {
+                t.Write(Ball(0), variable, damping);
+                const b2Body* body = Instance_FindById(Ball(0))->physicsObject->body;
+                EXPECT_EQ(std::string(variable) == "phy_linear_damping" ? body->GetLinearDamping()
+                                                                         : body->GetAngularDamping(),
+                          0.0f);
+                t.CallAs(Ball(0), "physics_apply_impulse", {BallX(0), kRestY, 0, -3});
+            };
+            c.own = {Ball(0)};
+            cases.push_back(c);
+        }
+    }
+    return cases;
+}
+
+// Restitution on the actor's template as it falls beside the balls, and on
+// a resting ball's fixture.
+std::vector<Case> RestitutionCases()
+{
+    std::vector<Case> cases;
+    for (double restitution : {1e30, 1e37, 3e38}) {
+        const std::string exponent = std::to_string(int(std::log10(restitution)));
+        Case dropped;
+        dropped.name = "template_restitution_" + exponent;
+        dropped.act = [=](Bystanders& t) {
+            t.DropActor(restitution);
+            EXPECT_TRUE(t.Messages().empty());
+        };
+        cases.push_back(dropped);
+        Case resting;
+        resting.name = "fixture_restitution_" + exponent;
+        resting.act = [=](Bystanders& t) {
+            t.CallAs(Ball(0), "physics_set_restitution", {0, restitution});
+            t.CallAs(Ball(0), "physics_apply_impulse", {BallX(0), kRestY, 0, -3});
+        };
+        resting.own = {Ball(0)};
+        cases.push_back(resting);
+    }
+    return cases;
+}
+
+// The record's restitution and friction: a value that is not finite leaves
+// its instance without a body, with a message naming the object; a negative
+// friction becomes 0; a large restitution is taken as the builtins take it.
+std::vector<Case> RecordCases()
+{
+    struct Record {
+        const char* name;
+        double restitution, friction;
+        bool body;
+        double readFriction;
+    };
+    const Record records[] = {
+        {"restitution_inf", kInf, 0.2, false, 0},     {"restitution_1e37", 1e37, 0.2, true, 0.2},
+        {"restitution_100", 100, 0.2, true, 0.2},     {"friction_nan", 0.1, kNaN, false, 0},
+        {"friction_inf", 0.1, kInf, false, 0},        {"friction_minus_5", 0.1, -5, true, 0},
+        {"friction_minus_0_1", 0.1, -0.1, true, 0},
+    };
+    std::vector<Case> cases;
+    for (const Record& r : records) {
+        Case c;
+        c.name = std::string("record_") + r.name;
+        c.restitution = r.restitution;
+        c.friction = r.friction;
+        c.act = [r](Bystanders& t) {
+            CInstance* instance = Instance_FindById(kRecord);
+            ASSERT_EQ(instance->physicsObject != nullptr, r.body);
+            if (!r.body) {
+                EXPECT_EQ(t.startMessages,
+                          std::vector<std::string>{
+                              "Physics data for record holds a value that is not a finite number, ignoring\n"});
+                return;
+            }
+            EXPECT_TRUE(t.startMessages.empty());
+            EXPECT_FLOAT_EQ(float(t.Number(t.CallAs(kRecord, "physics_get_friction", {0}))), float(r.readFriction));
+            EXPECT_FLOAT_EQ(float(t.Number(t.CallAs(kRecord, "physics_get_restitution", {0}))), float(r.restitution));
+        };
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+std::vector<Case> AllCases()
+{
+    Case nothing;
+    nothing.name = "nothing";
+    std::vector<Case> cases = {nothing};
+    for (auto make : {AnchorCases, InertiaCases, DampingCases, RestitutionCases, RecordCases}) {
+        const std::vector<Case> more = make();
+        cases.insert(cases.end(), more.begin(), more.end());
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, Bystanders, ::testing::ValuesIn(AllCases()),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             std::string name = info.param.name;
+                             for (char& ch : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             }
+                             return name;
+                         });
+
+}  // namespace physicsbystanders

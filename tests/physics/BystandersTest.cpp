@@ -86,15 +86,15 @@ public:
     static void Collides(lxdata::ObjectDesc& object)
     {
         for (int32_t other = 0; other < 4; ++other)
-            object.events.push_back(On(EVENT_COLLISION, other, [](CInstance*, VXObjectBase*) { }));
+            object.events.push_back(On(EVENT_COLLISION, other, [](CInstance*, VXObjectBase*) {}));
     }
 
     // The floor, the balls resting on it, the actor above the floor's right
     // end, and the record's instance beside it; all collide with each other.
     void StartScene(const Case& c)
     {
-        lxdata::ObjectDesc floor =
-            PhysicsObjectNamed("floor", 1, {{0.0f, 0.0f}, {640.0f, 0.0f}, {640.0f, 16.0f}, {0.0f, 16.0f}}, 0.0f);
+        lxdata::ObjectDesc floor = PhysicsObjectNamed(
+            "floor", 1, {{0.0f, 0.0f}, {640.0f, 0.0f}, {640.0f, 16.0f}, {0.0f, 16.0f}}, 0.0f);
         lxdata::ObjectDesc ball = PhysicsObjectNamed("ball", 0, {{0.0f, 0.0f}, {8.0f, 0.0f}});
         lxdata::ObjectDesc actor = ObjectNamed("actor");
         lxdata::ObjectDesc record = PhysicsObjectNamed("record", 0, {{0.0f, 0.0f}, {8.0f, 0.0f}});
@@ -258,11 +258,11 @@ std::vector<Case> InertiaCases()
                     };
                     auto joint = [&] {
                         if (std::string(kind) == "weld")
-                            t.CallAs(Ball(0), "physics_joint_weld_create", {double(Ball(0)), double(Ball(1)), mid,
-                                                                         above, 0, 0, 0, 0});
+                            t.CallAs(Ball(0), "physics_joint_weld_create",
+                                     {double(Ball(0)), double(Ball(1)), mid, above, 0, 0, 0, 0});
                         else
                             t.CallAs(Ball(0), "physics_joint_revolute_create",
-                                 {double(Ball(0)), double(Ball(1)), mid, above, 0, 0, 0, 0, 0, 0, 0});
+                                     {double(Ball(0)), double(Ball(1)), mid, above, 0, 0, 0, 0, 0, 0, 0});
                     };
                     if (jointFirst) {
                         joint();
@@ -293,7 +293,7 @@ std::vector<Case> DampingCases()
                 t.Write(Ball(0), variable, damping);
                 const b2Body* body = Instance_FindById(Ball(0))->physicsObject->body;
                 EXPECT_EQ(std::string(variable) == "phy_linear_damping" ? body->GetLinearDamping()
-                                                                         : body->GetAngularDamping(),
+                                                                        : body->GetAngularDamping(),
                           0.0f);
                 t.CallAs(Ball(0), "physics_apply_impulse", {BallX(0), kRestY, 0, -3});
             };
@@ -342,9 +342,9 @@ std::vector<Case> RecordCases()
         double readFriction;
     };
     const Record records[] = {
-        {"restitution_inf", kInf, 0.2, false, 0},     {"restitution_1e37", 1e37, 0.2, true, 0.2},
-        {"restitution_100", 100, 0.2, true, 0.2},     {"friction_nan", 0.1, kNaN, false, 0},
-        {"friction_inf", 0.1, kInf, false, 0},        {"friction_minus_5", 0.1, -5, true, 0},
+        {"restitution_inf", kInf, 0.2, false, 0},   {"restitution_1e37", 1e37, 0.2, true, 0.2},
+        {"restitution_100", 100, 0.2, true, 0.2},   {"friction_nan", 0.1, kNaN, false, 0},
+        {"friction_inf", 0.1, kInf, false, 0},      {"friction_minus_5", 0.1, -5, true, 0},
         {"friction_minus_0_1", 0.1, -0.1, true, 0},
     };
     std::vector<Case> cases;
@@ -371,12 +371,29 @@ std::vector<Case> RecordCases()
     return cases;
 }
 
+// A prismatic joint whose limits meet holds its bodies with its 3 x 3
+// matrix at every step, whatever the lever arms: anchors far off on the
+// diagonal are refused for it too.
+std::vector<Case> LockedPrismaticCases()
+{
+    Case c;
+    c.name = "prismatic_locked_limits_far";
+    c.act = [](Bystanders& t) {
+        const double id = t.Number(t.CallAs(Ball(0), "physics_joint_prismatic_create",
+                                            {double(Ball(0)), double(Ball(1)), 1e10, 1e10, 1, 0, 0, 0, 1, 0, 0, 0, 0}));
+        EXPECT_EQ(id, -1);
+        EXPECT_FALSE(t.Messages().empty());
+    };
+    c.own = {Ball(0), Ball(1)};
+    return {c};
+}
+
 std::vector<Case> AllCases()
 {
     Case nothing;
     nothing.name = "nothing";
     std::vector<Case> cases = {nothing};
-    for (auto make : {AnchorCases, InertiaCases, DampingCases, RestitutionCases, RecordCases}) {
+    for (auto make : {AnchorCases, InertiaCases, DampingCases, RestitutionCases, RecordCases, LockedPrismaticCases}) {
         const std::vector<Case> more = make();
         cases.insert(cases.end(), more.begin(), more.end());
     }

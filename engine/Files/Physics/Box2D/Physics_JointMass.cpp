@@ -115,7 +115,8 @@ bool Physics_JointSolvable(b2Joint* joint, const b2Body* changed, const PhysicsB
         return PhysicsJointMass_Within(linear * linear) && PhysicsJointMass_Within(linear * linear * angular);
     case e_prismaticJoint:
         return PhysicsJointMass_Within(linear * angular) &&
-            (PhysicsJointMass_Slide(joint) == 0.0f || PhysicsJointMass_Within(linear * linear * angular));
+            (!static_cast<b2PrismaticJoint*>(joint)->IsLimitEnabled() ||
+             PhysicsJointMass_Within(linear * linear * angular));
     default:
         return PhysicsJointMass_Within(linear);
     }

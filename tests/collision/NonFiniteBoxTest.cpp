@@ -108,15 +108,18 @@ INSTANTIATE_TEST_SUITE_P(Values, NonFinitePositions,
                                            std::numeric_limits<double>::infinity(),
                                            -std::numeric_limits<double>::infinity()));
 
-// Every instance of the row at a place beyond the float range's areas: the
-// tree's splits see differences that are not numbers and still place every entry.
+// Every instance of the row scaled until its box's area is beyond the float
+// range: the tree's splits see differences that are not numbers and still
+// place every entry.
 TEST_F(NonFiniteBoxes, BoxesWhoseAreasOverflowAreAllPlaced)
 {
     StartRow();
-    for (int32_t i = 0; i < kCount; ++i)
-        WriteReal(At(i), "x", (i % 2 ? 1.0 : -1.0) * 3e38 * (1.0 - i / 1000.0));
-    EXPECT_EQ(PlaceMeeting(0, 0, 0), 0.0);
-    EXPECT_EQ(InTree(-3.4e38f, -1.0f, 3.4e38f, 9.0f).size(), size_t(kCount));
+    for (int32_t i = 0; i < kCount; ++i) {
+        WriteReal(At(i), "image_xscale", 1e19);
+        WriteReal(At(i), "image_yscale", 1e19);
+    }
+    EXPECT_EQ(PlaceMeeting(0, 0, 0), 1.0);
+    EXPECT_EQ(InTree(1e18f, 1e18f, 1e18f, 1e18f).size(), size_t(kCount));
 }
 
 }  // namespace collisionnonfinite

@@ -591,9 +591,10 @@ void BM_DrawParticles(benchmark::State& state)
 BENCHMARK(BM_DrawParticles)->Unit(benchmark::kMillisecond)->UseRealTime();
 constexpr int kJoints = 1000;
 
-// A current room whose world holds a line of 1,001 dynamic bodies with their records.
+// A current room whose world holds a line of dynamic bodies (1,001 unless
+// told) with their records.
 struct JointScene {
-    JointScene()
+    explicit JointScene(int count = kJoints + 1)
     {
         Instances();
         saved = Room_Current;
@@ -605,7 +606,7 @@ struct JointScene {
         b2FixtureDef fixture;
         fixture.shape = &circle;
         fixture.density = 1.0f;
-        for (int i = 0; i <= kJoints; ++i) {
+        for (int i = 0; i < count; ++i) {
             b2BodyDef def;
             def.type = b2_dynamicBody;
             def.position.Set(float(i) * 2.0f, 0.0f);
@@ -755,39 +756,17 @@ void BM_BareCreateDestroyRevoluteJoints(benchmark::State& state)
 }
 BENCHMARK(BM_BareCreateDestroyRevoluteJoints)->Unit(benchmark::kMicrosecond);
 
-// A current room whose world holds n dynamic circles in a line, with their
-// records, each neighbour pair joined; a revolute chain also gets one gear.
-struct ChainScene {
-    ChainScene(int n, bool revolute)
+// A line of n bodies, each neighbour pair joined; a revolute chain also gets one gear.
+struct ChainScene : JointScene {
+    ChainScene(int n, bool revolute) : JointScene(n)
     {
-        Instances();
-        saved = Room_Current;
-        Room_Current = new CRoom();
-        world = new CPhysicsWorld(kScale, 60);
-        Room_Current->physicsWorld = world;
-        b2CircleShape circle;
-        circle.m_radius = 0.5f;
-        b2FixtureDef fixture;
-        fixture.shape = &circle;
-        fixture.density = 1.0f;
-        for (int i = 0; i < n; ++i) {
-            b2BodyDef def;
-            def.type = b2_dynamicBody;
-            def.position.Set(float(i) * 2.0f, 0.0f);
-            b2Body* body = Physics_CreateBody(world->world, def);
-            Physics_CreateFixture(body, fixture, 1, ~0u);
-            auto* object = new CPhysicsObject;
-            object->body = body;
-            bodies.push_back(object);
-        }
         std::vector<int32_t> joints;
         for (int i = 0; i + 1 < n; ++i) {
-            const float x = float(i) * 2.0f / kScale;
             CPhysicsObject* a = bodies[size_t(i)];
             CPhysicsObject* b = bodies[size_t(i) + 1];
-            joints.push_back(revolute ? world->CreateRevoluteJoint(a, b, x + 10.0f, 0.0f, 0.0f, 0.0f, false, 0.0f, 0.0f,
-                                                                   false, false)
-                                      : world->CreateDistanceJoint(a, b, x, 0.0f, x + 20.0f, 0.0f, false));
+            joints.push_back(revolute ? world->CreateRevoluteJoint(a, b, X(i, 10.0f), 0.0f, 0.0f, 0.0f, false, 0.0f,
+                                                                   0.0f, false, false)
+                                      : world->CreateDistanceJoint(a, b, X(i), 0.0f, X(i + 1), 0.0f, false));
         }
         if (revolute)
             world->CreateGearJoint(bodies[1], bodies[2], PhysicsJoint_Find(joints[0]), PhysicsJoint_Find(joints[1]),
@@ -796,19 +775,6 @@ struct ChainScene {
         // their making would: the broad phase forgets the new bodies' moves.
         Physics_Step(world->world, 0.0f, kIterations);
     }
-    ~ChainScene()
-    {
-        delete Room_Current;
-        Room_Current = saved;
-        for (CPhysicsObject* object : bodies)
-            CPhysicsObject_Free(object);
-    }
-    ChainScene(const ChainScene&) = delete;
-    ChainScene& operator=(const ChainScene&) = delete;
-
-    CRoom* saved = nullptr;
-    CPhysicsWorld* world = nullptr;
-    std::vector<CPhysicsObject*> bodies;
 };
 
 // The 10^4 rows' times, for the 10^5 rows' growth.

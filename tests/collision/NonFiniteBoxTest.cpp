@@ -53,9 +53,11 @@ protected:
         return CallOn(At(1), nullptr, "position_meeting", {::Real(x), ::Real(y), ::Real(0)}).v.real;
     }
 
-    // The ids of the instances whose tree entries meet the rectangle.
+    // The ids of the instances whose tree entries meet the rectangle, once
+    // the tree is up to date, as every query first brings it.
     static std::vector<intptr_t> InTree(float x1, float y1, float x2, float y2)
     {
+        CollisionTree_UpdateDirty();
         std::vector<intptr_t> found;
         const float min[2] = {x1, y1}, max[2] = {x2, y2};
         if (RTree* tree = CollisionTree_Find()) {
@@ -86,6 +88,14 @@ TEST_P(NonFinitePositions, AnInstanceAtNoNumberMeetsNothingAndComesBackAtOne)
     EXPECT_EQ(PlaceMeeting(0, value, 0), 0.0);
     EXPECT_EQ(PositionMeeting(value, 2), 0.0);
     EXPECT_FALSE(At(5)->instanceFlags & INSTANCE_FLAG_IN_COLLISION_TREE);
+    // By id a query tests the instance itself, not the tree.
+    for (double px : {100.0, 0.0, value, -1e30, 1e30}) {
+        EXPECT_EQ(CallOn(At(0), nullptr, "place_meeting", {::Real(px), ::Real(0), ::Real(kFirst + 5)}).v.real, 0.0)
+            << px;
+    }
+    for (double px : {100.0, value, -1e30, 1e30}) {
+        EXPECT_EQ(CallOn(At(5), nullptr, "place_meeting", {::Real(px), ::Real(0), ::Real(kFirst)}).v.real, 0.0) << px;
+    }
     const std::vector<intptr_t> all = InTree(-1e30f, -1e30f, 1e30f, 1e30f);
     EXPECT_EQ(all.size(), size_t(kCount - 1));
     // Every other instance is still met where it is.

@@ -388,12 +388,72 @@ std::vector<Case> LockedPrismaticCases()
     return {c};
 }
 
+// Heavy bodies under a joint whose solver inverts the sum of their inverse
+// inertias (a limit, the 2 x 2 of a prismatic joint, a gear) or the 3 x 3
+// determinant of a weld or a prismatic joint at its limit, then spun: the
+// inverse of a tiny sum is past the float range. The first three balls get
+// the mass and inertia; made and held, or refused with a report.
+std::vector<Case> HeavyCases()
+{
+    struct Heavy {
+        const char* name;
+        const char* builtin;
+        std::vector<double> args;  // none: a gear of two revolute joints
+        double mass, inertia;
+    };
+    const double b0 = Ball(0), b1 = Ball(1), b2 = Ball(2);
+    const double mid = (BallX(0) + BallX(1)) / 2.0;
+    const double above = kRestY - 8.0;
+    const std::vector<double> weld = {b0, b1, mid, above, 0, 0, 0, 0};
+    const std::vector<double> prismatic = {b0, b1, mid, above, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+    const std::vector<double> limited = {b0, b1, mid, above, 1, 0, -1, 1, 1, 0, 0, 0, 0};
+    const std::vector<Heavy> heavies = {
+        {"weld_mass_1e14_inertia_1e13", "physics_joint_weld_create", weld, 1e14, 1e13},
+        {"weld_inertia_1e30", "physics_joint_weld_create", weld, 1e5, 1e30},
+        {"prismatic_inertia_3e38", "physics_joint_prismatic_create", prismatic, 1, 3e38},
+        {"prismatic_limits_inertia_3e38", "physics_joint_prismatic_create", limited, 20, 3e38},
+        {"prismatic_limits_mass_1e14_inertia_1e13", "physics_joint_prismatic_create", limited, 1e14, 1e13},
+        {"revolute_limits_inertia_3e38",
+         "physics_joint_revolute_create",
+         {b0, b1, mid, above, -1, 1, 1, 0, 0, 0, 0},
+         1,
+         3e38},
+        {"gear_inertia_3e38", "physics_joint_gear_create", {}, 1, 3e38},
+    };
+    std::vector<Case> cases;
+    for (const Heavy& h : heavies) {
+        Case c;
+        c.name = std::string("heavy_") + h.name;
+        c.act = [=](Bystanders& t) {
+            for (int32_t i : {0, 1, 2})
+                t.CallAs(Ball(i), "physics_mass_properties", {h.mass, 0, 0, h.inertia});
+            std::vector<double> args = h.args;
+            if (args.empty()) {
+                const double first = t.Number(
+                    t.CallAs(Ball(0), "physics_joint_revolute_create", {b0, b1, mid, above, 0, 0, 0, 0, 0, 0, 0}));
+                const double second = t.Number(t.CallAs(Ball(0), "physics_joint_revolute_create",
+                                                        {b1, b2, BallX(2) - 8.0, above, 0, 0, 0, 0, 0, 0, 0}));
+                args = {b0, b1, first, second, 1};
+            }
+            if (t.Number(t.CallAs(Ball(0), h.builtin, args)) < 0) {
+                EXPECT_FALSE(t.Messages().empty()) << "a refused joint is reported";
+            }
+            t.Write(Ball(0), "phy_angular_velocity", 1e6);
+            t.Write(Ball(1), "phy_angular_velocity", -1e6);
+        };
+        c.own = {Ball(0), Ball(1), Ball(2)};
+        cases.push_back(c);
+    }
+    return cases;
+}
+
 std::vector<Case> AllCases()
 {
     Case nothing;
     nothing.name = "nothing";
     std::vector<Case> cases = {nothing};
-    for (auto make : {AnchorCases, InertiaCases, DampingCases, RestitutionCases, RecordCases, LockedPrismaticCases}) {
+    for (auto make :
+         {AnchorCases, InertiaCases, DampingCases, RestitutionCases, RecordCases, LockedPrismaticCases, HeavyCases}) {
         const std::vector<Case> more = make();
         cases.insert(cases.end(), more.begin(), more.end());
     }
@@ -401,8 +461,8 @@ std::vector<Case> AllCases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, Bystanders, ::testing::ValuesIn(AllCases()),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             std::string name = info.param.name;
+                         [](const ::testing::TestParamInfo<Case>& param) {
+                             std::string name = param.param.name;
                              for (char& ch : name) {
                                  if (!std::isalnum(static_cast<unsigned char>(ch)))
                                      ch = '_';

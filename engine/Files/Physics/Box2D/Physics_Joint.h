@@ -13,7 +13,7 @@
 b2Joint* Physics_CreateJoint(b2World* world, const b2JointDef& definition);
 // Whether the sums the joint's solver inverts, from the bodies' inverse
 // masses and inertias and the anchors' lever arms (a gear's and a pulley's
-// with the ratio squared), stay within range, with `mass` standing for the
+// with the ratio squared), and their inverses, stay within range, with `mass` standing for the
 // mass of `changed` (null: every body as it is).
 bool Physics_JointSolvable(b2Joint* joint, const b2Body* changed, const PhysicsBodyMass& mass);
 // Limits with lower above upper: the library gets upper raised to lower (a

@@ -4,7 +4,10 @@
 // inverse inertia) terms, a weld (and a prismatic joint at its limit) a
 // 3 x 3 one with the inverse inertias in its last row, the other kinds
 // divide by one such sum. The products of the inversion must stay finite, or
-// the NaN reaches every body the joint's island touches.
+// the NaN reaches every body the joint's island touches; so must the
+// inverses: a sum or determinant of heavy bodies' tiny inverse inertias
+// inverts past the float range, and a motor, a limit or a gear times it by
+// the bodies' spin.
 #include <algorithm>
 #include <cfloat>
 
@@ -48,6 +51,24 @@ bool PhysicsJointMass_Within(float product)
     return product <= kPhysicsProductLimit;
 }
 
+// A sum the solver inverts when it is not 0: its inverse within the layer's
+// limit, so that the inverse times a velocity stays finite.
+bool PhysicsJointMass_Invertible(float sum)
+{
+    return sum == 0.0f || Physics_Within(1.0f / sum);
+}
+
+// The 3 x 3 solve of a weld or a prismatic joint at its limit inverts its
+// determinant, which is at least the square of the inverse masses' sum
+// times the inverse inertias' sum; 0 inverse inertias take a 2 x 2 solve.
+bool PhysicsJointMass_Determinant(const PhysicsJointSide& a, const PhysicsJointSide& b, float linear, float angular)
+{
+    const float masses = a.m + b.m;
+    return angular == 0.0f ||
+        (PhysicsJointMass_Within(linear * linear * angular) &&
+         PhysicsJointMass_Within(1.0f / (masses * masses * angular)));
+}
+
 // A driven joint's share of a gear's sum, as the gear solver adds it.
 float PhysicsJointMass_GearShare(b2Joint* joint, const b2Body* changed, const PhysicsBodyMass& mass)
 {
@@ -65,7 +86,7 @@ bool PhysicsJointMass_Gear(b2GearJoint* gear, const b2Body* changed, const Physi
     const float ratio = gear->GetRatio();
     const float sum = PhysicsJointMass_GearShare(gear->GetJoint1(), changed, mass) +
         ratio * ratio * PhysicsJointMass_GearShare(gear->GetJoint2(), changed, mass);
-    return PhysicsJointMass_Within(sum);
+    return PhysicsJointMass_Within(sum) && PhysicsJointMass_Invertible(sum);
 }
 
 // A prismatic joint at its limit solves its 3 x 3 matrix with body B's
@@ -110,13 +131,16 @@ bool Physics_JointSolvable(b2Joint* joint, const b2Body* changed, const PhysicsB
     switch (type) {
     case e_revoluteJoint:
     case e_frictionJoint:
-        return PhysicsJointMass_Within(linear * linear);
+        return PhysicsJointMass_Within(linear * linear) && PhysicsJointMass_Invertible(angular);
     case e_weldJoint:
-        return PhysicsJointMass_Within(linear * linear) && PhysicsJointMass_Within(linear * linear * angular);
+        return PhysicsJointMass_Within(linear * linear) && PhysicsJointMass_Invertible(angular) &&
+            PhysicsJointMass_Determinant(a, b, linear, angular);
     case e_prismaticJoint:
-        return PhysicsJointMass_Within(linear * angular) &&
+        return PhysicsJointMass_Within(linear * angular) && PhysicsJointMass_Invertible(angular) &&
             (!static_cast<b2PrismaticJoint*>(joint)->IsLimitEnabled() ||
-             PhysicsJointMass_Within(linear * linear * angular));
+             PhysicsJointMass_Determinant(a, b, linear, angular));
+    case e_wheelJoint:
+        return PhysicsJointMass_Within(linear) && PhysicsJointMass_Invertible(angular);
     default:
         return PhysicsJointMass_Within(linear);
     }

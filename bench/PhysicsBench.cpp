@@ -40,9 +40,13 @@
 //   (CPhysicsWorld_DestroyBody), its joints with it;
 // - BM_LeaveRoomWithJointsAndAGear: revolute joints and one gear driving the
 //   first two; the room left: each body released as its instance goes
-//   (CPhysicsObject_Destroy), then the world deleted.
+//   (CPhysicsObject_Destroy), then the world deleted;
+// - BM_MassChangesAroundAHub: every body but the first pinned to it by a
+//   revolute joint; each pinned body's mass set (physics_mass_properties),
+//   which judges its joints and the gears that drive them.
 // Counter growth on the 10^5 row: its time over the 10^4 row's. Goal: each
-// within 30x.
+// within 30x; the hub's within 60x, as its 10^5 scene outgrows the caches
+// (a walk of the hub's joints for each change made it 300x).
 // Builtins through Builtin_Call, on the same joint scene, ns per call; goal
 // under 150 ns each:
 // - BM_BuiltinApplyForce: physics_apply_force on self's body;
@@ -777,20 +781,32 @@ struct ChainScene : JointScene {
     }
 };
 
+// Every body but the first pinned to it by a revolute joint.
+struct HubScene : JointScene {
+    explicit HubScene(int n) : JointScene(n)
+    {
+        for (int i = 1; i < n; ++i)
+            world->CreateRevoluteJoint(bodies[size_t(i)], bodies[0], X(i, 10.0f), 0.0f, 0.0f, 0.0f, false, 0.0f, 0.0f,
+                                       false, false);
+    }
+};
+
 // The 10^4 rows' times, for the 10^5 rows' growth.
 double g_RemoveBodies10k = 0.0;
 double g_LeaveRoom10k = 0.0;
+double g_HubMass10k = 0.0;
 
-// Times the removal on a fresh scene each iteration; the growth counter on the 10^5 row.
-template <typename Remove>
-void ChainRemoval(benchmark::State& state, bool revolute, double* tenThousand, Remove remove)
+// Times the act on a fresh scene of n bodies each iteration; the growth
+// counter on the 10^5 row.
+template <typename Scene, typename Make, typename Act>
+void GrowthRow(benchmark::State& state, double* tenThousand, Make make, Act act)
 {
     const int n = int(state.range(0));
     double total = 0.0;
     for (auto _ : state) {
-        ChainScene scene(n, revolute);
+        std::unique_ptr<Scene> scene = make(n);
         const auto start = std::chrono::steady_clock::now();
-        remove(scene);
+        act(*scene);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);
         total += seconds;
@@ -800,6 +816,13 @@ void ChainRemoval(benchmark::State& state, bool revolute, double* tenThousand, R
         *tenThousand = mean;
     else if (*tenThousand > 0.0)
         state.counters["growth"] = mean / *tenThousand;
+}
+
+template <typename Act>
+void ChainRemoval(benchmark::State& state, bool revolute, double* tenThousand, Act remove)
+{
+    GrowthRow<ChainScene>(
+        state, tenThousand, [revolute](int n) { return std::make_unique<ChainScene>(n, revolute); }, remove);
 }
 
 void BM_RemoveJointedBodies(benchmark::State& state)
@@ -826,6 +849,22 @@ void BM_LeaveRoomWithJointsAndAGear(benchmark::State& state)
     });
 }
 BENCHMARK(BM_LeaveRoomWithJointsAndAGear)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+
+void BM_MassChangesAroundAHub(benchmark::State& state)
+{
+    GrowthRow<HubScene>(
+        state, &g_HubMass10k, [](int n) { return std::make_unique<HubScene>(n); },
+        [](HubScene& scene) {
+            for (size_t i = 1; i < scene.bodies.size(); ++i)
+                CPhysicsObject_SetMassProperties(scene.bodies[i], 2.0f, 0.0f, 0.0f, 1.0f);
+        });
+}
+BENCHMARK(BM_MassChangesAroundAHub)
     ->Arg(10000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)

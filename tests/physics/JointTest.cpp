@@ -434,6 +434,30 @@ TEST_F(Joints, AGearOfJointsWhoseSecondBodyIsNotDynamicIsRefused)
     PhysicsWorldUpdate(World(), 60, false);
 }
 
+// A gear's sum takes the first bodies of the joints it drives, which the
+// gear does not touch: a mass change of such a body is judged against it.
+// Body c is the first body of a revolute joint and of a prismatic joint
+// anchored 1e10 m away, geared at the largest ratio; a smaller inertia of c
+// lengthens the prismatic share past what the gear's solver takes, though
+// the prismatic joint alone still takes it.
+TEST_F(Joints, AMassChangeIsJudgedAgainstTheGearsOfTheJointsItsBodyStarts)
+{
+    StartThree();
+    Physics_SetAssertHandler();
+    b->body->SetFixedRotation(true);
+    CPhysicsObject_SetMassProperties(c, 1.0f, 0.0f, 0.0f, 1e4f);
+    const int32_t spin = Revolute(c, a);
+    const int32_t slide = World()->CreatePrismaticJoint(c, b, 1e11f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, false, 0.0f, 0.0f,
+                                                        false, false);
+    ASSERT_GT(World()->CreateGearJoint(a, b, Joint(spin), Joint(slide), 1e9f), 0);
+    errors.Clear();
+    CPhysicsObject_SetMassProperties(c, 1.0f, 0.0f, 0.0f, 1.0f);
+    EXPECT_FLOAT_EQ(c->body->GetInertia(), 1e4f) << "refused: the gear's sum would be 1e38";
+    EXPECT_EQ(errors.Last(), "joint solver sums <= FLT_MAX / 8 ");
+    CPhysicsObject_SetMassProperties(c, 1.0f, 0.0f, 0.0f, 100.0f);
+    EXPECT_FLOAT_EQ(c->body->GetInertia(), 100.0f) << "a sum of 1e36 is taken";
+}
+
 TEST_F(Joints, LimitsAndFrictionMaximaAreTakenWithoutAReportWhenAJointIsMade)
 {
     StartThree();

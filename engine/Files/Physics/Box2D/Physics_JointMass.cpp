@@ -13,6 +13,7 @@
 
 #include "Files/Physics/Box2D/Physics_Assert.h"
 #include "Files/Physics/Box2D/Physics_Joint.h"
+#include "Files/Physics/PhysicsJoint.h"
 
 namespace {
 
@@ -152,17 +153,15 @@ bool Physics_JointsTakeMass(const b2Body* body, const PhysicsBodyMass& mass)
     for (const b2JointEdge* edge = body->GetJointList(); edge && solvable; edge = edge->next) {
         b2Joint* joint = edge->joint;
         solvable = Physics_JointSolvable(joint, body, mass);
-        // Gears that drive a joint whose first body this is are on its second body.
-        const b2JointType type = joint->GetType();
-        if (!solvable || joint->GetBodyA() != body || (type != e_revoluteJoint && type != e_prismaticJoint))
+        // The gears that drive a joint whose first body this is are not on
+        // this body; its record lists them (a walk of the second body's
+        // joints would cost a hub's every joint for each body pinned to it).
+        if (joint->GetBodyA() != body)
             continue;
-        for (const b2JointEdge* other = joint->GetBodyB()->GetJointList(); other && solvable; other = other->next) {
-            if (other->joint->GetType() != e_gearJoint)
-                continue;
-            auto* gear = static_cast<b2GearJoint*>(other->joint);
-            if (gear->GetJoint1() == joint || gear->GetJoint2() == joint)
-                solvable = Physics_JointSolvable(gear, body, mass);
-        }
+        const CPhysicsJoint* record = PhysicsJoint_FindByJoint(joint);
+        for (PhysicsGearLink link = record ? record->gears : PhysicsGearLink{}; link.gear && solvable;
+             link = link.gear->gearNext[link.slot])
+            solvable = Physics_JointSolvable(link.gear->joint, body, mass);
     }
     return Physics_Check(solvable, L"joint solver sums <= FLT_MAX / 8");
 }

@@ -70,6 +70,19 @@ bool Grid_BlocksByBox(const CInstance* instance, bool precise)
     return !sprite || !sprite->rotated_rect;
 }
 
+// The cell of a box edge's offset from the grid's origin, held to -1 and
+// the count before the conversion: an edge far past the grid has no int.
+int32_t Grid_CellIndex(float offset, int32_t cellSize, int32_t count)
+{
+    return int32_t(std::clamp(offset / float(cellSize), -1.0f, float(count)));
+}
+
+bool Grid_BoxIsNumber(const CInstance* instance)
+{
+    return !std::isnan(instance->bboxLeft) && !std::isnan(instance->bboxTop) && !std::isnan(instance->bboxRight) &&
+        !std::isnan(instance->bboxBottom);
+}
+
 }  // namespace
 
 CGrid::CGrid(int32_t gridLeft, int32_t gridTop, int32_t hcells, int32_t vcells, int32_t width, int32_t height)
@@ -89,12 +102,15 @@ void CGrid::AddInstance(CInstance* instance, bool precise)
     const float margin = Collision_IntegerMode() ? 0.0f : kGridBoxMargin;
     if (instance->instanceFlags & INSTANCE_FLAG_BBOX_DIRTY)
         Compute_BoundingBox(instance, true);
-    const int32_t h0 = std::max(0, int32_t((instance->bboxLeft + margin - float(left)) / float(cellWidth)));
+    // A box that is not a number covers no cell.
+    if (!Grid_BoxIsNumber(instance))
+        return;
+    const int32_t h0 = std::max(0, Grid_CellIndex(instance->bboxLeft + margin - float(left), cellWidth, hcellCount));
     const int32_t h1 = std::min(hcellCount - 1,
-                                int32_t((instance->bboxRight - margin - float(left)) / float(cellWidth)));
-    const int32_t v0 = std::max(0, int32_t((instance->bboxTop + margin - float(top)) / float(cellHeight)));
+                                Grid_CellIndex(instance->bboxRight - margin - float(left), cellWidth, hcellCount));
+    const int32_t v0 = std::max(0, Grid_CellIndex(instance->bboxTop + margin - float(top), cellHeight, vcellCount));
     const int32_t v1 = std::min(vcellCount - 1,
-                                int32_t((instance->bboxBottom - margin - float(top)) / float(cellHeight)));
+                                Grid_CellIndex(instance->bboxBottom - margin - float(top), cellHeight, vcellCount));
     const bool byBox = Grid_BlocksByBox(instance, precise);
     for (int32_t h = h0; h <= h1; ++h) {
         for (int32_t v = v0; v <= v1; ++v) {

@@ -6,8 +6,8 @@
 // divide by one such sum. The products of the inversion must stay finite, or
 // the NaN reaches every body the joint's island touches; so must the
 // inverses: a sum or determinant of heavy bodies' tiny inverse inertias
-// inverts past the float range, and a motor, a limit or a gear times it by
-// the bodies' spin.
+// inverts past the float range, and a limit, a prismatic joint's solve or a
+// gear times it by the bodies' spin without a bound.
 #include <algorithm>
 #include <cfloat>
 
@@ -131,8 +131,11 @@ bool Physics_JointSolvable(b2Joint* joint, const b2Body* changed, const PhysicsB
     const float angular = a.i + b.i;
     switch (type) {
     case e_revoluteJoint:
-    case e_frictionJoint:
+        // A limit's impulse has no bound to clamp an inverse past the range;
+        // a motor's and a friction joint's do.
         return PhysicsJointMass_Within(linear * linear) && PhysicsJointMass_Invertible(angular);
+    case e_frictionJoint:
+        return PhysicsJointMass_Within(linear * linear);
     case e_weldJoint:
         return PhysicsJointMass_Within(linear * linear) && PhysicsJointMass_Invertible(angular) &&
             PhysicsJointMass_Determinant(a, b, linear, angular);
@@ -140,8 +143,6 @@ bool Physics_JointSolvable(b2Joint* joint, const b2Body* changed, const PhysicsB
         return PhysicsJointMass_Within(linear * angular) && PhysicsJointMass_Invertible(angular) &&
             (!static_cast<b2PrismaticJoint*>(joint)->IsLimitEnabled() ||
              PhysicsJointMass_Determinant(a, b, linear, angular));
-    case e_wheelJoint:
-        return PhysicsJointMass_Within(linear) && PhysicsJointMass_Invertible(angular);
     default:
         return PhysicsJointMass_Within(linear);
     }

@@ -447,13 +447,140 @@ std::vector<Case> HeavyCases()
     return cases;
 }
 
+// A motor between the first two balls at its extremes, through each way
+// in: its creation's arguments, a write of its values, switching it on,
+// and the balls made light (inverse inertia 1e17) after it ran, also while
+// it is off for a moment. Ordinary balls take it as they did. Held or
+// reported; the game reads back the maximum it set.
+std::vector<Case> MotorCases()
+{
+    struct Kind {
+        const char* name;
+        const char* builtin;
+        int32_t maxProperty;
+        std::function<std::vector<double>(bool motor, double max, double speed)> args;
+    };
+    const double b0 = Ball(0), b1 = Ball(1);
+    const double mid = (BallX(0) + BallX(1)) / 2.0;
+    const double above = kRestY - 8.0;
+    const std::vector<Kind> kinds = {
+        {"revolute", "physics_joint_revolute_create", 10,
+         [=](bool motor, double max, double speed) {
+             return std::vector<double>{b0, b1, mid, above, 0, 0, 0, max, speed, double(motor), 0};
+         }},
+        {"prismatic", "physics_joint_prismatic_create", 14,
+         [=](bool motor, double max, double speed) {
+             return std::vector<double>{b0, b1, mid, above, 1, 0, 0, 0, 0, max, speed, double(motor), 0};
+         }},
+        {"wheel", "physics_joint_wheel_create", 10,
+         [=](bool motor, double max, double speed) {
+             return std::vector<double>{b0, b1, mid, above, 0, 1, double(motor), max, speed, 0, 0, 0};
+         }},
+    };
+    enum Way { kCreated, kWritten, kEnabled, kLightAfter, kLightWhileOff, kOrdinary };
+    struct Drive {
+        const char* name;
+        Way way;
+        double max;
+    };
+    const Drive drives[] = {
+        {"created_1e18", kCreated, 1e18},        {"created_3e38", kCreated, 3e38},
+        {"written_3e38", kWritten, 3e38},        {"enabled_3e38", kEnabled, 3e38},
+        {"light_after_3e38", kLightAfter, 3e38}, {"light_while_off_3e38", kLightWhileOff, 3e38},
+        {"ordinary_3e38", kOrdinary, 3e38},
+    };
+    auto light = [](Bystanders& t) {
+        for (int32_t i : {0, 1})
+            t.CallAs(Ball(i), "physics_mass_properties", {1, 0, 0, 1e-17});
+    };
+    std::vector<Case> cases;
+    for (const Kind& kind : kinds) {
+        for (const Drive& d : drives) {
+            Case c;
+            c.name = std::string("motor_") + kind.name + "_" + d.name;
+            c.act = [=](Bystanders& t) {
+                const bool lightLater = d.way == kLightAfter || d.way == kLightWhileOff;
+                if (!lightLater && d.way != kOrdinary)
+                    light(t);
+                const bool setLater = d.way == kWritten || d.way == kEnabled;
+                const double id = t.Number(t.CallAs(
+                    Ball(0), kind.builtin, kind.args(d.way != kEnabled, setLater ? 10 : d.max, setLater ? 1 : d.max)));
+                ASSERT_GT(id, 0);
+                if (setLater) {
+                    t.CallAs(Ball(0), "physics_joint_set_value", {id, 7, d.max});
+                    t.CallAs(Ball(0), "physics_joint_set_value", {id, double(kind.maxProperty), d.max});
+                }
+                if (d.way == kEnabled)
+                    t.CallAs(Ball(0), "physics_joint_enable_motor", {id, 1});
+                if (lightLater)
+                    t.Step(10);
+                if (d.way == kLightWhileOff)
+                    t.CallAs(Ball(0), "physics_joint_enable_motor", {id, 0});
+                if (lightLater)
+                    light(t);
+                if (d.way == kLightWhileOff)
+                    t.CallAs(Ball(0), "physics_joint_enable_motor", {id, 1});
+                EXPECT_FLOAT_EQ(
+                    float(t.Number(t.CallAs(Ball(0), "physics_joint_get_value", {id, double(kind.maxProperty)}))),
+                    float(d.max));
+            };
+            c.own = {Ball(0), Ball(1)};
+            cases.push_back(c);
+        }
+    }
+    return cases;
+}
+
+// A negative damping ratio on a spring between the first two balls: the
+// library gets no damping, with a report; the game reads back its value.
+// At -4.8 a distance spring of 1 Hz and at -4.9 a weld's would soften the
+// constraint to an inverse mass of nearly 0.
+std::vector<Case> SpringDampingCases()
+{
+    struct Spring {
+        const char* name;
+        const char* builtin;
+        std::vector<double> args;  // a distance joint gets its spring through writes
+        double frequency, ratio;
+    };
+    const double b0 = Ball(0), b1 = Ball(1);
+    const double mid = (BallX(0) + BallX(1)) / 2.0;
+    const double above = kRestY - 8.0;
+    const std::vector<double> distance = {b0, b1, BallX(0), kRestY, BallX(1), kRestY, 0};
+    const std::vector<Spring> springs = {
+        {"distance_minus_4_8", "physics_joint_distance_create", distance, 1, -4.8},
+        {"wheel_minus_1", "physics_joint_wheel_create", {b0, b1, mid, above, 0, 1, 0, 0, 0, 1, -1, 0}, 1, -1},
+        {"wheel_minus_3e38", "physics_joint_wheel_create", {b0, b1, mid, above, 0, 1, 0, 0, 0, 1, -3e38, 0}, 1, -3e38},
+        {"weld_minus_4_9", "physics_joint_weld_create", {b0, b1, mid, above, 0, 1, -4.9, 0}, 1, -4.9},
+    };
+    std::vector<Case> cases;
+    for (const Spring& s : springs) {
+        Case c;
+        c.name = std::string("spring_damping_") + s.name;
+        c.act = [s](Bystanders& t) {
+            const double id = t.Number(t.CallAs(Ball(0), s.builtin, s.args));
+            ASSERT_GT(id, 0);
+            if (s.args.size() == 7) {
+                t.CallAs(Ball(0), "physics_joint_set_value", {id, 18, s.frequency});
+                t.CallAs(Ball(0), "physics_joint_set_value", {id, 17, s.ratio});
+            }
+            EXPECT_FALSE(t.Messages().empty());
+            EXPECT_FLOAT_EQ(float(t.Number(t.CallAs(Ball(0), "physics_joint_get_value", {id, 17}))), float(s.ratio));
+            t.CallAs(Ball(0), "physics_apply_impulse", {BallX(0), kRestY, 0, -3});
+        };
+        c.own = {Ball(0), Ball(1)};
+        cases.push_back(c);
+    }
+    return cases;
+}
+
 std::vector<Case> AllCases()
 {
     Case nothing;
     nothing.name = "nothing";
     std::vector<Case> cases = {nothing};
-    for (auto make :
-         {AnchorCases, InertiaCases, DampingCases, RestitutionCases, RecordCases, LockedPrismaticCases, HeavyCases}) {
+    for (auto make : {AnchorCases, InertiaCases, DampingCases, RestitutionCases, RecordCases, LockedPrismaticCases,
+                      HeavyCases, MotorCases, SpringDampingCases}) {
         const std::vector<Case> more = make();
         cases.insert(cases.end(), more.begin(), more.end());
     }

@@ -1,9 +1,11 @@
 // Joints between instance bodies: their numbers and records, what each kind
 // reads and writes, the joints that are refused and the values the library
 // would reject.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <stdexcept>
 
 #include "Files/Object/Instance_Commands.h"
@@ -483,6 +485,93 @@ TEST_F(Joints, LimitsAndFrictionMaximaAreTakenWithoutAReportWhenAJointIsMade)
     EXPECT_EQ(static_cast<b2FrictionJoint*>(Joint(frictionId)->joint)->GetMaxTorque(), 0.0f);
     PhysicsWorldUpdate(World(), 60, false);
     EXPECT_TRUE(capture.Messages().empty());
+}
+
+// A motor's maximum reads back as set. The library holds one whose impulse
+// over a second would turn either body faster than 1e18 rad/s to the
+// largest that does not, and holds it again after each way a body's mass
+// changes, back to about the same value once the mass is about the same (a
+// small circle stays beside the big one bound again).
+TEST_F(Joints, MotorMaximaReadBackAsSetAndTheLibraryHoldsWhatEachMassTakes)
+{
+    StartThree();
+    const int32_t id = World()->CreateRevoluteJoint(a, b, 200.0f, 50.0f, 0.0f, 0.0f, false, 1e30f, 1.0f, true, false);
+    auto* motor = static_cast<b2RevoluteJoint*>(Joint(id)->joint);
+    // The circles' centres of mass are their bodies' origins.
+    auto fastestTurn = [&] {
+        float inverse = 0.0f;
+        for (const CPhysicsObject* object : {a, b}) {
+            if (!object->body->IsFixedRotation())
+                inverse = std::max(inverse, 1.0f / object->body->GetInertia());
+        }
+        return motor->GetMaxMotorTorque() * inverse;
+    };
+    EXPECT_FLOAT_EQ(fastestTurn(), 1e18f);
+    EXPECT_EQ(Value(id, PHYSICS_JOINT_MAX_MOTOR_TORQUE), 1e30f);
+    const float held = motor->GetMaxMotorTorque();
+
+    CInstance* instance = Instance_FindById(100002);
+    int32_t big = 0;
+    int32_t small = 0;
+    struct Way {
+        const char* name;
+        std::function<void()> lighter;
+        std::function<void()> back;
+    };
+    const Way ways[] = {
+        {"mass data", [&] { CPhysicsObject_SetMassProperties(b, PHYSICS_PI, 0.0f, 0.0f, 1e-3f); },
+         [&] { CPhysicsObject_SetMassProperties(b, PHYSICS_PI, 0.0f, 0.0f, PHYSICS_PI / 2.0f); }},
+        {"density", [&] { b->SetFixtureDensity(big, 1e-4f); }, [&] { b->SetFixtureDensity(big, 1.0f); }},
+        {"fixtures",
+         [&] {
+             small = Bind(CircleTemplate(0.1f, 1.0f), instance);
+             b->RemoveFixture(big);
+         },
+         [&] { big = Bind(CircleTemplate(1.0f, 1.0f), instance); }},
+    };
+    for (const Way& way : ways) {
+        way.lighter();
+        EXPECT_LT(motor->GetMaxMotorTorque(), held / 100.0f) << way.name;
+        EXPECT_NEAR(fastestTurn(), 1e18f, 1e13f) << way.name;
+        way.back();
+        EXPECT_NEAR(motor->GetMaxMotorTorque(), held, held * 1e-3f) << way.name;
+    }
+    ASSERT_TRUE(Physics_SetFixedRotation(a->body, true));
+    ASSERT_TRUE(Physics_SetFixedRotation(b->body, true));
+    EXPECT_EQ(motor->GetMaxMotorTorque(), 1e30f) << "nothing turns";
+    ASSERT_TRUE(Physics_SetFixedRotation(b->body, false));
+    EXPECT_NEAR(motor->GetMaxMotorTorque(), held, held * 1e-3f);
+    EXPECT_EQ(Value(id, PHYSICS_JOINT_MAX_MOTOR_TORQUE), 1e30f);
+
+    Joint(id)->SetValue(PHYSICS_JOINT_MAX_MOTOR_TORQUE, -9.0f);
+    EXPECT_EQ(motor->GetMaxMotorTorque(), -9.0f) << "an ordinary value as it is";
+    Joint(id)->SetValue(PHYSICS_JOINT_MAX_MOTOR_TORQUE, -1e30f);
+    EXPECT_NEAR(motor->GetMaxMotorTorque(), -held, held * 1e-3f) << "with its sign";
+}
+
+// The solver starts a step with the motor impulse of the step before, times
+// the bodies' new inverse inertias: a mass change under a running motor that
+// this impulse would turn past the limit is refused, until a step without
+// the motor has dropped it.
+TEST_F(Joints, AMassChangeIsJudgedAgainstTheMotorImpulseTheNextStepStartsWith)
+{
+    StartThree();
+    Physics_SetAssertHandler();
+    const int32_t id = World()->CreateRevoluteJoint(a, b, 200.0f, 50.0f, 0.0f, 0.0f, false, 1e30f, 1e30f, true, false);
+    PhysicsWorldUpdate(World(), 60, false);
+    errors.Clear();
+    CPhysicsObject_SetMassProperties(b, PHYSICS_PI, 0.0f, 0.0f, 1e-2f);
+    EXPECT_FLOAT_EQ(b->body->GetInertia(), PHYSICS_PI / 2.0f) << "a 60th of a second at the held torque turns it "
+                                                                 "at 100 times the limit";
+    EXPECT_EQ(errors.Last(), "b2Abs(motorImpulse) * invMass <= 1e18 ");
+    Joint(id)->EnableMotor(false);
+    CPhysicsObject_SetMassProperties(b, PHYSICS_PI, 0.0f, 0.0f, 1e-2f);
+    EXPECT_FLOAT_EQ(b->body->GetInertia(), PHYSICS_PI / 2.0f) << "the impulse is still carried";
+    PhysicsWorldUpdate(World(), 60, false);
+    CPhysicsObject_SetMassProperties(b, PHYSICS_PI, 0.0f, 0.0f, 1e-2f);
+    EXPECT_FLOAT_EQ(b->body->GetInertia(), 1e-2f);
+    Joint(id)->EnableMotor(true);
+    EXPECT_FLOAT_EQ(static_cast<b2RevoluteJoint*>(Joint(id)->joint)->GetMaxMotorTorque(), 1e16f);
 }
 
 }  // namespace

@@ -88,6 +88,9 @@ struct CPhysicsJoint {
     // Friction joints: the maxima as set, also where the library holds 0.
     float maxForce = 0.0f;
     float maxTorque = 0.0f;
+    // Revolute and wheel joints: the maximum motor torque as set; prismatic
+    // joints: the maximum motor force. The library holds what the bodies take.
+    float maxMotor = 0.0f;
     // The registry's chain through the record's bucket.
     CPhysicsJoint* bucketPrev = nullptr;
     CPhysicsJoint* bucketNext = nullptr;

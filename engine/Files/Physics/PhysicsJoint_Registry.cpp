@@ -141,6 +141,8 @@ CPhysicsJoint* PhysicsJoint_Register(CPhysicsWorld* world, const b2JointDef& def
     record->id = ++g_PhysicsJointLastId;
     record->kind = definition.type;
     joint->GetUserData().pointer = reinterpret_cast<uintptr_t>(record);
+    record->maxMotor = Physics_MaxMotor(joint);
+    Physics_SetMaxMotor(joint, record->maxMotor);
     PhysicsJoint_Link(record);
     if (record->kind == PHYSICS_JOINT_GEAR) {
         const auto& gear = static_cast<const b2GearJointDef&>(definition);

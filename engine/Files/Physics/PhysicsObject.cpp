@@ -48,6 +48,7 @@ bool CPhysicsObject::RemoveFixture(int32_t id)
     if (CPhysicsWorld* world = PhysicsObject_CurrentWorld())
         PhysicsContactStack_ForgetFixture(&world->contactStack, fixture);
     body->DestroyFixture(fixture);
+    Physics_HoldMotors(body);
     fixtures.Remove(id, false);
     return true;
 }
@@ -77,6 +78,7 @@ void CPhysicsObject::SetFixtureDensity(int32_t id, float value)
         return;
     Physics_SetFixtureDensity(fixture, value);
     body->ResetMassData();
+    Physics_HoldMotors(body);
 }
 
 void CPhysicsObject::SetFixtureFriction(int32_t id, float value)

@@ -3,7 +3,6 @@
 
 #include <cfloat>
 #include <cmath>
-#include <initializer_list>
 
 #include "Files/Physics/Box2D/Physics_Assert.h"
 
@@ -52,10 +51,14 @@ b2Joint* Physics_CreateJoint(b2World* world, const b2JointDef& definition)
 
 void Physics_NearestSpring(float* stiffness, float* damping)
 {
-    for (float* value : {stiffness, damping}) {
-        if (!Physics_Check(Physics_Within(*value), L"b2IsValid(value) && b2Abs(value) <= 1e18"))
-            *value = std::isnan(*value) ? 0.0f : std::copysign(PHYSICS_LIMIT, *value);
-    }
+    if (!Physics_Check(Physics_Within(*stiffness), L"b2IsValid(stiffness) && b2Abs(stiffness) <= 1e18"))
+        *stiffness = std::isnan(*stiffness) ? 0.0f : std::copysign(PHYSICS_LIMIT, *stiffness);
+    // The solver softens the spring by the inverse of step x (damping + step
+    // x stiffness): a negative damping makes it negative, which a wheel does
+    // not invert and the others add to the inverse mass they divide by.
+    if (!Physics_Check(*damping >= 0.0f && *damping <= PHYSICS_LIMIT,
+                       L"b2IsValid(damping) && damping >= 0.0f && damping <= 1e18"))
+        *damping = *damping > 0.0f ? PHYSICS_LIMIT : 0.0f;
 }
 
 bool Physics_LengthWithin(float metres)

@@ -16,6 +16,18 @@ b2Joint* Physics_CreateJoint(b2World* world, const b2JointDef& definition);
 // with the ratio squared), and their inverses, stay within range, with `mass` standing for the
 // mass of `changed` (null: every body as it is).
 bool Physics_JointSolvable(b2Joint* joint, const b2Body* changed, const PhysicsBodyMass& mass);
+// A motor's maximum torque (revolute, wheel) or force (prismatic) as the
+// library holds it, 0 for other kinds.
+float Physics_MaxMotor(const b2Joint* joint);
+// The library gets the maximum held to what the joint's bodies take: one
+// whose impulse over a second would change a velocity of either body past
+// the layer's limit (as Physics_CheckForce judges a force) becomes the
+// largest that does not, with its sign. Other kinds: nothing.
+void Physics_SetMaxMotor(b2Joint* joint, float max);
+// Whether the motor impulse the solver carries into its next step, applied
+// at the step's start, changes a velocity within the limit with `mass`
+// standing for the mass of `changed`; true for kinds without a motor.
+bool Physics_MotorTakesMass(b2Joint* joint, const b2Body* changed, const PhysicsBodyMass& mass);
 // Limits with lower above upper: the library gets upper raised to lower (a
 // NaN limit counts as 0). Physics_OrderLimits reports them first, as the
 // library's setters would; a definition takes them without a report.
@@ -26,9 +38,10 @@ void Physics_OrderLimits(float* lower, float* upper);
 // setters would; a definition takes them without a report.
 float Physics_NearestMaxForce(float value);
 float Physics_MaxForce(float value);
-// A spring's stiffness and damping as the library takes them: a value
-// beyond the layer's limit is reported and becomes the limit of its sign, a
-// NaN 0.
+// A spring's stiffness and damping as the library takes them, each
+// reported where it is not: a stiffness beyond the layer's limit becomes
+// the limit of its sign, a NaN 0; a damping above the limit the limit, a
+// negative one or a NaN 0.
 void Physics_NearestSpring(float* stiffness, float* damping);
 // A length (metres) within the layer's limit; else reported: false.
 bool Physics_LengthWithin(float metres);

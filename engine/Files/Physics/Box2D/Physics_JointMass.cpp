@@ -151,9 +151,11 @@ bool Physics_JointSolvable(b2Joint* joint, const b2Body* changed, const PhysicsB
 bool Physics_JointsTakeMass(const b2Body* body, const PhysicsBodyMass& mass)
 {
     bool solvable = true;
-    for (const b2JointEdge* edge = body->GetJointList(); edge && solvable; edge = edge->next) {
+    bool motors = true;
+    for (const b2JointEdge* edge = body->GetJointList(); edge && solvable && motors; edge = edge->next) {
         b2Joint* joint = edge->joint;
         solvable = Physics_JointSolvable(joint, body, mass);
+        motors = Physics_MotorTakesMass(joint, body, mass);
         // The gears that drive a joint whose first body this is are not on
         // this body; its record lists them (a walk of the second body's
         // joints would cost a hub's every joint for each body pinned to it).
@@ -164,5 +166,6 @@ bool Physics_JointsTakeMass(const b2Body* body, const PhysicsBodyMass& mass)
              link = link.gear->gearNext[link.slot])
             solvable = Physics_JointSolvable(link.gear->joint, body, mass);
     }
-    return Physics_Check(solvable, L"joint solver sums <= FLT_MAX / 8");
+    return Physics_Check(solvable, L"joint solver sums <= FLT_MAX / 8") &&
+        Physics_Check(motors, L"b2Abs(motorImpulse) * invMass <= 1e18");
 }

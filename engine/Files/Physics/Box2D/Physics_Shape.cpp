@@ -226,6 +226,7 @@ bool Physics_SetFixedRotation(b2Body* body, bool flag)
         !Physics_JointsTakeMass(body, PhysicsMass_Taken(sum, flag)))
         return false;
     body->SetFixedRotation(flag);
+    Physics_HoldMotors(body);
     return true;
 }
 
@@ -285,6 +286,7 @@ void Physics_SetMassData(b2Body* body, const b2MassData& data)
         !Physics_JointsTakeMass(body, {1.0f / mass, turns ? 1.0f / inertia : 0.0f, data.center}))
         return;
     body->SetMassData(&data);
+    Physics_HoldMotors(body);
 }
 
 void Physics_SetFixtureDensity(b2Fixture* fixture, float density)

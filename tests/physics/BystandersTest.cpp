@@ -512,14 +512,15 @@ std::vector<Case> MotorCases()
                 }
                 if (d.way == kEnabled)
                     t.CallAs(Ball(0), "physics_joint_enable_motor", {id, 1});
-                if (lightLater)
+                if (lightLater) {
                     t.Step(10);
-                if (d.way == kLightWhileOff)
-                    t.CallAs(Ball(0), "physics_joint_enable_motor", {id, 0});
-                if (lightLater)
+                    const bool off = d.way == kLightWhileOff;
+                    if (off)
+                        t.CallAs(Ball(0), "physics_joint_enable_motor", {id, 0});
                     light(t);
-                if (d.way == kLightWhileOff)
-                    t.CallAs(Ball(0), "physics_joint_enable_motor", {id, 1});
+                    if (off)
+                        t.CallAs(Ball(0), "physics_joint_enable_motor", {id, 1});
+                }
                 EXPECT_FLOAT_EQ(
                     float(t.Number(t.CallAs(Ball(0), "physics_joint_get_value", {id, double(kind.maxProperty)}))),
                     float(d.max));
@@ -540,18 +541,24 @@ std::vector<Case> SpringDampingCases()
     struct Spring {
         const char* name;
         const char* builtin;
-        std::vector<double> args;  // a distance joint gets its spring through writes
+        std::vector<double> args;
         double frequency, ratio;
+        bool written;  // a distance joint gets its spring through writes
     };
     const double b0 = Ball(0), b1 = Ball(1);
     const double mid = (BallX(0) + BallX(1)) / 2.0;
     const double above = kRestY - 8.0;
     const std::vector<double> distance = {b0, b1, BallX(0), kRestY, BallX(1), kRestY, 0};
     const std::vector<Spring> springs = {
-        {"distance_minus_4_8", "physics_joint_distance_create", distance, 1, -4.8},
-        {"wheel_minus_1", "physics_joint_wheel_create", {b0, b1, mid, above, 0, 1, 0, 0, 0, 1, -1, 0}, 1, -1},
-        {"wheel_minus_3e38", "physics_joint_wheel_create", {b0, b1, mid, above, 0, 1, 0, 0, 0, 1, -3e38, 0}, 1, -3e38},
-        {"weld_minus_4_9", "physics_joint_weld_create", {b0, b1, mid, above, 0, 1, -4.9, 0}, 1, -4.9},
+        {"distance_minus_4_8", "physics_joint_distance_create", distance, 1, -4.8, true},
+        {"wheel_minus_1", "physics_joint_wheel_create", {b0, b1, mid, above, 0, 1, 0, 0, 0, 1, -1, 0}, 1, -1, false},
+        {"wheel_minus_3e38",
+         "physics_joint_wheel_create",
+         {b0, b1, mid, above, 0, 1, 0, 0, 0, 1, -3e38, 0},
+         1,
+         -3e38,
+         false},
+        {"weld_minus_4_9", "physics_joint_weld_create", {b0, b1, mid, above, 0, 1, -4.9, 0}, 1, -4.9, false},
     };
     std::vector<Case> cases;
     for (const Spring& s : springs) {
@@ -560,7 +567,7 @@ std::vector<Case> SpringDampingCases()
         c.act = [s](Bystanders& t) {
             const double id = t.Number(t.CallAs(Ball(0), s.builtin, s.args));
             ASSERT_GT(id, 0);
-            if (s.args.size() == 7) {
+            if (s.written) {
                 t.CallAs(Ball(0), "physics_joint_set_value", {id, 18, s.frequency});
                 t.CallAs(Ball(0), "physics_joint_set_value", {id, 17, s.ratio});
             }

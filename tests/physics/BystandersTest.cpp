@@ -477,16 +477,20 @@ std::vector<Case> MotorCases()
              return std::vector<double>{b0, b1, mid, above, 0, 1, double(motor), max, speed, 0, 0, 0};
          }},
     };
-    enum Way { kCreated, kWritten, kEnabled, kLightAfter, kLightWhileOff, kOrdinary };
+    enum Way { kCreated, kWritten, kEnabled, kLightAfter, kLightWhileOff, kLightAfterAStepOff, kOrdinary };
     struct Drive {
         const char* name;
         Way way;
         double max;
     };
     const Drive drives[] = {
-        {"created_1e18", kCreated, 1e18},        {"created_3e38", kCreated, 3e38},
-        {"written_3e38", kWritten, 3e38},        {"enabled_3e38", kEnabled, 3e38},
-        {"light_after_3e38", kLightAfter, 3e38}, {"light_while_off_3e38", kLightWhileOff, 3e38},
+        {"created_1e18", kCreated, 1e18},
+        {"created_3e38", kCreated, 3e38},
+        {"written_3e38", kWritten, 3e38},
+        {"enabled_3e38", kEnabled, 3e38},
+        {"light_after_3e38", kLightAfter, 3e38},
+        {"light_while_off_3e38", kLightWhileOff, 3e38},
+        {"light_after_a_step_off_3e38", kLightAfterAStepOff, 3e38},
         {"ordinary_3e38", kOrdinary, 3e38},
     };
     auto light = [](Bystanders& t) {
@@ -499,7 +503,7 @@ std::vector<Case> MotorCases()
             Case c;
             c.name = std::string("motor_") + kind.name + "_" + d.name;
             c.act = [=](Bystanders& t) {
-                const bool lightLater = d.way == kLightAfter || d.way == kLightWhileOff;
+                const bool lightLater = d.way == kLightAfter || d.way == kLightWhileOff || d.way == kLightAfterAStepOff;
                 if (!lightLater && d.way != kOrdinary)
                     light(t);
                 const bool setLater = d.way == kWritten || d.way == kEnabled;
@@ -514,9 +518,11 @@ std::vector<Case> MotorCases()
                     t.CallAs(Ball(0), "physics_joint_enable_motor", {id, 1});
                 if (lightLater) {
                     t.Step(10);
-                    const bool off = d.way == kLightWhileOff;
+                    const bool off = d.way != kLightAfter;
                     if (off)
                         t.CallAs(Ball(0), "physics_joint_enable_motor", {id, 0});
+                    if (d.way == kLightAfterAStepOff)
+                        t.Step(1);
                     light(t);
                     if (off)
                         t.CallAs(Ball(0), "physics_joint_enable_motor", {id, 1});

@@ -549,11 +549,11 @@ TEST_F(Joints, MotorMaximaReadBackAsSetAndTheLibraryHoldsWhatEachMassTakes)
     EXPECT_NEAR(motor->GetMaxMotorTorque(), -held, held * 1e-3f) << "with its sign";
 }
 
-// The solver starts a step with the motor impulse of the step before, times
-// the bodies' new inverse inertias: a mass change under a running motor that
-// this impulse would turn past the limit is refused, until a step without
-// the motor has dropped it.
-TEST_F(Joints, AMassChangeIsJudgedAgainstTheMotorImpulseTheNextStepStartsWith)
+// The solver starts a step with the impulses of the step before, times the
+// bodies' new inverse masses and inertias: a mass change under a running
+// motor that its impulse would turn past the limit is refused, until a step
+// without the motor has dropped it.
+TEST_F(Joints, AMassChangeIsJudgedAgainstTheImpulsesTheNextStepStartsWith)
 {
     StartThree();
     Physics_SetAssertHandler();
@@ -563,7 +563,7 @@ TEST_F(Joints, AMassChangeIsJudgedAgainstTheMotorImpulseTheNextStepStartsWith)
     CPhysicsObject_SetMassProperties(b, PHYSICS_PI, 0.0f, 0.0f, 1e-2f);
     EXPECT_FLOAT_EQ(b->body->GetInertia(), PHYSICS_PI / 2.0f) << "a 60th of a second at the held torque turns it "
                                                                  "at 100 times the limit";
-    EXPECT_EQ(errors.Last(), "b2Abs(motorImpulse) * invMass <= 1e18 ");
+    EXPECT_EQ(errors.Last(), "b2Abs(impulse) * invMass <= 1e18 ");
     Joint(id)->EnableMotor(false);
     CPhysicsObject_SetMassProperties(b, PHYSICS_PI, 0.0f, 0.0f, 1e-2f);
     EXPECT_FLOAT_EQ(b->body->GetInertia(), PHYSICS_PI / 2.0f) << "the impulse is still carried";

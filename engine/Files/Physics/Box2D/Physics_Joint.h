@@ -24,10 +24,10 @@ float Physics_MaxMotor(const b2Joint* joint);
 // the layer's limit (as Physics_CheckForce judges a force) becomes the
 // largest that does not, with its sign. Other kinds: nothing.
 void Physics_SetMaxMotor(b2Joint* joint, float max);
-// Whether the motor impulse the solver carries into its next step, applied
-// at the step's start, changes a velocity within the limit with `mass`
-// standing for the mass of `changed`; true for kinds without a motor.
-bool Physics_MotorTakesMass(b2Joint* joint, const b2Body* changed, const PhysicsBodyMass& mass);
+// Whether the impulses the joint's solver carries into its next step, and
+// applies at the step's start, change a velocity of `changed` within the
+// limit with `mass` as its mass.
+bool Physics_ImpulseTakesMass(b2Joint* joint, const b2Body* changed, const PhysicsBodyMass& mass);
 // Limits with lower above upper: the library gets upper raised to lower (a
 // NaN limit counts as 0). Physics_OrderLimits reports them first, as the
 // library's setters would; a definition takes them without a report.

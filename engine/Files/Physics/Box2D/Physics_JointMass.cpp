@@ -7,9 +7,14 @@
 // the NaN reaches every body the joint's island touches; so must the
 // inverses: a sum or determinant of heavy bodies' tiny inverse inertias
 // inverts past the float range, and a limit, a prismatic joint's solve or a
-// gear times it by the bodies' spin without a bound.
+// gear times it by the bodies' spin without a bound. A mass change is also
+// judged on the impulses the solver starts the next step with: those of the
+// step before, which a body made light would take as a velocity past the
+// limit (a motor's at its largest, or what a point constraint carried
+// against it), and which the solves then multiply by these sums.
 #include <algorithm>
 #include <cfloat>
+#include <initializer_list>
 
 #include "Files/Physics/Box2D/Physics_Assert.h"
 #include "Files/Physics/Box2D/Physics_Joint.h"
@@ -100,6 +105,32 @@ float PhysicsJointMass_Slide(b2Joint* joint)
     return std::max(b2Abs(prismatic->GetLowerLimit()), b2Abs(prismatic->GetUpperLimit()));
 }
 
+// The farthest of the points the joint's impulse acts at, its anchors and a
+// gear's driven joints' anchors, from a point.
+float PhysicsJointMass_Arm(b2Joint* joint, b2Vec2 point)
+{
+    float arm = std::max(b2Distance(point, joint->GetAnchorA()), b2Distance(point, joint->GetAnchorB()));
+    if (joint->GetType() == e_gearJoint) {
+        auto* gear = static_cast<b2GearJoint*>(joint);
+        arm = std::max(
+            {arm, PhysicsJointMass_Arm(gear->GetJoint1(), point), PhysicsJointMass_Arm(gear->GetJoint2(), point)});
+    }
+    return arm;
+}
+
+// A pulley's and a gear's impulse reaches their second side times the ratio.
+float PhysicsJointMass_Ratio(b2Joint* joint)
+{
+    switch (joint->GetType()) {
+    case e_pulleyJoint:
+        return static_cast<const b2PulleyJoint*>(joint)->GetRatio();
+    case e_gearJoint:
+        return static_cast<const b2GearJoint*>(joint)->GetRatio();
+    default:
+        return 1.0f;
+    }
+}
+
 }  // namespace
 
 PhysicsBodyMass Physics_BodyMass(const b2Body* body)
@@ -148,24 +179,40 @@ bool Physics_JointSolvable(b2Joint* joint, const b2Body* changed, const PhysicsB
     }
 }
 
+// The solver warm-starts a step with the impulses of the step before: a
+// joint's reaction at an inverse time step of 1. A gear's one impulse gives
+// both its reaction's force and its torque, each up to it.
+bool Physics_ImpulseTakesMass(b2Joint* joint, const b2Body* changed, const PhysicsBodyMass& mass)
+{
+    const float scale = std::max(1.0f, b2Abs(PhysicsJointMass_Ratio(joint)));
+    float push = joint->GetReactionForce(1.0f).Length() * scale;
+    float turn = b2Abs(joint->GetReactionTorque(1.0f)) * scale;
+    if (joint->GetType() == e_gearJoint)
+        push = turn = push + turn;
+    const float arm = PhysicsJointMass_Arm(joint, changed->GetWorldPoint(mass.localCenter));
+    return Physics_Within(push * mass.invMass) && Physics_Within(mass.invI * (push * arm + turn));
+}
+
 bool Physics_JointsTakeMass(const b2Body* body, const PhysicsBodyMass& mass)
 {
     bool solvable = true;
-    bool motors = true;
-    for (const b2JointEdge* edge = body->GetJointList(); edge && solvable && motors; edge = edge->next) {
+    bool carried = true;
+    for (const b2JointEdge* edge = body->GetJointList(); edge && solvable && carried; edge = edge->next) {
         b2Joint* joint = edge->joint;
         solvable = Physics_JointSolvable(joint, body, mass);
-        motors = Physics_MotorTakesMass(joint, body, mass);
+        carried = Physics_ImpulseTakesMass(joint, body, mass);
         // The gears that drive a joint whose first body this is are not on
         // this body; its record lists them (a walk of the second body's
         // joints would cost a hub's every joint for each body pinned to it).
         if (joint->GetBodyA() != body)
             continue;
         const CPhysicsJoint* record = PhysicsJoint_FindByJoint(joint);
-        for (PhysicsGearLink link = record ? record->gears : PhysicsGearLink{}; link.gear && solvable;
-             link = link.gear->gearNext[link.slot])
+        for (PhysicsGearLink link = record ? record->gears : PhysicsGearLink{}; link.gear && solvable && carried;
+             link = link.gear->gearNext[link.slot]) {
             solvable = Physics_JointSolvable(link.gear->joint, body, mass);
+            carried = Physics_ImpulseTakesMass(link.gear->joint, body, mass);
+        }
     }
     return Physics_Check(solvable, L"joint solver sums <= FLT_MAX / 8") &&
-        Physics_Check(motors, L"b2Abs(motorImpulse) * invMass <= 1e18");
+        Physics_Check(carried, L"b2Abs(impulse) * invMass <= 1e18");
 }

@@ -89,9 +89,9 @@ struct PhysicsBodyMass {
 };
 PhysicsBodyMass Physics_BodyMass(const b2Body* body);
 // Whether every joint on the body, and every gear that drives one of them,
-// keeps its solver's sums within range, and every motor on it the impulse
-// it carries into the next step (Physics_Joint.h), with the body's mass as
-// given; else reported: false.
+// keeps its solver's sums within range, and the impulses it carries into
+// the next step (Physics_Joint.h), with the body's mass as given; else
+// reported: false.
 bool Physics_JointsTakeMass(const b2Body* body, const PhysicsBodyMass& mass);
 // After the body's mass changed: the motors of its joints held again to
 // what it takes (Physics_Joint.h), from the maxima their records keep.

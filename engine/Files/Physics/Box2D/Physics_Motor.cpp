@@ -17,16 +17,16 @@
 namespace {
 
 // The most one unit of the motor's impulse changes a velocity of either
-// body, with `mass` standing for the mass of `changed`. A prismatic motor
+// body. A prismatic motor
 // pushes at body B's anchor, which its joint keeps on body A's axis: the
 // push's lever arm about each centre of mass is at most that body's
 // anchor's distance from it.
-float PhysicsMotor_Reach(b2Joint* joint, const b2Body* changed, const PhysicsBodyMass& mass)
+float PhysicsMotor_Reach(b2Joint* joint)
 {
     float reach = 0.0f;
     for (const bool first : {true, false}) {
         const b2Body* body = first ? joint->GetBodyA() : joint->GetBodyB();
-        const PhysicsBodyMass m = body == changed ? mass : Physics_BodyMass(body);
+        const PhysicsBodyMass m = Physics_BodyMass(body);
         if (joint->GetType() != e_prismaticJoint) {
             reach = std::max(reach, m.invI);
             continue;
@@ -37,24 +37,9 @@ float PhysicsMotor_Reach(b2Joint* joint, const b2Body* changed, const PhysicsBod
     return reach;
 }
 
-// The impulse the solver carries into the next step and applies at its start.
-float PhysicsMotor_Impulse(const b2Joint* joint)
-{
-    switch (joint->GetType()) {
-    case e_revoluteJoint:
-        return static_cast<const b2RevoluteJoint*>(joint)->GetMotorTorque(1.0f);
-    case e_prismaticJoint:
-        return static_cast<const b2PrismaticJoint*>(joint)->GetMotorForce(1.0f);
-    case e_wheelJoint:
-        return static_cast<const b2WheelJoint*>(joint)->GetMotorTorque(1.0f);
-    default:
-        return 0.0f;
-    }
-}
-
 float PhysicsMotor_Held(b2Joint* joint, float max)
 {
-    const float bound = PHYSICS_LIMIT / PhysicsMotor_Reach(joint, nullptr, PhysicsBodyMass{});
+    const float bound = PHYSICS_LIMIT / PhysicsMotor_Reach(joint);
     return std::copysign(std::min(b2Abs(max), bound), max);
 }
 
@@ -97,9 +82,4 @@ void Physics_HoldMotors(const b2Body* body)
         const CPhysicsJoint* record = PhysicsJoint_FindByJoint(edge->joint);
         Physics_SetMaxMotor(edge->joint, record ? record->maxMotor : Physics_MaxMotor(edge->joint));
     }
-}
-
-bool Physics_MotorTakesMass(b2Joint* joint, const b2Body* changed, const PhysicsBodyMass& mass)
-{
-    return Physics_Within(b2Abs(PhysicsMotor_Impulse(joint)) * PhysicsMotor_Reach(joint, changed, mass));
 }

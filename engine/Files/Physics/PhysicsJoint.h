@@ -63,6 +63,15 @@ struct PhysicsGearLink {
     int32_t slot = 0;
 };
 
+// A gear joint's part of its record: the records of the two joints it
+// drives, and its neighbours in each one's list of gears. Only gears carry
+// one, which keeps every other record small.
+struct PhysicsGearPart {
+    CPhysicsJoint* driven[2] = {nullptr, nullptr};
+    PhysicsGearLink prev[2];
+    PhysicsGearLink next[2];
+};
+
 struct CPhysicsJoint {
     // Revolute, prismatic and wheel joints wake both bodies and switch their
     // motor; other kinds do nothing.
@@ -96,11 +105,8 @@ struct CPhysicsJoint {
     CPhysicsJoint* bucketNext = nullptr;
     // Revolute and prismatic joints: the first of the gear joints that drive it.
     PhysicsGearLink gears;
-    // Gear joints: the records of the two joints it drives, and its
-    // neighbours in each one's list of gears.
-    CPhysicsJoint* driven[2] = {nullptr, nullptr};
-    PhysicsGearLink gearPrev[2];
-    PhysicsGearLink gearNext[2];
+    // Gear joints: their part, owned; null for other kinds.
+    PhysicsGearPart* gearPart = nullptr;
 };
 
 // The library makes the joint in the world; the record gets the next number

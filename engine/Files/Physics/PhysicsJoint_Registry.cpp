@@ -1,6 +1,7 @@
 // The joint registry: 512 buckets by number, numbers counted from 1.
 #include "Files/Physics/PhysicsJoint_Registry.h"
 
+#include <new>
 #include <vector>
 
 #include "Files/Physics/Box2D/Physics_Joint.h"
@@ -31,8 +32,10 @@ CPhysicsJoint* PhysicsJoint_NewRecord()
     if (!record)
         return new CPhysicsJoint;
     g_PhysicsJointFree = record->bucketNext;
-    *record = CPhysicsJoint{};
-    return record;
+    // Made afresh in place: each member from its initialiser, in stores the
+    // compiler sizes to the record (an assignment of a blank one clears it
+    // with a slower string store).
+    return new (record) CPhysicsJoint;
 }
 
 void PhysicsJoint_Link(CPhysicsJoint* record)
@@ -74,27 +77,28 @@ void PhysicsJoint_LinkGear(CPhysicsJoint* gear, int32_t slot, CPhysicsJoint* dri
 {
     if (!driven)
         return;
+    PhysicsGearPart* part = gear->gearPart;
     const PhysicsGearLink link{gear, slot};
-    gear->driven[slot] = driven;
-    gear->gearPrev[slot] = {};
-    gear->gearNext[slot] = driven->gears;
+    part->driven[slot] = driven;
+    part->prev[slot] = {};
+    part->next[slot] = driven->gears;
     if (CPhysicsJoint* next = driven->gears.gear)
-        next->gearPrev[driven->gears.slot] = link;
+        next->gearPart->prev[driven->gears.slot] = link;
     driven->gears = link;
 }
 
 void PhysicsJoint_UnlinkGear(CPhysicsJoint* gear, int32_t slot)
 {
-    CPhysicsJoint* driven = gear->driven[slot];
-    const PhysicsGearLink prev = gear->gearPrev[slot];
-    const PhysicsGearLink next = gear->gearNext[slot];
+    PhysicsGearPart* part = gear->gearPart;
+    const PhysicsGearLink prev = part->prev[slot];
+    const PhysicsGearLink next = part->next[slot];
     if (prev.gear)
-        prev.gear->gearNext[prev.slot] = next;
+        prev.gear->gearPart->next[prev.slot] = next;
     else
-        driven->gears = next;
+        part->driven[slot]->gears = next;
     if (next.gear)
-        next.gear->gearPrev[next.slot] = prev;
-    gear->driven[slot] = nullptr;
+        next.gear->gearPart->prev[next.slot] = prev;
+    part->driven[slot] = nullptr;
 }
 
 void PhysicsJoint_DeleteRecord(CPhysicsJoint* record);
@@ -110,9 +114,13 @@ void PhysicsJoint_DeleteGearsOf(CPhysicsJoint* record)
 void PhysicsJoint_DeleteRecord(CPhysicsJoint* record)
 {
     PhysicsJoint_Unlink(record);
-    for (int32_t slot = 0; slot < 2; ++slot) {
-        if (record->driven[slot])
-            PhysicsJoint_UnlinkGear(record, slot);
+    if (PhysicsGearPart* part = record->gearPart) {
+        for (int32_t slot = 0; slot < 2; ++slot) {
+            if (part->driven[slot])
+                PhysicsJoint_UnlinkGear(record, slot);
+        }
+        delete part;
+        record->gearPart = nullptr;
     }
     PhysicsJoint_DeleteGearsOf(record);
     record->world->world->DestroyJoint(record->joint);
@@ -141,10 +149,10 @@ CPhysicsJoint* PhysicsJoint_Register(CPhysicsWorld* world, const b2JointDef& def
     record->id = ++g_PhysicsJointLastId;
     record->kind = definition.type;
     joint->GetUserData().pointer = reinterpret_cast<uintptr_t>(record);
-    record->maxMotor = Physics_MaxMotor(joint);
-    Physics_SetMaxMotor(joint, record->maxMotor);
+    record->maxMotor = Physics_DefinitionMaxMotor(definition);
     PhysicsJoint_Link(record);
     if (record->kind == PHYSICS_JOINT_GEAR) {
+        record->gearPart = new PhysicsGearPart;
         const auto& gear = static_cast<const b2GearJointDef&>(definition);
         PhysicsJoint_LinkGear(record, 0, PhysicsJoint_FindByJoint(gear.joint1));
         PhysicsJoint_LinkGear(record, 1, PhysicsJoint_FindByJoint(gear.joint2));

@@ -18,21 +18,6 @@ bool PhysicsJoint_GearBodies(const b2JointDef& definition)
         Physics_Check(gear.joint2->GetBodyB()->GetType() == b2_dynamicBody, L"m_bodyB->m_type == b2_dynamicBody");
 }
 
-// The anchors, in the world, and a weld's reference angle within the limit:
-// the solver squares and multiplies their distances from the bodies.
-bool PhysicsJoint_Within(b2Joint* joint)
-{
-    bool within = Physics_WithinVec(joint->GetAnchorA()) && Physics_WithinVec(joint->GetAnchorB());
-    if (joint->GetType() == e_pulleyJoint) {
-        const auto* pulley = static_cast<const b2PulleyJoint*>(joint);
-        within = within && Physics_WithinVec(pulley->GetGroundAnchorA()) &&
-            Physics_WithinVec(pulley->GetGroundAnchorB());
-    }
-    if (joint->GetType() == e_weldJoint)
-        within = within && Physics_Within(static_cast<const b2WeldJoint*>(joint)->GetReferenceAngle());
-    return Physics_Check(within, L"b2IsValid(anchor) && b2Abs(anchor) <= 1e18");
-}
-
 }  // namespace
 
 b2Joint* Physics_CreateJoint(b2World* world, const b2JointDef& definition)
@@ -42,8 +27,7 @@ b2Joint* Physics_CreateJoint(b2World* world, const b2JointDef& definition)
     if (!PhysicsJoint_GearBodies(definition))
         return nullptr;
     b2Joint* joint = world->CreateJoint(&definition);
-    if (PhysicsJoint_Within(joint) &&
-        Physics_Check(Physics_JointSolvable(joint, nullptr, PhysicsBodyMass{}), L"joint solver sums <= FLT_MAX / 8"))
+    if (Physics_JointTaken(joint))
         return joint;
     world->DestroyJoint(joint);
     return nullptr;

@@ -14,6 +14,7 @@
 // against it), and which the solves then multiply by these sums.
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <initializer_list>
 
 #include "Files/Physics/Box2D/Physics_Assert.h"
@@ -27,29 +28,22 @@ namespace {
 constexpr float kPhysicsProductLimit = FLT_MAX / 8.0f;
 
 // One side of a constraint: the body's inverse mass and inertia and the
-// lever arm from its centre of mass to the anchor.
+// lever arm, squared, from its centre of mass to the anchor.
 struct PhysicsJointSide {
     float m;
     float i;
-    float arm;
+    float armSquared;
 };
 
-PhysicsBodyMass PhysicsJointMass_Of(const b2Body* body, const b2Body* changed, const PhysicsBodyMass& mass)
+PhysicsJointSide PhysicsJointMass_Side(const PhysicsJointFrame& frame, int32_t k)
 {
-    return body == changed ? mass : Physics_BodyMass(body);
-}
-
-PhysicsJointSide PhysicsJointMass_Side(const b2Body* body, b2Vec2 localAnchor, const b2Body* changed,
-                                       const PhysicsBodyMass& mass)
-{
-    const PhysicsBodyMass m = PhysicsJointMass_Of(body, changed, mass);
-    return {m.invMass, m.invI, b2Distance(localAnchor, m.localCenter)};
+    return {frame.mass[k].invMass, frame.mass[k].invI, frame.armSquared[k]};
 }
 
 // The linear diagonal of a point constraint, and a one-axis constraint's sum.
 float PhysicsJointMass_Linear(const PhysicsJointSide& a, const PhysicsJointSide& b)
 {
-    return a.m + b.m + a.i * (a.arm * a.arm) + b.i * (b.arm * b.arm);
+    return a.m + b.m + a.i * a.armSquared + b.i * b.armSquared;
 }
 
 bool PhysicsJointMass_Within(float product)
@@ -58,10 +52,11 @@ bool PhysicsJointMass_Within(float product)
 }
 
 // A sum the solver inverts when it is not 0: its inverse within the layer's
-// limit, so that the inverse times a velocity stays finite.
+// limit, so that the inverse times a velocity stays finite (the sum is
+// compared with the limit's inverse, without a division).
 bool PhysicsJointMass_Invertible(float sum)
 {
-    return sum == 0.0f || Physics_Within(1.0f / sum);
+    return sum == 0.0f || b2Abs(sum) >= 1.0f / PHYSICS_LIMIT;
 }
 
 // The 3 x 3 solve of a weld or a prismatic joint at its limit inverts its
@@ -76,23 +71,89 @@ bool PhysicsJointMass_Determinant(const PhysicsJointSide& a, const PhysicsJointS
 }
 
 // A driven joint's share of a gear's sum, as the gear solver adds it.
-float PhysicsJointMass_GearShare(b2Joint* joint, const b2Body* changed, const PhysicsBodyMass& mass)
+float PhysicsJointMass_GearShare(b2Joint* joint, const PhysicsJointFrame& gearFrame)
 {
-    const PhysicsJointSide a = PhysicsJointMass_Side(
-        joint->GetBodyA(), joint->GetBodyA()->GetLocalPoint(joint->GetAnchorA()), changed, mass);
-    const PhysicsJointSide b = PhysicsJointMass_Side(
-        joint->GetBodyB(), joint->GetBodyB()->GetLocalPoint(joint->GetAnchorB()), changed, mass);
+    const PhysicsJointFrame frame = gearFrame.changed
+        ? Physics_JointFrame(joint, gearFrame.changed, gearFrame.changedMass)
+        : Physics_JointFrame(joint);
+    const PhysicsJointSide a = PhysicsJointMass_Side(frame, 0);
+    const PhysicsJointSide b = PhysicsJointMass_Side(frame, 1);
     if (joint->GetType() == e_revoluteJoint)
         return a.i + b.i;
     return PhysicsJointMass_Linear(a, b);
 }
 
-bool PhysicsJointMass_Gear(b2GearJoint* gear, const b2Body* changed, const PhysicsBodyMass& mass)
+bool PhysicsJointMass_Gear(b2GearJoint* gear, const PhysicsJointFrame& frame)
 {
     const float ratio = gear->GetRatio();
-    const float sum = PhysicsJointMass_GearShare(gear->GetJoint1(), changed, mass) +
-        ratio * ratio * PhysicsJointMass_GearShare(gear->GetJoint2(), changed, mass);
+    const float sum = PhysicsJointMass_GearShare(gear->GetJoint1(), frame) +
+        ratio * ratio * PhysicsJointMass_GearShare(gear->GetJoint2(), frame);
     return PhysicsJointMass_Within(sum) && PhysicsJointMass_Invertible(sum);
+}
+
+// The anchors in the bodies' frames, as the kinds that keep them give them
+// (no call to the library); false for the others.
+template <typename Joint>
+bool PhysicsJointMass_Kept(const b2Joint* joint, b2Vec2* local)
+{
+    const auto* kind = static_cast<const Joint*>(joint);
+    local[0] = kind->GetLocalAnchorA();
+    local[1] = kind->GetLocalAnchorB();
+    return true;
+}
+
+bool PhysicsJointMass_LocalAnchors(const b2Joint* joint, b2Vec2* local)
+{
+    switch (joint->GetType()) {
+    case e_revoluteJoint:
+        return PhysicsJointMass_Kept<b2RevoluteJoint>(joint, local);
+    case e_prismaticJoint:
+        return PhysicsJointMass_Kept<b2PrismaticJoint>(joint, local);
+    case e_distanceJoint:
+        return PhysicsJointMass_Kept<b2DistanceJoint>(joint, local);
+    case e_wheelJoint:
+        return PhysicsJointMass_Kept<b2WheelJoint>(joint, local);
+    case e_weldJoint:
+        return PhysicsJointMass_Kept<b2WeldJoint>(joint, local);
+    case e_frictionJoint:
+        return PhysicsJointMass_Kept<b2FrictionJoint>(joint, local);
+    default:
+        return false;
+    }
+}
+
+PhysicsJointFrame PhysicsJointMass_Frame(b2Joint* joint)
+{
+    PhysicsJointFrame frame;
+    frame.changed = nullptr;
+    frame.changedMass = {};
+    const b2Body* bodies[2] = {joint->GetBodyA(), joint->GetBodyB()};
+    b2Vec2 local[2];
+    if (!PhysicsJointMass_LocalAnchors(joint, local)) {
+        local[0] = bodies[0]->GetLocalPoint(joint->GetAnchorA());
+        local[1] = bodies[1]->GetLocalPoint(joint->GetAnchorB());
+    }
+    for (int32_t k = 0; k < 2; ++k) {
+        frame.anchor[k] = bodies[k]->GetWorldPoint(local[k]);
+        frame.mass[k] = Physics_BodyMass(bodies[k]);
+        frame.armSquared[k] = b2DistanceSquared(local[k], frame.mass[k].localCenter);
+    }
+    return frame;
+}
+
+// The anchors, in the world, and a weld's reference angle within the limit:
+// the solver squares and multiplies their distances from the bodies.
+bool PhysicsJointMass_AnchorsWithin(b2Joint* joint, const PhysicsJointFrame& frame)
+{
+    bool within = Physics_WithinVec(frame.anchor[0]) && Physics_WithinVec(frame.anchor[1]);
+    if (joint->GetType() == e_pulleyJoint) {
+        const auto* pulley = static_cast<const b2PulleyJoint*>(joint);
+        within = within && Physics_WithinVec(pulley->GetGroundAnchorA()) &&
+            Physics_WithinVec(pulley->GetGroundAnchorB());
+    }
+    if (joint->GetType() == e_weldJoint)
+        within = within && Physics_Within(static_cast<const b2WeldJoint*>(joint)->GetReferenceAngle());
+    return Physics_Check(within, L"b2IsValid(anchor) && b2Abs(anchor) <= 1e18");
 }
 
 // A prismatic joint at its limit solves its 3 x 3 matrix with body B's
@@ -133,31 +194,41 @@ float PhysicsJointMass_Ratio(b2Joint* joint)
 
 }  // namespace
 
-PhysicsBodyMass Physics_BodyMass(const b2Body* body)
+PhysicsJointFrame Physics_JointFrame(b2Joint* joint, const b2Body* changed, const PhysicsBodyMass& mass)
 {
-    const b2Vec2 centre = body->GetLocalCenter();
-    if (body->GetType() != b2_dynamicBody)
-        return {0.0f, 0.0f, centre};
-    const float mass = body->GetMass();
-    const float inertia = body->IsFixedRotation() ? 0.0f : body->GetInertia() - mass * b2Dot(centre, centre);
-    return {mass > 0.0f ? 1.0f / mass : 0.0f, inertia > 0.0f ? 1.0f / inertia : 0.0f, centre};
+    PhysicsJointFrame frame = PhysicsJointMass_Frame(joint);
+    const b2Body* bodies[2] = {joint->GetBodyA(), joint->GetBodyB()};
+    frame.changed = changed;
+    frame.changedMass = mass;
+    for (int32_t k = 0; k < 2; ++k) {
+        if (bodies[k] != changed)
+            continue;
+        frame.mass[k] = mass;
+        frame.armSquared[k] = b2DistanceSquared(frame.anchor[k], changed->GetWorldPoint(mass.localCenter));
+    }
+    return frame;
 }
 
-bool Physics_JointSolvable(b2Joint* joint, const b2Body* changed, const PhysicsBodyMass& mass)
+PhysicsJointFrame Physics_JointFrame(b2Joint* joint)
+{
+    return PhysicsJointMass_Frame(joint);
+}
+
+bool Physics_JointSolvable(b2Joint* joint, const PhysicsJointFrame& frame)
 {
     const b2JointType type = joint->GetType();
     if (type == e_gearJoint)
-        return PhysicsJointMass_Gear(static_cast<b2GearJoint*>(joint), changed, mass);
-    const b2Body* bodyA = joint->GetBodyA();
-    const b2Body* bodyB = joint->GetBodyB();
-    PhysicsJointSide a = PhysicsJointMass_Side(bodyA, bodyA->GetLocalPoint(joint->GetAnchorA()), changed, mass);
-    const PhysicsJointSide b = PhysicsJointMass_Side(bodyB, bodyB->GetLocalPoint(joint->GetAnchorB()), changed, mass);
+        return PhysicsJointMass_Gear(static_cast<b2GearJoint*>(joint), frame);
+    PhysicsJointSide a = PhysicsJointMass_Side(frame, 0);
+    const PhysicsJointSide b = PhysicsJointMass_Side(frame, 1);
     if (type == e_pulleyJoint) {
         const float ratio = static_cast<b2PulleyJoint*>(joint)->GetRatio();
-        return PhysicsJointMass_Within(a.m + a.i * (a.arm * a.arm) + ratio * ratio * (b.m + b.i * (b.arm * b.arm)));
+        return PhysicsJointMass_Within(a.m + a.i * a.armSquared + ratio * ratio * (b.m + b.i * b.armSquared));
     }
-    if (type == e_prismaticJoint)
-        a.arm += PhysicsJointMass_Slide(joint);
+    if (type == e_prismaticJoint) {
+        const float arm = std::sqrt(a.armSquared) + PhysicsJointMass_Slide(joint);
+        a.armSquared = arm * arm;
+    }
     const float linear = PhysicsJointMass_Linear(a, b);
     const float angular = a.i + b.i;
     switch (type) {
@@ -177,6 +248,17 @@ bool Physics_JointSolvable(b2Joint* joint, const b2Body* changed, const PhysicsB
     default:
         return PhysicsJointMass_Within(linear);
     }
+}
+
+bool Physics_JointTaken(b2Joint* joint)
+{
+    // The bodies' masses and the anchors are read once for every judgment.
+    const PhysicsJointFrame frame = PhysicsJointMass_Frame(joint);
+    if (!PhysicsJointMass_AnchorsWithin(joint, frame) ||
+        !Physics_Check(Physics_JointSolvable(joint, frame), L"joint solver sums <= FLT_MAX / 8"))
+        return false;
+    Physics_HoldMaxMotor(joint, frame);
+    return true;
 }
 
 // The solver warm-starts a step with the impulses of the step before: a
@@ -199,7 +281,7 @@ bool Physics_JointsTakeMass(const b2Body* body, const PhysicsBodyMass& mass)
     bool carried = true;
     for (const b2JointEdge* edge = body->GetJointList(); edge && solvable && carried; edge = edge->next) {
         b2Joint* joint = edge->joint;
-        solvable = Physics_JointSolvable(joint, body, mass);
+        solvable = Physics_JointSolvable(joint, Physics_JointFrame(joint, body, mass));
         carried = Physics_ImpulseTakesMass(joint, body, mass);
         // The gears that drive a joint whose first body this is are not on
         // this body; its record lists them (a walk of the second body's
@@ -208,8 +290,8 @@ bool Physics_JointsTakeMass(const b2Body* body, const PhysicsBodyMass& mass)
             continue;
         const CPhysicsJoint* record = PhysicsJoint_FindByJoint(joint);
         for (PhysicsGearLink link = record ? record->gears : PhysicsGearLink{}; link.gear && solvable && carried;
-             link = link.gear->gearNext[link.slot]) {
-            solvable = Physics_JointSolvable(link.gear->joint, body, mass);
+             link = link.gear->gearPart->next[link.slot]) {
+            solvable = Physics_JointSolvable(link.gear->joint, Physics_JointFrame(link.gear->joint, body, mass));
             carried = Physics_ImpulseTakesMass(link.gear->joint, body, mass);
         }
     }

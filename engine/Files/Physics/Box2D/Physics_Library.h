@@ -87,7 +87,15 @@ struct PhysicsBodyMass {
     float invI;
     b2Vec2 localCenter;
 };
-PhysicsBodyMass Physics_BodyMass(const b2Body* body);
+inline PhysicsBodyMass Physics_BodyMass(const b2Body* body)
+{
+    const b2Vec2 centre = body->GetLocalCenter();
+    if (body->GetType() != b2_dynamicBody)
+        return {0.0f, 0.0f, centre};
+    const float mass = body->GetMass();
+    const float inertia = body->IsFixedRotation() ? 0.0f : body->GetInertia() - mass * b2Dot(centre, centre);
+    return {mass > 0.0f ? 1.0f / mass : 0.0f, inertia > 0.0f ? 1.0f / inertia : 0.0f, centre};
+}
 // Whether every joint on the body, and every gear that drives one of them,
 // keeps its solver's sums within range, and the impulses it carries into
 // the next step (Physics_Joint.h), with the body's mass as given; else

@@ -16,31 +16,53 @@
 
 namespace {
 
+bool PhysicsMotor_Has(const b2Joint* joint)
+{
+    const b2JointType type = joint->GetType();
+    return type == e_revoluteJoint || type == e_prismaticJoint || type == e_wheelJoint;
+}
+
 // The most one unit of the motor's impulse changes a velocity of either
-// body. A prismatic motor
-// pushes at body B's anchor, which its joint keeps on body A's axis: the
-// push's lever arm about each centre of mass is at most that body's
-// anchor's distance from it.
-float PhysicsMotor_Reach(b2Joint* joint)
+// body. A prismatic motor pushes at body B's anchor, which its joint keeps
+// on body A's axis: the push's lever arm about each centre of mass is at
+// most that body's anchor's distance from it.
+float PhysicsMotor_Reach(const b2Joint* joint, const PhysicsJointFrame& frame)
 {
     float reach = 0.0f;
-    for (const bool first : {true, false}) {
-        const b2Body* body = first ? joint->GetBodyA() : joint->GetBodyB();
-        const PhysicsBodyMass m = Physics_BodyMass(body);
-        if (joint->GetType() != e_prismaticJoint) {
+    for (int32_t k = 0; k < 2; ++k) {
+        const PhysicsBodyMass& m = frame.mass[k];
+        if (joint->GetType() != e_prismaticJoint)
             reach = std::max(reach, m.invI);
-            continue;
-        }
-        const b2Vec2 anchor = body->GetLocalPoint(first ? joint->GetAnchorA() : joint->GetAnchorB());
-        reach = std::max({reach, m.invMass, m.invI * b2Distance(anchor, m.localCenter)});
+        else
+            reach = std::max({reach, m.invMass, m.invI * std::sqrt(frame.armSquared[k])});
     }
     return reach;
 }
 
-float PhysicsMotor_Held(b2Joint* joint, float max)
+// No maximum needs the bodies: 0 is held as it is.
+float PhysicsMotor_Held(const b2Joint* joint, const PhysicsJointFrame& frame, float max)
 {
-    const float bound = PHYSICS_LIMIT / PhysicsMotor_Reach(joint);
+    if (max == 0.0f)
+        return max;
+    const float bound = PHYSICS_LIMIT / PhysicsMotor_Reach(joint, frame);
     return std::copysign(std::min(b2Abs(max), bound), max);
+}
+
+void PhysicsMotor_Set(b2Joint* joint, float max)
+{
+    switch (joint->GetType()) {
+    case e_revoluteJoint:
+        static_cast<b2RevoluteJoint*>(joint)->SetMaxMotorTorque(max);
+        return;
+    case e_prismaticJoint:
+        static_cast<b2PrismaticJoint*>(joint)->SetMaxMotorForce(max);
+        return;
+    case e_wheelJoint:
+        static_cast<b2WheelJoint*>(joint)->SetMaxMotorTorque(max);
+        return;
+    default:
+        return;
+    }
 }
 
 }  // namespace
@@ -59,21 +81,32 @@ float Physics_MaxMotor(const b2Joint* joint)
     }
 }
 
+float Physics_DefinitionMaxMotor(const b2JointDef& definition)
+{
+    switch (definition.type) {
+    case e_revoluteJoint:
+        return static_cast<const b2RevoluteJointDef&>(definition).maxMotorTorque;
+    case e_prismaticJoint:
+        return static_cast<const b2PrismaticJointDef&>(definition).maxMotorForce;
+    case e_wheelJoint:
+        return static_cast<const b2WheelJointDef&>(definition).maxMotorTorque;
+    default:
+        return 0.0f;
+    }
+}
+
 void Physics_SetMaxMotor(b2Joint* joint, float max)
 {
-    switch (joint->GetType()) {
-    case e_revoluteJoint:
-        static_cast<b2RevoluteJoint*>(joint)->SetMaxMotorTorque(PhysicsMotor_Held(joint, max));
-        return;
-    case e_prismaticJoint:
-        static_cast<b2PrismaticJoint*>(joint)->SetMaxMotorForce(PhysicsMotor_Held(joint, max));
-        return;
-    case e_wheelJoint:
-        static_cast<b2WheelJoint*>(joint)->SetMaxMotorTorque(PhysicsMotor_Held(joint, max));
-        return;
-    default:
-        return;
-    }
+    if (PhysicsMotor_Has(joint))
+        PhysicsMotor_Set(joint, PhysicsMotor_Held(joint, Physics_JointFrame(joint), max));
+}
+
+void Physics_HoldMaxMotor(b2Joint* joint, const PhysicsJointFrame& frame)
+{
+    const float max = Physics_MaxMotor(joint);
+    const float held = PhysicsMotor_Held(joint, frame, max);
+    if (held != max)
+        PhysicsMotor_Set(joint, held);
 }
 
 void Physics_HoldMotors(const b2Body* body)

@@ -32,6 +32,7 @@ constexpr int32_t kRecord = kActor + 1;  // an instance of the object whose reco
 constexpr double kRestY = 292.0;  // a ball of radius 8 on the floor's top at 300
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr const char* kUndone = "b2IsValid(body position, angle and velocity) ";
 
 int32_t Ball(int32_t i)
 {
@@ -172,6 +173,17 @@ public:
             if (!finite)
                 ++count;
         }
+        return count;
+    }
+
+    b2Body* Bodies() const { return World()->world->GetBodyList(); }
+
+    // The steps the layer had to undo a body's step in, as reported.
+    int32_t Undone() const
+    {
+        int32_t count = 0;
+        for (const std::string& message : Messages())
+            count += message == kUndone ? 1 : 0;
         return count;
     }
 
@@ -587,13 +599,157 @@ std::vector<Case> SpringDampingCases()
     return cases;
 }
 
+// The first three balls made light (inverse inertia 1e17, the least
+// inertia the layer takes, or 1e10) and joined in a loop, or in a chain
+// under a gear, and one of them driven each frame for a while, by a torque
+// or an angular impulse. The solver
+// carries the joints' impulses from step to step, and as the joints fight
+// over the light balls' spin those grow until a step of theirs is not
+// finite; the bodies they reach are judged at each step's start instead.
+// Nothing the layer must undo after a step comes of it (no report).
+std::vector<Case> LoopCases()
+{
+    enum Drive { kTorque, kAngularImpulse };
+    struct Loop {
+        const char* name;
+        std::vector<const char*> joints;  // revolute01, revolute12, revolute20, distance02, gear
+        std::set<int32_t> light;
+        double inverse;
+        Drive drive;
+        double amount;
+        double gearRatio = 1;
+    };
+    const std::vector<const char*> rrd = {"revolute01", "revolute12", "distance02"};
+    const std::vector<const char*> rrr = {"revolute01", "revolute12", "revolute20"};
+    const std::vector<const char*> rrg = {"revolute01", "revolute12", "gear"};
+    const std::set<int32_t> all = {0, 1, 2};
+    const std::vector<Loop> loops = {
+        {"revolute_revolute_distance", rrd, all, 1e17, kTorque, 10},
+        {"three_revolutes", rrr, all, 1e17, kTorque, 10},
+        {"two_revolutes_gear", rrg, all, 1e17, kTorque, 10},
+        {"revolute_revolute_distance_1e10", rrd, all, 1e10, kTorque, 10},
+        {"two_revolutes_gear_angular_impulse", rrg, all, 1e17, kAngularImpulse, 1},
+        {"gear_one_light_torque_3e17_ratio_1e9", rrg, {2}, 1e17, kTorque, 3e17, 1e9},
+        {"gear_one_light_torque_3e17_ratio_1e_30", rrg, {2}, 1e17, kTorque, 3e17, 1e-30},
+    };
+    const double above = kRestY - 8.0;
+    std::vector<Case> cases;
+    for (const Loop& loop : loops) {
+        Case c;
+        c.name = std::string("loop_") + loop.name;
+        c.act = [loop, above](Bystanders& t) {
+            for (int32_t i : loop.light)
+                t.CallAs(Ball(i), "physics_mass_properties", {1, 0, 0, 1.0 / loop.inverse});
+            auto revolute = [&](int32_t a, int32_t b, double x) {
+                return t.Number(t.CallAs(Ball(0), "physics_joint_revolute_create",
+                                         {double(Ball(a)), double(Ball(b)), x, above, 0, 0, 0, 0, 0, 0, 0}));
+            };
+            std::vector<double> revolutes;
+            for (const std::string joint : loop.joints) {
+                if (joint == "revolute01")
+                    revolutes.push_back(revolute(0, 1, (BallX(0) + BallX(1)) / 2.0));
+                else if (joint == "revolute12")
+                    revolutes.push_back(revolute(1, 2, (BallX(1) + BallX(2)) / 2.0));
+                else if (joint == "revolute20")
+                    revolutes.push_back(revolute(2, 0, BallX(1)));
+                else if (joint == "distance02")
+                    t.CallAs(Ball(0), "physics_joint_distance_create",
+                             {double(Ball(0)), double(Ball(2)), BallX(0), kRestY, BallX(2), kRestY, 0});
+                else
+                    t.CallAs(Ball(0), "physics_joint_gear_create",
+                             {double(Ball(1)), double(Ball(2)), revolutes[0], revolutes[1], loop.gearRatio});
+            }
+            for (int frame = 0; frame < 30; ++frame) {
+                t.CallAs(Ball(0), loop.drive == kTorque ? "physics_apply_torque" : "physics_apply_angular_impulse",
+                         {loop.amount});
+                t.Step(1);
+            }
+            t.Step(150);
+            EXPECT_EQ(t.Undone(), 0);
+        };
+        c.own = {Ball(0), Ball(1), Ball(2)};
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+// A body whose step went wrong however the solver got there, as a fault
+// leaves it: a resting ball's velocity made NaN, infinite or past the float
+// range through the library itself, alone or pinned to its neighbour. In
+// the step after, the solver spreads it through the contacts to the balls
+// beside it and the floor; the layer undoes those bodies' step, once, with
+// a report: the ball is back where it was, at rest, the balls and the floor
+// rest where they were, and the next steps, which start from no carried
+// impulse, leave the pin's reaction finite.
+std::vector<Case> ContainedCases()
+{
+    struct Fault {
+        const char* name;
+        b2Vec2 velocity;
+        float spin;
+        bool pinned;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Fault faults[] = {
+        {"spin_nan", b2Vec2(0.0f, 0.0f), nan, false},
+        {"velocity_inf", b2Vec2(inf, 0.0f), 0.0f, false},
+        {"velocity_3e38", b2Vec2(3e38f, 3e38f), 0.0f, false},
+        {"pinned_spin_nan", b2Vec2(0.0f, 0.0f), nan, true},
+    };
+    std::vector<Case> cases;
+    for (const Fault& fault : faults) {
+        Case c;
+        c.name = std::string("contained_") + fault.name;
+        c.act = [fault](Bystanders& t) {
+            double pin = -1;
+            if (fault.pinned)
+                pin = t.Number(
+                    t.CallAs(Ball(5), "physics_joint_revolute_create",
+                             {double(Ball(5)), double(Ball(6)), BallX(5) + 8.0, kRestY, 0, 0, 0, 0, 0, 0, 0}));
+            t.Step(1);
+            std::vector<b2Vec2> rest;
+            for (b2Body* body = t.Bodies(); body; body = body->GetNext())
+                rest.push_back(body->GetPosition());
+            b2Body* ball = Instance_FindById(Ball(5))->physicsObject->body;
+            const b2Vec2 place = ball->GetPosition();
+            ball->SetLinearVelocity(fault.velocity);
+            ball->SetAngularVelocity(fault.spin);
+            t.Step(1);
+            EXPECT_EQ(t.Undone(), 1);
+            size_t index = 0;
+            for (b2Body* body = t.Bodies(); body; body = body->GetNext(), ++index) {
+                if (Physics_BodyInstance(body)->id == kRecord)
+                    continue;  // it falls
+                EXPECT_NEAR(body->GetPosition().x, rest[index].x, 0.05f);
+                EXPECT_NEAR(body->GetPosition().y, rest[index].y, 0.05f);
+            }
+            EXPECT_EQ(ball->GetPosition(), place);
+            EXPECT_EQ(ball->GetLinearVelocity(), b2Vec2_zero);
+            EXPECT_EQ(ball->GetAngularVelocity(), 0.0f);
+            t.Step(10);
+            EXPECT_EQ(t.Undone(), 1);
+            EXPECT_NEAR(ball->GetPosition().x, place.x, 0.05f);
+            EXPECT_NEAR(ball->GetPosition().y, place.y, 0.05f);
+            if (pin > 0) {
+                for (int32_t reaction : {4, 5, 6})
+                    EXPECT_TRUE(
+                        std::isfinite(t.Number(t.CallAs(Ball(5), "physics_joint_get_value", {pin, double(reaction)}))));
+            }
+        };
+        c.own = {Ball(5)};
+        cases.push_back(c);
+    }
+    return cases;
+}
+
 std::vector<Case> AllCases()
 {
     Case nothing;
     nothing.name = "nothing";
     std::vector<Case> cases = {nothing};
     for (auto make : {AnchorCases, InertiaCases, DampingCases, RestitutionCases, RecordCases, LockedPrismaticCases,
-                      HeavyCases, MotorCases, SpringDampingCases}) {
+                      HeavyCases, MotorCases, SpringDampingCases, LoopCases, ContainedCases}) {
         const std::vector<Case> more = make();
         cases.insert(cases.end(), more.begin(), more.end());
     }

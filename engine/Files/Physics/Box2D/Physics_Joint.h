@@ -52,6 +52,8 @@ void Physics_HoldMaxMotor(b2Joint* joint, const PhysicsJointFrame& frame);
 // applies at the step's start, change a velocity of `changed` within the
 // limit with `mass` as its mass.
 bool Physics_ImpulseTakesMass(b2Joint* joint, const b2Body* changed, const PhysicsBodyMass& mass);
+// The same for every dynamic body the joint's impulses reach, as they are.
+bool Physics_CarriedImpulseTaken(b2Joint* joint);
 // Limits with lower above upper: the library gets upper raised to lower (a
 // NaN limit counts as 0). Physics_OrderLimits reports them first, as the
 // library's setters would; a definition takes them without a report.

@@ -264,15 +264,54 @@ bool Physics_JointTaken(b2Joint* joint)
 // The solver warm-starts a step with the impulses of the step before: a
 // joint's reaction at an inverse time step of 1. A gear's one impulse gives
 // both its reaction's force and its torque, each up to it.
-bool Physics_ImpulseTakesMass(b2Joint* joint, const b2Body* changed, const PhysicsBodyMass& mass)
+struct PhysicsJointCarry {
+    float push;
+    float turn;
+};
+
+PhysicsJointCarry PhysicsJointMass_Carried(b2Joint* joint)
 {
     const float scale = std::max(1.0f, b2Abs(PhysicsJointMass_Ratio(joint)));
-    float push = joint->GetReactionForce(1.0f).Length() * scale;
-    float turn = b2Abs(joint->GetReactionTorque(1.0f)) * scale;
+    PhysicsJointCarry carry{joint->GetReactionForce(1.0f).Length() * scale,
+                            b2Abs(joint->GetReactionTorque(1.0f)) * scale};
     if (joint->GetType() == e_gearJoint)
-        push = turn = push + turn;
-    const float arm = PhysicsJointMass_Arm(joint, changed->GetWorldPoint(mass.localCenter));
-    return Physics_Within(push * mass.invMass) && Physics_Within(mass.invI * (push * arm + turn));
+        carry.push = carry.turn = carry.push + carry.turn;
+    return carry;
+}
+
+// The velocity change the carried impulses make in a body of that mass
+// whose centre of mass is at `centre`, within the limit.
+bool PhysicsJointMass_CarryTaken(b2Joint* joint, const PhysicsJointCarry& carry, const PhysicsBodyMass& mass,
+                                 b2Vec2 centre)
+{
+    const float arm = PhysicsJointMass_Arm(joint, centre);
+    return Physics_Within(carry.push * mass.invMass) && Physics_Within(mass.invI * (carry.push * arm + carry.turn));
+}
+
+bool Physics_ImpulseTakesMass(b2Joint* joint, const b2Body* changed, const PhysicsBodyMass& mass)
+{
+    return PhysicsJointMass_CarryTaken(joint, PhysicsJointMass_Carried(joint), mass,
+                                       changed->GetWorldPoint(mass.localCenter));
+}
+
+// A gear's impulse also reaches the first bodies of the joints it drives.
+bool Physics_CarriedImpulseTaken(b2Joint* joint)
+{
+    const PhysicsJointCarry carry = PhysicsJointMass_Carried(joint);
+    if (carry.push == 0.0f && carry.turn == 0.0f)
+        return true;
+    const b2Body* bodies[4] = {joint->GetBodyA(), joint->GetBodyB(), nullptr, nullptr};
+    if (joint->GetType() == e_gearJoint) {
+        auto* gear = static_cast<b2GearJoint*>(joint);
+        bodies[2] = gear->GetJoint1()->GetBodyA();
+        bodies[3] = gear->GetJoint2()->GetBodyA();
+    }
+    for (const b2Body* body : bodies) {
+        if (body && body->GetType() == b2_dynamicBody &&
+            !PhysicsJointMass_CarryTaken(joint, carry, Physics_BodyMass(body), body->GetWorldCenter()))
+            return false;
+    }
+    return true;
 }
 
 bool Physics_JointsTakeMass(const b2Body* body, const PhysicsBodyMass& mass)

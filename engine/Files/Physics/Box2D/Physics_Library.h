@@ -121,7 +121,12 @@ bool Physics_CheckAngularImpulse(const b2Body* body, float impulse);
 // the moment is held to the largest that does not.
 void Physics_HoldRestitution(b2Contact* contact, float timeStep);
 
-// One library step, the velocity and position iterations both `iterations`.
+// One library step, the velocity and position iterations both `iterations`,
+// that leaves every body finite: it starts without the impulses the joints
+// carry when one carries more than its bodies take, and a body whose
+// position, angle or velocity it left not finite goes back to its place
+// before the step, at rest, with a report; the next step then starts
+// without carried impulses too.
 void Physics_Step(b2World* world, float timeStep, int32_t iterations);
 // Sees every step the layer makes (diagnostics); null when unused.
 using PhysicsStepObserver = void (*)(const b2World* world, float timeStep);

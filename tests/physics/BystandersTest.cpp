@@ -599,17 +599,20 @@ std::vector<Case> SpringDampingCases()
     return cases;
 }
 
-// The first three balls made light (inverse inertia 1e17, the least
-// inertia the layer takes, or 1e10) and joined in a loop, or in a chain
-// under a gear, and one of them driven each frame for a while, by a torque
-// or an angular impulse. The solver
-// carries the joints' impulses from step to step, and as the joints fight
-// over the light balls' spin those grow until a step of theirs is not
-// finite; the bodies they reach are judged at each step's start instead.
-// Nothing the layer must undo after a step comes of it (no report).
+// Three balls made light (inverse inertia 1e17, the least inertia the layer
+// takes, or 1e10) and joined in a loop, or in a chain under a gear, and
+// driven each frame for a while: one of them by a torque, an angular
+// impulse or an impulse off its centre, all three by torques, or gravity
+// flipped about them; also made light only once the joints have run, with
+// a ball's rotation fixed and freed each frame, and six such loops at once.
+// The solver carries the joints' impulses from step to step, and as the
+// joints fight over the light balls' spin those grow until a step of
+// theirs is not finite; the bodies they reach are judged at each step's
+// start instead. Nothing the layer must undo after a step comes of it (no
+// report).
 std::vector<Case> LoopCases()
 {
-    enum Drive { kTorque, kAngularImpulse };
+    enum Drive { kTorque, kAngularImpulse, kImpulse, kTorqueAll, kGravityFlip, kFixedRotation };
     struct Loop {
         const char* name;
         std::vector<const char*> joints;  // revolute01, revolute12, revolute20, distance02, gear
@@ -618,10 +621,13 @@ std::vector<Case> LoopCases()
         Drive drive;
         double amount;
         double gearRatio = 1;
+        bool lightAfter = false;
+        int32_t loops = 1;
     };
     const std::vector<const char*> rrd = {"revolute01", "revolute12", "distance02"};
     const std::vector<const char*> rrr = {"revolute01", "revolute12", "revolute20"};
     const std::vector<const char*> rrg = {"revolute01", "revolute12", "gear"};
+    const std::vector<const char*> rrdg = {"revolute01", "revolute12", "distance02", "gear"};
     const std::set<int32_t> all = {0, 1, 2};
     const std::vector<Loop> loops = {
         {"revolute_revolute_distance", rrd, all, 1e17, kTorque, 10},
@@ -631,6 +637,12 @@ std::vector<Case> LoopCases()
         {"two_revolutes_gear_angular_impulse", rrg, all, 1e17, kAngularImpulse, 1},
         {"gear_one_light_torque_3e17_ratio_1e9", rrg, {2}, 1e17, kTorque, 3e17, 1e9},
         {"gear_one_light_torque_3e17_ratio_1e_30", rrg, {2}, 1e17, kTorque, 3e17, 1e-30},
+        {"geared_loop_impulse", rrdg, all, 1e17, kImpulse, 10},
+        {"geared_loop_torque_on_all", rrdg, all, 1e17, kTorqueAll, 10},
+        {"geared_loop_gravity_flipped", rrdg, all, 1e17, kGravityFlip, 1e6},
+        {"geared_loop_light_after", rrdg, all, 1e17, kTorque, 10, 1, true},
+        {"geared_loop_rotation_fixed_and_freed", rrdg, all, 1e17, kFixedRotation, 10},
+        {"six_geared_loops", rrdg, all, 1e17, kTorque, 10, 1, false, 6},
     };
     const double above = kRestY - 8.0;
     std::vector<Case> cases;
@@ -638,36 +650,76 @@ std::vector<Case> LoopCases()
         Case c;
         c.name = std::string("loop_") + loop.name;
         c.act = [loop, above](Bystanders& t) {
-            for (int32_t i : loop.light)
-                t.CallAs(Ball(i), "physics_mass_properties", {1, 0, 0, 1.0 / loop.inverse});
-            auto revolute = [&](int32_t a, int32_t b, double x) {
-                return t.Number(t.CallAs(Ball(0), "physics_joint_revolute_create",
-                                         {double(Ball(a)), double(Ball(b)), x, above, 0, 0, 0, 0, 0, 0, 0}));
+            auto light = [&](int32_t first) {
+                for (int32_t i : loop.light)
+                    t.CallAs(Ball(first + i), "physics_mass_properties", {1, 0, 0, 1.0 / loop.inverse});
             };
-            std::vector<double> revolutes;
-            for (const std::string joint : loop.joints) {
-                if (joint == "revolute01")
-                    revolutes.push_back(revolute(0, 1, (BallX(0) + BallX(1)) / 2.0));
-                else if (joint == "revolute12")
-                    revolutes.push_back(revolute(1, 2, (BallX(1) + BallX(2)) / 2.0));
-                else if (joint == "revolute20")
-                    revolutes.push_back(revolute(2, 0, BallX(1)));
-                else if (joint == "distance02")
-                    t.CallAs(Ball(0), "physics_joint_distance_create",
-                             {double(Ball(0)), double(Ball(2)), BallX(0), kRestY, BallX(2), kRestY, 0});
-                else
-                    t.CallAs(Ball(0), "physics_joint_gear_create",
-                             {double(Ball(1)), double(Ball(2)), revolutes[0], revolutes[1], loop.gearRatio});
+            for (int32_t first = 0; first < 3 * loop.loops; first += 3) {
+                if (!loop.lightAfter)
+                    light(first);
+                auto revolute = [&](int32_t a, int32_t b, double x) {
+                    return t.Number(
+                        t.CallAs(Ball(first), "physics_joint_revolute_create",
+                                 {double(Ball(first + a)), double(Ball(first + b)), x, above, 0, 0, 0, 0, 0, 0, 0}));
+                };
+                std::vector<double> revolutes;
+                for (const std::string joint : loop.joints) {
+                    if (joint == "revolute01")
+                        revolutes.push_back(revolute(0, 1, (BallX(first) + BallX(first + 1)) / 2.0));
+                    else if (joint == "revolute12")
+                        revolutes.push_back(revolute(1, 2, (BallX(first + 1) + BallX(first + 2)) / 2.0));
+                    else if (joint == "revolute20")
+                        revolutes.push_back(revolute(2, 0, BallX(first + 1)));
+                    else if (joint == "distance02")
+                        t.CallAs(Ball(first), "physics_joint_distance_create",
+                                 {double(Ball(first)), double(Ball(first + 2)), BallX(first), kRestY, BallX(first + 2),
+                                  kRestY, 0});
+                    else
+                        t.CallAs(Ball(first), "physics_joint_gear_create",
+                                 {double(Ball(first + 1)), double(Ball(first + 2)), revolutes[0], revolutes[1],
+                                  loop.gearRatio});
+                }
+            }
+            if (loop.lightAfter) {
+                t.Step(5);
+                for (int32_t first = 0; first < 3 * loop.loops; first += 3)
+                    light(first);
             }
             for (int frame = 0; frame < 30; ++frame) {
-                t.CallAs(Ball(0), loop.drive == kTorque ? "physics_apply_torque" : "physics_apply_angular_impulse",
-                         {loop.amount});
+                const double sign = frame % 2 ? 1.0 : -1.0;
+                for (int32_t first = 0; first < 3 * loop.loops; first += 3) {
+                    const int32_t ball = Ball(first);
+                    switch (loop.drive) {
+                    case kTorque:
+                        t.CallAs(ball, "physics_apply_torque", {loop.amount});
+                        break;
+                    case kAngularImpulse:
+                        t.CallAs(ball, "physics_apply_angular_impulse", {loop.amount});
+                        break;
+                    case kImpulse:
+                        t.CallAs(ball, "physics_apply_impulse", {BallX(first) + 8.0, kRestY, 0, loop.amount});
+                        break;
+                    case kTorqueAll:
+                        for (int32_t i : {0, 1, 2})
+                            t.CallAs(ball + i, "physics_apply_torque", {sign * loop.amount});
+                        break;
+                    case kGravityFlip:
+                        t.CallAs(ball, "physics_world_gravity", {0, sign * loop.amount});
+                        t.CallAs(ball, "physics_apply_torque", {10});
+                        break;
+                    case kFixedRotation:
+                        t.Write(ball + 1, "phy_fixed_rotation", frame % 2);
+                        t.CallAs(ball, "physics_apply_torque", {loop.amount});
+                        break;
+                    }
+                }
                 t.Step(1);
             }
             t.Step(150);
             EXPECT_EQ(t.Undone(), 0);
         };
-        c.own = {Ball(0), Ball(1), Ball(2)};
+        for (int32_t i = 0; i < 3 * loop.loops; ++i)
+            c.own.insert(Ball(i));
         cases.push_back(c);
     }
     return cases;

@@ -731,8 +731,9 @@ std::vector<Case> LoopCases()
 // the step after, the solver spreads it through the contacts to the balls
 // beside it and the floor; the layer undoes those bodies' step, once, with
 // a report: the ball is back where it was, at rest, the balls and the floor
-// rest where they were, and the next steps, which start from no carried
-// impulse, leave the pin's reaction finite.
+// rest where they were, a kinematic neighbour keeps its velocity, and the
+// next steps, which start from no carried impulse, leave the pin's reaction
+// finite.
 std::vector<Case> ContainedCases()
 {
     struct Fault {
@@ -740,6 +741,8 @@ std::vector<Case> ContainedCases()
         b2Vec2 velocity;
         float spin;
         bool pinned;
+        // The neighbour it is pinned to made kinematic, moving slowly up.
+        bool kinematic = false;
     };
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -748,6 +751,7 @@ std::vector<Case> ContainedCases()
         {"velocity_inf", b2Vec2(inf, 0.0f), 0.0f, false},
         {"velocity_3e38", b2Vec2(3e38f, 3e38f), 0.0f, false},
         {"pinned_spin_nan", b2Vec2(0.0f, 0.0f), nan, true},
+        {"pinned_to_kinematic_spin_nan", b2Vec2(0.0f, 0.0f), nan, true, true},
     };
     std::vector<Case> cases;
     for (const Fault& fault : faults) {
@@ -759,6 +763,12 @@ std::vector<Case> ContainedCases()
                 pin = t.Number(
                     t.CallAs(Ball(5), "physics_joint_revolute_create",
                              {double(Ball(5)), double(Ball(6)), BallX(5) + 8.0, kRestY, 0, 0, 0, 0, 0, 0, 0}));
+            b2Body* neighbour = Instance_FindById(Ball(6))->physicsObject->body;
+            const b2Vec2 up(0.0f, -0.01f);
+            if (fault.kinematic) {
+                neighbour->SetType(b2_kinematicBody);
+                neighbour->SetLinearVelocity(up);
+            }
             t.Step(1);
             std::vector<b2Vec2> rest;
             for (b2Body* body = t.Bodies(); body; body = body->GetNext())
@@ -779,10 +789,19 @@ std::vector<Case> ContainedCases()
             EXPECT_EQ(ball->GetPosition(), place);
             EXPECT_EQ(ball->GetLinearVelocity(), b2Vec2_zero);
             EXPECT_EQ(ball->GetAngularVelocity(), 0.0f);
+            if (fault.kinematic) {
+                EXPECT_EQ(neighbour->GetLinearVelocity(), up);
+            }
             t.Step(10);
             EXPECT_EQ(t.Undone(), 1);
-            EXPECT_NEAR(ball->GetPosition().x, place.x, 0.05f);
-            EXPECT_NEAR(ball->GetPosition().y, place.y, 0.05f);
+            index = 0;
+            for (b2Body* body = t.Bodies(); body; body = body->GetNext(), ++index) {
+                const int32_t id = Physics_BodyInstance(body)->id;
+                if (id == kRecord || (fault.kinematic && id == Ball(6)))
+                    continue;
+                EXPECT_NEAR(body->GetPosition().x, rest[index].x, 0.05f);
+                EXPECT_NEAR(body->GetPosition().y, rest[index].y, 0.05f);
+            }
             if (pin > 0) {
                 for (int32_t reaction : {4, 5, 6})
                     EXPECT_TRUE(

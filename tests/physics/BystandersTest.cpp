@@ -17,6 +17,7 @@
 #include "Files/Variable/Variable_GameState.h"
 #include "Files/Variable/Variable_Rows.h"
 #include "tests/physics/PhysicsTestSupport.h"
+#include "tests/support/TestValues.h"
 
 namespace physicsbystanders {
 

@@ -133,11 +133,13 @@ PhysicsJointFrame PhysicsJointMass_Frame(b2Joint* joint)
         local[0] = bodies[0]->GetLocalPoint(joint->GetAnchorA());
         local[1] = bodies[1]->GetLocalPoint(joint->GetAnchorB());
     }
-    for (int32_t k = 0; k < 2; ++k) {
-        frame.anchor[k] = bodies[k]->GetWorldPoint(local[k]);
-        frame.mass[k] = Physics_BodyMass(bodies[k]);
-        frame.armSquared[k] = b2DistanceSquared(local[k], frame.mass[k].localCenter);
-    }
+    // Both bodies side by side: their chains of products and quotients overlap.
+    frame.mass[0] = Physics_BodyMass(bodies[0]);
+    frame.mass[1] = Physics_BodyMass(bodies[1]);
+    frame.anchor[0] = bodies[0]->GetWorldPoint(local[0]);
+    frame.anchor[1] = bodies[1]->GetWorldPoint(local[1]);
+    frame.armSquared[0] = b2DistanceSquared(local[0], frame.mass[0].localCenter);
+    frame.armSquared[1] = b2DistanceSquared(local[1], frame.mass[1].localCenter);
     return frame;
 }
 

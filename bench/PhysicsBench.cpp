@@ -33,6 +33,20 @@
 //   world and deleted by number, against BM_BareCreateDestroyRevoluteJoints,
 //   the same definitions through b2World::CreateJoint and DestroyJoint;
 //   time per pair; goal within 1.5x of the bare calls.
+// Jointed bodies going, 10^4 against 10^5 (n bodies in a line, a joint
+// between each neighbour), in proportion to n:
+// - BM_RemoveJointedBodies: distance joints; every body destroyed as the
+//   step's removal pass destroys the bodies of destroyed instances
+//   (CPhysicsWorld_DestroyBody), its joints with it;
+// - BM_LeaveRoomWithJointsAndAGear: revolute joints and one gear driving the
+//   first two; the room left: each body released as its instance goes
+//   (CPhysicsObject_Destroy), then the world deleted;
+// - BM_MassChangesAroundAHub: every body but the first pinned to it by a
+//   revolute joint; each pinned body's mass set (physics_mass_properties),
+//   which judges its joints and the gears that drive them.
+// Counter growth on the 10^5 row: its time over the 10^4 row's. Goal: each
+// within 30x; the hub's within 60x, as its 10^5 scene outgrows the caches
+// (a walk of the hub's joints for each change made it 300x).
 // Builtins through Builtin_Call, on the same joint scene, ns per call; goal
 // under 150 ns each:
 // - BM_BuiltinApplyForce: physics_apply_force on self's body;
@@ -581,9 +595,10 @@ void BM_DrawParticles(benchmark::State& state)
 BENCHMARK(BM_DrawParticles)->Unit(benchmark::kMillisecond)->UseRealTime();
 constexpr int kJoints = 1000;
 
-// A current room whose world holds a line of 1,001 dynamic bodies with their records.
+// A current room whose world holds a line of dynamic bodies (1,001 unless
+// told) with their records.
 struct JointScene {
-    JointScene()
+    explicit JointScene(int count = kJoints + 1)
     {
         Instances();
         saved = Room_Current;
@@ -595,7 +610,7 @@ struct JointScene {
         b2FixtureDef fixture;
         fixture.shape = &circle;
         fixture.density = 1.0f;
-        for (int i = 0; i <= kJoints; ++i) {
+        for (int i = 0; i < count; ++i) {
             b2BodyDef def;
             def.type = b2_dynamicBody;
             def.position.Set(float(i) * 2.0f, 0.0f);
@@ -744,6 +759,117 @@ void BM_BareCreateDestroyRevoluteJoints(benchmark::State& state)
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_BareCreateDestroyRevoluteJoints)->Unit(benchmark::kMicrosecond);
+
+// A line of n bodies, each neighbour pair joined; a revolute chain also gets one gear.
+struct ChainScene : JointScene {
+    ChainScene(int n, bool revolute) : JointScene(n)
+    {
+        std::vector<int32_t> joints;
+        for (int i = 0; i + 1 < n; ++i) {
+            CPhysicsObject* a = bodies[size_t(i)];
+            CPhysicsObject* b = bodies[size_t(i) + 1];
+            joints.push_back(revolute ? world->CreateRevoluteJoint(a, b, X(i, 10.0f), 0.0f, 0.0f, 0.0f, false, 0.0f,
+                                                                   0.0f, false, false)
+                                      : world->CreateDistanceJoint(a, b, X(i), 0.0f, X(i + 1), 0.0f, false));
+        }
+        if (revolute)
+            world->CreateGearJoint(bodies[1], bodies[2], PhysicsJoint_Find(joints[0]), PhysicsJoint_Find(joints[1]),
+                                   1.0f);
+        // A step of no time finds the new contacts, as the frames after
+        // their making would: the broad phase forgets the new bodies' moves.
+        Physics_Step(world->world, 0.0f, kIterations);
+    }
+};
+
+// Every body but the first pinned to it by a revolute joint.
+struct HubScene : JointScene {
+    explicit HubScene(int n) : JointScene(n)
+    {
+        for (int i = 1; i < n; ++i)
+            world->CreateRevoluteJoint(bodies[size_t(i)], bodies[0], X(i, 10.0f), 0.0f, 0.0f, 0.0f, false, 0.0f, 0.0f,
+                                       false, false);
+    }
+};
+
+// The 10^4 rows' times, for the 10^5 rows' growth.
+double g_RemoveBodies10k = 0.0;
+double g_LeaveRoom10k = 0.0;
+double g_HubMass10k = 0.0;
+
+// Times the act on a fresh scene of n bodies each iteration; the growth
+// counter on the 10^5 row.
+template <typename Scene, typename Make, typename Act>
+void GrowthRow(benchmark::State& state, double* tenThousand, Make make, Act act)
+{
+    const int n = int(state.range(0));
+    double total = 0.0;
+    for (auto _ : state) {
+        std::unique_ptr<Scene> scene = make(n);
+        const auto start = std::chrono::steady_clock::now();
+        act(*scene);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    const double mean = total / double(state.iterations());
+    if (n == 10000)
+        *tenThousand = mean;
+    else if (*tenThousand > 0.0)
+        state.counters["growth"] = mean / *tenThousand;
+}
+
+template <typename Act>
+void ChainRemoval(benchmark::State& state, bool revolute, double* tenThousand, Act remove)
+{
+    GrowthRow<ChainScene>(
+        state, tenThousand, [revolute](int n) { return std::make_unique<ChainScene>(n, revolute); }, remove);
+}
+
+void BM_RemoveJointedBodies(benchmark::State& state)
+{
+    ChainRemoval(state, false, &g_RemoveBodies10k, [](ChainScene& scene) {
+        for (CPhysicsObject* object : scene.bodies)
+            CPhysicsWorld_DestroyBody(scene.world, object);
+    });
+}
+BENCHMARK(BM_RemoveJointedBodies)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+
+void BM_LeaveRoomWithJointsAndAGear(benchmark::State& state)
+{
+    ChainRemoval(state, true, &g_LeaveRoom10k, [](ChainScene& scene) {
+        for (CPhysicsObject* object : scene.bodies)
+            CPhysicsObject_Destroy(object);
+        delete Room_Current->physicsWorld;
+        Room_Current->physicsWorld = nullptr;
+    });
+}
+BENCHMARK(BM_LeaveRoomWithJointsAndAGear)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+
+void BM_MassChangesAroundAHub(benchmark::State& state)
+{
+    GrowthRow<HubScene>(
+        state, &g_HubMass10k, [](int n) { return std::make_unique<HubScene>(n); },
+        [](HubScene& scene) {
+            for (size_t i = 1; i < scene.bodies.size(); ++i)
+                CPhysicsObject_SetMassProperties(scene.bodies[i], 2.0f, 0.0f, 0.0f, 1.0f);
+        });
+}
+BENCHMARK(BM_MassChangesAroundAHub)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 // The row of a physics builtin, the family registered once.
 int32_t PhysicsBuiltinId(const char* name)

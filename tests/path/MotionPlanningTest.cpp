@@ -377,6 +377,34 @@ TEST_F(Planners, InstancesBlockTheCellsTheyCover)
     EXPECT_EQ(blocked, expected);
 }
 
+// A position that is not a number covers no cell, nor does one so far past
+// the grid that its cells are beyond the int range.
+TEST_F(Planners, InstancesAtNoNumberOrFarOffBlockNoCellOrTheEdge)
+{
+    StartRoom({Placed(1, 100002, 20, 0)});
+    struct Place {
+        float x, y;
+        int32_t blocked;
+    };
+    const Place places[] = {{std::nanf(""), 0, 0}, {0, std::nanf(""), 0}, {1e30f, 0, 0},
+                            {-1e30f, 0, 0},        {INFINITY, 0, 0},      {20, -1e30f, 0}};
+    for (const Place& place : places) {
+        const int32_t grid = int32_t(
+            Number(Call("mp_grid_create", {Real(0), Real(0), Real(5), Real(5), Real(10), Real(10)})));
+        CInstance* instance = Instance_FindById(100002);
+        instance->x = place.x;
+        instance->y = place.y;
+        instance->instanceFlags |= INSTANCE_FLAG_BBOX_DIRTY;
+        Call("mp_grid_add_instances", {Real(grid), Real(1), Real(0)});
+        int32_t blocked = 0;
+        for (int32_t h = 0; h < 5; ++h)
+            for (int32_t v = 0; v < 5; ++v)
+                blocked += MP_GridGetCell(grid, h, v) == MP_CELL_BLOCKED ? 1 : 0;
+        EXPECT_EQ(blocked, place.blocked) << place.x << ", " << place.y;
+        Call("mp_grid_destroy", {Real(grid)});
+    }
+}
+
 class Grids : public ::testing::Test {
 protected:
     void SetUp() override { RegisterGameFamilies(); }

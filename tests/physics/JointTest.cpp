@@ -1,9 +1,11 @@
 // Joints between instance bodies: their numbers and records, what each kind
 // reads and writes, the joints that are refused and the values the library
 // would reject.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <stdexcept>
 
 #include "Files/Object/Instance_Commands.h"
@@ -149,6 +151,36 @@ TEST_F(Joints, AGearGoesBeforeAJointItDrives)
     EXPECT_EQ(Joint(wheel2), nullptr);
     EXPECT_EQ(World()->world->GetJointCount(), 0);
     PhysicsWorldUpdate(World(), 60, false);
+}
+
+// Each driven joint keeps the gears that drive it: three gears on one
+// joint, one of them driving it twice, deleted from the middle of the list,
+// then the joint; each deletion leaves exactly the gears that drive no
+// deleted joint.
+TEST_F(Joints, EveryGearOfAJointGoesWithItWhateverTheOrder)
+{
+    StartThree();
+    const int32_t hub = Revolute(a, b);
+    const int32_t other = World()->CreatePrismaticJoint(a, c, 100.0f, 250.0f, 0.0f, 1.0f, 0.0f, 0.0f, false, 0.0f, 0.0f,
+                                                        false, false);
+    const int32_t twice = World()->CreateGearJoint(b, c, Joint(hub), Joint(hub), 1.0f);
+    const int32_t first = World()->CreateGearJoint(b, c, Joint(hub), Joint(other), 2.0f);
+    const int32_t second = World()->CreateGearJoint(b, c, Joint(other), Joint(hub), 3.0f);
+    const int32_t onOther = World()->CreateGearJoint(b, c, Joint(other), Joint(other), 4.0f);
+    for (int32_t gear : {twice, first, second, onOther})
+        ASSERT_GT(gear, 0);
+    EXPECT_TRUE(World()->DeleteJoint(first));
+    EXPECT_EQ(World()->world->GetJointCount(), 5);
+    EXPECT_TRUE(World()->DeleteJoint(hub));
+    EXPECT_EQ(Joint(twice), nullptr);
+    EXPECT_EQ(Joint(second), nullptr);
+    ASSERT_NE(Joint(onOther), nullptr);
+    EXPECT_EQ(World()->world->GetJointCount(), 2);
+    PhysicsWorldUpdate(World(), 60, false);
+    CPhysicsObject_ReleaseInstance(Instance_FindById(100003));
+    EXPECT_EQ(Joint(onOther), nullptr);
+    EXPECT_EQ(Joint(other), nullptr);
+    EXPECT_EQ(World()->world->GetJointCount(), 0);
 }
 
 TEST_F(Joints, EachKindReadsWhatItHolds)
@@ -404,6 +436,30 @@ TEST_F(Joints, AGearOfJointsWhoseSecondBodyIsNotDynamicIsRefused)
     PhysicsWorldUpdate(World(), 60, false);
 }
 
+// A gear's sum takes the first bodies of the joints it drives, which the
+// gear does not touch: a mass change of such a body is judged against it.
+// Body c is the first body of a revolute joint and of a prismatic joint
+// anchored 1e10 m away, geared at the largest ratio; a smaller inertia of c
+// lengthens the prismatic share past what the gear's solver takes, though
+// the prismatic joint alone still takes it.
+TEST_F(Joints, AMassChangeIsJudgedAgainstTheGearsOfTheJointsItsBodyStarts)
+{
+    StartThree();
+    Physics_SetAssertHandler();
+    b->body->SetFixedRotation(true);
+    CPhysicsObject_SetMassProperties(c, 1.0f, 0.0f, 0.0f, 1e4f);
+    const int32_t spin = Revolute(c, a);
+    const int32_t slide = World()->CreatePrismaticJoint(c, b, 1e11f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, false, 0.0f, 0.0f,
+                                                        false, false);
+    ASSERT_GT(World()->CreateGearJoint(a, b, Joint(spin), Joint(slide), 1e9f), 0);
+    errors.Clear();
+    CPhysicsObject_SetMassProperties(c, 1.0f, 0.0f, 0.0f, 1.0f);
+    EXPECT_FLOAT_EQ(c->body->GetInertia(), 1e4f) << "refused: the gear's sum would be 1e38";
+    EXPECT_EQ(errors.Last(), "joint solver sums <= FLT_MAX / 8 ");
+    CPhysicsObject_SetMassProperties(c, 1.0f, 0.0f, 0.0f, 100.0f);
+    EXPECT_FLOAT_EQ(c->body->GetInertia(), 100.0f) << "a sum of 1e36 is taken";
+}
+
 TEST_F(Joints, LimitsAndFrictionMaximaAreTakenWithoutAReportWhenAJointIsMade)
 {
     StartThree();
@@ -429,6 +485,93 @@ TEST_F(Joints, LimitsAndFrictionMaximaAreTakenWithoutAReportWhenAJointIsMade)
     EXPECT_EQ(static_cast<b2FrictionJoint*>(Joint(frictionId)->joint)->GetMaxTorque(), 0.0f);
     PhysicsWorldUpdate(World(), 60, false);
     EXPECT_TRUE(capture.Messages().empty());
+}
+
+// A motor's maximum reads back as set. The library holds one whose impulse
+// over a second would turn either body faster than 1e18 rad/s to the
+// largest that does not, and holds it again after each way a body's mass
+// changes, back to about the same value once the mass is about the same (a
+// small circle stays beside the big one bound again).
+TEST_F(Joints, MotorMaximaReadBackAsSetAndTheLibraryHoldsWhatEachMassTakes)
+{
+    StartThree();
+    const int32_t id = World()->CreateRevoluteJoint(a, b, 200.0f, 50.0f, 0.0f, 0.0f, false, 1e30f, 1.0f, true, false);
+    auto* motor = static_cast<b2RevoluteJoint*>(Joint(id)->joint);
+    // The circles' centres of mass are their bodies' origins.
+    auto fastestTurn = [&] {
+        float inverse = 0.0f;
+        for (const CPhysicsObject* object : {a, b}) {
+            if (!object->body->IsFixedRotation())
+                inverse = std::max(inverse, 1.0f / object->body->GetInertia());
+        }
+        return motor->GetMaxMotorTorque() * inverse;
+    };
+    EXPECT_FLOAT_EQ(fastestTurn(), 1e18f);
+    EXPECT_EQ(Value(id, PHYSICS_JOINT_MAX_MOTOR_TORQUE), 1e30f);
+    const float held = motor->GetMaxMotorTorque();
+
+    CInstance* instance = Instance_FindById(100002);
+    int32_t big = 0;
+    int32_t small = 0;
+    struct Way {
+        const char* name;
+        std::function<void()> lighter;
+        std::function<void()> back;
+    };
+    const Way ways[] = {
+        {"mass data", [&] { CPhysicsObject_SetMassProperties(b, PHYSICS_PI, 0.0f, 0.0f, 1e-3f); },
+         [&] { CPhysicsObject_SetMassProperties(b, PHYSICS_PI, 0.0f, 0.0f, PHYSICS_PI / 2.0f); }},
+        {"density", [&] { b->SetFixtureDensity(big, 1e-4f); }, [&] { b->SetFixtureDensity(big, 1.0f); }},
+        {"fixtures",
+         [&] {
+             small = Bind(CircleTemplate(0.1f, 1.0f), instance);
+             b->RemoveFixture(big);
+         },
+         [&] { big = Bind(CircleTemplate(1.0f, 1.0f), instance); }},
+    };
+    for (const Way& way : ways) {
+        way.lighter();
+        EXPECT_LT(motor->GetMaxMotorTorque(), held / 100.0f) << way.name;
+        EXPECT_NEAR(fastestTurn(), 1e18f, 1e13f) << way.name;
+        way.back();
+        EXPECT_NEAR(motor->GetMaxMotorTorque(), held, held * 1e-3f) << way.name;
+    }
+    ASSERT_TRUE(Physics_SetFixedRotation(a->body, true));
+    ASSERT_TRUE(Physics_SetFixedRotation(b->body, true));
+    EXPECT_EQ(motor->GetMaxMotorTorque(), 1e30f) << "nothing turns";
+    ASSERT_TRUE(Physics_SetFixedRotation(b->body, false));
+    EXPECT_NEAR(motor->GetMaxMotorTorque(), held, held * 1e-3f);
+    EXPECT_EQ(Value(id, PHYSICS_JOINT_MAX_MOTOR_TORQUE), 1e30f);
+
+    Joint(id)->SetValue(PHYSICS_JOINT_MAX_MOTOR_TORQUE, -9.0f);
+    EXPECT_EQ(motor->GetMaxMotorTorque(), -9.0f) << "an ordinary value as it is";
+    Joint(id)->SetValue(PHYSICS_JOINT_MAX_MOTOR_TORQUE, -1e30f);
+    EXPECT_NEAR(motor->GetMaxMotorTorque(), -held, held * 1e-3f) << "with its sign";
+}
+
+// The solver starts a step with the impulses of the step before, times the
+// bodies' new inverse masses and inertias: a mass change under a running
+// motor that its impulse would turn past the limit is refused, until a step
+// without the motor has dropped it.
+TEST_F(Joints, AMassChangeIsJudgedAgainstTheImpulsesTheNextStepStartsWith)
+{
+    StartThree();
+    Physics_SetAssertHandler();
+    const int32_t id = World()->CreateRevoluteJoint(a, b, 200.0f, 50.0f, 0.0f, 0.0f, false, 1e30f, 1e30f, true, false);
+    PhysicsWorldUpdate(World(), 60, false);
+    errors.Clear();
+    CPhysicsObject_SetMassProperties(b, PHYSICS_PI, 0.0f, 0.0f, 1e-2f);
+    EXPECT_FLOAT_EQ(b->body->GetInertia(), PHYSICS_PI / 2.0f) << "a 60th of a second at the held torque turns it "
+                                                                 "at 100 times the limit";
+    EXPECT_EQ(errors.Last(), "b2Abs(impulse) * invMass <= 1e18 ");
+    Joint(id)->EnableMotor(false);
+    CPhysicsObject_SetMassProperties(b, PHYSICS_PI, 0.0f, 0.0f, 1e-2f);
+    EXPECT_FLOAT_EQ(b->body->GetInertia(), PHYSICS_PI / 2.0f) << "the impulse is still carried";
+    PhysicsWorldUpdate(World(), 60, false);
+    CPhysicsObject_SetMassProperties(b, PHYSICS_PI, 0.0f, 0.0f, 1e-2f);
+    EXPECT_FLOAT_EQ(b->body->GetInertia(), 1e-2f);
+    Joint(id)->EnableMotor(true);
+    EXPECT_FLOAT_EQ(static_cast<b2RevoluteJoint*>(Joint(id)->joint)->GetMaxMotorTorque(), 1e16f);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "Files/Collision/CollisionTree.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Files/Collision/RTree.h"
 #include "Files/Object/Instance.h"
@@ -39,9 +40,21 @@ RTreeRect CurrentBox(const CInstance* instance)
     return OrderedBox(instance->bboxLeft, instance->bboxTop, instance->bboxRight, instance->bboxBottom);
 }
 
+// A box with a NaN or an infinity has no place in the tree (its areas are
+// not numbers): the instance stays out and meets nothing until its box is
+// finite again and the next refresh puts it in.
+bool FiniteBox(const RTreeRect& box)
+{
+    return std::isfinite(box.minX) && std::isfinite(box.minY) && std::isfinite(box.maxX) && std::isfinite(box.maxY);
+}
+
 void InsertWithBox(CInstance* instance)
 {
     const RTreeRect box = CurrentBox(instance);
+    if (!FiniteBox(box)) {
+        instance->instanceFlags &= ~INSTANCE_FLAG_IN_COLLISION_TREE;
+        return;
+    }
     const float min[2] = {box.minX, box.minY};
     const float max[2] = {box.maxX, box.maxY};
     CollisionTree_Get()->Insert(min, max, instance);

@@ -94,11 +94,15 @@ void DistributeRest(SplitGroups* s)
 {
     constexpr int32_t kLimit = kSplitCount - RTREE_MIN_ENTRIES;
     while (s->count[0] + s->count[1] < kSplitCount && s->count[0] < kLimit && s->count[1] < kLimit) {
+        // Areas beyond the float range make differences that are NaN, which
+        // win no comparison: the first unplaced entry stands until one does.
         float biggest = -1.0f;
         int32_t chosen = -1, chosenGroup = 0;
         for (int32_t i = 0; i < kSplitCount; ++i) {
             if (s->group[i] >= 0)
                 continue;
+            if (chosen < 0)
+                chosen = i;
             const float g0 = Area(Union(s->entries[i].rect, s->cover[0])) - s->area[0];
             const float g1 = Area(Union(s->entries[i].rect, s->cover[1])) - s->area[1];
             float diff = g1 - g0;
@@ -124,9 +128,10 @@ void DistributeRest(SplitGroups* s)
 
 }  // namespace
 
+// Written so that a rectangle with a NaN meets nothing.
 bool RTreeRect_Meet(const RTreeRect& a, const RTreeRect& b)
 {
-    return !(a.minX > b.maxX) && !(b.minX > a.maxX) && !(a.minY > b.maxY) && !(b.minY > a.maxY);
+    return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
 }
 
 bool RTreeSegment_Meets(const RTreeSegment& s, const RTreeRect& r)

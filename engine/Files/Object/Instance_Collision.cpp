@@ -50,10 +50,19 @@ SkeletonInstance* Prologue(CInstance* instance)
     return instance->skeletonInstance;
 }
 
-// Rejects a shape lying wholly beyond one edge of the instance's box.
+// Rejects a shape lying wholly beyond one edge of the instance's box. The
+// tests are written so that a box or a shape with a NaN lies outside.
 bool OutsideBox(const CInstance* i, float minX, float minY, float maxX, float maxY, float m)
 {
-    return minX >= i->bboxRight + m || i->bboxLeft > maxX || minY >= i->bboxBottom + m || i->bboxTop > maxY;
+    return !(minX < i->bboxRight + m && i->bboxLeft <= maxX && minY < i->bboxBottom + m && i->bboxTop <= maxY);
+}
+
+// Two instances' boxes overlap, with the right and bottom margins given; a
+// box with a NaN overlaps nothing.
+bool BoxesOverlap(const CInstance* a, const CInstance* b, float m, float mOther)
+{
+    return b->bboxLeft < a->bboxRight + m && a->bboxLeft < b->bboxRight + mOther && b->bboxTop < a->bboxBottom + m &&
+        a->bboxTop < b->bboxBottom + mOther;
 }
 
 // A usable mask sprite: it exists and has frames.
@@ -113,7 +122,7 @@ bool CInstance::CollisionPoint(float px, float py, bool precise)
 {
     SkeletonInstance* skeleton = Prologue(this);
     const float m = ThinMargin();
-    if (px >= bboxRight + m || bboxLeft > px || py >= bboxBottom + m || bboxTop > py)
+    if (!(px < bboxRight + m && bboxLeft <= px && py < bboxBottom + m && bboxTop <= py))
         return false;
     if (instanceFlags & kNeverCollides)
         return false;
@@ -254,8 +263,7 @@ bool Collision_Instance(CInstance* a, CInstance* b, bool refreshBoxes)
             Compute_BoundingBox(a, true);
     }
     const float m = BoxMargin();
-    if (b->bboxLeft >= a->bboxRight + m || a->bboxLeft >= b->bboxRight + m || b->bboxTop >= a->bboxBottom + m ||
-        a->bboxTop >= b->bboxBottom + m)
+    if (!BoxesOverlap(a, b, m, m))
         return false;
     CollisionMaskSprite sa, sb;
     if (!MaskSprite(a, &sa) || !MaskSprite(b, &sb))
@@ -280,9 +288,7 @@ bool Collision_SkeletonInstance(CInstance* a, CInstance* b, bool precise)
     Instance_UpdateSkeletonBox(b);
     RefreshBox(a);
     RefreshBox(b);
-    const float m = ThinMargin();
-    if (b->bboxLeft >= a->bboxRight + m || a->bboxLeft >= b->bboxRight + 1.0f || b->bboxTop >= a->bboxBottom + m ||
-        a->bboxTop >= b->bboxBottom + 1.0f)
+    if (!BoxesOverlap(a, b, ThinMargin(), 1.0f))
         return false;
     CollisionMaskSprite sa, sb;
     if (!MaskSprite(b, &sb))

@@ -1,5 +1,6 @@
 // The body of an instance whose object uses physics: a temporary template
 // from the object's stored shape and properties, bound with the body offset.
+#include <algorithm>
 #include <cmath>
 
 #include "Files/Object/Instance.h"
@@ -54,6 +55,23 @@ void PhysicsBody_SetPolygon(const CInstance* instance, const CObject* object, CP
     }
 }
 
+// The record's numbers as the fixture builtins take them: each must be a
+// finite number, or the NaN spreads from the body to every body it touches;
+// false, after the message, for one that is not.
+bool PhysicsBody_Finite(const CObject* object)
+{
+    const float values[] = {object->density, object->restitution, object->friction, object->linearDamping,
+                            object->angularDamping};
+    for (float value : values) {
+        if (!std::isfinite(value)) {
+            Error_Print("Physics data for %s holds a value that is not a finite number, ignoring\n",
+                        Object_GetName(object->index));
+            return false;
+        }
+    }
+    return true;
+}
+
 void PhysicsBody_CopyProperties(const CObject* object, CPhysicsFixture* fixture)
 {
     fixture->linearDamping = object->linearDamping;
@@ -66,7 +84,7 @@ void PhysicsBody_CopyProperties(const CObject* object, CPhysicsFixture* fixture)
     definition.filter.groupIndex = int16_t(object->collisionGroup);
     definition.density = object->density;
     definition.restitution = object->restitution;
-    definition.friction = object->friction;
+    definition.friction = std::max(0.0f, object->friction);
 }
 
 }  // namespace
@@ -80,6 +98,8 @@ void CInstance::CreatePhysicsBody(CRoom* room)
         g_pErrorConsole->Output("Physics data with no vertices found, ignoring\n");
         return;
     }
+    if (!PhysicsBody_Finite(object))
+        return;
     CPhysicsFixture* fixture = PhysicsFixture_Create();
     b2Vec2 offset(0.0f, 0.0f);
     bool shaped = true;

@@ -13,7 +13,8 @@ public:
     // Sensor contacts report once, when they begin.
     void BeginContact(b2Contact* contact) override;
     void EndContact(b2Contact*) override { }
-    void PreSolve(b2Contact*, const b2Manifold*) override { }
+    // A restitution the solver cannot take is held (Physics_HoldRestitution).
+    void PreSolve(b2Contact* contact, const b2Manifold*) override;
     // Touching contacts report after every step that solved them.
     void PostSolve(b2Contact* contact, const b2ContactImpulse* impulse) override;
 

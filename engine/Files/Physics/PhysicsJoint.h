@@ -54,6 +54,24 @@ enum PhysicsJointProperty : int32_t {
     PHYSICS_JOINT_MAX_FORCE = 24,
 };
 
+struct CPhysicsJoint;
+
+// A place in a driven joint's list of gears: the gear and which of its two
+// driven joints the link belongs to (a gear may drive one joint twice).
+struct PhysicsGearLink {
+    CPhysicsJoint* gear = nullptr;
+    int32_t slot = 0;
+};
+
+// A gear joint's part of its record: the records of the two joints it
+// drives, and its neighbours in each one's list of gears. Only gears carry
+// one, which keeps every other record small.
+struct PhysicsGearPart {
+    CPhysicsJoint* driven[2] = {nullptr, nullptr};
+    PhysicsGearLink prev[2];
+    PhysicsGearLink next[2];
+};
+
 struct CPhysicsJoint {
     // Revolute, prismatic and wheel joints wake both bodies and switch their
     // motor; other kinds do nothing.
@@ -79,24 +97,33 @@ struct CPhysicsJoint {
     // Friction joints: the maxima as set, also where the library holds 0.
     float maxForce = 0.0f;
     float maxTorque = 0.0f;
+    // Revolute and wheel joints: the maximum motor torque as set; prismatic
+    // joints: the maximum motor force. The library holds what the bodies take.
+    float maxMotor = 0.0f;
     // The registry's chain through the record's bucket.
     CPhysicsJoint* bucketPrev = nullptr;
     CPhysicsJoint* bucketNext = nullptr;
+    // Revolute and prismatic joints: the first of the gear joints that drive it.
+    PhysicsGearLink gears;
+    // Gear joints: their part, owned; null for other kinds.
+    PhysicsGearPart* gearPart = nullptr;
 };
 
 // The library makes the joint in the world; the record gets the next number
-// (the first is 1; numbers are never reused) and enters the registry. Null
-// when the library layer refuses the definition.
+// (the first is 1; numbers are never reused), enters the registry and
+// becomes the joint's user data; a gear joint's record joins the lists of
+// gears of the two joints it drives. Null when the library layer refuses
+// the definition.
 CPhysicsJoint* PhysicsJoint_Register(CPhysicsWorld* world, const b2JointDef& definition);
 CPhysicsJoint* PhysicsJoint_Find(int32_t id);
-// A scan of the registry in bucket order: the first record of the joint.
-CPhysicsJoint* PhysicsJoint_FindByJoint(const b2Joint* joint);
+// The joint's record, from its user data; null for a joint made without one.
+CPhysicsJoint* PhysicsJoint_FindByJoint(b2Joint* joint);
 // False when no record has the number. Otherwise the record goes and the
 // joint is destroyed in the world that holds it, after the gear joints that
 // drive it (the library would leave them pointing at it).
 bool PhysicsJoint_Delete(int32_t id);
-// Whether the library joint is a rope: a distance joint that
-// CPhysicsWorld::CreateRopeJoint marked in its user data.
+// Whether the library joint is a rope: a distance joint whose record
+// CPhysicsWorld::CreateRopeJoint made.
 bool PhysicsJoint_IsRope(b2Joint* joint);
 // The spring of a distance, wheel or weld joint from its frequency and
 // damping ratio: none at a frequency of 0 or less; a distance joint is then

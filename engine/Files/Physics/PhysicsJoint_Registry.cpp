@@ -1,6 +1,7 @@
 // The joint registry: 512 buckets by number, numbers counted from 1.
 #include "Files/Physics/PhysicsJoint_Registry.h"
 
+#include <new>
 #include <vector>
 
 #include "Files/Physics/Box2D/Physics_Joint.h"
@@ -31,8 +32,10 @@ CPhysicsJoint* PhysicsJoint_NewRecord()
     if (!record)
         return new CPhysicsJoint;
     g_PhysicsJointFree = record->bucketNext;
-    *record = CPhysicsJoint{};
-    return record;
+    // Made afresh in place: each member from its initialiser, in stores the
+    // compiler sizes to the record (an assignment of a blank one clears it
+    // with a slower string store).
+    return new (record) CPhysicsJoint;
 }
 
 void PhysicsJoint_Link(CPhysicsJoint* record)
@@ -67,48 +70,70 @@ void PhysicsJoint_FreeRecord(CPhysicsJoint* record)
 }
 
 int32_t g_PhysicsJointLastId = 0;
-// Gear joints in the registry: while there are none, deleting a joint needs
-// no search for gears that drive it.
-int32_t g_PhysicsJointGears = 0;
 
-void PhysicsJoint_DestroyInWorld(b2World* world, b2Joint* joint);
-
-bool PhysicsJoint_Drives(b2Joint* gear, const b2Joint* joint)
+// A gear joint's record joins the list of gears of each joint it drives,
+// so that a driven joint finds its gears without a walk of every joint.
+void PhysicsJoint_LinkGear(CPhysicsJoint* gear, int32_t slot, CPhysicsJoint* driven)
 {
-    if (gear->GetType() != e_gearJoint)
-        return false;
-    auto* g = static_cast<b2GearJoint*>(gear);
-    return g->GetJoint1() == joint || g->GetJoint2() == joint;
+    if (!driven)
+        return;
+    PhysicsGearPart* part = gear->gearPart;
+    const PhysicsGearLink link{gear, slot};
+    part->driven[slot] = driven;
+    part->prev[slot] = {};
+    part->next[slot] = driven->gears;
+    if (CPhysicsJoint* next = driven->gears.gear)
+        next->gearPart->prev[driven->gears.slot] = link;
+    driven->gears = link;
 }
 
-// A joint without a record still goes, after its gears.
+void PhysicsJoint_UnlinkGear(CPhysicsJoint* gear, int32_t slot)
+{
+    PhysicsGearPart* part = gear->gearPart;
+    const PhysicsGearLink prev = part->prev[slot];
+    const PhysicsGearLink next = part->next[slot];
+    if (prev.gear)
+        prev.gear->gearPart->next[prev.slot] = next;
+    else
+        part->driven[slot]->gears = next;
+    if (next.gear)
+        next.gear->gearPart->prev[next.slot] = prev;
+    part->driven[slot] = nullptr;
+}
+
+void PhysicsJoint_DeleteRecord(CPhysicsJoint* record);
+
+// The gears that drive the joint go first: the library would leave them
+// pointing at it.
+void PhysicsJoint_DeleteGearsOf(CPhysicsJoint* record)
+{
+    while (CPhysicsJoint* gear = record->gears.gear)
+        PhysicsJoint_DeleteRecord(gear);
+}
+
+void PhysicsJoint_DeleteRecord(CPhysicsJoint* record)
+{
+    PhysicsJoint_Unlink(record);
+    if (PhysicsGearPart* part = record->gearPart) {
+        for (int32_t slot = 0; slot < 2; ++slot) {
+            if (part->driven[slot])
+                PhysicsJoint_UnlinkGear(record, slot);
+        }
+        delete part;
+        record->gearPart = nullptr;
+    }
+    PhysicsJoint_DeleteGearsOf(record);
+    record->world->world->DestroyJoint(record->joint);
+    PhysicsJoint_FreeRecord(record);
+}
+
+// A joint without a record (none that the registry made) goes by itself.
 void PhysicsJoint_DeleteJoint(b2World* world, b2Joint* joint)
 {
     if (CPhysicsJoint* record = PhysicsJoint_FindByJoint(joint))
-        PhysicsJoint_Delete(record->id);
+        PhysicsJoint_DeleteRecord(record);
     else
-        PhysicsJoint_DestroyInWorld(world, joint);
-}
-
-// Deleting a gear joint deletes no other joint, so the walk goes on from
-// the one after it.
-void PhysicsJoint_DeleteGearsOf(b2World* world, const b2Joint* joint)
-{
-    const b2JointType type = joint->GetType();
-    if (g_PhysicsJointGears == 0 || (type != e_revoluteJoint && type != e_prismaticJoint))
-        return;
-    for (b2Joint* other = world->GetJointList(); other;) {
-        b2Joint* next = other->GetNext();
-        if (PhysicsJoint_Drives(other, joint))
-            PhysicsJoint_DeleteJoint(world, other);
-        other = next;
-    }
-}
-
-void PhysicsJoint_DestroyInWorld(b2World* world, b2Joint* joint)
-{
-    PhysicsJoint_DeleteGearsOf(world, joint);
-    world->DestroyJoint(joint);
+        world->DestroyJoint(joint);
 }
 
 }  // namespace
@@ -123,9 +148,15 @@ CPhysicsJoint* PhysicsJoint_Register(CPhysicsWorld* world, const b2JointDef& def
     record->joint = joint;
     record->id = ++g_PhysicsJointLastId;
     record->kind = definition.type;
+    joint->GetUserData().pointer = reinterpret_cast<uintptr_t>(record);
+    record->maxMotor = Physics_DefinitionMaxMotor(definition);
     PhysicsJoint_Link(record);
-    if (record->kind == PHYSICS_JOINT_GEAR)
-        ++g_PhysicsJointGears;
+    if (record->kind == PHYSICS_JOINT_GEAR) {
+        record->gearPart = new PhysicsGearPart;
+        const auto& gear = static_cast<const b2GearJointDef&>(definition);
+        PhysicsJoint_LinkGear(record, 0, PhysicsJoint_FindByJoint(gear.joint1));
+        PhysicsJoint_LinkGear(record, 1, PhysicsJoint_FindByJoint(gear.joint2));
+    }
     return record;
 }
 
@@ -138,15 +169,9 @@ CPhysicsJoint* PhysicsJoint_Find(int32_t id)
     return nullptr;
 }
 
-CPhysicsJoint* PhysicsJoint_FindByJoint(const b2Joint* joint)
+CPhysicsJoint* PhysicsJoint_FindByJoint(b2Joint* joint)
 {
-    for (const PhysicsJointBucket& bucket : g_PhysicsJointBuckets) {
-        for (CPhysicsJoint* record = bucket.first; record; record = record->bucketNext) {
-            if (record->joint == joint)
-                return record;
-        }
-    }
-    return nullptr;
+    return reinterpret_cast<CPhysicsJoint*>(joint->GetUserData().pointer);
 }
 
 bool PhysicsJoint_Delete(int32_t id)
@@ -154,11 +179,7 @@ bool PhysicsJoint_Delete(int32_t id)
     CPhysicsJoint* record = PhysicsJoint_Find(id);
     if (!record)
         return false;
-    PhysicsJoint_Unlink(record);
-    if (record->kind == PHYSICS_JOINT_GEAR)
-        --g_PhysicsJointGears;
-    PhysicsJoint_DestroyInWorld(record->world->world, record->joint);
-    PhysicsJoint_FreeRecord(record);
+    PhysicsJoint_DeleteRecord(record);
     return true;
 }
 

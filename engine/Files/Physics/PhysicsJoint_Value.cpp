@@ -84,18 +84,6 @@ float PhysicsJoint_MotorTorque(const CPhysicsJoint* r)
     }
 }
 
-float PhysicsJoint_MaxMotorTorque(const CPhysicsJoint* r)
-{
-    switch (r->kind) {
-    case PHYSICS_JOINT_REVOLUTE:
-        return PhysicsJoint_As<b2RevoluteJoint>(r->joint)->GetMaxMotorTorque();
-    case PHYSICS_JOINT_WHEEL:
-        return PhysicsJoint_As<b2WheelJoint>(r->joint)->GetMaxMotorTorque();
-    default:
-        return 0.0f;
-    }
-}
-
 float PhysicsJoint_Translation(const CPhysicsJoint* r)
 {
     switch (r->kind) {
@@ -164,20 +152,18 @@ void PhysicsJoint_SetMotorSpeed(CPhysicsJoint* r, float value)
     }
 }
 
-void PhysicsJoint_SetMaxMotorTorque(CPhysicsJoint* r, float value)
+bool PhysicsJoint_HasMotorTorque(int32_t kind)
 {
-    switch (r->kind) {
-    case PHYSICS_JOINT_REVOLUTE:
-        PhysicsJoint_Wake(r->joint);
-        PhysicsJoint_As<b2RevoluteJoint>(r->joint)->SetMaxMotorTorque(value);
-        return;
-    case PHYSICS_JOINT_WHEEL:
-        PhysicsJoint_Wake(r->joint);
-        PhysicsJoint_As<b2WheelJoint>(r->joint)->SetMaxMotorTorque(value);
-        return;
-    default:
-        return;
-    }
+    return kind == PHYSICS_JOINT_REVOLUTE || kind == PHYSICS_JOINT_WHEEL;
+}
+
+// The maximum motor torque or force as set; the library holds what the
+// bodies take.
+void PhysicsJoint_SetMaxMotor(CPhysicsJoint* r, float value)
+{
+    PhysicsJoint_Wake(r->joint);
+    r->maxMotor = value;
+    Physics_SetMaxMotor(r->joint, value);
 }
 
 // Both limits at the length: the library holds the joint rigid.
@@ -262,7 +248,7 @@ float CPhysicsJoint::GetValue(int32_t property) const
     case PHYSICS_JOINT_MOTOR_TORQUE:
         return PhysicsJoint_MotorTorque(this);
     case PHYSICS_JOINT_MAX_MOTOR_TORQUE:
-        return PhysicsJoint_MaxMotorTorque(this);
+        return PhysicsJoint_HasMotorTorque(kind) ? maxMotor : 0.0f;
     case PHYSICS_JOINT_TRANSLATION:
         return PhysicsJoint_Translation(this);
     case PHYSICS_JOINT_SPEED:
@@ -272,7 +258,7 @@ float CPhysicsJoint::GetValue(int32_t property) const
             return 0.0f;
         return PhysicsJoint_As<b2PrismaticJoint>(joint)->GetMotorForce(PhysicsJoint_InverseStep(world));
     case PHYSICS_JOINT_MAX_MOTOR_FORCE:
-        return kind == PHYSICS_JOINT_PRISMATIC ? PhysicsJoint_As<b2PrismaticJoint>(joint)->GetMaxMotorForce() : 0.0f;
+        return kind == PHYSICS_JOINT_PRISMATIC ? maxMotor : 0.0f;
     case PHYSICS_JOINT_LENGTH:
         return PhysicsJoint_Length(this);
     case PHYSICS_JOINT_LENGTH_B:
@@ -310,13 +296,12 @@ void CPhysicsJoint::SetValue(int32_t property, float value)
         PhysicsJoint_SetMotorSpeed(this, value);
         return;
     case PHYSICS_JOINT_MAX_MOTOR_TORQUE:
-        PhysicsJoint_SetMaxMotorTorque(this, value);
+        if (PhysicsJoint_HasMotorTorque(kind))
+            PhysicsJoint_SetMaxMotor(this, value);
         return;
     case PHYSICS_JOINT_MAX_MOTOR_FORCE:
-        if (kind != PHYSICS_JOINT_PRISMATIC)
-            return;
-        PhysicsJoint_Wake(joint);
-        PhysicsJoint_As<b2PrismaticJoint>(joint)->SetMaxMotorForce(value);
+        if (kind == PHYSICS_JOINT_PRISMATIC)
+            PhysicsJoint_SetMaxMotor(this, value);
         return;
     case PHYSICS_JOINT_LENGTH:
         if (kind == PHYSICS_JOINT_DISTANCE)

@@ -43,11 +43,12 @@ int32_t CPhysicsObject::AddFixture(b2Fixture* fixture)
 bool CPhysicsObject::RemoveFixture(int32_t id)
 {
     b2Fixture* fixture = fixtures.Find(id);
-    if (!fixture)
+    if (!fixture || !Physics_CheckDestroyFixture(body, fixture))
         return false;
     if (CPhysicsWorld* world = PhysicsObject_CurrentWorld())
         PhysicsContactStack_ForgetFixture(&world->contactStack, fixture);
     body->DestroyFixture(fixture);
+    Physics_HoldMotors(body);
     fixtures.Remove(id, false);
     return true;
 }
@@ -77,6 +78,7 @@ void CPhysicsObject::SetFixtureDensity(int32_t id, float value)
         return;
     Physics_SetFixtureDensity(fixture, value);
     body->ResetMassData();
+    Physics_HoldMotors(body);
 }
 
 void CPhysicsObject::SetFixtureFriction(int32_t id, float value)

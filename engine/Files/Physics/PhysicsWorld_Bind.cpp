@@ -125,6 +125,7 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CInstance* instance
             return -1;
         if (bare)
             object->body->SetType(type);
+        Physics_HoldMotors(object->body);
         return object->AddFixture(made);
     }
 

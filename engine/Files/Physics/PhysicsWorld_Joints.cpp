@@ -82,7 +82,6 @@ int32_t CPhysicsWorld::CreateRopeJoint(CPhysicsObject* a, CPhysicsObject* b, flo
     def.length = def.maxLength;
     def.minLength = b2_linearSlop;
     def.collideConnected = collide;
-    def.userData.pointer = PHYSICS_JOINT_ROPE;
     CPhysicsJoint* record = PhysicsJoint_Register(this, def);
     if (!record)
         return -1;
@@ -224,7 +223,8 @@ int32_t CPhysicsWorld::CreateFrictionJoint(CPhysicsObject* a, CPhysicsObject* b,
 
 bool PhysicsJoint_IsRope(b2Joint* joint)
 {
-    return joint->GetType() == e_distanceJoint && joint->GetUserData().pointer == PHYSICS_JOINT_ROPE;
+    const CPhysicsJoint* record = PhysicsJoint_FindByJoint(joint);
+    return record && record->kind == PHYSICS_JOINT_ROPE;
 }
 
 bool CPhysicsWorld::DeleteJoint(int32_t id)

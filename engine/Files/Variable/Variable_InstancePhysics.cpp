@@ -299,12 +299,12 @@ void PhysicsWrite_AngularVelocity(CPhysicsObject* object, float value, float, fl
 
 void PhysicsWrite_LinearDamping(CPhysicsObject* object, float value, float, float)
 {
-    object->body->SetLinearDamping(value);
+    Physics_SetLinearDamping(object->body, value);
 }
 
 void PhysicsWrite_AngularDamping(CPhysicsObject* object, float value, float, float)
 {
-    object->body->SetAngularDamping(value);
+    Physics_SetAngularDamping(object->body, value);
 }
 
 void PhysicsWrite_Bullet(CPhysicsObject* object, float value, float, float)
@@ -314,7 +314,7 @@ void PhysicsWrite_Bullet(CPhysicsObject* object, float value, float, float)
 
 void PhysicsWrite_FixedRotation(CPhysicsObject* object, float value, float, float)
 {
-    object->body->SetFixedRotation(value > 0.5f);
+    Physics_SetFixedRotation(object->body, value > 0.5f);
 }
 
 void PhysicsWrite_Active(CPhysicsObject* object, float value, float, float)

@@ -29,9 +29,3 @@ void Physics_AssertHandler(bool condition, const wchar_t* expression)
     snprintf(text, sizeof(text), "%ls %s", expression, kAssertContext);
     Error_Print("%s", text);
 }
-
-bool Physics_Check(bool condition, const wchar_t* expression)
-{
-    g_PhysicsAssertHook(condition, expression);
-    return condition;
-}

@@ -14,5 +14,11 @@ void Physics_SetAssertHandler();
 // A false condition prints "%ls %s" (the expression, the empty context)
 // through the error print.
 void Physics_AssertHandler(bool condition, const wchar_t* expression);
-// Hands the condition to the hook; returns it.
-bool Physics_Check(bool condition, const wchar_t* expression);
+// Hands a failed condition to the hook (the handler prints only those);
+// returns the condition. The checks pass on every ordinary call.
+inline bool Physics_Check(bool condition, const wchar_t* expression)
+{
+    if (!condition)
+        g_PhysicsAssertHook(condition, expression);
+    return condition;
+}

@@ -50,6 +50,22 @@ b2Body* Physics_CreateBody(b2World* world, const b2BodyDef& definition)
     return world->CreateBody(&d);
 }
 
+// The library scales a velocity by 1 / (1 + time step x damping) each step:
+// a negative damping grows it, and one of minus the update speed divides by 0.
+void Physics_SetLinearDamping(b2Body* body, float damping)
+{
+    if (!Physics_Check(b2IsValid(damping) && damping >= 0.0f, L"b2IsValid(linearDamping) && linearDamping >= 0.0f"))
+        damping = PhysicsBody_Damping(damping);
+    body->SetLinearDamping(damping);
+}
+
+void Physics_SetAngularDamping(b2Body* body, float damping)
+{
+    if (!Physics_Check(b2IsValid(damping) && damping >= 0.0f, L"b2IsValid(angularDamping) && angularDamping >= 0.0f"))
+        damping = PhysicsBody_Damping(damping);
+    body->SetAngularDamping(damping);
+}
+
 namespace {
 
 // The library keeps these inverses without getters.

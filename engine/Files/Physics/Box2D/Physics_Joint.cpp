@@ -3,7 +3,6 @@
 
 #include <cfloat>
 #include <cmath>
-#include <initializer_list>
 
 #include "Files/Physics/Box2D/Physics_Assert.h"
 
@@ -19,21 +18,6 @@ bool PhysicsJoint_GearBodies(const b2JointDef& definition)
         Physics_Check(gear.joint2->GetBodyB()->GetType() == b2_dynamicBody, L"m_bodyB->m_type == b2_dynamicBody");
 }
 
-// The anchors, in the world, and a weld's reference angle within the limit:
-// the solver squares and multiplies their distances from the bodies.
-bool PhysicsJoint_Within(b2Joint* joint)
-{
-    bool within = Physics_WithinVec(joint->GetAnchorA()) && Physics_WithinVec(joint->GetAnchorB());
-    if (joint->GetType() == e_pulleyJoint) {
-        const auto* pulley = static_cast<const b2PulleyJoint*>(joint);
-        within = within && Physics_WithinVec(pulley->GetGroundAnchorA()) &&
-            Physics_WithinVec(pulley->GetGroundAnchorB());
-    }
-    if (joint->GetType() == e_weldJoint)
-        within = within && Physics_Within(static_cast<const b2WeldJoint*>(joint)->GetReferenceAngle());
-    return Physics_Check(within, L"b2IsValid(anchor) && b2Abs(anchor) <= 1e18");
-}
-
 }  // namespace
 
 b2Joint* Physics_CreateJoint(b2World* world, const b2JointDef& definition)
@@ -43,7 +27,7 @@ b2Joint* Physics_CreateJoint(b2World* world, const b2JointDef& definition)
     if (!PhysicsJoint_GearBodies(definition))
         return nullptr;
     b2Joint* joint = world->CreateJoint(&definition);
-    if (PhysicsJoint_Within(joint))
+    if (Physics_JointTaken(joint))
         return joint;
     world->DestroyJoint(joint);
     return nullptr;
@@ -51,10 +35,14 @@ b2Joint* Physics_CreateJoint(b2World* world, const b2JointDef& definition)
 
 void Physics_NearestSpring(float* stiffness, float* damping)
 {
-    for (float* value : {stiffness, damping}) {
-        if (!Physics_Check(Physics_Within(*value), L"b2IsValid(value) && b2Abs(value) <= 1e18"))
-            *value = std::isnan(*value) ? 0.0f : std::copysign(PHYSICS_LIMIT, *value);
-    }
+    if (!Physics_Check(Physics_Within(*stiffness), L"b2IsValid(stiffness) && b2Abs(stiffness) <= 1e18"))
+        *stiffness = std::isnan(*stiffness) ? 0.0f : std::copysign(PHYSICS_LIMIT, *stiffness);
+    // The solver softens the spring by the inverse of step x (damping + step
+    // x stiffness): a negative damping makes it negative, which a wheel does
+    // not invert and the others add to the inverse mass they divide by.
+    if (!Physics_Check(*damping >= 0.0f && *damping <= PHYSICS_LIMIT,
+                       L"b2IsValid(damping) && damping >= 0.0f && damping <= 1e18"))
+        *damping = *damping > 0.0f ? PHYSICS_LIMIT : 0.0f;
 }
 
 bool Physics_LengthWithin(float metres)

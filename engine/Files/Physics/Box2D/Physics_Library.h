@@ -43,6 +43,10 @@ b2ContactFilter* Physics_ContactFilter();
 // reported and replaced by the nearest value it takes (a NaN by 0, an
 // infinity by the largest float, a negative damping by 0).
 b2Body* Physics_CreateBody(b2World* world, const b2BodyDef& definition);
+// A body's damping as the definition takes it: a negative one is reported
+// and becomes 0 (a NaN 0, an infinity the largest float).
+void Physics_SetLinearDamping(b2Body* body, float damping);
+void Physics_SetAngularDamping(b2Body* body, float damping);
 // A fixture from the definition (whose library filter gives the group
 // index) with the 32-bit category and mask bits.
 b2Fixture* Physics_CreateFixture(b2Body* body, const b2FixtureDef& definition, uint32_t category, uint32_t mask);
@@ -52,8 +56,15 @@ b2Fixture* Physics_CreateFixture(b2Body* body, const b2FixtureDef& definition, u
 // fixtures, `replaced` not counted, with this one) sound for the library: a
 // polygon with an area, finite sums, a mass and its inverse within the
 // limit, a positive inertia about the centre of mass whose inverse is (also
-// for a body of fixed rotation, which may turn later). Else reported: false.
+// for a body of fixed rotation, which may turn later), and a mass the body's
+// joints take. Else reported: false.
 bool Physics_CheckFixture(const b2Body* body, const b2Fixture* replaced, const b2Shape* shape, float density);
+// Whether the mass the body is left with once the fixture goes is one its
+// joints take (Physics_JointsTakeMass); else reported: false.
+bool Physics_CheckDestroyFixture(const b2Body* body, const b2Fixture* fixture);
+// The library's set-fixed-rotation, which makes the body's mass from its
+// fixtures again, unless its joints cannot take that mass; then reported: false.
+bool Physics_SetFixedRotation(b2Body* body, bool flag);
 // A polygon from 3 to 8 points within 1e18 m whose hull has 3 or more
 // corners after the library's welding and an area; a chain of 2 points or more (a loop 3) within 1e18 m
 // whose neighbours lie further apart than the linear slop, built afresh. Anything else is
@@ -68,6 +79,32 @@ bool Physics_SetChain(b2ChainShape* shape, const b2Vec2* points, int32_t count, 
 void Physics_SetMassData(b2Body* body, const b2MassData& data);
 void Physics_SetFixtureDensity(b2Fixture* fixture, float density);
 
+// A body's mass as the solver holds it: the inverse mass, the inverse
+// inertia about the centre of mass (0 for a body of fixed rotation or one
+// that is not dynamic), and the centre in the body's frame.
+struct PhysicsBodyMass {
+    float invMass;
+    float invI;
+    b2Vec2 localCenter;
+};
+inline PhysicsBodyMass Physics_BodyMass(const b2Body* body)
+{
+    const b2Vec2 centre = body->GetLocalCenter();
+    if (body->GetType() != b2_dynamicBody)
+        return {0.0f, 0.0f, centre};
+    const float mass = body->GetMass();
+    const float inertia = body->IsFixedRotation() ? 0.0f : body->GetInertia() - mass * b2Dot(centre, centre);
+    return {mass > 0.0f ? 1.0f / mass : 0.0f, inertia > 0.0f ? 1.0f / inertia : 0.0f, centre};
+}
+// Whether every joint on the body, and every gear that drives one of them,
+// keeps its solver's sums within range, and the impulses it carries into
+// the next step (Physics_Joint.h), with the body's mass as given; else
+// reported: false.
+bool Physics_JointsTakeMass(const b2Body* body, const PhysicsBodyMass& mass);
+// After the body's mass changed: the motors of its joints held again to
+// what it takes (Physics_Joint.h), from the maxima their records keep.
+void Physics_HoldMotors(const b2Body* body);
+
 // An impulse or a force at a point of a dynamic body, world vectors: true
 // when the velocity change it makes in a second (a force) or at once (an
 // impulse), and the velocity after an impulse, stay within the limit, as do
@@ -78,7 +115,18 @@ bool Physics_CheckForce(const b2Body* body, b2Vec2 force, b2Vec2 point);
 bool Physics_CheckTorque(const b2Body* body, float torque);
 bool Physics_CheckAngularImpulse(const b2Body* body, float impulse);
 
-// One library step, the velocity and position iterations both `iterations`.
+// Before a touching contact is solved in a step of at most `timeStep`: a
+// restitution above 1 whose bounce would pass the limit (an impulse, a
+// velocity change, its moment about either body) at the approach speed of
+// the moment is held to the largest that does not.
+void Physics_HoldRestitution(b2Contact* contact, float timeStep);
+
+// One library step, the velocity and position iterations both `iterations`,
+// that leaves every body finite: it starts without the impulses the joints
+// carry when one carries more than its bodies take, and a body whose
+// position, angle or velocity it left not finite goes back to its place
+// before the step, at rest, with a report; the next step then starts
+// without carried impulses too.
 void Physics_Step(b2World* world, float timeStep, int32_t iterations);
 // Sees every step the layer makes (diagnostics); null when unused.
 using PhysicsStepObserver = void (*)(const b2World* world, float timeStep);

@@ -172,6 +172,35 @@ bool PhysicsMass_Check(const PhysicsMassSum& sum)
     return PhysicsMass_TurnsBounded(sum.inertia - mass * b2Dot(center, center));
 }
 
+// The sums of the body's fixtures, `replaced` left out.
+bool PhysicsMass_SumOf(const b2Body* body, const b2Fixture* replaced, PhysicsMassSum* sum)
+{
+    for (const b2Fixture* fixture = body->GetFixtureList(); fixture; fixture = fixture->GetNext()) {
+        if (fixture != replaced && !PhysicsMass_Add(*sum, fixture->GetShape(), fixture->GetDensity()))
+            return false;
+    }
+    return true;
+}
+
+// The mass the library makes of the sums for a dynamic body.
+PhysicsBodyMass PhysicsMass_Taken(const PhysicsMassSum& sum, bool fixedRotation)
+{
+    const float mass = sum.mass > 0.0f ? sum.mass : 1.0f;
+    const b2Vec2 centre = sum.mass > 0.0f ? (1.0f / sum.mass) * sum.moment : sum.moment;
+    const float inertia = fixedRotation || sum.inertia <= 0.0f ? 0.0f : sum.inertia - mass * b2Dot(centre, centre);
+    return {1.0f / mass, inertia > 0.0f ? 1.0f / inertia : 0.0f, centre};
+}
+
+// A body whose fixtures' sums change: its joints must take the mass the
+// library will make of them (a bare body becomes dynamic with a density).
+bool PhysicsMass_JointsTake(const b2Body* body, const PhysicsMassSum& sum, float density)
+{
+    const bool dynamic = body->GetType() == b2_dynamicBody || (!body->GetFixtureList() && density > 0.0f);
+    if (!dynamic || !body->GetJointList())
+        return true;
+    return Physics_JointsTakeMass(body, PhysicsMass_Taken(sum, body->IsFixedRotation()));
+}
+
 }  // namespace
 
 bool Physics_CheckFixture(const b2Body* body, const b2Fixture* replaced, const b2Shape* shape, float density)
@@ -179,11 +208,26 @@ bool Physics_CheckFixture(const b2Body* body, const b2Fixture* replaced, const b
     if (!Physics_Check(PhysicsShape_Finite(shape), kPhysicsShapeExtentText))
         return false;
     PhysicsMassSum sum;
-    for (const b2Fixture* fixture = body->GetFixtureList(); fixture; fixture = fixture->GetNext()) {
-        if (fixture != replaced && !PhysicsMass_Add(sum, fixture->GetShape(), fixture->GetDensity()))
-            return false;
-    }
-    return PhysicsMass_Add(sum, shape, density) && PhysicsMass_Check(sum);
+    return PhysicsMass_SumOf(body, replaced, &sum) && PhysicsMass_Add(sum, shape, density) && PhysicsMass_Check(sum) &&
+        PhysicsMass_JointsTake(body, sum, density);
+}
+
+bool Physics_CheckDestroyFixture(const b2Body* body, const b2Fixture* fixture)
+{
+    PhysicsMassSum sum;
+    return body->GetType() != b2_dynamicBody || !PhysicsMass_SumOf(body, fixture, &sum) ||
+        PhysicsMass_JointsTake(body, sum, 0.0f);
+}
+
+bool Physics_SetFixedRotation(b2Body* body, bool flag)
+{
+    PhysicsMassSum sum;
+    if (body->GetType() == b2_dynamicBody && body->GetJointList() && PhysicsMass_SumOf(body, nullptr, &sum) &&
+        !Physics_JointsTakeMass(body, PhysicsMass_Taken(sum, flag)))
+        return false;
+    body->SetFixedRotation(flag);
+    Physics_HoldMotors(body);
+    return true;
 }
 
 bool Physics_SetPolygon(b2PolygonShape* shape, const b2Vec2* points, int32_t count)
@@ -234,10 +278,15 @@ void Physics_SetMassData(b2Body* body, const b2MassData& data)
     const float mass = data.mass > 0.0f ? data.mass : 1.0f;
     if (!PhysicsMass_Bounded(data.mass) || !Physics_Check(Physics_WithinVec(data.center), kPhysicsShapeExtentText))
         return;
-    if (data.I > 0.0f && !body->IsFixedRotation() &&
-        !PhysicsMass_TurnsBounded(data.I - mass * b2Dot(data.center, data.center)))
+    const bool turns = data.I > 0.0f && !body->IsFixedRotation();
+    const float inertia = turns ? data.I - mass * b2Dot(data.center, data.center) : 0.0f;
+    if (turns && !PhysicsMass_TurnsBounded(inertia))
+        return;
+    if (body->GetType() == b2_dynamicBody &&
+        !Physics_JointsTakeMass(body, {1.0f / mass, turns ? 1.0f / inertia : 0.0f, data.center}))
         return;
     body->SetMassData(&data);
+    Physics_HoldMotors(body);
 }
 
 void Physics_SetFixtureDensity(b2Fixture* fixture, float density)

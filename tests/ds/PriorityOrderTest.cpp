@@ -753,6 +753,70 @@ TEST_F(PriorityOrderTest, AStaircaseIsScannedAgainOnlyFromTheRunAnEditReaches)
     }
 }
 
+// Drains whose deletes move the last entry into the middle and whose answers
+// follow near ties or exact steps met at shifting offsets: int64 times past
+// 2^53 among small reals with one true (or, mirrored, an int32) at a
+// precision of 1; int64s and int32s in turn going down by 1 at a precision
+// of 100; reals half distinct, a quarter a staircase of near ties and a
+// quarter small; 1 / (1 + i), whose neighbours past i = 1,000 lie closer than
+// a precision of 1e-6. Every answer is the scan's, none is left to the scan,
+// and the questions together look at fewer than 64 entries each: a question
+// that scans its way from an edit looks at thousands.
+TEST_F(PriorityOrderTest, DrainsThatMoveTheLastEntryIntoTheMiddleLookAtFewEntries)
+{
+    constexpr int32_t kCount = 4000;
+    enum Ends { kLowest, kHighest, kInTurn };
+    struct Case {
+        const char* name;
+        double precision;
+        Ends ends;
+        Val (*make)(int32_t, std::mt19937&);
+    } cases[] = {
+        {"times and a true", 1.0, kHighest,
+         [](int32_t i, std::mt19937& random) {
+             if (i == kCount / 2)
+                 return Bool(true);
+             const int64_t time = (int64_t(1) << 60) + int64_t(random() % (1u << 30)) * 1000;
+             return i % 2 ? Int64(time) : Real(double(random() % 1000) / 10.0);
+         }},
+        {"negated times and an int32", 1.0, kLowest,
+         [](int32_t i, std::mt19937& random) {
+             if (i == kCount / 2)
+                 return Int32(-5);
+             const int64_t time = (int64_t(1) << 60) + int64_t(random() % (1u << 30)) * 1000;
+             return i % 2 ? Int64(-time) : Real(-double(random() % 1000) / 10.0);
+         }},
+        {"int64s and int32s down by 1, highest", 100.0, kHighest,
+         [](int32_t i, std::mt19937&) { return i % 2 ? Int32(kCount - i) : Int64(kCount - i); }},
+        {"int64s and int32s down by 1, lowest", 100.0, kLowest,
+         [](int32_t i, std::mt19937&) { return i % 2 ? Int32(kCount - i) : Int64(kCount - i); }},
+        {"distinct, a staircase and small", 1e-8, kInTurn,
+         [](int32_t i, std::mt19937& random) {
+             const int32_t kind = i % 4;
+             if (kind < 2)
+                 return Real(double(random() % 1000000));
+             return Real(kind == 2 ? 5e5 - i * 0.6e-8 : double(random() % 100) * 1e-3);
+         }},
+        {"reciprocals, lowest", 1e-6, kLowest, [](int32_t i, std::mt19937&) { return Real(1.0 / (1.0 + i)); }},
+        {"reciprocals in turn", 1e-6, kInTurn, [](int32_t i, std::mt19937&) { return Real(1.0 / (1.0 + i)); }},
+    };
+    for (const Case& c : cases) {
+        Call("ds_set_precision", {Real(c.precision)});
+        std::mt19937 random(90);
+        Model model;
+        for (int32_t i = 0; i < kCount; ++i)
+            Add(&model, Real(i), c.make(i, random));
+        const int64_t before = Core()->scanned;
+        for (int32_t step = 0; !model.values.empty(); ++step) {
+            const bool highest = c.ends == kHighest || (c.ends == kInTurn && step % 2);
+            ASSERT_NO_FATAL_FAILURE(Take(&model, highest)) << c.name << " step " << step;
+        }
+        EXPECT_LT(Core()->scanned - before, kCount * 64) << c.name;
+        EXPECT_EQ(Core()->scans, 0) << c.name;
+    }
+    Call("ds_set_precision", {Real(1e-8)});
+}
+
 // 2 x 10^4 distinct priorities in shuffled order come out sorted, from either
 // end, and a copy and a text round trip keep the order.
 TEST_F(PriorityOrderTest, DistinctPrioritiesComeOutSorted)

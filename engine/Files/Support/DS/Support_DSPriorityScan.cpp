@@ -95,9 +95,9 @@ int64_t WholeOf(const PriorityScan* scan, const PriorityEntries& entries, int32_
 {
     const RValue* priority = &entries.priorities[entry];
     const uint32_t kind = RValue_Kind(priority);
-    const int64_t whole = kind == VALUE_INT64   ? priority->v64
-        : kind == VALUE_INT32                  ? int64_t(priority->v32)
-                                               : Real_ToInt64(priority->real);
+    const int64_t whole = kind == VALUE_INT64 ? priority->v64
+        : kind == VALUE_INT32                 ? int64_t(priority->v32)
+                                              : Real_ToInt64(priority->real);
     return scan->high ? ~whole : whole;
 }
 
@@ -467,8 +467,9 @@ bool AnswerByLeastKey(const Question& q, int32_t begin, int32_t* answer)
         *answer = begin;
         return true;
     }
-    int32_t first = begin == 0 ? FetchLeast(q)
-                               : FirstPassing(q, begin, q.entries.count, [lowest](double key) { return key <= lowest; });
+    int32_t first = begin == 0
+        ? FetchLeast(q)
+        : FirstPassing(q, begin, q.entries.count, [lowest](double key) { return key <= lowest; });
     double before = LeastKey(q, begin, first);
     if (first > begin && !(before - lowest > precision)) {
         first = FirstPassing(q, begin, first, [lowest, precision](double key) {

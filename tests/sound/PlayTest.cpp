@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 #include "Files/Sound/Audio_Emitter.h"
@@ -158,6 +159,102 @@ TEST_F(PlayTest, PitchIsClampedToItsRange)
         EXPECT_FLOAT_EQ(float(Number(Call("audio_sound_get_pitch", {Real(id)}))), stored) << given;
     }
     EXPECT_DOUBLE_EQ(Number(Call("audio_sound_get_pitch", {Real(AUDIO_INSTANCE_BASE + 9999)})), 1.0);
+}
+
+// A sound plays at pitch 2 and stops; then a pitch that is no number (or
+// one out of range) goes to a pitch setter or a play argument, and a new
+// sound plays on the same voice's source. The new sound plays at a pitch
+// in the range, never at the 2 its source kept, and every pitch getter
+// answers a number.
+TEST_F(PlayTest, APitchThatIsNoNumberLeavesNoNewSoundAtAnEarlierSoundsPitch)
+{
+    struct Case {
+        const char* name;
+        // Plays sound 0 on the emitter, after giving the pitch; the instance id.
+        std::function<int32_t(int32_t emitter)> play;
+        float heard;
+    };
+    const auto plain = [](int32_t) { return int32_t(Number(Call("audio_play_sound", {Real(0), Real(1), Real(0)}))); };
+    const Case cases[] = {
+        {"audio_sound_pitch of the sound",
+         [&plain](int32_t emitter) {
+             Call("audio_sound_pitch", {Real(0), Real(NAN)});
+             return plain(emitter);
+         },
+         1.0f},
+        {"audio_sound_pitch of the instance",
+         [&plain](int32_t emitter) {
+             const int32_t id = plain(emitter);
+             Call("audio_sound_pitch", {Real(id), Real(NAN)});
+             return id;
+         },
+         1.0f},
+        {"audio_emitter_pitch",
+         [](int32_t emitter) {
+             Call("audio_emitter_pitch", {Real(emitter), Real(NAN)});
+             return int32_t(Number(Call("audio_play_sound_on", {Real(emitter), Real(0), Real(0), Real(1)})));
+         },
+         1.0f},
+        {"audio_play_sound",
+         [](int32_t) {
+             return int32_t(Number(Call("audio_play_sound", {Real(0), Real(1), Real(0), Real(1), Val(), Real(NAN)})));
+         },
+         1.0f},
+        {"audio_play_sound_on",
+         [](int32_t emitter) {
+             return int32_t(Number(
+                 Call("audio_play_sound_on", {Real(emitter), Real(0), Real(0), Real(1), Real(1), Real(0), Real(NAN)})));
+         },
+         1.0f},
+        {"audio_play_sound_at",
+         [](int32_t) {
+             return int32_t(Number(Call("audio_play_sound_at",
+                                        {Real(0), Real(0), Real(0), Real(0), Real(100), Real(1000), Real(1), Real(0),
+                                         Real(1), Real(1), Real(0), Real(NAN)})));
+         },
+         1.0f},
+        {"audio_play_sound, a negative pitch",
+         [](int32_t) {
+             return int32_t(Number(Call("audio_play_sound", {Real(0), Real(1), Real(0), Real(1), Val(), Real(-1)})));
+         },
+         0.0039f},
+        {"audio_emitter_pitch, infinite",
+         [](int32_t emitter) {
+             Call("audio_emitter_pitch", {Real(emitter), Real(INFINITY)});
+             return int32_t(Number(Call("audio_play_sound_on", {Real(emitter), Real(0), Real(0), Real(1)})));
+         },
+         1.0f},
+    };
+    StartGame();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t emitter = int32_t(Number(Call("audio_emitter_create")));
+        const int32_t first = int32_t(
+            Number(Call("audio_play_sound", {Real(0), Real(1), Real(0), Real(1), Val(), Real(2)})));
+        const CNoise* played = Audio_FindVoice(first);
+        ASSERT_NE(played, nullptr);
+        const int32_t slot = played->sourceIndex;
+        const uint32_t source = g_AudioSources[slot];
+        float pitch = 0;
+        alGetSourcef(source, AL_PITCH, &pitch);
+        ASSERT_FLOAT_EQ(pitch, 2.0f);
+        Audio_StopAll(true);
+        const int32_t id = c.play(emitter);
+        const CNoise* voice = Audio_FindVoice(id);
+        ASSERT_NE(voice, nullptr);
+        ASSERT_EQ(voice->sourceIndex, slot) << "the same voice's source";
+        alGetSourcef(source, AL_PITCH, &pitch);
+        EXPECT_FLOAT_EQ(pitch, c.heard);
+        for (const Val& answer : {Call("audio_sound_get_pitch", {Real(id)}), Call("audio_sound_get_pitch", {Real(0)}),
+                                  Call("audio_emitter_get_pitch", {Real(emitter)})})
+            EXPECT_TRUE(std::isfinite(Number(answer)));
+        EXPECT_FLOAT_EQ(float(Number(Call("audio_sound_get_pitch", {Real(id)}))), c.heard);
+        Audio_StopAll(true);
+        Call("audio_emitter_free", {Real(emitter)});
+    }
+    EXPECT_NE(consoles.error.Text().find("audio_play_sound: pitch nan is not a number, the sound plays at pitch 1"),
+              std::string::npos)
+        << consoles.error.Text();
 }
 
 TEST_F(PlayTest, TheChannelCountIsRaisedAndRoundedItsOwnWay)

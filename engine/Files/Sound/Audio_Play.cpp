@@ -136,6 +136,14 @@ void Play_StartFade(Record* record, float from, float gain, float milliseconds)
         record->fadeEndTime = end > -kPlayFadeNever ? int64_t(end) : 1;
 }
 
+// Past the range the AL source takes a pitch it refuses, and a new sound
+// would play at the pitch the source kept from an earlier one; NaN is no
+// pitch at all and plays at 1.
+float Play_PitchInRange(float pitch)
+{
+    return std::isnan(pitch) ? 1.0f : std::clamp(pitch, kPlayMinPitch, kPlayMaxPitch);
+}
+
 // A gain that is no number or infinite (1 / distance at distance 0) would
 // reach the mixers as one: the game is told and the gain stays.
 bool Play_GainIsFinite(const char* caller, float gain)
@@ -364,7 +372,7 @@ void Audio_InitVoice(CNoise* voice, const AudioPlayRequest& request)
     voice->loop = request.loop;
     voice->gain = request.gain;
     voice->startOffset = request.startOffset;
-    voice->pitch = request.pitch;
+    voice->pitch = Play_PitchInRange(request.pitch);
     voice->listenerMask = int32_t(request.listenerMask);
     voice->emitter = request.kind == AUDIO_REQUEST_ON ? request.emitter : nullptr;
     if (voice->emitter)
@@ -580,7 +588,11 @@ void Audio_SoundSetPitch(int32_t id, float pitch)
 {
     if (!Audio_IsOn())
         return;
-    pitch = std::clamp(pitch, kPlayMinPitch, kPlayMaxPitch);
+    if (std::isnan(pitch)) {
+        Console_Printf("audio_sound_pitch: pitch %g is not a number, the pitch stays\n", double(pitch));
+        return;
+    }
+    pitch = Play_PitchInRange(pitch);
     if (Play_IsInstanceId(id)) {
         CNoise* voice = Audio_FindVoice(id);
         if (!voice)

@@ -25,8 +25,8 @@ int32_t AddOpaqueSprite()
 {
     const std::vector<uint32_t> pixels(24 * 16, kSolid);
     const int32_t index = Sprite_AddEmpty();
-    Sprite_Get(index)->LoadFromPixels(reinterpret_cast<const uint8_t*>(pixels.data()), 24, 16, 1, false, true, false,
-                                      0, 0, true);
+    Sprite_Get(index)->LoadFromPixels(reinterpret_cast<const uint8_t*>(pixels.data()), 24, 16, 1, false, true, false, 0,
+                                      0, true);
     return index;
 }
 
@@ -62,7 +62,9 @@ TEST_F(ShownSpriteIndex, ASpriteMadeAtAShownIndexGivesItsInstancesAFreshInstance
     } cases[] = {
         {"sprite_duplicate", [source] { return Call("sprite_duplicate", {Real(source)}); }},
         {"sprite_add",
-         [] { return Call("sprite_add", {Str("opaque.png"), Real(1), Bool(false), Bool(false), Real(0), Real(0)}); }},
+         [] {
+             return Call("sprite_add", {Str("opaque.png"), Real(1), Bool(false), Bool(false), Real(0), Real(0)});
+         }},
     };
     CInstance* shows = Instance_FindById(100001);
     CInstance* probe = Instance_FindById(100002);
@@ -78,8 +80,7 @@ TEST_F(ShownSpriteIndex, ASpriteMadeAtAShownIndexGivesItsInstancesAFreshInstance
         EXPECT_EQ(BoxText(shows), BoxText(fresh));
         for (const int32_t object : {0, 1}) {
             SCOPED_TRACE(object == 0 ? "shown" : "fresh");
-            EXPECT_GE(HitId(Call("collision_point", {Real(110), Real(110), Real(object), Real(0), Real(0)})),
-                      100001);
+            EXPECT_GE(HitId(Call("collision_point", {Real(110), Real(110), Real(object), Real(0), Real(0)})), 100001);
             EXPECT_GE(HitId(CallOn(probe, nullptr, "instance_place", {Real(90), Real(90), Real(object)})), 100001);
         }
         Call("instance_destroy", {Real(fresh->id)});

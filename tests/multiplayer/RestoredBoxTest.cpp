@@ -88,16 +88,23 @@ TEST_F(RestoredBoxTest, ARestoreAfterASpriteChangeGivesTheBoxOfTheSpriteAsItIsNo
         bool showsAnother;
         std::function<void(int32_t)> change;
     } cases[] = {
-        {"sprite_assign", false, [](int32_t shown) { Call("sprite_assign", {Real(shown), Real(AddSquare(64))}); }},
+        {"sprite_assign", false,
+         [](int32_t shown) {
+             Call("sprite_assign", {Real(shown), Real(AddSquare(64))});
+         }},
         {"sprite_set_offset", false,
-         [](int32_t shown) { Call("sprite_set_offset", {Real(shown), Real(-40), Real(-40)}); }},
+         [](int32_t shown) {
+             Call("sprite_set_offset", {Real(shown), Real(-40), Real(-40)});
+         }},
         {"sprite_collision_mask", false,
          [](int32_t shown) {
              Call("sprite_collision_mask",
                   {Real(shown), Bool(false), Real(2), Real(0), Real(0), Real(63), Real(63), Real(1), Real(0)});
          }},
         {"sprite_assign, shown again by the load", true,
-         [](int32_t shown) { Call("sprite_assign", {Real(shown), Real(AddSquare(64))}); }},
+         [](int32_t shown) {
+             Call("sprite_assign", {Real(shown), Real(AddSquare(64))});
+         }},
         {"none", false, [](int32_t) {}},
     };
     const float probes[][2] = {{104, 104}, {150, 150}, {145, 145}, {99, 99}, {163, 163}};

@@ -359,29 +359,42 @@ int32_t FollowFrom(const Question& q, int32_t begin)
 
 // ---- The least key ---------------------------------------------------------
 
-// The least key of the entries [from, to); infinity when there are none.
-double LeastKey(const Question& q, int32_t from, int32_t to)
+// Folds the entries [from, to) into two results, of the entries before and
+// after the middle: the leaves partly in the range entry by entry, the
+// whole leaves between by their nodes, each side's in the order of their
+// entries. Join(a, b) is the result of a's entries and then b's.
+template <typename Result, typename Entry, typename Node, typename Join>
+Result FoldRange(const PriorityScan* scan, int32_t from, int32_t to, Result none, Entry entry, Node node, Join join)
 {
-    const PriorityScan* scan = q.scan;
-    double least = INFINITY;
+    Result left = none;
     if (from >= to)
-        return least;
+        return left;
     const int32_t firstLeaf = from >> kLeafShift;
     const int32_t lastLeaf = (to - 1) >> kLeafShift;
     const int32_t firstEnd = firstLeaf == lastLeaf ? to : (firstLeaf + 1) << kLeafShift;
     for (int32_t i = from; i < firstEnd; ++i)
-        least = std::min(least, KeyOf(scan, q.entries, i));
+        left = join(left, entry(i));
     if (firstLeaf == lastLeaf)
-        return least;
+        return left;
+    Result right = none;
     for (int32_t i = lastLeaf << kLeafShift; i < to; ++i)
-        least = std::min(least, KeyOf(scan, q.entries, i));
+        right = join(right, entry(i));
     for (int32_t l = scan->leaves + firstLeaf + 1, r = scan->leaves + lastLeaf; l < r; l /= 2, r /= 2) {
         if (l & 1)
-            least = std::min(least, scan->nodes[l++].least);
+            left = join(left, node(l++));
         if (r & 1)
-            least = std::min(least, scan->nodes[--r].least);
+            right = join(node(--r), right);
     }
-    return least;
+    return join(left, right);
+}
+
+// The least key of the entries [from, to); infinity when there are none.
+double LeastKey(const Question& q, int32_t from, int32_t to)
+{
+    const PriorityScan* scan = q.scan;
+    return FoldRange(
+        scan, from, to, double(INFINITY), [&](int32_t i) { return KeyOf(scan, q.entries, i); },
+        [scan](int32_t k) { return scan->nodes[k].least; }, [](double a, double b) { return std::min(a, b); });
 }
 
 // The first entry of [from, to) whose key passes the test, which passes
@@ -488,26 +501,13 @@ bool AnswerByLeastKey(const Question& q, int32_t begin, int32_t* answer)
 PriorityWholeNode LeastWholes(const Question& q, int32_t from, int32_t to)
 {
     const PriorityScan* scan = q.scan;
-    PriorityWholeNode least = kNoWholes;
-    if (from >= to)
-        return least;
-    const int32_t firstLeaf = from >> kLeafShift;
-    const int32_t lastLeaf = (to - 1) >> kLeafShift;
-    const int32_t firstEnd = firstLeaf == lastLeaf ? to : (firstLeaf + 1) << kLeafShift;
-    for (int32_t i = from; i < firstEnd; ++i)
-        AddWholes(scan, q.entries, i, &least);
-    if (firstLeaf == lastLeaf)
-        return least;
-    PriorityWholeNode right = kNoWholes;
-    for (int32_t i = lastLeaf << kLeafShift; i < to; ++i)
-        AddWholes(scan, q.entries, i, &right);
-    for (int32_t l = scan->leaves + firstLeaf + 1, r = scan->leaves + lastLeaf; l < r; l /= 2, r /= 2) {
-        if (l & 1)
-            least = JoinedWholes(least, scan->wholes[l++]);
-        if (r & 1)
-            right = JoinedWholes(scan->wholes[--r], right);
-    }
-    return JoinedWholes(least, right);
+    const auto entry = [&](int32_t i) {
+        PriorityWholeNode one = kNoWholes;
+        AddWholes(scan, q.entries, i, &one);
+        return one;
+    };
+    return FoldRange(
+        scan, from, to, kNoWholes, entry, [scan](int32_t k) { return scan->wholes[k]; }, JoinedWholes);
 }
 
 // Whether the entry beats every number of [from, entry): whichever of them

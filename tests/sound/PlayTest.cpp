@@ -1,5 +1,6 @@
 // Playing sounds through the builtins on the silent device: the choice of a
 // voice, stops, fades, pitch, the channel count and the queries.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -255,6 +256,34 @@ TEST_F(PlayTest, APitchThatIsNoNumberLeavesNoNewSoundAtAnEarlierSoundsPitch)
     EXPECT_NE(consoles.error.Text().find("audio_play_sound: pitch nan is not a number, the sound plays at pitch 1"),
               std::string::npos)
         << consoles.error.Text();
+}
+
+// A number the AL source takes is the voice's pitch as given, past the
+// setter's range too: each play builtin plays at it and the getter answers it.
+TEST_F(PlayTest, APlayPitchTheSourceTakesIsPlayedAsGiven)
+{
+    StartGame();
+    const int32_t emitter = int32_t(Number(Call("audio_emitter_create")));
+    for (const double given : {1000.0, 300.0, 0.001, 0.0, 2.0}) {
+        const Val plays[] = {
+            Call("audio_play_sound", {Real(0), Real(1), Real(0), Real(1), Val(), Real(given)}),
+            Call("audio_play_sound_on", {Real(emitter), Real(0), Real(0), Real(1), Real(1), Real(0), Real(given)}),
+            Call("audio_play_sound_at",
+                 {Real(0), Real(0), Real(0), Real(0), Real(100), Real(1000), Real(1), Real(0), Real(1), Real(1),
+                  Real(0), Real(given)}),
+        };
+        for (const Val& played : plays) {
+            SCOPED_TRACE(given);
+            const CNoise* voice = Audio_FindVoice(int32_t(Number(played)));
+            ASSERT_NE(voice, nullptr);
+            float pitch = 0;
+            alGetSourcef(g_AudioSources[voice->sourceIndex], AL_PITCH, &pitch);
+            EXPECT_FLOAT_EQ(pitch, std::max(float(given), 0.001f));
+            EXPECT_FLOAT_EQ(float(Number(Call("audio_sound_get_pitch", {played}))), float(given));
+        }
+        Audio_StopAll(true);
+    }
+    Call("audio_emitter_free", {Real(emitter)});
 }
 
 TEST_F(PlayTest, TheChannelCountIsRaisedAndRoundedItsOwnWay)

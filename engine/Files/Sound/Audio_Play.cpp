@@ -136,12 +136,17 @@ void Play_StartFade(Record* record, float from, float gain, float milliseconds)
         record->fadeEndTime = end > -kPlayFadeNever ? int64_t(end) : 1;
 }
 
-// Past the range the AL source takes a pitch it refuses, and a new sound
-// would play at the pitch the source kept from an earlier one; NaN is no
-// pitch at all and plays at 1.
-float Play_PitchInRange(float pitch)
+// The AL source refuses a pitch below 0 or no number, and a new sound would
+// play at the pitch it kept from an earlier one: such a voice takes the
+// setter's least pitch, or 1 for no number, and an infinite one its
+// greatest. Any other pitch plays as given.
+float Play_VoicePitch(float pitch)
 {
-    return std::isnan(pitch) ? 1.0f : std::clamp(pitch, kPlayMinPitch, kPlayMaxPitch);
+    if (std::isnan(pitch))
+        return 1.0f;
+    if (pitch < 0.0f)
+        return kPlayMinPitch;
+    return std::isinf(pitch) ? kPlayMaxPitch : pitch;
 }
 
 // A gain that is no number or infinite (1 / distance at distance 0) would
@@ -372,7 +377,7 @@ void Audio_InitVoice(CNoise* voice, const AudioPlayRequest& request)
     voice->loop = request.loop;
     voice->gain = request.gain;
     voice->startOffset = request.startOffset;
-    voice->pitch = Play_PitchInRange(request.pitch);
+    voice->pitch = Play_VoicePitch(request.pitch);
     voice->listenerMask = int32_t(request.listenerMask);
     voice->emitter = request.kind == AUDIO_REQUEST_ON ? request.emitter : nullptr;
     if (voice->emitter)
@@ -592,7 +597,7 @@ void Audio_SoundSetPitch(int32_t id, float pitch)
         Console_Printf("audio_sound_pitch: pitch %g is not a number, the pitch stays\n", double(pitch));
         return;
     }
-    pitch = Play_PitchInRange(pitch);
+    pitch = std::clamp(pitch, kPlayMinPitch, kPlayMaxPitch);
     if (Play_IsInstanceId(id)) {
         CNoise* voice = Audio_FindVoice(id);
         if (!voice)

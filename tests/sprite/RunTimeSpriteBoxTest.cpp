@@ -7,6 +7,7 @@
 #include "Files/Object/Instance_BoundingBox.h"
 #include "Files/Room/Room.h"
 #include "Files/Sprite/Sprite.h"
+#include "Files/Sprite/Sprite_Add.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "tests/support/DrawTestSupport.h"
 
@@ -75,10 +76,11 @@ TEST_F(RunTimeSpriteBox, NineSliceSettingsOfASpriteFromASurfaceReachItsOwnInstan
 }
 
 // An instance shows the index the next sprite takes, its box taken while no
-// sprite stands there; sprite_create_from_surface then makes the sprite
-// there. The instance has a fresh instance's box, and collision_point finds
-// it where it finds the fresh one.
-TEST_F(RunTimeSpriteBox, ASpriteFromASurfaceAtAShownIndexGivesItsInstancesAFreshInstancesBox)
+// sprite stands there; then sprite_create_from_surface, or the placeholder
+// rollback_create_game makes each player's avatar sprite with, makes the
+// sprite there. The instance has a fresh instance's box, and collision_point
+// finds it where it finds the fresh one.
+TEST_F(RunTimeSpriteBox, ASpriteMadeOnTheDeviceAtAShownIndexGivesItsInstancesAFreshInstancesBox)
 {
     if (!OpenDevice(16, 16))
         GTEST_SKIP() << "no software OpenGL 4.5 core device (EGL with Mesa's llvmpipe)";
@@ -88,24 +90,37 @@ TEST_F(RunTimeSpriteBox, ASpriteFromASurfaceAtAShownIndexGivesItsInstancesAFresh
     Call("surface_set_target", {Real(surface)});
     Call("draw_clear", {Real(0xFF)});
     Call("surface_reset_target");
-    CInstance* shows = Instance_FindById(100001);
-    const int32_t next = Sprite_Count();
-    shows->SetSpriteIndex(next);
-    ASSERT_FALSE(PointHits(110, 110, 0, false));
-    ASSERT_EQ(
-        Number(Call("sprite_create_from_surface",
-                    {Real(surface), Real(0), Real(0), Real(24), Real(16), Bool(false), Bool(false), Real(0), Real(0)})),
-        next);
-    CInstance* fresh = Room_Current->CreateInstance(100, 100, 0, 1);
-    fresh->SetSpriteIndex(next);
+    const struct {
+        const char* maker;
+        std::function<int32_t()> make;
+    } cases[] = {
+        {"sprite_create_from_surface",
+         [surface] {
+             return int32_t(Number(Call(
+                 "sprite_create_from_surface",
+                 {Real(surface), Real(0), Real(0), Real(24), Real(16), Bool(false), Bool(false), Real(0), Real(0)})));
+         }},
+        {"the avatar placeholder", [] { return Sprite_MakePlaceholder(Sprite_AddEmpty()); }},
+    };
     const auto box = [](CInstance* instance) {
         if (instance->instanceFlags & INSTANCE_FLAG_BBOX_DIRTY)
             Compute_BoundingBox(instance, true);
         return std::vector<float>{instance->bboxLeft, instance->bboxTop, instance->bboxRight, instance->bboxBottom};
     };
-    EXPECT_EQ(box(shows), box(fresh));
-    for (const int32_t object : {0, 1})
-        EXPECT_TRUE(PointHits(110, 110, object, false)) << object;
+    CInstance* shows = Instance_FindById(100001);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.maker);
+        const int32_t next = Sprite_Count();
+        shows->SetSpriteIndex(next);
+        ASSERT_FALSE(PointHits(110, 110, 0, false));
+        ASSERT_EQ(c.make(), next);
+        CInstance* fresh = Room_Current->CreateInstance(100, 100, 0, 1);
+        fresh->SetSpriteIndex(next);
+        EXPECT_EQ(box(shows), box(fresh));
+        for (const int32_t object : {0, 1})
+            EXPECT_TRUE(PointHits(110, 110, object, false)) << object;
+        Call("instance_destroy", {Real(fresh->id)});
+    }
     Call("surface_free", {Real(surface)});
 }
 

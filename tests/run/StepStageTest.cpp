@@ -23,6 +23,7 @@
 #include "Lumbrix/RunnerState.h"
 #include "Window/Window.h"
 #include "Window/WindowRequests.h"
+#include "host/window/Window.h"
 #include "tests/support/InstancesTestSupport.h"
 #include "tests/support/TestValues.h"
 

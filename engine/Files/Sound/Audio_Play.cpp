@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "Files/IO/Files/LoadSave.h"
 #include "Files/Sound/Audio_Emitter.h"
@@ -147,6 +148,17 @@ float Play_VoicePitch(float pitch)
     if (pitch < 0.0f)
         return kPlayMinPitch;
     return std::isinf(pitch) ? kPlayMaxPitch : pitch;
+}
+
+// Of factors that are numbers and not negative: in floats a product of
+// large ones may pass the range before it meets a 0, and infinity times 0
+// is no number, which an AL source refuses, keeping what an earlier sound
+// gave it. In doubles the product stays a number; past a float's range it
+// takes the largest float.
+float Play_Product(float a, float b, float c)
+{
+    const double product = double(a) * double(b) * double(c);
+    return float(std::min(product, double(std::numeric_limits<float>::max())));
 }
 
 // A gain that is no number or infinite (1 / distance at distance 0) would
@@ -487,13 +499,13 @@ int32_t Audio_PlaySound(const AudioPlayRequest& request)
 float Audio_VoiceEffectiveGain(const CNoise* voice)
 {
     const cAudio_Sound* sound = Audio_GetSound(voice->soundId);
-    return voice->gain * (sound ? sound->gain : 1.0f) * Audio_EmitterGain(voice->emitter);
+    return Play_Product(voice->gain, sound ? sound->gain : 1.0f, Audio_EmitterGain(voice->emitter));
 }
 
 float Audio_VoiceEffectivePitch(const CNoise* voice)
 {
     const cAudio_Sound* sound = Audio_GetSound(voice->soundId);
-    return voice->pitch * (sound ? sound->pitch : 1.0f) * Audio_EmitterPitch(voice->emitter);
+    return Play_Product(voice->pitch, sound ? sound->pitch : 1.0f, Audio_EmitterPitch(voice->emitter));
 }
 
 bool Audio_VoiceIsPlaying(const CNoise* voice)

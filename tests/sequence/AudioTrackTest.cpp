@@ -40,7 +40,7 @@ protected:
         sequence->playbackSpeedType = SEQUENCE_SPEED_PER_SECOND;
         instance = SequenceManager_CreateInstance();
         instance->sequenceIndex = sequence->index;
-        auto* track = new CSequenceAudioTrack();
+        track = new CSequenceAudioTrack();
         Keyframe<CAudioTrackKey>* keyframe = AddKeyframeWithKey(track->GetOwnStore(), {10, 20});
         key = keyframe->GetFirstKeyData();
         key->soundIndex = 0;
@@ -61,6 +61,7 @@ protected:
     const SequenceAudioEntry& Entry() const { return instance->audio.begin()->value; }
 
     CAudioTrackKey* key = nullptr;
+    CSequenceAudioTrack* track = nullptr;
     int32_t emitter = -1;
 };
 
@@ -146,6 +147,27 @@ TEST_F(AudioTrackEval, ARefusedPlayIsAskedForAgainInTheNextStep)
     Move(12, 13);
     EXPECT_TRUE(Audio_IsPlaying(Entry().soundId));
     EXPECT_NEAR(Audio_GetTrackPos(Entry().soundId), 3.0f / 30, 0.03f);
+}
+
+// A pitch track that gives no finite number, step after step: the emitter
+// keeps the pitch the track gave before, and nothing is said, as the game
+// made no call (a line every step would fill the console).
+TEST_F(AudioTrackEval, APitchThatIsNoFiniteNumberLeavesTheEmittersPitchSilently)
+{
+    track->AddChildAtFront(Real("pitch", {1.5f}));
+    Move(10, 11);
+    const CEmitter* state = Audio_GetEmitter(emitter);
+    ASSERT_FLOAT_EQ(state->pitch, 1.5f);
+    for (const float pitch : {NAN, INFINITY}) {
+        SCOPED_TRACE(pitch);
+        track->firstChild->TakeOutOfList();
+        track->AddChildAtFront(Real("pitch", {pitch}));
+        for (float head = 11; head < 16; ++head)
+            Move(head, head + 1);
+        EXPECT_TRUE(Audio_IsPlaying(Entry().soundId));
+        EXPECT_FLOAT_EQ(state->pitch, 1.5f);
+    }
+    EXPECT_EQ(consoles.error.Text().find("pitch"), std::string::npos) << consoles.error.Text();
 }
 
 }  // namespace

@@ -213,15 +213,10 @@ void Audio_EmitterSetGain(int32_t id, float gain)
 void Audio_EmitterSetPitch(int32_t id, float pitch)
 {
     CEmitter* emitter = Emitter_Live(id);
-    if (!emitter || pitch < 0.0f)
-        return;
     // Not a number, the AL sources would keep the pitches they had; infinite,
     // the voices' pitches would be no number either.
-    if (!std::isfinite(pitch)) {
-        Console_Printf("audio_emitter_pitch: pitch %g is not a finite number, the pitch stays %g\n", double(pitch),
-                       double(emitter->pitch));
+    if (!emitter || pitch < 0.0f || !std::isfinite(pitch))
         return;
-    }
     emitter->pitch = pitch;
     Emitter_ForLiveVoices(
         emitter, [](CNoise* voice, uint32_t source) { alSourcef(source, AL_PITCH, Audio_VoiceEffectivePitch(voice)); });

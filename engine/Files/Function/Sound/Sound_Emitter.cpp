@@ -1,5 +1,7 @@
 // The builtins of emitters and the listener: where they are and how they
 // move, falloff, gains and pitches, the master gain, and listener masks.
+#include <cmath>
+
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
 #include "Files/Function/Sound/Sound_NoAudio.h"
@@ -9,6 +11,7 @@
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Play.h"
 #include "Files/Sound/DUVodiDO/AL.h"
+#include "Platform/ErrorPrint.h"
 
 namespace {
 
@@ -98,10 +101,20 @@ void F_AudioEmitterGain(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args
         Audio_EmitterSetGain(Arg_GetInt32(args, 0), Arg_GetFloat(args, 1));
 }
 
+// The game hears of a pitch it gave that is no finite number; a sequence's
+// audio track, which sets its emitter's pitch every step, does not.
 void F_AudioEmitterPitch(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (!SoundBuiltin_NoAudio())
-        Audio_EmitterSetPitch(Arg_GetInt32(args, 0), Arg_GetFloat(args, 1));
+    if (SoundBuiltin_NoAudio())
+        return;
+    const float pitch = Arg_GetFloat(args, 1);
+    const CEmitter* emitter = Emitter_Read(args);
+    if (emitter && !std::isfinite(pitch)) {
+        Console_Printf("audio_emitter_pitch: pitch %g is not a finite number, the pitch stays %g\n", double(pitch),
+                       double(emitter->pitch));
+        return;
+    }
+    Audio_EmitterSetPitch(Arg_GetInt32(args, 0), pitch);
 }
 
 void F_AudioEmitterFalloff(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)

@@ -149,25 +149,34 @@ TEST_F(AudioTrackEval, ARefusedPlayIsAskedForAgainInTheNextStep)
     EXPECT_NEAR(Audio_GetTrackPos(Entry().soundId), 3.0f / 30, 0.03f);
 }
 
-// A pitch track that gives no finite number, step after step: the emitter
-// keeps the pitch the track gave before, and nothing is said, as the game
-// made no call (a line every step would fill the console).
-TEST_F(AudioTrackEval, APitchThatIsNoFiniteNumberLeavesTheEmittersPitchSilently)
+// A gain or pitch track that gives no finite number, step after step: the
+// emitter keeps what the track gave before, and nothing is said, as the
+// game made no call (a line every step would fill the console).
+TEST_F(AudioTrackEval, AGainOrPitchThatIsNoFiniteNumberLeavesTheEmittersSilently)
 {
-    track->AddChildAtFront(Real("pitch", {1.5f}));
-    Move(10, 11);
     const CEmitter* state = Audio_GetEmitter(emitter);
-    ASSERT_FLOAT_EQ(state->pitch, 1.5f);
-    for (const float pitch : {NAN, INFINITY}) {
-        SCOPED_TRACE(pitch);
+    const struct {
+        const char* track;
+        const float CEmitter::*field;
+    } cases[] = {{"gain", &CEmitter::gain}, {"pitch", &CEmitter::pitch}};
+    float head = 10;
+    for (const auto& c : cases) {
+        track->AddChildAtFront(Real(c.track, {0.5f}));
+        Move(head, head + 1);
+        ++head;
+        ASSERT_FLOAT_EQ(state->*c.field, 0.5f) << c.track;
+        for (const float value : {NAN, INFINITY}) {
+            SCOPED_TRACE(std::string(c.track) + " " + std::to_string(value));
+            track->firstChild->TakeOutOfList();
+            track->AddChildAtFront(Real(c.track, {value}));
+            for (int step = 0; step < 3; ++step, ++head)
+                Move(head, head + 1);
+            EXPECT_TRUE(Audio_IsPlaying(Entry().soundId));
+            EXPECT_FLOAT_EQ(state->*c.field, 0.5f);
+        }
         track->firstChild->TakeOutOfList();
-        track->AddChildAtFront(Real("pitch", {pitch}));
-        for (float head = 11; head < 16; ++head)
-            Move(head, head + 1);
-        EXPECT_TRUE(Audio_IsPlaying(Entry().soundId));
-        EXPECT_FLOAT_EQ(state->pitch, 1.5f);
     }
-    EXPECT_EQ(consoles.error.Text().find("pitch"), std::string::npos) << consoles.error.Text();
+    EXPECT_EQ(consoles.error.Text().find("audio_emitter"), std::string::npos) << consoles.error.Text();
 }
 
 }  // namespace

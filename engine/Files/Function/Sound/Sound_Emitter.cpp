@@ -95,26 +95,29 @@ void F_AudioEmitterExists(RValue& result, VXObjectBase*, VXObjectBase*, int, RVa
         Result_SetReal(result, Audio_EmitterExists(Arg_GetInt32(args, 0)) ? 1.0 : 0.0);
 }
 
+// The game hears of a gain or pitch it gave that is no finite number; a
+// sequence's audio track, which sets its emitter's every step, does not.
+bool Emitter_TakesValue(const RValue* args, const char* builtin, const char* what, float CEmitter::*field)
+{
+    const float value = Arg_GetFloat(args, 1);
+    const CEmitter* emitter = Emitter_Read(args);
+    if (!emitter || std::isfinite(value))
+        return true;
+    Console_Printf("%s: %s %g is not a finite number, the %s stays %g\n", builtin, what, double(value), what,
+                   double(emitter->*field));
+    return false;
+}
+
 void F_AudioEmitterGain(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (!SoundBuiltin_NoAudio())
+    if (!SoundBuiltin_NoAudio() && Emitter_TakesValue(args, "audio_emitter_gain", "gain", &CEmitter::gain))
         Audio_EmitterSetGain(Arg_GetInt32(args, 0), Arg_GetFloat(args, 1));
 }
 
-// The game hears of a pitch it gave that is no finite number; a sequence's
-// audio track, which sets its emitter's pitch every step, does not.
 void F_AudioEmitterPitch(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (SoundBuiltin_NoAudio())
-        return;
-    const float pitch = Arg_GetFloat(args, 1);
-    const CEmitter* emitter = Emitter_Read(args);
-    if (emitter && !std::isfinite(pitch)) {
-        Console_Printf("audio_emitter_pitch: pitch %g is not a finite number, the pitch stays %g\n", double(pitch),
-                       double(emitter->pitch));
-        return;
-    }
-    Audio_EmitterSetPitch(Arg_GetInt32(args, 0), pitch);
+    if (!SoundBuiltin_NoAudio() && Emitter_TakesValue(args, "audio_emitter_pitch", "pitch", &CEmitter::pitch))
+        Audio_EmitterSetPitch(Arg_GetInt32(args, 0), Arg_GetFloat(args, 1));
 }
 
 void F_AudioEmitterFalloff(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)

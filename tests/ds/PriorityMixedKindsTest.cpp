@@ -13,89 +13,14 @@
 #include <vector>
 
 #include "Files/Support/DS/Support_DSPriority.h"
+#include "tests/ds/PriorityScanModel.h"
 #include "tests/support/DsTestSupport.h"
 
 namespace prioritymixed {
 
 using namespace dstest;
 
-bool IsWhole(const RValue* v)
-{
-    const uint32_t kind = RValue_Kind(v);
-    return kind == VALUE_INT64 || kind == VALUE_INT32 || kind == VALUE_BOOL;
-}
-
-bool IsNumeric(const RValue* v)
-{
-    return IsWhole(v) || RValue_Kind(v) == VALUE_REAL;
-}
-
-int64_t WholeValueOf(const RValue* v)
-{
-    const uint32_t kind = RValue_Kind(v);
-    return kind == VALUE_INT64 ? v->v64 : kind == VALUE_INT32 ? int64_t(v->v32) : Real_ToInt64(v->real);
-}
-
-double RealOf(const RValue* v)
-{
-    const uint32_t kind = RValue_Kind(v);
-    return kind == VALUE_INT64 ? double(v->v64) : kind == VALUE_INT32 ? double(v->v32) : v->real;
-}
-
-// An int64 against another whole kind by value; two numbers of any other
-// pair as reals at the precision; anything else as values compare.
-int Order(const RValue* a, const RValue* b)
-{
-    if (IsWhole(a) && IsWhole(b) && (RValue_Kind(a) == VALUE_INT64 || RValue_Kind(b) == VALUE_INT64)) {
-        const int64_t x = WholeValueOf(a);
-        const int64_t y = WholeValueOf(b);
-        return x < y ? -1 : x > y ? 1 : 0;
-    }
-    if (IsNumeric(a) && IsNumeric(b)) {
-        RValue x;
-        RValue y;
-        RValue_SetReal(&x, RealOf(a));
-        RValue_SetReal(&y, RealOf(b));
-        return RValue_Compare(&x, &y, g_DsPrecision, false);
-    }
-    return RValue_Compare(a, b, g_DsPrecision, false);
-}
-
-struct Entries {
-    std::vector<Val> values;
-    std::vector<Val> priorities;
-
-    int32_t Extreme(bool highest) const
-    {
-        if (values.empty())
-            return -1;
-        int32_t best = 0;
-        for (int32_t i = 1; i < int32_t(values.size()); ++i) {
-            if (Order(&priorities[size_t(i)].v, &priorities[size_t(best)].v) == (highest ? 1 : -1))
-                best = i;
-        }
-        return best;
-    }
-
-    int32_t Find(double value) const
-    {
-        for (int32_t i = 0; i < int32_t(values.size()); ++i) {
-            RValue wanted;
-            RValue_SetReal(&wanted, value);
-            if (RValue_Compare(&values[size_t(i)].v, &wanted, g_DsPrecision, false) == 0)
-                return i;
-        }
-        return -1;
-    }
-
-    void Remove(int32_t i)
-    {
-        values[size_t(i)] = values.back();
-        priorities[size_t(i)] = priorities.back();
-        values.pop_back();
-        priorities.pop_back();
-    }
-};
+using Entries = priorityscan::Model;
 
 const double kPrecisions[] = {1e-08, 0, 1, 100, 0.5, 1e-3, NAN, INFINITY, -1};
 
@@ -255,15 +180,15 @@ protected:
                 ? Nudged(random, entries->priorities[size_t(entry)])
                 : AnyPriority(random, kinds);
             Call("ds_priority_change_priority", {queue, Real(value), priority});
-            entries->priorities[size_t(entries->Find(value))] = priority;
+            entries->priorities[size_t(entries->Find(Real(value)))] = priority;
         } else if (roll < 90) {
             const double value = entries->values[size_t(AnyOrExtreme(random, *entries))].v.real;
             Call("ds_priority_delete_value", {queue, Real(value)});
-            entries->Remove(entries->Find(value));
+            entries->Remove(entries->Find(Real(value)));
         } else if (roll < 93) {
             const double value = entries->values[random() % entries->values.size()].v.real;
             const Val got = Call("ds_priority_find_priority", {queue, Real(value)});
-            const Val& expected = entries->priorities[size_t(entries->Find(value))];
+            const Val& expected = entries->priorities[size_t(entries->Find(Real(value)))];
             ASSERT_EQ(got.Kind(), expected.Kind()) << where;
             ASSERT_EQ(got.v.v64, expected.v.v64) << where;
         } else if (roll < 96) {

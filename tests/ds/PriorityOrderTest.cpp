@@ -10,75 +10,14 @@
 #include <vector>
 
 #include "Files/Support/DS/Support_DSPriority.h"
+#include "tests/ds/PriorityScanModel.h"
 #include "tests/support/DsTestSupport.h"
 
 namespace {
 
 using namespace dstest;
 
-// A number of any kind as its real, for the scan to compare.
-const RValue* AsReal(const RValue* v, RValue* real)
-{
-    const uint32_t kind = RValue_Kind(v);
-    if (kind != VALUE_INT32 && kind != VALUE_INT64 && kind != VALUE_BOOL)
-        return v;
-    RValue_SetReal(real, kind == VALUE_INT32 ? double(v->v32) : kind == VALUE_INT64 ? double(v->v64) : v->real);
-    return real;
-}
-
-// Two priorities as the scan compares them: an int64 against an int64, int32
-// or bool exactly, by value, other numbers of every kind as reals.
-int ComparePriorities(const RValue* a, const RValue* b)
-{
-    const auto integer = [](const RValue* v) {
-        const uint32_t kind = RValue_Kind(v);
-        return kind == VALUE_INT64 || kind == VALUE_INT32 || kind == VALUE_BOOL;
-    };
-    if (integer(a) && integer(b) && (RValue_Kind(a) == VALUE_INT64 || RValue_Kind(b) == VALUE_INT64)) {
-        const auto whole = [](const RValue* v) {
-            const uint32_t kind = RValue_Kind(v);
-            return kind == VALUE_INT64 ? v->v64 : kind == VALUE_INT32 ? int64_t(v->v32) : int64_t(v->real);
-        };
-        return whole(a) < whole(b) ? -1 : whole(a) > whole(b) ? 1 : 0;
-    }
-    RValue x, y;
-    return RValue_Compare(AsReal(a, &x), AsReal(b, &y), g_DsPrecision, false);
-}
-
-// The entries as the scan sees them.
-struct Model {
-    std::vector<Val> values;
-    std::vector<Val> priorities;
-
-    int32_t Extreme(bool highest) const
-    {
-        if (values.empty())
-            return -1;
-        int32_t best = 0;
-        for (int32_t i = 1; i < int32_t(values.size()); ++i) {
-            if (ComparePriorities(&priorities[size_t(i)].v, &priorities[size_t(best)].v) == (highest ? 1 : -1))
-                best = i;
-        }
-        return best;
-    }
-
-    int32_t Find(const Val& value) const
-    {
-        for (int32_t i = 0; i < int32_t(values.size()); ++i) {
-            if (RValue_Compare(&values[size_t(i)].v, &value.v, g_DsPrecision, false) == 0)
-                return i;
-        }
-        return -1;
-    }
-
-    void Remove(int32_t i)
-    {
-        values[size_t(i)] = values.back();
-        priorities[size_t(i)] = priorities.back();
-        values.pop_back();
-        priorities.pop_back();
-    }
-};
+using priorityscan::Model;
 
 class PriorityOrderTest : public DsTest {
 protected:

@@ -104,19 +104,8 @@ Val Nudged(std::mt19937& random, const Val& priority)
     return Real(priority.v.real + (double(random() % 9) - 5) * 0.35e-8);
 }
 
-class PriorityMixedKinds : public DsTest {
+class PriorityMixedKinds : public priorityscan::QueueFixture {
 protected:
-    void SetUp() override
-    {
-        DsTest::SetUp();
-        queue = Real(Number(Call("ds_priority_create")));
-    }
-
-    const CDS_Priority* Core() const
-    {
-        return static_cast<CDS_Priority*>(DsTable_Get(&g_DsTables[DS_KIND_PRIORITY], int32_t(Number(queue))));
-    }
-
     // After a text round trip the kinds are whatever the text form keeps.
     void TakeStored(Entries* entries) const
     {
@@ -234,7 +223,6 @@ protected:
         }
     }
 
-    Val queue;
     enum class Phase { Grow, Search, Any } phase = Phase::Any;
 };
 

@@ -19,19 +19,8 @@ using namespace dstest;
 
 using priorityscan::Model;
 
-class PriorityOrderTest : public DsTest {
+class PriorityOrderTest : public priorityscan::QueueFixture {
 protected:
-    void SetUp() override
-    {
-        DsTest::SetUp();
-        queue = Real(Number(Call("ds_priority_create")));
-    }
-
-    const CDS_Priority* Core() const
-    {
-        return static_cast<CDS_Priority*>(DsTable_Get(&g_DsTables[DS_KIND_PRIORITY], int32_t(Number(queue))));
-    }
-
     // Adds the entry to the queue and to the model.
     void Add(Model* model, const Val& value, const Val& priority) const
     {
@@ -133,8 +122,6 @@ protected:
             break;
         }
     }
-
-    Val queue;
 };
 
 // 10^4 steps of every operation, the precision changing between them

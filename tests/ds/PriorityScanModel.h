@@ -1,6 +1,7 @@
 // ds_priority's plain scan, written apart from the queue, over entries kept
 // as the queue keeps them: the lowest or highest priority, the earliest
-// entry on ties; a removal moves the last entry into the freed place.
+// entry on ties; a removal moves the last entry into the freed place. And a
+// fixture of one queue.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,8 @@
 
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Support/DS/Support_DS.h"
-#include "tests/support/TestValues.h"
+#include "Files/Support/DS/Support_DSPriority.h"
+#include "tests/support/DsTestSupport.h"
 
 namespace priorityscan {
 
@@ -87,6 +89,23 @@ struct Model {
         values.pop_back();
         priorities.pop_back();
     }
+};
+
+// A fixture with one queue made by its builtin, and the queue itself.
+class QueueFixture : public dstest::DsTest {
+protected:
+    void SetUp() override
+    {
+        DsTest::SetUp();
+        queue = Real(Number(Call("ds_priority_create")));
+    }
+
+    const CDS_Priority* Core() const
+    {
+        return static_cast<CDS_Priority*>(DsTable_Get(&g_DsTables[DS_KIND_PRIORITY], int32_t(Number(queue))));
+    }
+
+    Val queue;
 };
 
 }  // namespace priorityscan

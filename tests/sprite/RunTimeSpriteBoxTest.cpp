@@ -10,6 +10,7 @@
 #include "Files/Sprite/Sprite_Add.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "tests/support/DrawTestSupport.h"
+#include "tests/support/TestValues.h"
 
 namespace {
 

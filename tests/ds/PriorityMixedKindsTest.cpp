@@ -213,8 +213,9 @@ protected:
             phase = Phase((step / phaseSteps) % 3);
             const std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step);
             ASSERT_NO_FATAL_FAILURE(Step(random, &entries, kinds, &nextValue, where));
-            if (step % 64 == 0)
+            if (step % 64 == 0) {
                 ASSERT_NO_FATAL_FAILURE(ExpectSlots(entries, where));
+            }
         }
         while (!entries.values.empty()) {
             const Val got = Call("ds_priority_delete_min", {queue});

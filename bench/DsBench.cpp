@@ -27,6 +27,15 @@
 //   each descending, in turn; and a schedule of int64 times that a real joins
 //   and leaves again, a quarter as many times as it holds times: at 10^4 and
 //   10^5 (goal: 10^5 within 25 times 10^4);
+// - ds_priority drains whose every answer (sampled past 10^4 entries) is
+//   first checked against a plain scan written apart from the queue: at a
+//   precision of 1, int64 times past 2^53 among small reals with one true,
+//   from the highest, and mirrored with an int32 from the lowest; int64s and
+//   int32s in turn going down by 1 at a precision of 100, from either end;
+//   reals half distinct, a quarter a staircase of near ties, a quarter small,
+//   from both ends in turn; 1 / (1 + i), whose neighbours past 10^4 lie
+//   closer than the precision, from the lowest and from both ends in turn:
+//   at 10^4 and 10^5 (goal: 10^5 within 25 times 10^4);
 // - ds_list_add of 1M reals, and ds_list_sort of them;
 // - ds_map_write and ds_map_read of a 1M-entry map, in megabytes of text a second;
 // - ds_map_destroy then ds_map_create among 10k, 100k and 1M live maps, each
@@ -46,6 +55,7 @@
 #include <vector>
 
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Function/DataStructures/DataStructures_Register.h"
 #include "Files/Support/DS/Support_DS.h"
@@ -543,6 +553,282 @@ BENCHMARK(BM_PriorityInt64ScheduleWithARealComingAndGoing)
     ->Arg(10000)
     ->Arg(kTenToTheFive)
     ->Unit(benchmark::kMillisecond);
+
+// ---- Drains checked against a plain scan ----------------------------------
+
+// Two priorities as a plain scan compares them, written apart from the
+// queue: an int64 against an int64, int32 or bool by whole value, other
+// numbers as reals at the precision, anything else as values compare.
+bool PlainIsInteger(const RValue* v)
+{
+    const uint32_t kind = RValue_Kind(v);
+    return kind == VALUE_INT64 || kind == VALUE_INT32 || kind == VALUE_BOOL;
+}
+
+int64_t PlainWhole(const RValue* v)
+{
+    const uint32_t kind = RValue_Kind(v);
+    return kind == VALUE_INT64 ? v->v64 : kind == VALUE_INT32 ? int64_t(v->v32) : int64_t(v->real);
+}
+
+int PlainCompare(const RValue* a, const RValue* b, double precision)
+{
+    if (PlainIsInteger(a) && PlainIsInteger(b) && (RValue_Kind(a) == VALUE_INT64 || RValue_Kind(b) == VALUE_INT64))
+        return PlainWhole(a) < PlainWhole(b) ? -1 : PlainWhole(a) > PlainWhole(b) ? 1 : 0;
+    const auto real = [](const RValue* v, RValue* out) {
+        const uint32_t kind = RValue_Kind(v);
+        if (kind == VALUE_INT64)
+            RValue_SetReal(out, double(v->v64));
+        else if (kind == VALUE_INT32)
+            RValue_SetReal(out, double(v->v32));
+        else
+            return v;
+        return static_cast<const RValue*>(out);
+    };
+    RValue x;
+    RValue y;
+    return RValue_Compare(real(a, &x), real(b, &y), precision, false);
+}
+
+// The entries slot by slot, as the queue keeps them after each removal; the
+// values are the entries' first slots, and slots[value] their slot now.
+struct PlainQueue {
+    std::vector<double> values;
+    std::vector<RValue> priorities;
+    std::vector<int32_t> slots;
+
+    int32_t Extreme(bool highest, double precision) const
+    {
+        int32_t best = 0;
+        for (int32_t i = 1; i < int32_t(priorities.size()); ++i) {
+            if (PlainCompare(&priorities[size_t(i)], &priorities[size_t(best)], precision) == (highest ? 1 : -1))
+                best = i;
+        }
+        return best;
+    }
+
+    void Remove(int32_t i)
+    {
+        values[size_t(i)] = values.back();
+        priorities[size_t(i)] = priorities.back();
+        slots[size_t(values[size_t(i)])] = i;
+        values.pop_back();
+        priorities.pop_back();
+    }
+};
+
+enum class Take { Lowest, Highest, InTurn };
+
+bool TakesHighest(Take take, int step)
+{
+    return take == Take::Highest || (take == Take::InTurn && step % 2);
+}
+
+// Whether the drain's answer at this step is checked: every one up to 10^4
+// entries, past that the first and last hundred and every 97th.
+bool CheckedStep(int step, int count)
+{
+    return count <= 10000 || step < 100 || count - step <= 100 || step % 97 == 0;
+}
+
+RValue FilledQueue(const std::vector<RValue>& priorities)
+{
+    const int32_t add = BuiltinId("ds_priority_add");
+    RValue queue;
+    RValue_SetUndefined(&queue);
+    Call(BuiltinId("ds_priority_create"), &queue, {});
+    RValue result;
+    RValue_SetUndefined(&result);
+    for (size_t i = 0; i < priorities.size(); ++i) {
+        RValue value = RealValue(double(i));
+        RValue priority = priorities[i];
+        Call(add, &result, {&queue, &value, &priority});
+    }
+    return queue;
+}
+
+// The first answer of the drain that differs from the plain scan's; -1 when none.
+int FirstWrongAnswer(const std::vector<RValue>& priorities, Take take, double precision)
+{
+    const int32_t deleteMin = BuiltinId("ds_priority_delete_min");
+    const int32_t deleteMax = BuiltinId("ds_priority_delete_max");
+    RValue queue = FilledQueue(priorities);
+    PlainQueue plain;
+    for (size_t i = 0; i < priorities.size(); ++i) {
+        plain.values.push_back(double(i));
+        plain.slots.push_back(int32_t(i));
+    }
+    plain.priorities = priorities;
+    const int count = int(priorities.size());
+    RValue result;
+    RValue_SetUndefined(&result);
+    int wrong = -1;
+    for (int step = 0; step < count && wrong < 0; ++step) {
+        const bool highest = TakesHighest(take, step);
+        Call(highest ? deleteMax : deleteMin, &result, {&queue});
+        if (!CheckedStep(step, count)) {
+            // Unchecked, the answer is still the entry the queue let go.
+            plain.Remove(plain.slots[size_t(result.real)]);
+            continue;
+        }
+        const int32_t expected = plain.Extreme(highest, precision);
+        if (result.real != plain.values[size_t(expected)])
+            wrong = step;
+        plain.Remove(expected);
+    }
+    DS_FreeAll();
+    return wrong;
+}
+
+// The drain timed, after one drain checked against the plain scan.
+void CheckedDrain(benchmark::State& state, const std::vector<RValue>& priorities, Take take, double precision)
+{
+    RValue result;
+    RValue_SetUndefined(&result);
+    RValue tolerance = RealValue(precision);
+    Call(BuiltinId("ds_set_precision"), &result, {&tolerance});
+    const int wrong = FirstWrongAnswer(priorities, take, precision);
+    const int32_t deleteMin = BuiltinId("ds_priority_delete_min");
+    const int32_t deleteMax = BuiltinId("ds_priority_delete_max");
+    const int count = int(priorities.size());
+    for (auto _ : state) {
+        RValue queue = FilledQueue(priorities);
+        for (int step = 0; step < count; ++step) {
+            Call(TakesHighest(take, step) ? deleteMax : deleteMin, &result, {&queue});
+            benchmark::DoNotOptimize(result.real);
+        }
+        state.PauseTiming();
+        DS_FreeAll();
+        state.ResumeTiming();
+    }
+    tolerance = RealValue(1e-8);
+    Call(BuiltinId("ds_set_precision"), &result, {&tolerance});
+    if (wrong >= 0)
+        state.SkipWithError(("answer " + std::to_string(wrong) + " differs from the plain scan's").c_str());
+    state.SetItemsProcessed(int64_t(state.iterations()) * count * 2);
+}
+
+RValue Int32Value(int32_t n)
+{
+    RValue value;
+    value.v64 = 0;
+    value.v32 = n;
+    value.flags = 0;
+    value.kind = VALUE_INT32;
+    return value;
+}
+
+RValue BoolValue(bool b)
+{
+    RValue value = RealValue(b ? 1.0 : 0.0);
+    value.kind = VALUE_BOOL;
+    return value;
+}
+
+// At a precision of 1, int64 times past 2^53 in no order, small reals
+// between them and one true: drained from the highest, or mirrored (the
+// times negated, an int32 for the true) from the lowest.
+std::vector<RValue> TimesAndSmallReals(int count, bool mirrored)
+{
+    std::mt19937 random(29);
+    std::vector<RValue> priorities;
+    const int64_t sign = mirrored ? -1 : 1;
+    for (int i = 0; i < count; ++i) {
+        const int64_t time = (int64_t(1) << 60) + int64_t(random() % (uint32_t(1) << 30)) * 1000;
+        priorities.push_back(i % 2 ? Int64Value(sign * time) : RealValue(double(sign) * (random() % 1000) / 10.0));
+    }
+    priorities[size_t(count / 2)] = mirrored ? Int32Value(-5) : BoolValue(true);
+    return priorities;
+}
+
+void BM_PriorityDrainTimesSmallRealsAndATrue(benchmark::State& state)
+{
+    CheckedDrain(state, TimesAndSmallReals(int(state.range(0)), false), Take::Highest, 1.0);
+}
+BENCHMARK(BM_PriorityDrainTimesSmallRealsAndATrue)->Arg(10000)->Arg(kTenToTheFive)->Unit(benchmark::kMillisecond);
+
+void BM_PriorityDrainNegatedTimesSmallRealsAndAnInt32(benchmark::State& state)
+{
+    CheckedDrain(state, TimesAndSmallReals(int(state.range(0)), true), Take::Lowest, 1.0);
+}
+BENCHMARK(BM_PriorityDrainNegatedTimesSmallRealsAndAnInt32)
+    ->Arg(10000)
+    ->Arg(kTenToTheFive)
+    ->Unit(benchmark::kMillisecond);
+
+// Int64s and int32s in turn, going down by 1, at a precision of 100: the
+// int32s are near ties of each other, the int64s exact steps.
+std::vector<RValue> DescendingInt64sAndInt32s(int count)
+{
+    std::vector<RValue> priorities;
+    for (int i = 0; i < count; ++i)
+        priorities.push_back(i % 2 ? Int32Value(count - i) : Int64Value(count - i));
+    return priorities;
+}
+
+void BM_PriorityDrainInt64sAndInt32sDownBy1FromHighest(benchmark::State& state)
+{
+    CheckedDrain(state, DescendingInt64sAndInt32s(int(state.range(0))), Take::Highest, 100.0);
+}
+BENCHMARK(BM_PriorityDrainInt64sAndInt32sDownBy1FromHighest)
+    ->Arg(10000)
+    ->Arg(kTenToTheFive)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_PriorityDrainInt64sAndInt32sDownBy1FromLowest(benchmark::State& state)
+{
+    CheckedDrain(state, DescendingInt64sAndInt32s(int(state.range(0))), Take::Lowest, 100.0);
+}
+BENCHMARK(BM_PriorityDrainInt64sAndInt32sDownBy1FromLowest)
+    ->Arg(10000)
+    ->Arg(kTenToTheFive)
+    ->Unit(benchmark::kMillisecond);
+
+// Reals: half distinct, a quarter a descending staircase of near ties (each
+// 0.6 of the precision below the one before), a quarter small, in turn.
+std::vector<RValue> DistinctStaircaseAndSmall(int count)
+{
+    std::mt19937 random(31);
+    std::uniform_real_distribution<double> distinct(0, 1e6);
+    std::vector<RValue> priorities;
+    for (int i = 0; i < count; ++i) {
+        const int kind = i % 4;
+        priorities.push_back(RealValue(kind < 2        ? distinct(random)
+                                           : kind == 2 ? 5e5 - i * 0.6e-8
+                                                       : (random() % 100) * 1e-3));
+    }
+    return priorities;
+}
+
+void BM_PriorityDrainDistinctStaircaseAndSmallInTurn(benchmark::State& state)
+{
+    CheckedDrain(state, DistinctStaircaseAndSmall(int(state.range(0))), Take::InTurn, 1e-8);
+}
+BENCHMARK(BM_PriorityDrainDistinctStaircaseAndSmallInTurn)
+    ->Arg(10000)
+    ->Arg(kTenToTheFive)
+    ->Unit(benchmark::kMillisecond);
+
+// 1 / (1 + i): past i near 10^4 neighbours lie closer than the precision.
+std::vector<RValue> Reciprocals(int count)
+{
+    std::vector<RValue> priorities;
+    for (int i = 0; i < count; ++i)
+        priorities.push_back(RealValue(1.0 / (1.0 + i)));
+    return priorities;
+}
+
+void BM_PriorityDrainReciprocalsFromLowest(benchmark::State& state)
+{
+    CheckedDrain(state, Reciprocals(int(state.range(0))), Take::Lowest, 1e-8);
+}
+BENCHMARK(BM_PriorityDrainReciprocalsFromLowest)->Arg(10000)->Arg(kTenToTheFive)->Unit(benchmark::kMillisecond);
+
+void BM_PriorityDrainReciprocalsInTurn(benchmark::State& state)
+{
+    CheckedDrain(state, Reciprocals(int(state.range(0))), Take::InTurn, 1e-8);
+}
+BENCHMARK(BM_PriorityDrainReciprocalsInTurn)->Arg(10000)->Arg(kTenToTheFive)->Unit(benchmark::kMillisecond);
 
 void BM_StdPriorityQueueAddDelete(benchmark::State& state)
 {

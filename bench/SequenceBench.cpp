@@ -17,6 +17,11 @@
 // are printed at the end (goal: within 5, linear in the elements); eight
 // messages to 1,000 and to 8,000 elements whose method switches its
 // instance's sequence at each (goal: within 16 times, printed at the end).
+// Removals: 2,000 and 20,000 elements removed by their own message methods,
+// by the first element's method, half of twice as many by plain code, and
+// by the Create events of the instances their first uses make, in the
+// thread's processor time, each run after a sweep of the caches (goal:
+// within 14 times, printed at the end).
 // Track paths:
 // finding one of 10,000 8-item paths in an instance-track map, next to
 // std::unordered_map with the same hash.
@@ -35,6 +40,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <string>
@@ -621,7 +627,12 @@ void Hear(VXObjectBase*, VXObjectBase*)
     ++g_Heard;
 }
 
-LinkCode g_ListenerRows[1] = {{"lxl_Object_bench_Other_76", reinterpret_cast<void (*)()>(Hear), nullptr}};
+void BreakLastElement(VXObjectBase*, VXObjectBase*);
+
+// The listener's broadcast event, and the Create event of the object whose
+// instances the removal benchmarks' instance tracks make.
+LinkCode g_ListenerRows[2] = {{"lxl_Object_bench_Other_76", reinterpret_cast<void (*)()>(Hear), nullptr},
+                              {"lxl_Object_breaker_Create_0", reinterpret_cast<void (*)()>(BreakLastElement), nullptr}};
 
 // A room of listeners, and a keyframe of one message queued as one step's worth.
 void QueueMessages()
@@ -630,12 +641,15 @@ void QueueMessages()
         lxdata::ObjectDesc listener;
         listener.name = "listener";
         listener.events = {{EVENT_OTHER, SEQUENCE_EVENT_BROADCAST_MESSAGE, 0}};
+        lxdata::ObjectDesc breaker;
+        breaker.name = "breaker";
+        breaker.events = {{EVENT_CREATE, 0, 1}};
         static GameLinkRecord link{};
-        link.codeCount = 1;
+        link.codeCount = 2;
         link.code = g_ListenerRows;
-        Bench_StartGame(
-            Bench_GameData({listener}, {Bench_GridRoom("listening", kListeners, 10, 8, 8)}, 100000 + kListeners),
-            &link);
+        Bench_StartGame(Bench_GameData({listener, breaker}, {Bench_GridRoom("listening", kListeners, 10, 8, 8)},
+                                       100000 + kListeners),
+                        &link);
         auto* key = new CMessageEventKey();
         key->messageCount = 1;
         key->messages = static_cast<char**>(LX_ALLOC(sizeof(char*), false));
@@ -863,6 +877,238 @@ void BM_MessagePassSwitching(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * elements * kSwitchMessages);
 }
 BENCHMARK(BM_MessagePassSwitching)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(8000);
+
+// ---- Removing sequence elements ----------------------------------------
+// Elements removed each way, 2,000 and 20,000 of them: each element's
+// message method destroys its own element; the first element's method
+// destroys every element, last to first; plain code destroys every other
+// element; the first use of each element makes an instance whose Create
+// event destroys the last element listed. Goal: the removal of 20,000
+// within 14 times that of 2,000 each way (printed at the end).
+
+constexpr int kBreakerObject = 1;
+// Runs of each size: every run makes its room and sweeps the caches first.
+constexpr int kRemovalRuns = 20;
+
+int32_t g_layerSequenceDestroy = -1;
+int64_t g_ownMethodsCalled = 0;
+
+// The element each sequence instance plays, by the instance's slot.
+std::vector<int32_t> g_elementOfInstance;
+
+void DestroyElement(int32_t id)
+{
+    RValue arg;
+    RValue_SetReal(&arg, id);
+    RValue* argv[1] = {&arg};
+    RValue result;
+    RValue_SetUndefined(&result);
+    Builtin_Call(nullptr, nullptr, &result, 1, g_layerSequenceDestroy, argv);
+    RValue_Free(&result);
+}
+
+void BreakLastElement(VXObjectBase*, VXObjectBase*)
+{
+    const RoomIdList& list = Room_Current->sequenceElementIds;
+    if (list.count > 0)
+        DestroyElement(list.ids[list.count - 1]);
+}
+
+void F_BenchDestroyOwnElement(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue*)
+{
+    RValue_SetUndefined(&result);
+    ++g_ownMethodsCalled;
+    DestroyElement(g_elementOfInstance[size_t(static_cast<const CSequenceInstance*>(self)->index)]);
+}
+
+void F_BenchDestroyAllElements(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
+{
+    RValue_SetUndefined(&result);
+    const RoomIdList& list = Room_Current->sequenceElementIds;
+    while (list.count > 0)
+        DestroyElement(list.ids[list.count - 1]);
+}
+
+// A looping sequence of one message at 0.5 whose broadcast method is the
+// native function, or of one instance track making a breaker, or of neither.
+CSequence* RemovingSequence(const char* function, bool makesBreakers)
+{
+    QueueMessages();
+    Sequence_ClearEventQueues();
+    if (g_layerSequenceDestroy < 0 && !Function_Find("layer_sequence_destroy", &g_layerSequenceDestroy)) {
+        LayerFunctions_Init();
+        Function_Find("layer_sequence_destroy", &g_layerSequenceDestroy);
+    }
+    CSequence* sequence = LoopingSequence();
+    if (makesBreakers) {
+        auto* track = new CSequenceInstanceTrack();
+        auto* channels = new Keyframe<CInstanceTrackKey>::ChannelMap(1);
+        auto* key = new CInstanceTrackKey();
+        key->objectIndex = kBreakerObject;
+        channels->Insert(0, key);
+        track->GetOwnStore()->AddKeyframe(0.0f, 60.0f, false, false, channels);
+        sequence->AddTrackAtFront(track);
+        return sequence;
+    }
+    if (!function)
+        return sequence;
+    auto* key = new CMessageEventKey();
+    key->messageCount = 1;
+    key->messages = static_cast<char**>(LX_ALLOC(sizeof(char*), false));
+    key->messages[0] = String_Duplicate("go");
+    auto* channels = new Keyframe<CMessageEventKey>::ChannelMap(1);
+    channels->Insert(0, key);
+    sequence->messageEventKeyframes->AddKeyframe(0.5f, 1.0f, false, false, channels);
+    int32_t index = -1;
+    if (!Function_Find(function, &index)) {
+        Function_Add(function,
+                     strcmp(function, "bench_destroy_own_element") == 0 ? F_BenchDestroyOwnElement
+                                                                        : F_BenchDestroyAllElements,
+                     0, false);
+        Function_Find(function, &index);
+    }
+    RValue functionValue;
+    RValue_SetReal(&functionValue, index);
+    RValue method;
+    RValue_SetUndefined(&method);
+    Method_Create(method, &functionValue, nullptr);
+    sequence->AddRValue("event_broadcast_message", &method, 0);
+    return sequence;
+}
+
+// A room of elements playing the sequence from head 0, on an instance layer
+// too, so that breakers can stand on it.
+CRoom* RoomOfElements(CSequence* sequence, int elements)
+{
+    auto* room = new CRoom();
+    CLayer* layer = Layer_Create(room, 0, "Sequences");
+    for (int i = 0; i < elements; ++i) {
+        CLayerSequenceElement* element = Layer_NewSequenceElement();
+        element->sequenceIndex = sequence->index;
+        Layer_AddElement(room, layer, element, true);
+        g_elementOfInstance.resize(size_t(g_SequenceManager.instances.capacity));
+        g_elementOfInstance[size_t(element->instanceId)] = element->id;
+    }
+    return room;
+}
+
+enum class Removal { OwnMethods, FirstMethodAll, PlainCode, FirstUses };
+
+// The thread's own processor time: the machine's other work, and the
+// collector's thread, are no part of a removal.
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// A step's other work between the making of the elements and their removal:
+// a sweep of more memory than the caches hold, so that a run of 2,000 and
+// one of 20,000 both find the elements where a game's removal finds them.
+void SweepCaches()
+{
+    static std::vector<uint64_t> block(size_t(64) << 17);
+    uint64_t sum = 0;
+    for (uint64_t& word : block)
+        sum += ++word;
+    benchmark::DoNotOptimize(sum);
+}
+
+FrameTimes g_removals[4][2];
+
+// Times the removal of `removed` elements the way given, a new room each
+// time; the checks after each run: the elements left, and every element's
+// method called once.
+void TimeRemovals(benchmark::State& state, Removal way)
+{
+    if (!Layer_PoolsReady)
+        Layer_InitPools();
+    const int removed = int(state.range(0));
+    const bool half = way == Removal::PlainCode || way == Removal::FirstUses;
+    const int elements = half ? 2 * removed : removed;
+    static CSequence* sequences[4] = {};
+    CSequence*& sequence = sequences[int(way)];
+    const char* methods[] = {"bench_destroy_own_element", "bench_destroy_all_elements", nullptr, nullptr};
+    if (!sequence)
+        sequence = RemovingSequence(methods[int(way)], way == Removal::FirstUses);
+    CRoom* outer = Room_Current;
+    double seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CRoom* room = RoomOfElements(sequence, elements);
+        Room_Current = room;
+        std::vector<int32_t> halfIds;
+        for (int32_t i = 0; i < room->sequenceElementIds.count; i += 2)
+            halfIds.push_back(room->sequenceElementIds.ids[i]);
+        g_ownMethodsCalled = 0;
+        SweepCaches();
+        state.ResumeTiming();
+        const double start = ThreadSeconds();
+        if (way == Removal::PlainCode) {
+            for (const int32_t id : halfIds)
+                DestroyElement(id);
+        } else {
+            Sequence_UpdateAll(&g_SequenceManager, room);
+        }
+        seconds += ThreadSeconds() - start;
+        state.PauseTiming();
+        const int left = room->sequenceElementIds.count;
+        Room_Current = outer;
+        delete room;
+        Sequence_ClearEventQueues();
+        // The instances the last run let go are freed, so that each run meets a heap of the same size.
+        GC_Collect(GC_LOAD_GENERATION);
+        GC_WaitForThread();
+        state.ResumeTiming();
+        if (left != elements - removed)
+            state.SkipWithError("the elements were not removed");
+        if (way == Removal::OwnMethods && g_ownMethodsCalled != removed)
+            state.SkipWithError("an element's method was not called once");
+    }
+    g_removals[int(way)][removed == 2000 ? 0 : 1].Add(seconds, int64_t(state.iterations()));
+    state.SetItemsProcessed(int64_t(state.iterations()) * removed);
+}
+
+void BM_RemoveElementsByTheirOwnMethods(benchmark::State& state)
+{
+    TimeRemovals(state, Removal::OwnMethods);
+}
+BENCHMARK(BM_RemoveElementsByTheirOwnMethods)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Iterations(kRemovalRuns);
+
+void BM_RemoveElementsByTheFirstMethod(benchmark::State& state)
+{
+    TimeRemovals(state, Removal::FirstMethodAll);
+}
+BENCHMARK(BM_RemoveElementsByTheFirstMethod)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Iterations(kRemovalRuns);
+
+void BM_RemoveHalfTheElementsByPlainCode(benchmark::State& state)
+{
+    TimeRemovals(state, Removal::PlainCode);
+}
+BENCHMARK(BM_RemoveHalfTheElementsByPlainCode)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Iterations(kRemovalRuns);
+
+void BM_RemoveElementsFromFirstUses(benchmark::State& state)
+{
+    TimeRemovals(state, Removal::FirstUses);
+}
+BENCHMARK(BM_RemoveElementsFromFirstUses)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Iterations(kRemovalRuns);
 
 constexpr int kPaths = 10000;
 constexpr int kPathItems = 8;
@@ -1331,6 +1577,16 @@ int main(int argc, char** argv)
                g_switchingPass[0].PerFrame() * 1000, g_switchingPass[1].PerFrame() * 1000,
                g_switchingPass[1].PerFrame() / g_switchingPass[0].PerFrame(),
                g_switchingPass[1].best / g_switchingPass[0].best);
+    const char* removals[] = {"by their own methods", "by the first element's method", "half by plain code",
+                              "from first uses"};
+    for (int way = 0; way < 4; ++way) {
+        const FrameTimes* times = g_removals[way];
+        if (times[0].frames && times[1].frames)
+            printf("removing elements %s, 2,000 %.3f ms, 20,000 %.3f ms: ratio %.2f, fastest runs ratio %.2f "
+                   "(goal <= 14)\n",
+                   removals[way], times[0].PerFrame() * 1000, times[1].PerFrame() * 1000,
+                   times[1].PerFrame() / times[0].PerFrame(), times[1].best / times[0].best);
+    }
     if (g_sequenceDraw.frames && g_rawDraw.frames)
         printf("sequence elements %.2f ms/frame, hand-written GL %.2f ms/frame: ratio %.3f, fastest runs %.2f and "
                "%.2f ms/frame: ratio %.3f (goal <= 2)\n",

@@ -57,6 +57,9 @@ struct RollbackDeserialiser {
     RollbackReadMode mode = RollbackReadMode::State;
     int32_t depth = 0;
     bool failed = false;
+    // A sprite may have changed since the save: the saved boxes may be of a
+    // sprite as it no longer is, and the instances read make theirs again.
+    bool boxesMayBeStale = false;
 };
 
 void RollbackDeserialiser_Init(RollbackDeserialiser* d, std::span<const int32_t> instanceIds,

@@ -37,7 +37,7 @@ void ApplyFlags(CInstance* instance, uint32_t saved)
         ++g_DeferredDestroyCount;
 }
 
-void ApplyFields(CInstance* instance, const RollbackInstanceFields& f)
+void ApplyFields(CInstance* instance, const RollbackInstanceFields& f, bool boxMayBeStale)
 {
     instance->spriteIndex = f.spriteIndex;
     RollbackRecord_PutRuns(instance, f);
@@ -51,6 +51,8 @@ void ApplyFields(CInstance* instance, const RollbackInstanceFields& f)
     instance->bboxRight = f.bbox[1];
     instance->bboxTop = f.bbox[2];
     instance->bboxBottom = f.bbox[3];
+    if (boxMayBeStale)
+        instance->instanceFlags |= INSTANCE_FLAG_BBOX_DIRTY;
     if (f.persistent > 0)
         instance->instanceFlags |= INSTANCE_FLAG_PERSISTENT;
     else
@@ -84,7 +86,7 @@ bool RollbackDeserialiser_ReadInstance(RollbackDeserialiser* d, IBuffer* buffer,
     ApplyFlags(instance, fields.flags);
     if (isNew)
         instance->SetObjectIndex(fields.objectIndex, !(fields.flags & INSTANCE_FLAG_DEACTIVATED));
-    ApplyFields(instance, fields);
+    ApplyFields(instance, fields, d->boxesMayBeStale);
     if (fields.hasPath > 0)
         ApplyPath(instance, path);
     instance->layerId = tail.layerId;

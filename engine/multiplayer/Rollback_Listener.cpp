@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Files/Buffer/Buffer_Standard.h"
+#include "Files/Object/Instance_SpriteLists.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "Lumbrix/FrameState.h"
@@ -37,10 +38,13 @@ uint8_t* NewStateBlock(int32_t* capacity)
 
 // The objects of a state the session holds, by RefID: its load restores
 // the plain structs among them in place where they survive. A free entry
-// has no state and keeps its list's room for the next save.
+// has no state and keeps its list's room for the next save. Sprites are no
+// part of a state: the count of sprite changes at the save tells its load
+// whether the saved boxes still hold.
 struct SavedObjects {
     const uint8_t* state = nullptr;
     std::vector<RollbackSavedObject> objects;
+    uint64_t spriteChanges = 0;
 };
 
 std::vector<SavedObjects>& SavedObjectLists()
@@ -101,6 +105,7 @@ bool LXSessionListener::SaveGameState(uint8_t** state, int32_t* size, uint8_t** 
     // Alignment 1: the data starts the block, which the session now owns.
     *state = buffer.data;
     saved->state = buffer.data;
+    saved->spriteChanges = InstanceSprites_Changes();
     buffer.ownsMemory = false;
     return true;
 }
@@ -121,7 +126,8 @@ bool LXSessionListener::LoadGameState(const uint8_t* state, int32_t size, const 
     std::span<const RollbackSavedObject> objects;
     if (saved)
         objects = saved->objects;
-    if (!Rollback_RestoreInstances(&buffer, instanceList, instanceListSize, objects))
+    const bool spritesChanged = !saved || saved->spriteChanges != InstanceSprites_Changes();
+    if (!Rollback_RestoreInstances(&buffer, instanceList, instanceListSize, objects, spritesChanged))
         return false;
     InputBuffer& inputs = Rollback_GetPreviousSyncedInputs();
     RandomState random;

@@ -148,7 +148,7 @@ struct RestoreState {
 }  // namespace
 
 bool Rollback_RestoreInstances(IBuffer* buffer, const uint8_t* idList, int32_t idListSize,
-                               std::span<const RollbackSavedObject> objects)
+                               std::span<const RollbackSavedObject> objects, bool spritesChanged)
 {
     static RestoreState state;
     std::vector<int32_t>& ids = state.ids;
@@ -163,6 +163,7 @@ bool Rollback_RestoreInstances(IBuffer* buffer, const uint8_t* idList, int32_t i
     RollbackDeserialiser& d = state.d;
     RollbackDeserialiser_Init(&d, ids);
     d.savedObjects = objects;
+    d.boxesMayBeStale = spritesChanged;
     RollbackRead<int32_t>(&d, buffer);
     for (int32_t id : ids) {
         CInstance* instance = live.Find(id)->value;

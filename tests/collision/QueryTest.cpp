@@ -8,6 +8,8 @@
 #include "Files/Object/Instance_Collision.h"
 #include "Files/Object/Instance_Commands.h"
 #include "Files/Path/MotionPlanning_Grid.h"
+#include "Files/Run/Run_Frame.h"
+#include "Files/Run/Run_Step.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "Files/Support/DS/Support_DSList.h"
@@ -344,6 +346,74 @@ TEST_F(Queries, MoveOutsideLeavesAndBounceTurnsAround)
     self->SetHSpeed(4);
     Command_MoveBounce(self, false, false);
     EXPECT_EQ(self->hspeed, -4.0f);
+}
+
+// The instance a plain scan of the running room finds at the point: every
+// instance shows a 16 x 16 block with its origin at the corner.
+int32_t ScannedHit(float x, float y, int32_t target)
+{
+    int32_t found = -4;
+    for (const CInstance* i = Room_Current->activeHead; i; i = i->nextInstance) {
+        const bool named = target == -3 || i->objectIndex == target || i->id == target;
+        if (named && x >= i->x && x < i->x + 16 && y >= i->y && y < i->y + 16)
+            found = i->id;
+    }
+    return found;
+}
+
+// A test may start a game again after queries filled its collision tree;
+// then the game goes between rooms, a persistent one among them, restarts
+// and takes a room's new contents, the instances querying each time. Every
+// answer is the plain scan's, also for the games started before.
+TEST_F(Queries, AnswersAreAPlainScansAfterANewStartAndAcrossRoomsAndRestarts)
+{
+    lxdata::ObjectDesc box = ObjectNamed("box");
+    box.sprite = 0;
+    box.solid = true;
+    lxdata::ObjectDesc wall = ObjectNamed("wall");
+    wall.sprite = 0;
+    const std::vector<std::optional<lxdata::RoomDesc>> rooms = {
+        RoomWith({Placed(0, 100001, 100, 100), Placed(1, 100002, 300, 300)}),
+        RoomWith({Placed(0, 100003, 10, 10), Placed(1, 100004, 200, 200)}, true),
+        RoomWith({Placed(0, 100005, 50, 50)}),
+    };
+    const auto expectScanned = [](const std::string& where) {
+        for (const float at : {15.0f, 55.0f, 105.0f, 205.0f, 305.0f}) {
+            for (const int32_t target : {0, 1, -3}) {
+                const int32_t expected = ScannedHit(at, at, target);
+                EXPECT_EQ(RefIdOf(Call("collision_point", {Real(at), Real(at), Real(target), Real(0), Real(0)})),
+                          expected)
+                    << where << " at " << at << " of " << target;
+                if (expected < 0)
+                    continue;
+                EXPECT_EQ(RefIdOf(Call("collision_point", {Real(at), Real(at), Real(expected), Real(0), Real(0)})),
+                          expected)
+                    << where << " at " << at << " by id";
+            }
+        }
+        for (CInstance* i = Room_Current->activeHead; i; i = i->nextInstance)
+            CallOn(i, nullptr, "instance_place", {Real(i->x), Real(i->y), Real(-3)});
+    };
+    for (int game = 0; game < 3; ++game) {
+        Start({box, wall}, rooms);
+        ASSERT_EQ(Block(16), 0);
+        Sprite_InvalidateInstanceBBoxes(0);
+        expectScanned("game " + std::to_string(game));
+    }
+    for (const char* step : {"goto 1", "goto 0", "restart", "goto 2", "goto 1", "assign", "goto 0", "restart", "goto 1",
+                             "restart", "goto 1", "goto 2", "goto 1"}) {
+        Run_Step();
+        if (step[0] == 'g')
+            Call("room_goto", {Real(step[5] - '0')});
+        else if (step[0] == 'r')
+            Call("game_restart");
+        else
+            Call("room_assign", {Real(2), Real(0)});
+        ASSERT_FALSE(Run_ProcessPendingRoom());
+        expectScanned(step);
+        Run_Step();
+        expectScanned(std::string("a step after ") + step);
+    }
 }
 
 }  // namespace

@@ -10,89 +10,17 @@
 #include <vector>
 
 #include "Files/Support/DS/Support_DSPriority.h"
+#include "tests/ds/PriorityScanModel.h"
 #include "tests/support/DsTestSupport.h"
 
 namespace {
 
 using namespace dstest;
 
-// A number of any kind as its real, for the scan to compare.
-const RValue* AsReal(const RValue* v, RValue* real)
-{
-    const uint32_t kind = RValue_Kind(v);
-    if (kind != VALUE_INT32 && kind != VALUE_INT64 && kind != VALUE_BOOL)
-        return v;
-    RValue_SetReal(real, kind == VALUE_INT32 ? double(v->v32) : kind == VALUE_INT64 ? double(v->v64) : v->real);
-    return real;
-}
+using priorityscan::Model;
 
-// Two priorities as the scan compares them: an int64 against an int64, int32
-// or bool exactly, by value, other numbers of every kind as reals.
-int ComparePriorities(const RValue* a, const RValue* b)
-{
-    const auto integer = [](const RValue* v) {
-        const uint32_t kind = RValue_Kind(v);
-        return kind == VALUE_INT64 || kind == VALUE_INT32 || kind == VALUE_BOOL;
-    };
-    if (integer(a) && integer(b) && (RValue_Kind(a) == VALUE_INT64 || RValue_Kind(b) == VALUE_INT64)) {
-        const auto whole = [](const RValue* v) {
-            const uint32_t kind = RValue_Kind(v);
-            return kind == VALUE_INT64 ? v->v64 : kind == VALUE_INT32 ? int64_t(v->v32) : int64_t(v->real);
-        };
-        return whole(a) < whole(b) ? -1 : whole(a) > whole(b) ? 1 : 0;
-    }
-    RValue x, y;
-    return RValue_Compare(AsReal(a, &x), AsReal(b, &y), g_DsPrecision, false);
-}
-
-// The entries as the scan sees them.
-struct Model {
-    std::vector<Val> values;
-    std::vector<Val> priorities;
-
-    int32_t Extreme(bool highest) const
-    {
-        if (values.empty())
-            return -1;
-        int32_t best = 0;
-        for (int32_t i = 1; i < int32_t(values.size()); ++i) {
-            if (ComparePriorities(&priorities[size_t(i)].v, &priorities[size_t(best)].v) == (highest ? 1 : -1))
-                best = i;
-        }
-        return best;
-    }
-
-    int32_t Find(const Val& value) const
-    {
-        for (int32_t i = 0; i < int32_t(values.size()); ++i) {
-            if (RValue_Compare(&values[size_t(i)].v, &value.v, g_DsPrecision, false) == 0)
-                return i;
-        }
-        return -1;
-    }
-
-    void Remove(int32_t i)
-    {
-        values[size_t(i)] = values.back();
-        priorities[size_t(i)] = priorities.back();
-        values.pop_back();
-        priorities.pop_back();
-    }
-};
-
-class PriorityOrderTest : public DsTest {
+class PriorityOrderTest : public priorityscan::QueueFixture {
 protected:
-    void SetUp() override
-    {
-        DsTest::SetUp();
-        queue = Real(Number(Call("ds_priority_create")));
-    }
-
-    const CDS_Priority* Core() const
-    {
-        return static_cast<CDS_Priority*>(DsTable_Get(&g_DsTables[DS_KIND_PRIORITY], int32_t(Number(queue))));
-    }
-
     // Adds the entry to the queue and to the model.
     void Add(Model* model, const Val& value, const Val& priority) const
     {
@@ -194,8 +122,6 @@ protected:
             break;
         }
     }
-
-    Val queue;
 };
 
 // 10^4 steps of every operation, the precision changing between them
@@ -751,6 +677,70 @@ TEST_F(PriorityOrderTest, AStaircaseIsScannedAgainOnlyFromTheRunAnEditReaches)
             ASSERT_NO_FATAL_FAILURE(Take(&model, highest)) << highest;
         EXPECT_LT(Core()->scanned - before, 3000 * 64) << highest;
     }
+}
+
+// Drains whose deletes move the last entry into the middle and whose answers
+// follow near ties or exact steps met at shifting offsets: int64 times past
+// 2^53 among small reals with one true (or, mirrored, an int32) at a
+// precision of 1; int64s and int32s in turn going down by 1 at a precision
+// of 100; reals half distinct, a quarter a staircase of near ties and a
+// quarter small; 1 / (1 + i), whose neighbours past i = 1,000 lie closer than
+// a precision of 1e-6. Every answer is the scan's, none is left to the scan,
+// and the questions together look at fewer than 64 entries each: a question
+// that scans its way from an edit looks at thousands.
+TEST_F(PriorityOrderTest, DrainsThatMoveTheLastEntryIntoTheMiddleLookAtFewEntries)
+{
+    constexpr int32_t kCount = 4000;
+    enum Ends { kLowest, kHighest, kInTurn };
+    struct Case {
+        const char* name;
+        double precision;
+        Ends ends;
+        Val (*make)(int32_t, std::mt19937&);
+    } cases[] = {
+        {"times and a true", 1.0, kHighest,
+         [](int32_t i, std::mt19937& random) {
+             if (i == kCount / 2)
+                 return Bool(true);
+             const int64_t time = (int64_t(1) << 60) + int64_t(random() % (1u << 30)) * 1000;
+             return i % 2 ? Int64(time) : Real(double(random() % 1000) / 10.0);
+         }},
+        {"negated times and an int32", 1.0, kLowest,
+         [](int32_t i, std::mt19937& random) {
+             if (i == kCount / 2)
+                 return Int32(-5);
+             const int64_t time = (int64_t(1) << 60) + int64_t(random() % (1u << 30)) * 1000;
+             return i % 2 ? Int64(-time) : Real(-double(random() % 1000) / 10.0);
+         }},
+        {"int64s and int32s down by 1, highest", 100.0, kHighest,
+         [](int32_t i, std::mt19937&) { return i % 2 ? Int32(kCount - i) : Int64(kCount - i); }},
+        {"int64s and int32s down by 1, lowest", 100.0, kLowest,
+         [](int32_t i, std::mt19937&) { return i % 2 ? Int32(kCount - i) : Int64(kCount - i); }},
+        {"distinct, a staircase and small", 1e-8, kInTurn,
+         [](int32_t i, std::mt19937& random) {
+             const int32_t kind = i % 4;
+             if (kind < 2)
+                 return Real(double(random() % 1000000));
+             return Real(kind == 2 ? 5e5 - i * 0.6e-8 : double(random() % 100) * 1e-3);
+         }},
+        {"reciprocals, lowest", 1e-6, kLowest, [](int32_t i, std::mt19937&) { return Real(1.0 / (1.0 + i)); }},
+        {"reciprocals in turn", 1e-6, kInTurn, [](int32_t i, std::mt19937&) { return Real(1.0 / (1.0 + i)); }},
+    };
+    for (const Case& c : cases) {
+        Call("ds_set_precision", {Real(c.precision)});
+        std::mt19937 random(90);
+        Model model;
+        for (int32_t i = 0; i < kCount; ++i)
+            Add(&model, Real(i), c.make(i, random));
+        const int64_t before = Core()->scanned;
+        for (int32_t step = 0; !model.values.empty(); ++step) {
+            const bool highest = c.ends == kHighest || (c.ends == kInTurn && step % 2);
+            ASSERT_NO_FATAL_FAILURE(Take(&model, highest)) << c.name << " step " << step;
+        }
+        EXPECT_LT(Core()->scanned - before, kCount * 64) << c.name;
+        EXPECT_EQ(Core()->scans, 0) << c.name;
+    }
+    Call("ds_set_precision", {Real(1e-8)});
 }
 
 // 2 x 10^4 distinct priorities in shuffled order come out sorted, from either

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "multiplayer/Rollback_State.h"
+#include "multiplayer/lib/SessionListener.h"
 #include "tests/multiplayer/RollbackStateTestSupport.h"
 
 namespace {

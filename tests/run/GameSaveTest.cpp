@@ -28,6 +28,7 @@
 #include "Files/Input/IO_DeviceState.h"
 #include "Files/Input/VirtualKeys.h"
 #include "Files/Layer/Layer.h"
+#include "Files/Object/Instance_Lists.h"
 #include "Files/Run/Game_Save.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Step.h"
@@ -407,6 +408,41 @@ TEST_F(GameSaveTest, ThePendingLoadCodeAppliesTheQueuedLoadAfterClearingInput)
     EXPECT_FALSE(Run_ProcessPendingRoom());
     EXPECT_EQ(g_GameState.score, 4);
     EXPECT_EQ(g_PendingRoom, PENDING_ROOM_NONE);
+}
+
+// A deactivation or an activation the game makes in the step it saves in
+// waits for the lists' update: after the load the instance stands where
+// that update would have put it, and the opposite change reaches it.
+TEST_F(GameSaveTest, AnActivationChangeWaitingAtTheSaveHoldsAfterTheLoad)
+{
+    const auto sorted = [](std::vector<int32_t> ids) {
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    const std::vector<int32_t> both{100001, 100002};
+    const std::vector<int32_t> first{100001};
+    const struct {
+        const char* change;
+        const char* opposite;
+        std::vector<int32_t> active;
+    } cases[] = {
+        {"instance_deactivate_object", "instance_activate_object", first},
+        {"instance_activate_object", "instance_deactivate_object", both},
+    };
+    StartSmallGame();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        Call(c.opposite, {Real(100002)});
+        UpdateActiveLists();
+        Call(c.change, {Real(100002)});
+        ASSERT_TRUE(LoadNow(SavedBuffer()));
+        EXPECT_EQ(sorted(ActiveIds()), c.active);
+        EXPECT_EQ(sorted(ObjectIds(0)), c.active);
+        EXPECT_EQ(InactiveIds().size(), 2 - c.active.size());
+        Call(c.opposite, {Real(100002)});
+        UpdateActiveLists();
+        EXPECT_EQ(sorted(ActiveIds()), c.active == both ? first : both) << "after the opposite change";
+    }
 }
 
 TEST_F(GameSaveTest, TheWholeStateSurvivesIntoAnotherRoomOverItselfAndAfterARestart)

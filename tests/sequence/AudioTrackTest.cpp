@@ -40,7 +40,7 @@ protected:
         sequence->playbackSpeedType = SEQUENCE_SPEED_PER_SECOND;
         instance = SequenceManager_CreateInstance();
         instance->sequenceIndex = sequence->index;
-        auto* track = new CSequenceAudioTrack();
+        track = new CSequenceAudioTrack();
         Keyframe<CAudioTrackKey>* keyframe = AddKeyframeWithKey(track->GetOwnStore(), {10, 20});
         key = keyframe->GetFirstKeyData();
         key->soundIndex = 0;
@@ -61,6 +61,7 @@ protected:
     const SequenceAudioEntry& Entry() const { return instance->audio.begin()->value; }
 
     CAudioTrackKey* key = nullptr;
+    CSequenceAudioTrack* track = nullptr;
     int32_t emitter = -1;
 };
 
@@ -146,6 +147,36 @@ TEST_F(AudioTrackEval, ARefusedPlayIsAskedForAgainInTheNextStep)
     Move(12, 13);
     EXPECT_TRUE(Audio_IsPlaying(Entry().soundId));
     EXPECT_NEAR(Audio_GetTrackPos(Entry().soundId), 3.0f / 30, 0.03f);
+}
+
+// A gain or pitch track that gives no finite number, step after step: the
+// emitter keeps what the track gave before, and nothing is said, as the
+// game made no call (a line every step would fill the console).
+TEST_F(AudioTrackEval, AGainOrPitchThatIsNoFiniteNumberLeavesTheEmittersSilently)
+{
+    const CEmitter* state = Audio_GetEmitter(emitter);
+    const struct {
+        const char* track;
+        const float CEmitter::*field;
+    } cases[] = {{"gain", &CEmitter::gain}, {"pitch", &CEmitter::pitch}};
+    float head = 10;
+    for (const auto& c : cases) {
+        track->AddChildAtFront(Real(c.track, {0.5f}));
+        Move(head, head + 1);
+        ++head;
+        ASSERT_FLOAT_EQ(state->*c.field, 0.5f) << c.track;
+        for (const float value : {NAN, INFINITY}) {
+            SCOPED_TRACE(std::string(c.track) + " " + std::to_string(value));
+            track->firstChild->TakeOutOfList();
+            track->AddChildAtFront(Real(c.track, {value}));
+            for (int step = 0; step < 3; ++step, ++head)
+                Move(head, head + 1);
+            EXPECT_TRUE(Audio_IsPlaying(Entry().soundId));
+            EXPECT_FLOAT_EQ(state->*c.field, 0.5f);
+        }
+        track->firstChild->TakeOutOfList();
+    }
+    EXPECT_EQ(consoles.error.Text().find("audio_emitter"), std::string::npos) << consoles.error.Text();
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // Sequence elements playing in a running writer-made room: the per-step
 // update of heads and flags, the event methods with the instance as self,
 // and the instances that live and die with their elements.
+#include <algorithm>
+#include <random>
+
 #include "Files/Code/Result.h"
 #include "Files/Run/Run_Handlers.h"
 #include "Files/Sequence/Sequence_Events.h"
@@ -94,6 +97,104 @@ TEST_F(SequencePlay, AnElementItsInstanceDestroysIsNotUpdatedAndOneItMakesIs)
     EXPECT_EQ(instance->headPosition, 1.0f);
     EXPECT_EQ(Room_Current->sequenceElementIds.count, 1);
 }
+
+// What the first use of each element did, in the order of the first uses:
+// the element, and the ids its driven instance's Create event destroyed and made.
+struct FirstUse {
+    int32_t element;
+    std::vector<int32_t> destroyed;
+    std::vector<int32_t> made;
+};
+
+// The element of the current room that plays the sequence instance.
+int32_t ElementPlaying(const VXObjectBase* instance)
+{
+    const RoomIdList& list = Room_Current->sequenceElementIds;
+    for (int32_t i = 0; i < list.count; ++i) {
+        if (Sequence_ElementInstance(Room_Current, list.ids[i]) == instance)
+            return list.ids[i];
+    }
+    return -1;
+}
+
+// The walk of a plain list, written apart from the update: after each
+// removal it starts again from the front, passing the elements it has
+// updated; each first use does what the real one did. The order it
+// updates the elements in, and the list it leaves.
+std::vector<int32_t> PlainWalk(std::vector<int32_t>* list, const std::vector<FirstUse>& uses)
+{
+    std::vector<int32_t> order;
+    std::vector<int32_t> passed;
+    const auto contains = [](const std::vector<int32_t>& ids, int32_t id) {
+        return std::find(ids.begin(), ids.end(), id) != ids.end();
+    };
+    for (size_t i = 0; i < list->size(); ++i) {
+        const int32_t id = (*list)[i];
+        if (contains(passed, id))
+            continue;
+        order.push_back(id);
+        if (order.size() > uses.size())
+            break;
+        const FirstUse& use = uses[order.size() - 1];
+        for (const int32_t gone : use.destroyed) {
+            const auto at = std::find(list->begin(), list->end(), gone);
+            *at = list->back();
+            list->pop_back();
+        }
+        list->insert(list->end(), use.made.begin(), use.made.end());
+        if (!use.destroyed.empty()) {
+            passed = order;
+            i = size_t(-1);
+        }
+    }
+    return order;
+}
+
+// Each element's first use makes an instance whose Create event, chosen at
+// random, destroys listed elements (itself, the last, any), makes new ones,
+// or both, or does nothing: the update meets every element the list holds
+// once, in the order of a walk that starts again after each removal, and
+// the list ends as a list with swap removal ends. One seed per test.
+class ChangingFirstUses : public SequencePlay, public ::testing::WithParamInterface<uint32_t> { };
+
+TEST_P(ChangingFirstUses, UpdateEachElementOnceInTheListsOrder)
+{
+    SequenceDesc driving = SequenceOf(SEQUENCE_LOOP, 60, 1.0f, SEQUENCE_SPEED_PER_FRAME);
+    driving.tracks = {TrackOf("InstanceTrack", "driven", {KeyAt(0, {{0}}, 60)})};
+    std::mt19937 random(GetParam());
+    std::vector<FirstUse> uses;
+    ObjectDesc acting = ObjectNamed(
+        "acting", {On(EVENT_CREATE, 0, [&](CInstance* self, VXObjectBase*) {
+            FirstUse use{ElementPlaying(self->sequenceInstance), {}, {}};
+            const RoomIdList& list = Room_Current->sequenceElementIds;
+            const uint32_t roll = random() % 8;
+            // How many listed elements the roll destroys (any, or the last) and how many it makes.
+            const uint32_t destroys[] = {0, 0, 0, 1, 1, 2, 3, 2};
+            const uint32_t makes[] = {0, 1, 2, 0, 0, 0, 1, 2};
+            for (uint32_t n = destroys[roll]; n > 0 && list.count > 0; --n) {
+                const int32_t at = roll == 4 ? list.count - 1 : int32_t(random() % uint32_t(list.count));
+                use.destroyed.push_back(list.ids[at]);
+                Call("layer_sequence_destroy", {Real(list.ids[at])});
+            }
+            for (uint32_t n = makes[roll]; n > 0; --n)
+                use.made.push_back(
+                    int32_t(Number(Call("layer_sequence_create", {Real(kElementLayer), Real(0), Real(0), Real(0)}))));
+            uses.push_back(use);
+        })});
+    StartPlaying({driving}, std::vector<LayerSequenceDesc>(12, ElementOf(0)), {acting});
+    const RoomIdList& listed = Room_Current->sequenceElementIds;
+    std::vector<int32_t> list(listed.ids, listed.ids + listed.count);
+    Update();
+    std::vector<int32_t> order;
+    for (const FirstUse& use : uses)
+        order.push_back(use.element);
+    EXPECT_EQ(order, PlainWalk(&list, uses));
+    EXPECT_EQ(std::vector<int32_t>(listed.ids, listed.ids + listed.count), list);
+    for (int32_t i = 0; i < listed.count; ++i)
+        EXPECT_TRUE(Playing(i)->initialised) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ChangingFirstUses, ::testing::Range(1u, 25u));
 
 TEST_F(SequencePlay, APlayOnceInstanceFinishesAtTheEndAndStopsItsSounds)
 {

@@ -876,6 +876,50 @@ INSTANTIATE_TEST_SUITE_P(
         SyncStepCase{"StartThenStopIsStopped", false, {"audio_start_sync_group", "audio_stop_sync_group"}, AL_STOPPED}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
+// The group's thread held off (while the sound system is paused it only
+// sleeps) until its source has played what it held and stopped; a request
+// of the game then meets a source that ran dry. A start or a stop meets it
+// as stopped; a pause or a resume comes after the thread restarts it, so
+// the pause leaves it paused.
+TEST_F(OggStreamTest, RequestsMetByASourceThatRanDryHoldAfterItsRestart)
+{
+    ASSERT_NO_FATAL_FAILURE(StartFileAndMemorySounds());
+    const int32_t sync = Audio_CreateSyncGroup(true);
+    ASSERT_EQ(Audio_PlayInSyncGroup(sync, 1), 0);
+    OggSyncGroup* group = g_OggAudio.SyncGroup(sync);
+    const struct {
+        const char* builtin;
+        int32_t sourceAfter;
+    } cases[] = {
+        {"audio_pause_sync_group", AL_PAUSED},
+        {"audio_stop_sync_group", AL_STOPPED},
+        {"audio_start_sync_group", AL_PLAYING},
+        {"audio_resume_sync_group", AL_PLAYING},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.builtin);
+        if (SyncSourceState(group) != AL_PLAYING)
+            Call("audio_start_sync_group", {Real(sync)});
+        ASSERT_TRUE(WaitForSyncSource(group, AL_PLAYING));
+        ASSERT_TRUE(SyncRequestsTaken(group));
+        g_AudioGlobalPause = 1;
+        ASSERT_TRUE(WaitForSyncSource(group, AL_STOPPED)) << "the source never ran dry";
+        // Stopped for ten of the thread's passes: it is held off, as a pass
+        // would have played the source again.
+        for (int i = 0; i < 160; ++i) {
+            ASSERT_EQ(SyncSourceState(group), AL_STOPPED) << i;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        Call(c.builtin, {Real(sync)});
+        g_AudioGlobalPause = 0;
+        ASSERT_TRUE(SyncRequestsTaken(group));
+        EXPECT_EQ(SyncSourceState(group), c.sourceAfter);
+        EXPECT_EQ(Number(Call("audio_sync_group_is_playing", {Real(sync)})), c.sourceAfter == AL_STOPPED ? 0 : 1);
+    }
+    Audio_Tick();
+    EXPECT_EQ(consoles.error.Text().find("ignoring new play request"), std::string::npos) << consoles.error.Text();
+}
+
 // A stop made once the group's thread has taken a start, while it opens the
 // members, is never heard: the thread does not play the source.
 TEST_F(OggStreamTest, AStopMadeWhileTheThreadOpensAStartIsNeverHeard)

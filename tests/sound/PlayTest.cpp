@@ -1,14 +1,18 @@
 // Playing sounds through the builtins on the silent device: the choice of a
 // voice, stops, fades, pitch, the channel count and the queries.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <thread>
 
 #include "Files/Sound/Audio_Emitter.h"
 #include "Files/Sound/Audio_Play.h"
 #include "Files/Sound/DUVodiDO/AL.h"
 #include "Files/Sound/DUVodiDO/AL_Clock.h"
+#include "Files/Sound/DUVodiDO/AL_Context.h"
 #include "tests/sound/SoundTestSupport.h"
 #include "tests/support/TestValues.h"
 
@@ -158,6 +162,194 @@ TEST_F(PlayTest, PitchIsClampedToItsRange)
         EXPECT_FLOAT_EQ(float(Number(Call("audio_sound_get_pitch", {Real(id)}))), stored) << given;
     }
     EXPECT_DOUBLE_EQ(Number(Call("audio_sound_get_pitch", {Real(AUDIO_INSTANCE_BASE + 9999)})), 1.0);
+}
+
+// A sound plays at pitch 2 and stops; then a pitch that is no number (or
+// one out of range) goes to a pitch setter or a play argument, and a new
+// sound plays on the same voice's source. The new sound plays at a pitch
+// in the range, never at the 2 its source kept, and every pitch getter
+// answers a number.
+TEST_F(PlayTest, APitchThatIsNoNumberLeavesNoNewSoundAtAnEarlierSoundsPitch)
+{
+    struct Case {
+        const char* name;
+        // Plays sound 0 on the emitter, after giving the pitch; the instance id.
+        std::function<int32_t(int32_t emitter)> play;
+        float heard;
+    };
+    const auto plain = [](int32_t) { return int32_t(Number(Call("audio_play_sound", {Real(0), Real(1), Real(0)}))); };
+    const Case cases[] = {
+        {"audio_sound_pitch of the sound",
+         [&plain](int32_t emitter) {
+             Call("audio_sound_pitch", {Real(0), Real(NAN)});
+             return plain(emitter);
+         },
+         1.0f},
+        {"audio_sound_pitch of the instance",
+         [&plain](int32_t emitter) {
+             const int32_t id = plain(emitter);
+             Call("audio_sound_pitch", {Real(id), Real(NAN)});
+             return id;
+         },
+         1.0f},
+        {"audio_emitter_pitch",
+         [](int32_t emitter) {
+             Call("audio_emitter_pitch", {Real(emitter), Real(NAN)});
+             return int32_t(Number(Call("audio_play_sound_on", {Real(emitter), Real(0), Real(0), Real(1)})));
+         },
+         1.0f},
+        {"audio_play_sound",
+         [](int32_t) {
+             return int32_t(Number(Call("audio_play_sound", {Real(0), Real(1), Real(0), Real(1), Val(), Real(NAN)})));
+         },
+         1.0f},
+        {"audio_play_sound_on",
+         [](int32_t emitter) {
+             return int32_t(Number(
+                 Call("audio_play_sound_on", {Real(emitter), Real(0), Real(0), Real(1), Real(1), Real(0), Real(NAN)})));
+         },
+         1.0f},
+        {"audio_play_sound_at",
+         [](int32_t) {
+             return int32_t(Number(Call("audio_play_sound_at",
+                                        {Real(0), Real(0), Real(0), Real(0), Real(100), Real(1000), Real(1), Real(0),
+                                         Real(1), Real(1), Real(0), Real(NAN)})));
+         },
+         1.0f},
+        {"audio_play_sound, a negative pitch",
+         [](int32_t) {
+             return int32_t(Number(Call("audio_play_sound", {Real(0), Real(1), Real(0), Real(1), Val(), Real(-1)})));
+         },
+         0.0039f},
+        {"audio_emitter_pitch, infinite",
+         [](int32_t emitter) {
+             Call("audio_emitter_pitch", {Real(emitter), Real(INFINITY)});
+             return int32_t(Number(Call("audio_play_sound_on", {Real(emitter), Real(0), Real(0), Real(1)})));
+         },
+         1.0f},
+    };
+    StartGame();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t emitter = int32_t(Number(Call("audio_emitter_create")));
+        const int32_t first = int32_t(
+            Number(Call("audio_play_sound", {Real(0), Real(1), Real(0), Real(1), Val(), Real(2)})));
+        const CNoise* played = Audio_FindVoice(first);
+        ASSERT_NE(played, nullptr);
+        const int32_t slot = played->sourceIndex;
+        const uint32_t source = g_AudioSources[slot];
+        float pitch = 0;
+        alGetSourcef(source, AL_PITCH, &pitch);
+        ASSERT_FLOAT_EQ(pitch, 2.0f);
+        Audio_StopAll(true);
+        const int32_t id = c.play(emitter);
+        const CNoise* voice = Audio_FindVoice(id);
+        ASSERT_NE(voice, nullptr);
+        ASSERT_EQ(voice->sourceIndex, slot) << "the same voice's source";
+        alGetSourcef(source, AL_PITCH, &pitch);
+        EXPECT_FLOAT_EQ(pitch, c.heard);
+        for (const Val& answer : {Call("audio_sound_get_pitch", {Real(id)}), Call("audio_sound_get_pitch", {Real(0)}),
+                                  Call("audio_emitter_get_pitch", {Real(emitter)})})
+            EXPECT_TRUE(std::isfinite(Number(answer)));
+        EXPECT_FLOAT_EQ(float(Number(Call("audio_sound_get_pitch", {Real(id)}))), c.heard);
+        Audio_StopAll(true);
+        Call("audio_emitter_free", {Real(emitter)});
+    }
+    for (const char* line : {"audio_play_sound: pitch nan is not a number, the sound plays at pitch 1\n",
+                             "audio_emitter_pitch: pitch nan is not a finite number, the pitch stays 1\n",
+                             "audio_emitter_pitch: pitch inf is not a finite number, the pitch stays 1\n"})
+        EXPECT_NE(consoles.error.Text().find(line), std::string::npos) << line << consoles.error.Text();
+}
+
+// A number the AL source takes is the voice's pitch as given, past the
+// setter's range too: each play builtin plays at it and the getter answers it.
+TEST_F(PlayTest, APlayPitchTheSourceTakesIsPlayedAsGiven)
+{
+    StartGame();
+    const int32_t emitter = int32_t(Number(Call("audio_emitter_create")));
+    for (const double given : {1000.0, 300.0, 0.001, 0.0, 2.0}) {
+        const Val plays[] = {
+            Call("audio_play_sound", {Real(0), Real(1), Real(0), Real(1), Val(), Real(given)}),
+            Call("audio_play_sound_on", {Real(emitter), Real(0), Real(0), Real(1), Real(1), Real(0), Real(given)}),
+            Call("audio_play_sound_at",
+                 {Real(0), Real(0), Real(0), Real(0), Real(100), Real(1000), Real(1), Real(0), Real(1), Real(1),
+                  Real(0), Real(given)}),
+        };
+        for (const Val& played : plays) {
+            SCOPED_TRACE(given);
+            const CNoise* voice = Audio_FindVoice(int32_t(Number(played)));
+            ASSERT_NE(voice, nullptr);
+            float pitch = 0;
+            alGetSourcef(g_AudioSources[voice->sourceIndex], AL_PITCH, &pitch);
+            EXPECT_FLOAT_EQ(pitch, std::max(float(given), 0.001f));
+            EXPECT_FLOAT_EQ(float(Number(Call("audio_sound_get_pitch", {played}))), float(given));
+        }
+        Audio_StopAll(true);
+    }
+    Call("audio_emitter_free", {Real(emitter)});
+}
+
+// The gain the source was given (its AL_GAIN answers the gain its last mix applied).
+float GivenGain(uint32_t source)
+{
+    ALContextLock locked;
+    const VXALSource* record = AL_FindSource(locked.Context(), source);
+    return record ? record->gain : -1.0f;
+}
+
+// A sound of a large pitch and gain of its own is played on an emitter at
+// a large pitch and gain, on the source an earlier sound left at pitch 2 and
+// gain 0.25; then the emitter's pitch and gain are set again. The source
+// plays at the product of the factors each time (AL takes a pitch of 0 as
+// 0.001, and a product past a float's range is the largest float), never
+// at what the earlier sound or the voice itself had.
+TEST_F(PlayTest, ExtremeFactorsTogetherPlayAtTheirProduct)
+{
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    const struct {
+        const char* name;
+        double soundPitch, soundGain, emitter, play;
+        float pitch, gain;
+        double emitterAfter;
+        float pitchAfter, gainAfter;
+    } cases[] = {
+        {"an emitter of 0", 256, 1e36, 0, 1e38, 0.001f, 0, 1, kLargest, kLargest},
+        {"a tiny emitter", 256, 1, 1e-30, 1e38, 2.56e10f, 1e8f, 0, 0.001f, 0},
+        {"an emitter of 1", 256, 1e36, 1, 1e38, kLargest, kLargest, 0, 0.001f, 0},
+    };
+    StartGame();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t emitter = int32_t(Number(Call("audio_emitter_create")));
+        const int32_t first = int32_t(
+            Number(Call("audio_play_sound", {Real(0), Real(1), Real(0), Real(0.25), Val(), Real(2)})));
+        const CNoise* played = Audio_FindVoice(first);
+        ASSERT_NE(played, nullptr);
+        const uint32_t source = g_AudioSources[played->sourceIndex];
+        Audio_StopAll(true);
+        Call("audio_sound_pitch", {Real(0), Real(c.soundPitch)});
+        Call("audio_sound_gain", {Real(0), Real(c.soundGain), Real(0)});
+        Call("audio_emitter_pitch", {Real(emitter), Real(c.emitter)});
+        Call("audio_emitter_gain", {Real(emitter), Real(c.emitter)});
+        const int32_t id = int32_t(Number(Call(
+            "audio_play_sound_on", {Real(emitter), Real(0), Real(0), Real(1), Real(c.play), Real(0), Real(c.play)})));
+        const CNoise* voice = Audio_FindVoice(id);
+        ASSERT_NE(voice, nullptr);
+        ASSERT_EQ(g_AudioSources[voice->sourceIndex], source) << "the same voice's source";
+        float pitch = 0;
+        alGetSourcef(source, AL_PITCH, &pitch);
+        EXPECT_FLOAT_EQ(pitch, c.pitch);
+        EXPECT_FLOAT_EQ(GivenGain(source), c.gain);
+        Call("audio_emitter_pitch", {Real(emitter), Real(c.emitterAfter)});
+        Call("audio_emitter_gain", {Real(emitter), Real(c.emitterAfter)});
+        alGetSourcef(source, AL_PITCH, &pitch);
+        EXPECT_FLOAT_EQ(pitch, c.pitchAfter) << "after the emitter's change";
+        EXPECT_FLOAT_EQ(GivenGain(source), c.gainAfter) << "after the emitter's change";
+        Audio_StopAll(true);
+        Call("audio_emitter_free", {Real(emitter)});
+        Call("audio_sound_pitch", {Real(0), Real(1)});
+        Call("audio_sound_gain", {Real(0), Real(1), Real(0)});
+    }
 }
 
 TEST_F(PlayTest, TheChannelCountIsRaisedAndRoundedItsOwnWay)

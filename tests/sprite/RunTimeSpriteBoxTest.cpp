@@ -7,8 +7,10 @@
 #include "Files/Object/Instance_BoundingBox.h"
 #include "Files/Room/Room.h"
 #include "Files/Sprite/Sprite.h"
+#include "Files/Sprite/Sprite_Add.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "tests/support/DrawTestSupport.h"
+#include "tests/support/TestValues.h"
 
 namespace {
 
@@ -29,6 +31,13 @@ void SetMember(const Val& object, const char* name, double value)
     const RValue written = Real(value).v;
     RValue_StoreElement(object.v.obj->GetMemberForWrite(Variable_FindOrAllocSlot(nullptr, name)), &written,
                         object.v.obj, ARRAY_INDEX_NO_INDEX);
+}
+
+// Whether collision_point finds an instance of the object at the point with
+// precise masks or boxes: its answer is a reference, or -4 for none.
+bool PointHits(float x, float y, int32_t object, bool precise)
+{
+    return Call("collision_point", {Real(x), Real(y), Real(object), Bool(precise), Real(0)}).Kind() == VALUE_REF;
 }
 
 bool BoxOutOfDate(int32_t id)
@@ -64,6 +73,55 @@ TEST_F(RunTimeSpriteBox, NineSliceSettingsOfASpriteFromASurfaceReachItsOwnInstan
     Call("sprite_set_nineslice", {Real(second), slices});
     EXPECT_FALSE(BoxOutOfDate(100001));
     EXPECT_TRUE(BoxOutOfDate(100002));
+    Call("surface_free", {Real(surface)});
+}
+
+// An instance shows the index the next sprite takes, its box taken while no
+// sprite stands there; then sprite_create_from_surface, or the placeholder
+// rollback_create_game makes each player's avatar sprite with, makes the
+// sprite there. The instance has a fresh instance's box, and collision_point
+// finds it where it finds the fresh one.
+TEST_F(RunTimeSpriteBox, ASpriteMadeOnTheDeviceAtAShownIndexGivesItsInstancesAFreshInstancesBox)
+{
+    if (!OpenDevice(16, 16))
+        GTEST_SKIP() << "no software OpenGL 4.5 core device (EGL with Mesa's llvmpipe)";
+    StartGame(HeaderOfSize(16, 16), {ObjectNamed("shows"), ObjectNamed("fresh")},
+              {RoomWith({Placed(0, 100001, 100, 100)})});
+    const double surface = Number(Call("surface_create", {Real(24), Real(16)}));
+    Call("surface_set_target", {Real(surface)});
+    Call("draw_clear", {Real(0xFF)});
+    Call("surface_reset_target");
+    const struct {
+        const char* maker;
+        std::function<int32_t()> make;
+    } cases[] = {
+        {"sprite_create_from_surface",
+         [surface] {
+             return int32_t(Number(Call(
+                 "sprite_create_from_surface",
+                 {Real(surface), Real(0), Real(0), Real(24), Real(16), Bool(false), Bool(false), Real(0), Real(0)})));
+         }},
+        {"the avatar placeholder", [] { return Sprite_MakePlaceholder(Sprite_AddEmpty()); }},
+    };
+    const auto box = [](CInstance* instance) {
+        if (instance->instanceFlags & INSTANCE_FLAG_BBOX_DIRTY)
+            Compute_BoundingBox(instance, true);
+        return std::vector<float>{instance->bboxLeft, instance->bboxTop, instance->bboxRight, instance->bboxBottom};
+    };
+    CInstance* shows = Instance_FindById(100001);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.maker);
+        const int32_t next = Sprite_Count();
+        shows->SetSpriteIndex(next);
+        ASSERT_FALSE(PointHits(110, 110, 0, false));
+        ASSERT_EQ(c.make(), next);
+        CInstance* fresh = Room_Current->CreateInstance(100, 100, 0, 1);
+        fresh->SetSpriteIndex(next);
+        EXPECT_EQ(box(shows), box(fresh));
+        for (const int32_t object : {0, 1})
+            EXPECT_TRUE(PointHits(110, 110, object, false)) << object;
+        Call("instance_destroy", {Real(fresh->id)});
+    }
     Call("surface_free", {Real(surface)});
 }
 
@@ -175,11 +233,7 @@ TEST_F(RunTimeSpriteBox, EveryBuiltinThatChangesAShownSpriteGivesItsInstancesANe
         fresh->SetImageXScale(c.xscale);
         EXPECT_EQ(Describe(BoxOf(instance)), Describe(BoxOf(fresh)));
         for (const auto& p : probes) {
-            const bool hitsShown = Number(Call("collision_point",
-                                               {Real(p[0]), Real(p[1]), Real(0), Real(1), Real(0)})) >= 0;
-            const bool hitsFresh = Number(Call("collision_point",
-                                               {Real(p[0]), Real(p[1]), Real(1), Real(1), Real(0)})) >= 0;
-            EXPECT_EQ(hitsShown, hitsFresh) << "at " << p[0] << ", " << p[1];
+            EXPECT_EQ(PointHits(p[0], p[1], 0, true), PointHits(p[0], p[1], 1, true)) << "at " << p[0] << ", " << p[1];
         }
         Call("instance_destroy", {Real(fresh->id)});
     }

@@ -165,6 +165,8 @@ void DrawStageTest::StartGame(lxdata::GameHeaderDesc header, std::vector<std::op
                               std::vector<std::optional<lxdata::RoomDesc>> rooms,
                               const std::vector<SolidSprite>& sprites, const std::vector<ImageBackground>& backgrounds)
 {
+    if (Room_Current)
+        EndGame();
     header.lastInstanceId = 100100;
     header.roomOrder.clear();
     for (size_t i = 0; i < rooms.size(); ++i)

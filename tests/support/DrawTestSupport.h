@@ -72,7 +72,8 @@ protected:
     // Opens an offscreen device with a window of that size (flags: GR_FLAG_*);
     // false, with the test skipped, when there is none.
     bool OpenDevice(int32_t windowWidth, int32_t windowHeight, uint32_t flags = 0);
-    // Loads the game with this header and starts its first room.
+    // Loads the game with this header and starts its first room, after
+    // ending the game an earlier start of the test began.
     void StartGame(lxdata::GameHeaderDesc header, std::vector<std::optional<lxdata::ObjectDesc>> objects,
                    std::vector<std::optional<lxdata::RoomDesc>> rooms, const std::vector<SolidSprite>& sprites = {},
                    const std::vector<ImageBackground>& backgrounds = {});

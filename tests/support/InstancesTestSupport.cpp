@@ -80,6 +80,14 @@ void InstancesTest::SetUp()
 void InstancesTest::TearDown()
 {
     GC_SetStressMode(GC_STRESS_OFF);
+    EndGame();
+    GameData_SetExitFunction(nullptr);
+}
+
+// The rooms go before the objects their instances point to: the engine
+// loads its game once, and its loader frees the objects first.
+void InstancesTest::EndGame()
+{
     g_PendingRoom = PENDING_ROOM_NONE;
     Room_FreeAll();
     Sequence_FreeAll();
@@ -89,13 +97,14 @@ void InstancesTest::TearDown()
     Event_NestingDepth = 0;
     ResetLoaderState();
     image.reset();
-    GameData_SetExitFunction(nullptr);
 }
 
 void InstancesTest::Start(std::vector<std::optional<lxdata::ObjectDesc>> objects,
                           std::vector<std::optional<lxdata::RoomDesc>> rooms, int32_t majorVersion,
                           const std::vector<std::optional<lxdata::TimeLineDesc>>& timeLines)
 {
+    if (Room_Current)
+        EndGame();
     lxdata::GameHeaderDesc header;
     header.majorVersion = majorVersion;
     header.lastInstanceId = 100100;

@@ -68,8 +68,12 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Loads the game with the test link table and starts its first room. The
-    // time lines come before the objects, as in a game file.
+    // Frees the game a Start made, as the teardown does.
+    void EndGame();
+
+    // Loads the game with the test link table and starts its first room,
+    // after ending the game an earlier Start of the test began. The time
+    // lines come before the objects, as in a game file.
     void Start(std::vector<std::optional<lxdata::ObjectDesc>> objects,
                std::vector<std::optional<lxdata::RoomDesc>> rooms, int32_t majorVersion = 2,
                const std::vector<std::optional<lxdata::TimeLineDesc>>& timeLines = {});

@@ -15,6 +15,8 @@ std::unordered_map<int32_t, InstanceLink>& Heads()
     return heads;
 }
 
+uint64_t g_SpriteChanges = 0;
+
 void Leave(InstanceLink* link, int32_t* filed)
 {
     if (*filed < 0)
@@ -59,6 +61,7 @@ void InstanceSprites_Unfile(CInstance* instance)
 
 void InstanceSprites_MarkBoxes(int32_t sprite)
 {
+    ++g_SpriteChanges;
     const auto head = Heads().find(sprite);
     if (head == Heads().end())
         return;
@@ -71,4 +74,9 @@ void InstanceSprites_MarkBoxes(int32_t sprite)
         if (instance->idMapEntries > 0)
             CollisionTree_MarkDirty(instance);
     }
+}
+
+uint64_t InstanceSprites_Changes()
+{
+    return g_SpriteChanges;
 }

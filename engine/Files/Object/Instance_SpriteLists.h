@@ -12,3 +12,7 @@ void InstanceSprites_Unfile(CInstance* instance);
 // Marks the bounding box of every instance that shows the sprite or takes it
 // as its mask out of date; the collision tree hears of those in the running room.
 void InstanceSprites_MarkBoxes(int32_t sprite);
+// How many times a sprite changed in a way that reshapes boxes, since the
+// start: a box made before the count last moved may be of a sprite as it
+// no longer is, also one an instance shows again only now.
+uint64_t InstanceSprites_Changes();

@@ -104,6 +104,7 @@ void CRoom::Clear()
     lastTileIndex = -1;
     Room_ClearLayers(this);
     sequenceElementIds.count = 0;
+    sequenceElementPlaces.Clear();
     effectLayerIds.count = 0;
     CollisionTree_Rebuild(true);
     CollisionTree_AllObjects = false;
@@ -172,14 +173,31 @@ void IdList_Remove(RoomIdList& list, int32_t id)
 
 void CRoom::AddSequenceElementId(int32_t elementId)
 {
+    sequenceElementPlaces.Insert(elementId, sequenceElementIds.count);
     IdList_Append(sequenceElementIds, elementId);
     ++sequenceElementChanges;
 }
 
+// The last id takes the place of the one removed, found through the places
+// rather than by a walk of the list.
 void CRoom::RemoveSequenceElementId(int32_t elementId)
 {
-    IdList_Remove(sequenceElementIds, elementId);
     ++sequenceElementChanges;
+    const auto* place = sequenceElementPlaces.Find(elementId);
+    if (!place)
+        return;
+    const int32_t at = place->value;
+    sequenceElementPlaces.Remove(elementId);
+    RoomIdList& list = sequenceElementIds;
+    const int32_t last = list.ids[--list.count];
+    if (sequenceElementMoves) {
+        IdList_Append(*sequenceElementMoves, at);
+        IdList_Append(*sequenceElementMoves, list.count);
+    }
+    if (at == list.count)
+        return;
+    list.ids[at] = last;
+    sequenceElementPlaces.Find(last)->value = at;
 }
 
 void CRoom::AddEffectLayer(int32_t layerId)

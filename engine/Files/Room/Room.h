@@ -115,6 +115,13 @@ using LayerMap = CHashMap<int32_t, CLayer*>;
 using ElementMap = CIdTable<CLayerElement>;
 using InstanceElementMap = CHashMap<int32_t, CLayerInstanceElement*>;
 
+// Element ids as their own hash: the layer code hands them out in order, so
+// that the places of elements made together lie together.
+struct RoomElementIdKey {
+    static uint32_t Hash(int32_t id) { return uint32_t(id); }
+    static bool Equal(int32_t a, int32_t b) { return a == b; }
+};
+
 // A counted int array that doubles from 1.
 struct RoomIdList {
     int32_t* ids;
@@ -231,8 +238,14 @@ public:
     ElementMap elementMap;
     InstanceElementMap* instanceMap = nullptr;
     RoomIdList sequenceElementIds{};
+    // Each id's place in sequenceElementIds.
+    CHashMap<int32_t, int32_t, RoomElementIdKey> sequenceElementPlaces{8};
     // Counts the additions to and removals from sequenceElementIds.
     uint32_t sequenceElementChanges = 0;
+    // While a walk of sequenceElementIds listens: for each removal, the
+    // removed id's place and the list's count after it, which is the place
+    // the last id came from when the two differ.
+    RoomIdList* sequenceElementMoves = nullptr;
     RoomIdList effectLayerIds{};
 
     // The active list in ascending depth (the head is the front-most end),

@@ -1,5 +1,7 @@
 // A room in the saved game state, and the legacy tile adder that puts its
 // running tiles back.
+#include <vector>
+
 #include "Files/Buffer/Buffer_Items.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/Value/RValueConvert.h"
@@ -220,28 +222,36 @@ bool CRoom::Deserialise(IBuffer* buffer, bool registerInstances)
     const int32_t layers = in.Count(kLayerBytes);
     for (int32_t i = 0; in.whole && i < layers; ++i)
         in.whole = Layer_ReadSaved(this, buffer);
-    const int32_t active = in.Count(kInstanceBytes);
-    for (int32_t i = 0; i < active; ++i) {
-        CInstance* instance = RoomLoad_Instance(buffer, registerInstances);
-        if (!instance)
-            return false;
-        InsertByDepth(instance);
-        if (registerInstances) {
-            Instance_MapInsert(instance);
-            Layer_AssignInstance(this, instance);
+    // A deactivation or an activation made in the step of the save waited
+    // for the lists' update: the instance takes the list its flag names, in
+    // the order that update gives (deactivations after the instances already
+    // inactive), also when the stream ends early and the room goes.
+    std::vector<CInstance*> deactivated;
+    const auto appendDeactivated = [&] {
+        for (CInstance* instance : deactivated)
+            AppendInactive(instance);
+    };
+    for (int32_t list = 0; list < 2; ++list) {
+        const int32_t count = in.Count(kInstanceBytes);
+        for (int32_t i = 0; i < count; ++i) {
+            CInstance* instance = RoomLoad_Instance(buffer, registerInstances);
+            if (!instance) {
+                appendDeactivated();
+                return false;
+            }
+            if (!(instance->instanceFlags & INSTANCE_FLAG_DEACTIVATED))
+                InsertByDepth(instance);
+            else if (list == 0)
+                deactivated.push_back(instance);
+            else
+                AppendInactive(instance);
+            if (registerInstances) {
+                Instance_MapInsert(instance);
+                Layer_AssignInstance(this, instance);
+            }
         }
     }
-    const int32_t inactive = in.Count(kInstanceBytes);
-    for (int32_t i = 0; i < inactive; ++i) {
-        CInstance* instance = RoomLoad_Instance(buffer, false);
-        if (!instance)
-            return false;
-        AppendInactive(instance);
-        if (registerInstances) {
-            Instance_MapInsert(instance);
-            Layer_AssignInstance(this, instance);
-        }
-    }
+    appendDeactivated();
     return in.whole;
 }
 

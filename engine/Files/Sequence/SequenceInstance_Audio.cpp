@@ -29,8 +29,12 @@ void SequenceInstance_SetupAudioTracks(CSequenceInstance* instance, CSequence* s
         TrackPath_WalkKeys(sequence->firstTrack, SEQUENCE_TRACK_AUDIO, SetUpAudioKey, instance);
 }
 
+// An instance without audio keys never reads its map's slots: removing
+// many elements then stays within the memory of the elements themselves.
 void SequenceInstance_StopAudio(CSequenceInstance* instance)
 {
+    if (instance->audio.count == 0)
+        return;
     for (auto& entry : instance->audio) {
         SequenceAudioEntry& sound = entry.value;
         if (sound.soundId >= 0)

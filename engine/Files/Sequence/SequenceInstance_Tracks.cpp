@@ -142,7 +142,7 @@ void SequenceInstance_SetInstancesControlled(CSequenceInstance* instance, bool c
 
 void SequenceInstance_ReleaseInstances(CSequenceInstance* instance)
 {
-    if (!instance)
+    if (!instance || instance->instanceTracks.count == 0)
         return;
     std::vector<std::pair<int32_t, bool>> released;
     for (auto& entry : instance->instanceTracks) {

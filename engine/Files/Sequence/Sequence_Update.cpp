@@ -1,5 +1,7 @@
 #include "Files/Sequence/Sequence_Update.h"
 
+#include <functional>
+#include <queue>
 #include <unordered_set>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "Files/Sequence/TrackEvalNode.h"
 #include "Files/Sound/Audio_Play.h"
 #include "Lumbrix/GameSpeed.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 
@@ -119,6 +122,76 @@ void UpdateElement(SequenceManager* manager, CRoom* room, int32_t elementId, dou
     element->changed = 0;
 }
 
+// The walk of the room's list: the next element is the one at the lowest
+// place that holds an element not yet updated, as a walk that starts again
+// from the front after each removal finds it. A removal moves the list's
+// last id into the removed one's place: a place behind the walk that takes
+// an id is looked at again before the walk goes on. A removal may also
+// bring the list's end back behind the walk, where additions then go.
+struct ElementWalk {
+    CRoom* room;
+    RoomIdList moves{};
+    RoomIdList* outer;
+    std::priority_queue<int32_t, std::vector<int32_t>, std::greater<>> behind;
+    // The elements updated, in order; once an element has moved, also as a
+    // set, which tells the elements met again.
+    std::vector<int32_t> updated;
+    std::unordered_set<int32_t> passed;
+    bool moved = false;
+    int32_t next = 0;
+
+    explicit ElementWalk(CRoom* walked) : room(walked), outer(walked->sequenceElementMoves)
+    {
+        room->sequenceElementMoves = &moves;
+    }
+    ~ElementWalk()
+    {
+        room->sequenceElementMoves = outer;
+        MemoryManager_Free(moves.ids);
+    }
+    ElementWalk(const ElementWalk&) = delete;
+    ElementWalk& operator=(const ElementWalk&) = delete;
+
+    void TakeMoves()
+    {
+        if (moves.count > 0 && !moved) {
+            moved = true;
+            passed.insert(updated.begin(), updated.end());
+        }
+        for (int32_t i = 0; i + 1 < moves.count; i += 2) {
+            const int32_t at = moves.ids[i];
+            const int32_t end = moves.ids[i + 1];
+            if (at < end && at < next)
+                behind.push(at);
+            next = end < next ? end : next;
+        }
+        moves.count = 0;
+    }
+
+    // The next element's id; false at the end of the pass.
+    bool Next(int32_t* id)
+    {
+        TakeMoves();
+        const RoomIdList& list = room->sequenceElementIds;
+        for (;;) {
+            int32_t at;
+            if (!behind.empty() && behind.top() < next) {
+                at = behind.top();
+                behind.pop();
+            } else if (next < list.count) {
+                at = next++;
+            } else {
+                return false;
+            }
+            if (at >= list.count || (moved && !passed.insert(list.ids[at]).second))
+                continue;
+            *id = list.ids[at];
+            updated.push_back(*id);
+            return true;
+        }
+    }
+};
+
 }  // namespace
 
 float Sequence_HeadStep(const CSequence* sequence, double framesPerSecond)
@@ -128,34 +201,20 @@ float Sequence_HeadStep(const CSequence* sequence, double framesPerSecond)
     return float(double(sequence->playbackSpeed) / framesPerSecond);
 }
 
-// Each element once a pass. A first use may destroy elements, whose slots
-// the list fills with its last ids, and make new ones: after a removal the
-// walk starts over, passing the elements it has updated. Additions alone go
-// to the list's end, ahead of the walk, which goes on.
+// Each element once a pass. A first use may destroy elements and make new
+// ones: the walk meets each element the list holds once, wherever removals
+// move it.
 void Sequence_UpdateAll(SequenceManager* manager, CRoom* room)
 {
     if (!manager || !room)
         return;
     Sequence_ClearEventQueues();
     const double framesPerSecond = GameSpeed_GetFPS();
-    std::vector<int32_t> updated;
-    std::unordered_set<int32_t> passed;
     SequenceQueuedObjects queued;
-    for (int32_t i = 0; i < room->sequenceElementIds.count; ++i) {
-        const int32_t id = room->sequenceElementIds.ids[i];
-        if (!passed.empty() && passed.contains(id))
-            continue;
-        updated.push_back(id);
-        const uint32_t changes = room->sequenceElementChanges;
-        const int32_t count = room->sequenceElementIds.count;
+    ElementWalk walk(room);
+    for (int32_t id; walk.Next(&id);) {
         UpdateElement(manager, room, id, framesPerSecond);
         queued.Take();
-        // Each addition adds one to both counts, each removal takes one away.
-        const int64_t added = int64_t(room->sequenceElementIds.count) - count;
-        if (int64_t(room->sequenceElementChanges - changes) == added)
-            continue;
-        passed.insert(updated.begin(), updated.end());
-        i = -1;
     }
     Sequence_BroadcastMessages();
     Sequence_RunMomentEvents();

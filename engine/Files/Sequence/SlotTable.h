@@ -15,40 +15,38 @@ struct SlotTable {
     T** items = nullptr;
     int32_t count = 0;  // occupied slots
     int32_t capacity = 0;
+    // Every slot below it is taken: the search for the lowest empty slot starts there.
+    int32_t firstFree = 0;
 
     T* Get(int32_t index) const { return index >= 0 && index < capacity ? items[index] : nullptr; }
 
     // The slot that holds the pointer, or -1.
-    int32_t Find(const void* item) const
-    {
-        for (int32_t i = 0; i < capacity; ++i) {
-            if (items[i] == item)
-                return i;
-        }
-        return -1;
-    }
+    int32_t Find(const void* item) const { return FindFrom(0, item); }
 
     // The slot the item took, or -1 when none is free.
     int32_t Insert(T* item)
     {
         if (count == capacity)
             Grow();
-        const int32_t slot = Find(nullptr);
+        const int32_t slot = FindFrom(firstFree, nullptr);
         if (slot < 0)
             return -1;
         items[slot] = item;
         ++count;
+        firstFree = slot + 1;
         return slot;
     }
 
-    // Empties the item's slot; false when it stands in none.
+    // Empties the item's slot; false when it stands in none. The slot its
+    // index names is looked at first, so that removals cost no walk.
     bool Remove(const T* item)
     {
-        const int32_t slot = Find(item);
+        const int32_t slot = Get(item->index) == item ? item->index : Find(item);
         if (slot < 0)
             return false;
         items[slot] = nullptr;
         --count;
+        firstFree = slot < firstFree ? slot : firstFree;
         return true;
     }
 
@@ -59,6 +57,15 @@ struct SlotTable {
     }
 
 private:
+    int32_t FindFrom(int32_t first, const void* item) const
+    {
+        for (int32_t i = first; i < capacity; ++i) {
+            if (items[i] == item)
+                return i;
+        }
+        return -1;
+    }
+
     void Grow()
     {
         const int32_t grown = capacity ? capacity * 2 : 1;

@@ -197,14 +197,9 @@ void Audio_EmitterSetFalloff(int32_t id, float reference, float maximum, float f
 void Audio_EmitterSetGain(int32_t id, float gain)
 {
     CEmitter* emitter = Emitter_Live(id);
-    if (!emitter)
-        return;
     // Infinite, it makes the silence past the falloff's end no number, heard at full gain.
-    if (!std::isfinite(gain)) {
-        Console_Printf("audio_emitter_gain: gain %g is not a finite number, the gain stays %g\n", double(gain),
-                       double(emitter->gain));
+    if (!emitter || !std::isfinite(gain))
         return;
-    }
     emitter->gain = std::max(gain, 0.0f);
     Emitter_ForLiveVoices(
         emitter, [](CNoise* voice, uint32_t source) { alSourcef(source, AL_GAIN, Audio_VoiceEffectiveGain(voice)); });
@@ -213,7 +208,9 @@ void Audio_EmitterSetGain(int32_t id, float gain)
 void Audio_EmitterSetPitch(int32_t id, float pitch)
 {
     CEmitter* emitter = Emitter_Live(id);
-    if (!emitter || pitch < 0.0f)
+    // Not a number, the AL sources would keep the pitches they had; infinite,
+    // the voices' pitches would be no number either.
+    if (!emitter || pitch < 0.0f || !std::isfinite(pitch))
         return;
     emitter->pitch = pitch;
     Emitter_ForLiveVoices(

@@ -43,6 +43,8 @@ bool Audio_EmitterExists(int32_t id);
 void Audio_EmitterSetPosition(int32_t id, float x, float y, float z);
 void Audio_EmitterSetVelocity(int32_t id, float vx, float vy, float vz);
 void Audio_EmitterSetFalloff(int32_t id, float reference, float maximum, float factor);
+// A gain that is no finite number, or a pitch below 0 or that is no finite
+// number, leaves the emitter's as it is.
 void Audio_EmitterSetGain(int32_t id, float gain);
 void Audio_EmitterSetPitch(int32_t id, float pitch);
 void Audio_EmitterSetListenerMask(int32_t id, uint32_t mask);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "Files/IO/Files/LoadSave.h"
 #include "Files/Sound/Audio_Emitter.h"
@@ -134,6 +135,30 @@ void Play_StartFade(Record* record, float from, float gain, float milliseconds)
         record->fadeEndTime = int64_t(kPlayFadeNever);
     else
         record->fadeEndTime = end > -kPlayFadeNever ? int64_t(end) : 1;
+}
+
+// The AL source refuses a pitch below 0 or no number, and a new sound would
+// play at the pitch it kept from an earlier one: such a voice takes the
+// setter's least pitch, or 1 for no number, and an infinite one its
+// greatest. Any other pitch plays as given.
+float Play_VoicePitch(float pitch)
+{
+    if (std::isnan(pitch))
+        return 1.0f;
+    if (pitch < 0.0f)
+        return kPlayMinPitch;
+    return std::isinf(pitch) ? kPlayMaxPitch : pitch;
+}
+
+// Of factors that are numbers and not negative: in floats a product of
+// large ones may pass the range before it meets a 0, and infinity times 0
+// is no number, which an AL source refuses, keeping what an earlier sound
+// gave it. In doubles the product stays a number; past a float's range it
+// takes the largest float.
+float Play_Product(float a, float b, float c)
+{
+    const double product = double(a) * double(b) * double(c);
+    return float(std::min(product, double(std::numeric_limits<float>::max())));
 }
 
 // A gain that is no number or infinite (1 / distance at distance 0) would
@@ -364,7 +389,7 @@ void Audio_InitVoice(CNoise* voice, const AudioPlayRequest& request)
     voice->loop = request.loop;
     voice->gain = request.gain;
     voice->startOffset = request.startOffset;
-    voice->pitch = request.pitch;
+    voice->pitch = Play_VoicePitch(request.pitch);
     voice->listenerMask = int32_t(request.listenerMask);
     voice->emitter = request.kind == AUDIO_REQUEST_ON ? request.emitter : nullptr;
     if (voice->emitter)
@@ -474,13 +499,13 @@ int32_t Audio_PlaySound(const AudioPlayRequest& request)
 float Audio_VoiceEffectiveGain(const CNoise* voice)
 {
     const cAudio_Sound* sound = Audio_GetSound(voice->soundId);
-    return voice->gain * (sound ? sound->gain : 1.0f) * Audio_EmitterGain(voice->emitter);
+    return Play_Product(voice->gain, sound ? sound->gain : 1.0f, Audio_EmitterGain(voice->emitter));
 }
 
 float Audio_VoiceEffectivePitch(const CNoise* voice)
 {
     const cAudio_Sound* sound = Audio_GetSound(voice->soundId);
-    return voice->pitch * (sound ? sound->pitch : 1.0f) * Audio_EmitterPitch(voice->emitter);
+    return Play_Product(voice->pitch, sound ? sound->pitch : 1.0f, Audio_EmitterPitch(voice->emitter));
 }
 
 bool Audio_VoiceIsPlaying(const CNoise* voice)
@@ -580,6 +605,10 @@ void Audio_SoundSetPitch(int32_t id, float pitch)
 {
     if (!Audio_IsOn())
         return;
+    if (std::isnan(pitch)) {
+        Console_Printf("audio_sound_pitch: pitch %g is not a number, the pitch stays\n", double(pitch));
+        return;
+    }
     pitch = std::clamp(pitch, kPlayMinPitch, kPlayMaxPitch);
     if (Play_IsInstanceId(id)) {
         CNoise* voice = Audio_FindVoice(id);

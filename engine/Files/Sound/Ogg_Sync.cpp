@@ -274,8 +274,24 @@ void Sync_Apply(OggSyncGroup* group, const OggSyncRequests& requests)
         Sync_PlayUnlessStopped(group);
 }
 
+// A source that stopped while members are mixed ran dry: it is refilled
+// and plays again, one more underrun.
+bool Sync_Starved(const OggSyncGroup* group, int32_t state)
+{
+    return group->mixing > 0 && state == AL_STOPPED;
+}
+
+void Sync_Restart(OggSyncGroup* group)
+{
+    Sync_Refill(group);
+    if (Sync_PlayUnlessStopped(group))
+        ++group->underruns;
+}
+
 // One pass; false when the thread ends. The group's own end comes before
-// the requests taken with it: a start the game made meanwhile holds.
+// the requests taken with it: a start the game made meanwhile holds. A
+// start or a stop meets a group that ran dry as stopped; other requests
+// come after its restart, so that a pause leaves it paused.
 bool Sync_Pass(OggSyncGroup* group)
 {
     const SyncTaken taken = Sync_Take(group);
@@ -287,14 +303,17 @@ bool Sync_Pass(OggSyncGroup* group)
         group->ended = false;
         Sync_Stop(group);
     }
-    if (taken.requests.pending)
+    if (taken.requests.pending) {
+        const OggSyncOutcome& stopped = taken.requests.from[OGG_SYNC_IDLE];
+        if (!stopped.start && !stopped.stop && Sync_Starved(group, Sync_SourceState(group)))
+            Sync_Restart(group);
         Sync_Apply(group, taken.requests);
+    }
     const int32_t state = Sync_SourceState(group);
-    const bool starved = group->mixing > 0 && state == AL_STOPPED;
-    if (state == AL_PLAYING || starved)
+    if (state == AL_PLAYING)
         Sync_Refill(group);
-    if (starved && Sync_PlayUnlessStopped(group))
-        ++group->underruns;
+    else if (Sync_Starved(group, state))
+        Sync_Restart(group);
     return true;
 }
 

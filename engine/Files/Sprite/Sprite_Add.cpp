@@ -113,5 +113,7 @@ int32_t Sprite_MakePlaceholder(int32_t index)
     }
     Surface_ResetTarget();
     Surface_Free(surface, false);
+    // Instances may already show the index the placeholder fills.
+    Sprite_InvalidateInstanceBBoxes(index);
     return index;
 }

@@ -19,5 +19,6 @@ bool Sprite_Replace(int32_t index, const char* source, int32_t frames, bool useM
 // Appends a frame made from the image (CSprite::AddFrameFromBitmap) to the
 // sprite, whose instances get a new box.
 void Sprite_AddFrame(int32_t index, IBitmap* image, bool transparent, bool smooth);
-// Fills the sprite with a 64 x 64 disc in the draw colour; -1 without a surface.
+// Fills the sprite with a 64 x 64 disc in the draw colour, and its instances
+// get a new box; -1 without a surface.
 int32_t Sprite_MakePlaceholder(int32_t index);

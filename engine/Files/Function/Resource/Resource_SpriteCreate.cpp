@@ -44,6 +44,14 @@ bool PairAllowed(const CSprite* destination, const CSprite* source, const char* 
     return true;
 }
 
+// Instances may show the index a new sprite takes before it exists: their
+// boxes were taken without it.
+void MarkShownBoxes(int32_t index)
+{
+    if (index >= 0)
+        Sprite_InvalidateInstanceBBoxes(index);
+}
+
 void F_SpriteAdd(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t yorigin = I(args, 5);
@@ -52,7 +60,9 @@ void F_SpriteAdd(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args
     const bool transparent = FlagArg(args, 2);
     const int32_t frames = I(args, 1);
     const char* name = Arg_GetString(args, 0);
-    Result_SetReal(result, Sprite_Add(name, frames, false, transparent, smooth, xorigin, yorigin));
+    const int32_t index = Sprite_Add(name, frames, false, transparent, smooth, xorigin, yorigin);
+    MarkShownBoxes(index);
+    Result_SetReal(result, index);
 }
 
 void F_SpriteCreateFromSurface(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -79,10 +89,10 @@ void F_SpriteCreateFromSurface(RValue& result, VXObjectBase*, VXObjectBase*, int
     const int32_t index = Sprite_AddEmpty();
     Result_SetReal(result, index);
     IBitmap* pixels = Surface_GetPixels(surface, x, y, int32_t(width), int32_t(height));
-    if (!pixels)
-        return;
-    Sprite_Get(index)->CreateFromBitmap(pixels, true, removeBack, smooth, true, xorigin, yorigin, false);
+    if (pixels)
+        Sprite_Get(index)->CreateFromBitmap(pixels, true, removeBack, smooth, true, xorigin, yorigin, false);
     delete pixels;
+    MarkShownBoxes(index);
 }
 
 void F_SpriteAddFromSurface(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -171,7 +181,9 @@ void F_SpriteDuplicate(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue
         Error_Print("sprite_duplicate: not supported for skeleton based sprites");
         return;
     }
-    Result_SetReal(result, Sprite_Duplicate(index));
+    const int32_t copy = Sprite_Duplicate(index);
+    MarkShownBoxes(copy);
+    Result_SetReal(result, copy);
 }
 
 void F_SpriteAssign(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)

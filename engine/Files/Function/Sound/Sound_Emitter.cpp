@@ -1,5 +1,7 @@
 // The builtins of emitters and the listener: where they are and how they
 // move, falloff, gains and pitches, the master gain, and listener masks.
+#include <cmath>
+
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
 #include "Files/Function/Sound/Sound_NoAudio.h"
@@ -9,6 +11,7 @@
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Play.h"
 #include "Files/Sound/DUVodiDO/AL.h"
+#include "Platform/ErrorPrint.h"
 
 namespace {
 
@@ -92,15 +95,28 @@ void F_AudioEmitterExists(RValue& result, VXObjectBase*, VXObjectBase*, int, RVa
         Result_SetReal(result, Audio_EmitterExists(Arg_GetInt32(args, 0)) ? 1.0 : 0.0);
 }
 
+// The game hears of a gain or pitch it gave that is no finite number; a
+// sequence's audio track, which sets its emitter's every step, does not.
+bool Emitter_TakesValue(const RValue* args, const char* builtin, const char* what, float CEmitter::*field)
+{
+    const float value = Arg_GetFloat(args, 1);
+    const CEmitter* emitter = Emitter_Read(args);
+    if (!emitter || std::isfinite(value))
+        return true;
+    Console_Printf("%s: %s %g is not a finite number, the %s stays %g\n", builtin, what, double(value), what,
+                   double(emitter->*field));
+    return false;
+}
+
 void F_AudioEmitterGain(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (!SoundBuiltin_NoAudio())
+    if (!SoundBuiltin_NoAudio() && Emitter_TakesValue(args, "audio_emitter_gain", "gain", &CEmitter::gain))
         Audio_EmitterSetGain(Arg_GetInt32(args, 0), Arg_GetFloat(args, 1));
 }
 
 void F_AudioEmitterPitch(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (!SoundBuiltin_NoAudio())
+    if (!SoundBuiltin_NoAudio() && Emitter_TakesValue(args, "audio_emitter_pitch", "pitch", &CEmitter::pitch))
         Audio_EmitterSetPitch(Arg_GetInt32(args, 0), Arg_GetFloat(args, 1));
 }
 

@@ -1,6 +1,8 @@
 // The builtins of playing sounds: the three play calls and everything that
 // acts on sounds by id: stopping, pausing, gains, pitches, lengths, names and
 // track positions.
+#include <cmath>
+
 #include "Files/Code/ArgumentSize.h"
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
@@ -17,9 +19,21 @@ bool Play_IsUndefined(const RValue* args, int index)
     return args[index].kind == VALUE_UNDEFINED;
 }
 
+// A pitch that is no number is refused: the sound plays at the request's own.
+void Play_ReadPitch(AudioPlayRequest* request, const char* caller, float pitch)
+{
+    if (std::isnan(pitch)) {
+        Console_Printf("%s: pitch %g is not a number, the sound plays at pitch %g\n", caller, double(pitch),
+                       double(request->pitch));
+        return;
+    }
+    request->pitch = pitch;
+}
+
 // Gain, offset, pitch and mask from args[first...]; the plain play skips
 // undefined values, the others take them as they come.
-void Play_ReadOptions(AudioPlayRequest* request, int argc, RValue* args, int first, bool skipUndefined)
+void Play_ReadOptions(AudioPlayRequest* request, const char* caller, int argc, RValue* args, int first,
+                      bool skipUndefined)
 {
     const auto wanted = [&](int index) { return argc > index && !(skipUndefined && Play_IsUndefined(args, index)); };
     if (wanted(first))
@@ -27,7 +41,7 @@ void Play_ReadOptions(AudioPlayRequest* request, int argc, RValue* args, int fir
     if (wanted(first + 1))
         request->startOffset = Arg_GetFloat(args, first + 1);
     if (wanted(first + 2))
-        request->pitch = Arg_GetFloat(args, first + 2);
+        Play_ReadPitch(request, caller, Arg_GetFloat(args, first + 2));
     if (argc > first + 3)
         request->listenerMask = Arg_GetUInt32(args, first + 3);
 }
@@ -42,7 +56,7 @@ void F_AudioPlaySound(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RV
     }
     AudioPlayRequest request = Audio_MakeRequest(Arg_GetInt32(args, 0), Arg_GetFloat(args, 1), Arg_GetBool(args, 2));
     if (argc <= 7)
-        Play_ReadOptions(&request, argc, args, 3, true);
+        Play_ReadOptions(&request, "audio_play_sound", argc, args, 3, true);
     Result_SetReal(result, Audio_PlaySound(request));
 }
 
@@ -57,7 +71,7 @@ void F_AudioPlaySoundOn(RValue& result, VXObjectBase*, VXObjectBase*, int argc, 
     AudioPlayRequest request = Audio_MakeRequestOn(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetBool(args, 2),
                                                    Arg_GetFloat(args, 3));
     if (argc <= 8)
-        Play_ReadOptions(&request, argc, args, 4, false);
+        Play_ReadOptions(&request, "audio_play_sound_on", argc, args, 4, false);
     Result_SetReal(result, Audio_PlaySound(request));
 }
 
@@ -75,7 +89,7 @@ void F_AudioPlaySoundAt(RValue& result, VXObjectBase*, VXObjectBase*, int argc, 
     AudioPlayRequest request = Audio_MakeRequestAt(Arg_GetInt32(args, 0), Arg_GetBool(args, 7), Arg_GetFloat(args, 8),
                                                    position);
     if (argc <= 13)
-        Play_ReadOptions(&request, argc, args, 9, false);
+        Play_ReadOptions(&request, "audio_play_sound_at", argc, args, 9, false);
     Result_SetReal(result, Audio_PlaySound(request));
 }
 

@@ -14,6 +14,8 @@
 
 #include "Files/Code/Code_Function.h"
 #include "Files/Physics/Box2D/Physics_Assert.h"
+#include "Files/Physics/Box2D/Physics_Joint.h"
+#include "Files/Physics/PhysicsJoint.h"
 #include "Files/Variable/Variable_GameState.h"
 #include "Files/Variable/Variable_Rows.h"
 #include "tests/physics/PhysicsTestSupport.h"
@@ -464,7 +466,7 @@ std::vector<Case> HeavyCases()
 // in: its creation's arguments, a write of its values, switching it on,
 // and the balls made light (inverse inertia 1e17) after it ran, also while
 // it is off for a moment. Ordinary balls take it as they did. Held or
-// reported; the game reads back the maximum it set.
+// reported; the game reads back the maximum the motor holds.
 std::vector<Case> MotorCases()
 {
     struct Kind {
@@ -540,9 +542,10 @@ std::vector<Case> MotorCases()
                     if (off)
                         t.CallAs(Ball(0), "physics_joint_enable_motor", {id, 1});
                 }
-                EXPECT_FLOAT_EQ(
-                    float(t.Number(t.CallAs(Ball(0), "physics_joint_get_value", {id, double(kind.maxProperty)}))),
-                    float(d.max));
+                const float held = Physics_MaxMotor(PhysicsJoint_Find(int32_t(id))->joint);
+                EXPECT_LT(held, float(d.max)) << "no ball takes " << d.max;
+                EXPECT_EQ(float(t.Number(t.CallAs(Ball(0), "physics_joint_get_value", {id, double(kind.maxProperty)}))),
+                          held);
             };
             c.own = {Ball(0), Ball(1)};
             cases.push_back(c);

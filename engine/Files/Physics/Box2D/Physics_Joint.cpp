@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Files/Physics/Box2D/Physics_Assert.h"
+#include "Files/Physics/Box2D/Physics_SolverState.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ b2Joint* Physics_CreateJoint(b2World* world, const b2JointDef& definition)
     if (!PhysicsJoint_GearBodies(definition))
         return nullptr;
     b2Joint* joint = world->CreateJoint(&definition);
+    Physics_ClearJointState(joint);
     if (Physics_JointTaken(joint))
         return joint;
     world->DestroyJoint(joint);

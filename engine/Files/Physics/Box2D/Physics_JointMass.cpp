@@ -19,7 +19,6 @@
 
 #include "Files/Physics/Box2D/Physics_Assert.h"
 #include "Files/Physics/Box2D/Physics_Joint.h"
-#include "Files/Physics/PhysicsJoint.h"
 
 namespace {
 
@@ -325,12 +324,12 @@ bool Physics_JointsTakeMass(const b2Body* body, const PhysicsBodyMass& mass)
         solvable = Physics_JointSolvable(joint, Physics_JointFrame(joint, body, mass));
         carried = Physics_ImpulseTakesMass(joint, body, mass);
         // The gears that drive a joint whose first body this is are not on
-        // this body; its record lists them (a walk of the second body's
+        // this body; its links list them (a walk of the second body's
         // joints would cost a hub's every joint for each body pinned to it).
         if (joint->GetBodyA() != body)
             continue;
-        const CPhysicsJoint* record = PhysicsJoint_FindByJoint(joint);
-        for (PhysicsGearLink link = record ? record->gears : PhysicsGearLink{}; link.gear && solvable && carried;
+        const PhysicsJointLinks* links = Physics_JointLinks(joint);
+        for (PhysicsGearLink link = links ? links->gears : PhysicsGearLink{}; link.gear && solvable && carried;
              link = link.gear->gearPart->next[link.slot]) {
             solvable = Physics_JointSolvable(link.gear->joint, Physics_JointFrame(link.gear->joint, body, mass));
             carried = Physics_ImpulseTakesMass(link.gear->joint, body, mass);

@@ -46,20 +46,18 @@ void PhysicsState_ZeroAll(b2Joint* joint, Members... members)
 struct PhysicsRevoluteState : b2RevoluteJoint {
     static void Zero(b2Joint* joint, bool)
     {
-        PhysicsState_ZeroAll<b2RevoluteJoint>(joint, &PhysicsRevoluteState::m_impulse,
-                                              &PhysicsRevoluteState::m_motorImpulse,
-                                              &PhysicsRevoluteState::m_lowerImpulse,
-                                              &PhysicsRevoluteState::m_upperImpulse);
+        PhysicsState_ZeroAll<b2RevoluteJoint>(
+            joint, &PhysicsRevoluteState::m_impulse, &PhysicsRevoluteState::m_motorImpulse,
+            &PhysicsRevoluteState::m_lowerImpulse, &PhysicsRevoluteState::m_upperImpulse);
     }
 };
 
 struct PhysicsPrismaticState : b2PrismaticJoint {
     static void Zero(b2Joint* joint, bool directions)
     {
-        PhysicsState_ZeroAll<b2PrismaticJoint>(joint, &PhysicsPrismaticState::m_impulse,
-                                               &PhysicsPrismaticState::m_motorImpulse,
-                                               &PhysicsPrismaticState::m_lowerImpulse,
-                                               &PhysicsPrismaticState::m_upperImpulse);
+        PhysicsState_ZeroAll<b2PrismaticJoint>(
+            joint, &PhysicsPrismaticState::m_impulse, &PhysicsPrismaticState::m_motorImpulse,
+            &PhysicsPrismaticState::m_lowerImpulse, &PhysicsPrismaticState::m_upperImpulse);
         if (directions)
             PhysicsState_ZeroAll<b2PrismaticJoint>(joint, &PhysicsPrismaticState::m_axis,
                                                    &PhysicsPrismaticState::m_perp);
@@ -109,10 +107,7 @@ struct PhysicsWheelState : b2WheelJoint {
 };
 
 struct PhysicsWeldState : b2WeldJoint {
-    static void Zero(b2Joint* joint, bool)
-    {
-        PhysicsState_ZeroAll<b2WeldJoint>(joint, &PhysicsWeldState::m_impulse);
-    }
+    static void Zero(b2Joint* joint, bool) { PhysicsState_ZeroAll<b2WeldJoint>(joint, &PhysicsWeldState::m_impulse); }
 };
 
 struct PhysicsFrictionState : b2FrictionJoint {

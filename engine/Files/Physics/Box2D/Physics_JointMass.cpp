@@ -50,12 +50,16 @@ bool PhysicsJointMass_Within(float product)
     return product <= kPhysicsProductLimit;
 }
 
-// A sum the solver inverts when it is not 0: its inverse within the layer's
-// limit, so that the inverse times a velocity stays finite (the sum is
-// compared with the limit's inverse, without a division).
+// The smallest sum the solver may invert: its inverse times a velocity
+// within the layer's limit stays within the products' limit. A planet's
+// inverse inertia at 100 metres per pixel, 3e-19, is well above it.
+constexpr float kPhysicsLeastInvertible = PHYSICS_LIMIT / kPhysicsProductLimit;
+
+// A sum the solver inverts when it is not 0, to a mass that a velocity can
+// multiply (compared without a division).
 bool PhysicsJointMass_Invertible(float sum)
 {
-    return sum == 0.0f || b2Abs(sum) >= 1.0f / PHYSICS_LIMIT;
+    return sum == 0.0f || b2Abs(sum) >= kPhysicsLeastInvertible;
 }
 
 // The 3 x 3 solve of a weld or a prismatic joint at its limit inverts its

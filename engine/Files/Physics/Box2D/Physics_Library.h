@@ -3,6 +3,7 @@
 // category and mask bits kept with each fixture (in its user data) and
 // applied by the world's contact filter, and the tests of the values the
 // library's assertions would reject, made before each call (Physics_Assert.h).
+// A call the layer refuses is told on the error console (Physics_Refuse).
 #pragma once
 
 #include <box2d/box2d.h>

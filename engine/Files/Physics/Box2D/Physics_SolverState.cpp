@@ -197,10 +197,6 @@ void Physics_DropContactImpulses(b2Contact* contact)
 
 void Physics_DropIsland(PhysicsIslands* islands, b2Body* seed)
 {
-    if (seed->GetType() == b2_staticBody) {
-        PhysicsState_DropBody(seed);
-        return;
-    }
     PhysicsState_Reach(islands, seed);
     while (!islands->stack.empty()) {
         b2Body* body = islands->stack.back();

@@ -21,10 +21,11 @@ void Physics_DropContactImpulses(b2Contact* contact);
 
 // Islands whose joints and contacts start the next step without their
 // impulses: the bodies the solver meets together through joints and
-// touching contacts, as the library gathers them (a static body joins an
-// island but leads nowhere; of a static seed, only its own joints and
-// contacts). An island is dropped once in a pass, however many of its
-// bodies call for it; Physics_ClearIslands starts the next pass.
+// touching contacts, as the library gathers them. A static body leads
+// nowhere, and is no island of its own: each of its joints and contacts
+// belongs to the island of the body at its other end. An island is dropped
+// once in a pass, however many of its bodies call for it;
+// Physics_ClearIslands starts the next pass.
 struct PhysicsIslands {
     std::unordered_set<const b2Body*> dropped;
     std::vector<b2Body*> stack;

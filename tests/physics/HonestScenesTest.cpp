@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -393,6 +394,51 @@ TEST_F(HonestScene, ARefusedWeldIsToldOnTheConsoleOfAReleaseBuild)
     const std::vector<std::string> lines = consoles.error.Writes();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("Physics: a joint was refused: ", 0), 0u) << lines[0];
+}
+
+// Each way a game meets a refusal, with no debug handler installed: one
+// line on the console per call, naming what was refused and why.
+TEST_F(HonestScene, EachRefusalIsToldOnceOnTheConsole)
+{
+    StartRoom({Floor(16.0f), Box(), Ball(false), Pin()},
+              {Placed(kBallObject, kFirst, 100, 100), Placed(kBallObject, kFirst + 1, 116, 100)});
+    const double huge = Number(kFirst, "physics_fixture_create", {});
+    Number(kFirst, "physics_fixture_set_circle_shape", {huge, 1e20});
+    Number(kFirst, "physics_fixture_set_density", {huge, 1});
+    struct Refusal {
+        const char* line;
+        std::function<void()> call;
+    };
+    const Refusal refusals[] = {
+        {"Physics: a mass change was refused: b2Abs(m_invI) <= 1e18\n",
+         [&] {
+             Number(kFirst, "physics_mass_properties", {1, 0, 0, 1e-30});
+         }},
+        {"Physics: an impulse was refused: b2IsValid(v) && b2Abs(v) <= 1e18\n",
+         [&] {
+             Number(kFirst, "physics_apply_impulse", {100, 100, 1e30, 0});
+         }},
+        {"Physics: a gravity was refused: b2IsValid(gravity) && b2Abs(gravity) <= 1e18\n",
+         [&] {
+             Number(kFirst, "physics_world_gravity", {0, 1e30});
+         }},
+        {"Physics: a fixture was refused: b2IsValid(v) && b2Abs(v) <= 1e18\n",
+         [&] {
+             EXPECT_EQ(Number(kFirst, "physics_fixture_bind", {huge, double(kFirst)}), -1);
+         }},
+        {"Physics: a joint was refused: def->bodyA != def->bodyB\n",
+         [&] {
+             EXPECT_EQ(
+                 Number(kFirst, "physics_joint_weld_create", {double(kFirst), double(kFirst), 100, 100, 0, 0, 0, 0}),
+                 -1);
+         }},
+    };
+    for (const Refusal& refusal : refusals) {
+        consoles.error.Clear();
+        refusal.call();
+        EXPECT_EQ(consoles.error.Writes(), std::vector<std::string>{refusal.line});
+    }
+    EXPECT_TRUE(errors.Messages().empty());
 }
 
 // 20 balls resting on a static floor and inside a sensor of it, kept awake;

@@ -89,7 +89,11 @@ bool PhysicsStep_BodyFinite(const b2Body* body)
 void PhysicsStep_Restore(b2Body* body, const PhysicsBodyState& state)
 {
     const bool placed = PhysicsStep_Finite(state.position, state.angle, b2Vec2_zero, 0.0f);
-    body->SetTransform(placed ? state.position : b2Vec2_zero, placed ? state.angle : 0.0f);
+    const b2Vec2 position = placed ? state.position : b2Vec2_zero;
+    const float angle = placed ? state.angle : 0.0f;
+    // A body still in its place keeps its proxies where they are.
+    if (!(body->GetPosition() == position && body->GetAngle() == angle))
+        body->SetTransform(position, angle);
     switch (body->GetType()) {
     case b2_staticBody:
         Physics_StopStaticBody(body);

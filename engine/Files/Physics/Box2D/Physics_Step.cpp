@@ -52,8 +52,8 @@ void PhysicsStep_DropOversizedCarries(b2World* world)
 {
     for (b2Joint* joint = world->GetJointList(); joint; joint = joint->GetNext()) {
         if (PhysicsStep_Solves(joint) && !Physics_CarriedImpulseTaken(joint)) {
-            b2Body* seed = joint->GetBodyA()->GetType() == b2_staticBody ? joint->GetBodyB() : joint->GetBodyA();
-            Physics_DropIsland(&g_PhysicsStepIslands, seed);
+            Physics_DropIsland(&g_PhysicsStepIslands, joint->GetBodyA());
+            Physics_DropIsland(&g_PhysicsStepIslands, joint->GetBodyB());
         }
     }
     Physics_ClearIslands(&g_PhysicsStepIslands);

@@ -1,6 +1,9 @@
 """The engine's own include structure: the layer over the physics library
 includes only itself, the library, the standard library and the foundation
-layer, and no include cycle between folders grows past 15 folders."""
+layer, and no include cycle between folders grows past 15 folders, whether a
+folder counts with its subfolders or each folder on its own."""
+import importlib.machinery
+import importlib.util
 import os
 import re
 import subprocess
@@ -42,6 +45,30 @@ def wrapper_includes():
     return found
 
 
+def check_layers():
+    """scripts/check-layers as a module, for its include reading."""
+    loader = importlib.machinery.SourceFileLoader("check_layers", os.path.join(ROOT, "scripts", "check-layers"))
+    module = importlib.util.module_from_spec(importlib.util.spec_from_loader(loader.name, loader))
+    loader.exec_module(module)
+    return module
+
+
+def cycles_of_single_folders():
+    """The include cycles between folders, each folder on its own: a
+    subfolder that includes its parent is an edge."""
+    layers = check_layers()
+    tree = layers.Tree(ROOT)
+    edges = {}
+    for path in tree.files:
+        source = os.path.dirname(path)
+        for line in tree.read(path).splitlines():
+            match = layers.INCLUDE.match(line)
+            target = match and tree.resolve(match.group(2), path)
+            if target and os.path.dirname(target) != source:
+                edges.setdefault(source, set()).add(os.path.dirname(target))
+    return layers.strongly_connected(edges)
+
+
 class EngineIncludesTest(unittest.TestCase):
     def test_the_physics_library_layer_includes_nothing_above_it(self):
         allowed = [WRAPPER] + foundation_folders()
@@ -59,6 +86,13 @@ class EngineIncludesTest(unittest.TestCase):
         sizes = [int(CYCLE.match(line).group(1)) for line in done.stdout.splitlines() if CYCLE.match(line)]
         self.assertTrue(sizes)
         self.assertLessEqual(max(sizes), 15, done.stdout)
+
+    def test_the_physics_library_layer_joins_no_cycle_of_single_folders(self):
+        cycles = cycles_of_single_folders()
+        self.assertTrue(cycles)
+        self.assertLessEqual(len(cycles[0]), 15, cycles[0])
+        for cycle in cycles:
+            self.assertNotIn(WRAPPER.rstrip("/"), cycle)
 
 
 if __name__ == "__main__":

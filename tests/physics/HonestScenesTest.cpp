@@ -172,12 +172,14 @@ public:
     std::unique_ptr<char[]> heapGuard;
 };
 
-// A 30-box stack on a floor at x 200; at x 3000, three balls made light that
-// touch nothing, joined in a loop (two revolutes and a distance joint) or a
-// pair (one revolute), one of them turned by a torque every frame for 600
-// frames. The loop starts most steps cold; the stack keeps its warm steps
-// and stands where it stands alone, in its column.
-enum class Beside { kNothing, kLoop, kPair };
+// A 30-box stack on a floor at x 200; at x 3000, three balls made light,
+// joined in a loop (two revolutes and a distance joint) or a pair (one
+// revolute) that touch nothing, or in a row of three resting on the
+// stack's own floor with the first pinned to it, one of them turned by a
+// torque every frame for 600 frames. Their joints start most steps cold;
+// the stack, whose island meets theirs only in the static floor, keeps its
+// warm steps and stands where it stands alone, in its column.
+enum class Beside { kNothing, kLoop, kPair, kOnItsFloor };
 
 class StackBeside : public HonestScene {
 protected:
@@ -187,22 +189,28 @@ protected:
     // Where the boxes stand after the frames.
     std::vector<std::pair<double, double>> Run(Beside beside)
     {
+        const bool onTheFloor = beside == Beside::kOnItsFloor;
+        const int32_t ballY = onTheFloor ? 292 : 0;
         std::vector<lxdata::RoomInstanceDesc> placed = {Placed(kFloorObject, kFloor, 100, 300)};
         for (int32_t i = 0; i < kBoxes; ++i)
             placed.push_back(Placed(kBoxObject, kFirst + i, 200, 292 - 16 * i));
         for (int32_t i = 0; i < 3; ++i)
-            placed.push_back(Placed(kBallObject, kFirstBall + i, 3000 + 16 * i, 0));
-        StartRoom({Floor(200.0f), Box(), Ball(false, true)}, placed);
+            placed.push_back(Placed(kBallObject, kFirstBall + i, 3000 + 16 * i, ballY));
+        StartRoom({Floor(3100.0f), Box(), Ball(onTheFloor, !onTheFloor)}, placed);
         if (beside != Beside::kNothing) {
             for (int32_t i = 0; i < 3; ++i)
                 MakeLight(kFirstBall + i);
-            EXPECT_GT(Revolute(kFirstBall, kFirstBall + 1, 3008, 0), 0);
+            EXPECT_GT(Revolute(kFirstBall, kFirstBall + 1, 3008, ballY), 0);
         }
         if (beside == Beside::kLoop) {
             EXPECT_GT(Revolute(kFirstBall + 1, kFirstBall + 2, 3024, 0), 0);
             EXPECT_GT(Number(kFirstBall, "physics_joint_distance_create",
                              {double(kFirstBall), double(kFirstBall + 2), 3000, 0, 3032, 0, 0}),
                       0);
+        }
+        if (onTheFloor) {
+            EXPECT_GT(Revolute(kFirstBall + 1, kFirstBall + 2, 3024, ballY), 0);
+            EXPECT_GT(Revolute(kFloor, kFirstBall, 3000, ballY), 0);
         }
         for (int frame = 0; frame < 600; ++frame) {
             Number(kFirstBall, "physics_apply_torque", {10});
@@ -222,14 +230,17 @@ TEST_F(StackBeside, TheStackStandsWhereItStandsAlone)
         EXPECT_NEAR(alone[size_t(i)].first, 200.0, 1.0) << i;
         EXPECT_NEAR(alone[size_t(i)].second, 292.0 - 16 * i, 4.0) << i << ": the library's own settling";
     }
-    for (Beside beside : {Beside::kLoop, Beside::kPair}) {
+    const std::pair<Beside, const char*> besides[] = {
+        {Beside::kLoop, "beside the loop"}, {Beside::kPair, "beside the pair"}, {Beside::kOnItsFloor, "on its floor"}};
+    for (const auto& [beside, where] : besides) {
         const std::vector<std::pair<double, double>> boxes = Run(beside);
         double moved = 0.0;
         for (int32_t i = 0; i < kBoxes; ++i) {
             moved = std::max({moved, std::fabs(boxes[size_t(i)].first - alone[size_t(i)].first),
                               std::fabs(boxes[size_t(i)].second - alone[size_t(i)].second)});
         }
-        EXPECT_LE(moved, 1.0) << (beside == Beside::kLoop ? "beside the loop" : "beside the pair");
+        EXPECT_LE(moved, 1.0) << where;
+        EXPECT_TRUE(consoles.error.Writes().empty()) << where << ": " << consoles.error.Text();
     }
 }
 

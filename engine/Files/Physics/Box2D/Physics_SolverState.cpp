@@ -213,6 +213,7 @@ void Physics_DropIsland(PhysicsIslands* islands, b2Body* seed)
 
 void Physics_ClearIslands(PhysicsIslands* islands)
 {
+    // clear() zeroes every bucket, even those of an empty set.
     if (!islands->dropped.empty())
         islands->dropped.clear();
 }

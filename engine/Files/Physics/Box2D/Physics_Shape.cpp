@@ -311,12 +311,11 @@ void Physics_SetMassData(b2Body* body, const b2MassData& data)
         Physics_Refuse("a mass change");
 }
 
-void Physics_SetFixtureDensity(b2Fixture* fixture, float density)
+bool Physics_SetFixtureDensity(b2Fixture* fixture, float density)
 {
     if (!Physics_Check(b2IsValid(density) && density >= 0.0f, L"b2IsValid(density) && density >= 0.0f") ||
-        !PhysicsMass_FixtureTaken(fixture->GetBody(), fixture, fixture->GetShape(), density)) {
-        Physics_Refuse("a density");
-        return;
-    }
+        !PhysicsMass_FixtureTaken(fixture->GetBody(), fixture, fixture->GetShape(), density))
+        return Physics_Refuse("a density");
     fixture->SetDensity(density);
+    return true;
 }

@@ -6,6 +6,8 @@
 //   instances following their bodies, collision-event dispatch);
 // - BM_BareStep: b2World::Step per frame on a world without listener or filter.
 // Goal: PhysicsWorldUpdate within 1.2x of the bare step.
+// - BM_PendulumSteps: 10^3 and 10^4 pendulums, every joint awake, the
+//   layer's step against the library's on a twin world. Goal: within 1.2x.
 // A world's first frame against its next, on 10,000 boxes packed in 100
 // columns of 100 on the ground, each touching its neighbours, with their
 // instances: the first frame makes every contact and reports every resting
@@ -292,6 +294,67 @@ void BM_BareStep(benchmark::State& state)
                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_BareStep)->Unit(benchmark::kMillisecond);
+
+constexpr int kPendulumFrames = 60;
+
+// n pendulums: balls on two-metre arms, each hanging from the static ground
+// by a revolute joint, started level so that every joint swings awake, five
+// metres apart so that none touches another.
+b2World* PendulumWorld(int n)
+{
+    auto* world = new b2World(b2Vec2(0.0f, 10.0f));
+    b2BodyDef groundDef;
+    b2Body* ground = world->CreateBody(&groundDef);
+    b2CircleShape ball;
+    ball.m_radius = 0.25f;
+    b2FixtureDef fixture;
+    fixture.shape = &ball;
+    fixture.density = 1.0f;
+    for (int i = 0; i < n; ++i) {
+        const b2Vec2 pivot(5.0f * float(i % 100), 5.0f * float(i / 100));
+        b2BodyDef def;
+        def.type = b2_dynamicBody;
+        def.position = pivot + b2Vec2(2.0f, 0.0f);
+        b2Body* body = world->CreateBody(&def);
+        body->CreateFixture(&fixture);
+        b2RevoluteJointDef joint;
+        joint.Initialize(ground, body, pivot);
+        world->CreateJoint(&joint);
+    }
+    return world;
+}
+
+// The layer's step (Physics_Step, which judges every awake joint's carried
+// impulse first) against the library's own on a twin world, the frames of
+// the two interleaved. Goal: layer_ms within 1.2x of bare_ms.
+void BM_PendulumSteps(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    double layer = 0.0;
+    double bare = 0.0;
+    for (auto _ : state) {
+        std::unique_ptr<b2World> mine(PendulumWorld(n));
+        std::unique_ptr<b2World> theirs(PendulumWorld(n));
+        double iteration = 0.0;
+        for (int frame = 0; frame < kPendulumFrames; ++frame) {
+            auto start = std::chrono::steady_clock::now();
+            Physics_Step(mine.get(), kTimeStep, kIterations);
+            const double one =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            start = std::chrono::steady_clock::now();
+            theirs->Step(kTimeStep, kIterations, kIterations);
+            bare += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            layer += one;
+            iteration += one;
+        }
+        state.SetIterationTime(iteration / 1000.0);
+    }
+    const double steps = double(state.iterations()) * kPendulumFrames;
+    state.counters["layer_ms"] = layer / steps;
+    state.counters["bare_ms"] = bare / steps;
+    state.counters["ratio"] = layer / bare;
+}
+BENCHMARK(BM_PendulumSteps)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 constexpr int kBodies = 1000;
 const ObjectShapePoint kBoxPoints[] = {{0.0f, 0.0f}, {16.0f, 0.0f}, {16.0f, 16.0f}, {0.0f, 16.0f}};

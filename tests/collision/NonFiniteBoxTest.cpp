@@ -4,9 +4,14 @@
 // position is a number again.
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "Files/Code/Value/RValueConvert.h"
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Collision/RTree.h"
+#include "Files/Function/Game/Game_DirectCalls.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "tests/support/CollisionTestSupport.h"
@@ -117,6 +122,82 @@ INSTANTIATE_TEST_SUITE_P(Values, NonFinitePositions,
                          ::testing::Values(std::numeric_limits<double>::quiet_NaN(),
                                            std::numeric_limits<double>::infinity(),
                                            -std::numeric_limits<double>::infinity()));
+
+// A coordinate of instance 5 made NaN (x, y or both), then a number again:
+// every query by object index, as a builtin and as compiled code calls
+// collision_point, precise or not, meets nothing at its old place, along
+// its old row and column and far away; it is found before and after.
+struct NaNAxes {
+    const char* name;
+    bool x, y;
+};
+
+class NaNCoordinates : public NonFiniteBoxes, public ::testing::WithParamInterface<NaNAxes> {
+protected:
+    // What each query by object 0 finds at (px, py), from instance 0: the
+    // found instance's id, noone (-4), or 1 and 0 for the meeting tests.
+    std::vector<std::pair<std::string, double>> Queries(double px, double py)
+    {
+        std::vector<std::pair<std::string, double>> found;
+        auto ask = [&](const char* name, const std::string& how, std::initializer_list<Val> args) {
+            const Val result = CallOn(At(0), nullptr, name, args);
+            found.emplace_back(name + how, RValue_GetReal(&result.v));
+        };
+        for (double precise : {0.0, 1.0}) {
+            const std::string how = precise != 0.0 ? " precise" : "";
+            const CInstance* direct = LXL_collision_point(At(0), nullptr, float(px), float(py), 0, precise != 0.0,
+                                                          true);
+            found.emplace_back("compiled collision_point" + how, direct ? double(direct->id) : -4.0);
+            ask("collision_point", how, {::Real(px), ::Real(py), ::Real(0), ::Real(precise), ::Real(1)});
+            for (const char* name : {"collision_rectangle", "collision_ellipse"})
+                ask(name, how,
+                    {::Real(px - 1), ::Real(py - 1), ::Real(px + 1), ::Real(py + 1), ::Real(0), ::Real(precise),
+                     ::Real(1)});
+            ask("collision_line", how,
+                {::Real(px - 1), ::Real(py), ::Real(px + 1), ::Real(py), ::Real(0), ::Real(precise), ::Real(1)});
+            ask("collision_circle", how, {::Real(px), ::Real(py), ::Real(1), ::Real(0), ::Real(precise), ::Real(1)});
+        }
+        for (const char* name : {"instance_position", "position_meeting"})
+            ask(name, "", {::Real(px), ::Real(py), ::Real(0)});
+        // Instance 0 placed with its 8 x 8 box over the point.
+        for (const char* name : {"instance_place", "place_meeting"})
+            ask(name, "", {::Real(px - 4), ::Real(py - 4), ::Real(0)});
+        return found;
+    }
+};
+
+TEST_P(NaNCoordinates, NoQueryByObjectIndexMeetsTheInstanceUntilItIsANumberAgain)
+{
+    const NaNAxes axes = GetParam();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    StartRow();
+    const double mine = kFirst + 5;
+    for (const auto& [query, value] : Queries(104, 4)) {
+        EXPECT_TRUE(value == mine || value == 1.0) << query << " finds it at its place";
+    }
+    if (axes.x)
+        WriteReal(At(5), "x", nan);
+    if (axes.y)
+        WriteReal(At(5), "y", nan);
+    const std::pair<double, double> places[] = {
+        {104, 4}, {-7000, 4}, {7000, 4}, {104, -7000}, {104, 7000}, {-7000, -7000}, {7000, 7000},
+    };
+    for (const auto& [px, py] : places) {
+        for (const auto& [query, value] : Queries(px, py)) {
+            EXPECT_TRUE(value == -4.0 || value == 0.0) << query << " at (" << px << ", " << py << ") gives " << value;
+        }
+    }
+    WriteReal(At(5), "x", 100);
+    WriteReal(At(5), "y", 0);
+    for (const auto& [query, value] : Queries(104, 4)) {
+        EXPECT_TRUE(value == mine || value == 1.0) << query << " finds it again";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Axes, NaNCoordinates,
+                         ::testing::Values(NaNAxes{"x", true, false}, NaNAxes{"y", false, true},
+                                           NaNAxes{"both", true, true}),
+                         [](const ::testing::TestParamInfo<NaNAxes>& axes) { return std::string(axes.param.name); });
 
 // Every instance of the row scaled until its box's area is beyond the float
 // range: the tree's splits see differences that are not numbers and still

@@ -75,6 +75,8 @@ TEST_F(Bodies, MassPropertiesTheLibraryWouldRejectLeaveTheBodyAsItWas)
     EXPECT_FLOAT_EQ(object->body->GetInertia(), 3.0f) << "an inertia below mass x centre squared";
     object->SetFixtureDensity(0, -1.0f);
     EXPECT_FLOAT_EQ(object->GetFixtureDensity(0), 1.0f);
+    EXPECT_FLOAT_EQ(object->body->GetMass(), 4.0f) << "a refused density keeps the mass as set";
+    EXPECT_FLOAT_EQ(object->body->GetInertia(), 3.0f);
     object->SetFixtureDensity(0, 2.0f);
     EXPECT_FLOAT_EQ(object->GetFixtureDensity(0), 2.0f);
     EXPECT_FLOAT_EQ(object->body->GetMass(), 2.0f * PHYSICS_PI) << "the mass follows the density";

@@ -14,6 +14,8 @@
 
 #include "Files/Code/Code_Function.h"
 #include "Files/Physics/Box2D/Physics_Assert.h"
+#include "Files/Physics/Box2D/Physics_Joint.h"
+#include "Files/Physics/PhysicsJoint.h"
 #include "Files/Variable/Variable_GameState.h"
 #include "Files/Variable/Variable_Rows.h"
 #include "tests/physics/PhysicsTestSupport.h"
@@ -405,14 +407,17 @@ std::vector<Case> LockedPrismaticCases()
 // inertias (a limit, the 2 x 2 of a prismatic joint, a gear) or the 3 x 3
 // determinant of a weld or a prismatic joint at its limit, then spun: the
 // inverse of a tiny sum is past the float range. The first three balls get
-// the mass and inertia; made and held, or refused with a report.
+// the mass and inertia; made and held, or refused with a report. Inertias
+// of 4e19 and 1e20 put the sum about the least the layer inverts, and
+// those balls are spun at up to the fastest a body may turn.
 std::vector<Case> HeavyCases()
 {
     struct Heavy {
-        const char* name;
+        std::string name;
         const char* builtin;
         std::vector<double> args;  // none: a gear of two revolute joints
         double mass, inertia;
+        double spin = 1e6;  // degrees per second
     };
     const double b0 = Ball(0), b1 = Ball(1), b2 = Ball(2);
     const double mid = (BallX(0) + BallX(1)) / 2.0;
@@ -420,7 +425,7 @@ std::vector<Case> HeavyCases()
     const std::vector<double> weld = {b0, b1, mid, above, 0, 0, 0, 0};
     const std::vector<double> prismatic = {b0, b1, mid, above, 1, 0, 0, 0, 0, 0, 0, 0, 0};
     const std::vector<double> limited = {b0, b1, mid, above, 1, 0, -1, 1, 1, 0, 0, 0, 0};
-    const std::vector<Heavy> heavies = {
+    std::vector<Heavy> heavies = {
         {"weld_mass_1e14_inertia_1e13", "physics_joint_weld_create", weld, 1e14, 1e13},
         {"weld_inertia_1e30", "physics_joint_weld_create", weld, 1e5, 1e30},
         {"prismatic_inertia_3e38", "physics_joint_prismatic_create", prismatic, 1, 3e38},
@@ -433,10 +438,21 @@ std::vector<Case> HeavyCases()
          3e38},
         {"gear_inertia_3e38", "physics_joint_gear_create", {}, 1, 3e38},
     };
+    const std::vector<double> limits = {b0, b1, mid, above, -1, 1, 1, 0, 0, 0, 0};
+    for (double inertia : {4e19, 1e20}) {
+        for (double spin : {1e6, 5e19}) {
+            const std::string edge = std::string("_inertia_") + (inertia < 1e20 ? "4e19" : "1e20") +
+                (spin > 1e6 ? "_fastest" : "");
+            heavies.push_back({"revolute_limits" + edge, "physics_joint_revolute_create", limits, 1, inertia, spin});
+            heavies.push_back({"weld" + edge, "physics_joint_weld_create", weld, 1, inertia, spin});
+            heavies.push_back({"prismatic_limits" + edge, "physics_joint_prismatic_create", limited, 1, inertia, spin});
+            heavies.push_back({"gear" + edge, "physics_joint_gear_create", {}, 1, inertia, spin});
+        }
+    }
     std::vector<Case> cases;
     for (const Heavy& h : heavies) {
         Case c;
-        c.name = std::string("heavy_") + h.name;
+        c.name = "heavy_" + h.name;
         c.act = [=](Bystanders& t) {
             for (int32_t i : {0, 1, 2})
                 t.CallAs(Ball(i), "physics_mass_properties", {h.mass, 0, 0, h.inertia});
@@ -451,8 +467,8 @@ std::vector<Case> HeavyCases()
             if (t.Number(t.CallAs(Ball(0), h.builtin, args)) < 0) {
                 EXPECT_FALSE(t.Messages().empty()) << "a refused joint is reported";
             }
-            t.Write(Ball(0), "phy_angular_velocity", 1e6);
-            t.Write(Ball(1), "phy_angular_velocity", -1e6);
+            t.Write(Ball(0), "phy_angular_velocity", h.spin);
+            t.Write(Ball(1), "phy_angular_velocity", -h.spin);
         };
         c.own = {Ball(0), Ball(1), Ball(2)};
         cases.push_back(c);
@@ -464,7 +480,7 @@ std::vector<Case> HeavyCases()
 // in: its creation's arguments, a write of its values, switching it on,
 // and the balls made light (inverse inertia 1e17) after it ran, also while
 // it is off for a moment. Ordinary balls take it as they did. Held or
-// reported; the game reads back the maximum it set.
+// reported; the game reads back the maximum the motor holds.
 std::vector<Case> MotorCases()
 {
     struct Kind {
@@ -540,9 +556,10 @@ std::vector<Case> MotorCases()
                     if (off)
                         t.CallAs(Ball(0), "physics_joint_enable_motor", {id, 1});
                 }
-                EXPECT_FLOAT_EQ(
-                    float(t.Number(t.CallAs(Ball(0), "physics_joint_get_value", {id, double(kind.maxProperty)}))),
-                    float(d.max));
+                const float held = Physics_MaxMotor(PhysicsJoint_Find(int32_t(id))->joint);
+                EXPECT_LT(held, float(d.max)) << "no ball takes " << d.max;
+                EXPECT_EQ(float(t.Number(t.CallAs(Ball(0), "physics_joint_get_value", {id, double(kind.maxProperty)}))),
+                          held);
             };
             c.own = {Ball(0), Ball(1)};
             cases.push_back(c);

@@ -487,12 +487,13 @@ TEST_F(Joints, LimitsAndFrictionMaximaAreTakenWithoutAReportWhenAJointIsMade)
     EXPECT_TRUE(capture.Messages().empty());
 }
 
-// A motor's maximum reads back as set. The library holds one whose impulse
-// over a second would turn either body faster than 1e18 rad/s to the
-// largest that does not, and holds it again after each way a body's mass
+// The library holds a motor's maximum whose impulse over a second would
+// turn either body faster than 1e18 rad/s to the largest that does not, and
+// holds it again, from the maximum as set, after each way a body's mass
 // changes, back to about the same value once the mass is about the same (a
-// small circle stays beside the big one bound again).
-TEST_F(Joints, MotorMaximaReadBackAsSetAndTheLibraryHoldsWhatEachMassTakes)
+// small circle stays beside the big one bound again). The game reads back
+// what the motor holds.
+TEST_F(Joints, MotorMaximaReadBackAsHeldAndTheLibraryHoldsWhatEachMassTakes)
 {
     StartThree();
     const int32_t id = World()->CreateRevoluteJoint(a, b, 200.0f, 50.0f, 0.0f, 0.0f, false, 1e30f, 1.0f, true, false);
@@ -507,8 +508,8 @@ TEST_F(Joints, MotorMaximaReadBackAsSetAndTheLibraryHoldsWhatEachMassTakes)
         return motor->GetMaxMotorTorque() * inverse;
     };
     EXPECT_FLOAT_EQ(fastestTurn(), 1e18f);
-    EXPECT_EQ(Value(id, PHYSICS_JOINT_MAX_MOTOR_TORQUE), 1e30f);
     const float held = motor->GetMaxMotorTorque();
+    EXPECT_EQ(Value(id, PHYSICS_JOINT_MAX_MOTOR_TORQUE), held);
 
     CInstance* instance = Instance_FindById(100002);
     int32_t big = 0;
@@ -539,12 +540,14 @@ TEST_F(Joints, MotorMaximaReadBackAsSetAndTheLibraryHoldsWhatEachMassTakes)
     ASSERT_TRUE(Physics_SetFixedRotation(a->body, true));
     ASSERT_TRUE(Physics_SetFixedRotation(b->body, true));
     EXPECT_EQ(motor->GetMaxMotorTorque(), 1e30f) << "nothing turns";
+    EXPECT_EQ(Value(id, PHYSICS_JOINT_MAX_MOTOR_TORQUE), 1e30f);
     ASSERT_TRUE(Physics_SetFixedRotation(b->body, false));
     EXPECT_NEAR(motor->GetMaxMotorTorque(), held, held * 1e-3f);
-    EXPECT_EQ(Value(id, PHYSICS_JOINT_MAX_MOTOR_TORQUE), 1e30f);
+    EXPECT_EQ(Value(id, PHYSICS_JOINT_MAX_MOTOR_TORQUE), motor->GetMaxMotorTorque());
 
     Joint(id)->SetValue(PHYSICS_JOINT_MAX_MOTOR_TORQUE, -9.0f);
     EXPECT_EQ(motor->GetMaxMotorTorque(), -9.0f) << "an ordinary value as it is";
+    EXPECT_EQ(Value(id, PHYSICS_JOINT_MAX_MOTOR_TORQUE), -9.0f);
     Joint(id)->SetValue(PHYSICS_JOINT_MAX_MOTOR_TORQUE, -1e30f);
     EXPECT_NEAR(motor->GetMaxMotorTorque(), -held, held * 1e-3f) << "with its sign";
 }

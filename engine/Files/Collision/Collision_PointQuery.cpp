@@ -101,7 +101,8 @@ bool PointQuery_Hits(CInstance* c, float px, float py, bool precise, float margi
         return c->CollisionPoint(px, py, precise);
     if (c->instanceFlags & INSTANCE_FLAG_BBOX_DIRTY)
         Compute_BoundingBox(c, true);
-    if (px >= c->bboxRight + margin || c->bboxLeft > px || py >= c->bboxBottom + margin || c->bboxTop > py)
+    // Written so that a box with a NaN meets nothing.
+    if (!(px < c->bboxRight + margin && c->bboxLeft <= px && py < c->bboxBottom + margin && c->bboxTop <= py))
         return false;
     if (c->instanceFlags & kPointNeverCollides)
         return false;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "Files/Physics/Box2D/Physics_JointLinks.h"
+
 class b2Joint;
 struct b2JointDef;
 class CPhysicsWorld;
@@ -54,25 +56,9 @@ enum PhysicsJointProperty : int32_t {
     PHYSICS_JOINT_MAX_FORCE = 24,
 };
 
-struct CPhysicsJoint;
-
-// A place in a driven joint's list of gears: the gear and which of its two
-// driven joints the link belongs to (a gear may drive one joint twice).
-struct PhysicsGearLink {
-    CPhysicsJoint* gear = nullptr;
-    int32_t slot = 0;
-};
-
-// A gear joint's part of its record: the records of the two joints it
-// drives, and its neighbours in each one's list of gears. Only gears carry
-// one, which keeps every other record small.
-struct PhysicsGearPart {
-    CPhysicsJoint* driven[2] = {nullptr, nullptr};
-    PhysicsGearLink prev[2];
-    PhysicsGearLink next[2];
-};
-
-struct CPhysicsJoint {
+// The links the library layer keeps of the joint (its joint, motor maximum
+// and gears) come first: the joint's user data names them.
+struct CPhysicsJoint : PhysicsJointLinks {
     // Revolute, prismatic and wheel joints wake both bodies and switch their
     // motor; other kinds do nothing.
     void EnableMotor(bool flag);
@@ -83,7 +69,6 @@ struct CPhysicsJoint {
     void SetValue(int32_t property, float value);
 
     CPhysicsWorld* world = nullptr;  // the world the joint was made in
-    b2Joint* joint = nullptr;  // owned through the world
     int32_t id = 0;
     int32_t kind = 0;
     // Distance, wheel and weld joints: the spring as set, in Hz, and its
@@ -97,16 +82,9 @@ struct CPhysicsJoint {
     // Friction joints: the maxima as set, also where the library holds 0.
     float maxForce = 0.0f;
     float maxTorque = 0.0f;
-    // Revolute and wheel joints: the maximum motor torque as set; prismatic
-    // joints: the maximum motor force. The library holds what the bodies take.
-    float maxMotor = 0.0f;
     // The registry's chain through the record's bucket.
     CPhysicsJoint* bucketPrev = nullptr;
     CPhysicsJoint* bucketNext = nullptr;
-    // Revolute and prismatic joints: the first of the gear joints that drive it.
-    PhysicsGearLink gears;
-    // Gear joints: their part, owned; null for other kinds.
-    PhysicsGearPart* gearPart = nullptr;
 };
 
 // The library makes the joint in the world; the record gets the next number

@@ -73,7 +73,7 @@ int32_t g_PhysicsJointLastId = 0;
 
 // A gear joint's record joins the list of gears of each joint it drives,
 // so that a driven joint finds its gears without a walk of every joint.
-void PhysicsJoint_LinkGear(CPhysicsJoint* gear, int32_t slot, CPhysicsJoint* driven)
+void PhysicsJoint_LinkGear(CPhysicsJoint* gear, int32_t slot, PhysicsJointLinks* driven)
 {
     if (!driven)
         return;
@@ -82,7 +82,7 @@ void PhysicsJoint_LinkGear(CPhysicsJoint* gear, int32_t slot, CPhysicsJoint* dri
     part->driven[slot] = driven;
     part->prev[slot] = {};
     part->next[slot] = driven->gears;
-    if (CPhysicsJoint* next = driven->gears.gear)
+    if (PhysicsJointLinks* next = driven->gears.gear)
         next->gearPart->prev[driven->gears.slot] = link;
     driven->gears = link;
 }
@@ -107,8 +107,8 @@ void PhysicsJoint_DeleteRecord(CPhysicsJoint* record);
 // pointing at it.
 void PhysicsJoint_DeleteGearsOf(CPhysicsJoint* record)
 {
-    while (CPhysicsJoint* gear = record->gears.gear)
-        PhysicsJoint_DeleteRecord(gear);
+    while (PhysicsJointLinks* gear = record->gears.gear)
+        PhysicsJoint_DeleteRecord(static_cast<CPhysicsJoint*>(gear));
 }
 
 void PhysicsJoint_DeleteRecord(CPhysicsJoint* record)
@@ -148,14 +148,14 @@ CPhysicsJoint* PhysicsJoint_Register(CPhysicsWorld* world, const b2JointDef& def
     record->joint = joint;
     record->id = ++g_PhysicsJointLastId;
     record->kind = definition.type;
-    joint->GetUserData().pointer = reinterpret_cast<uintptr_t>(record);
+    joint->GetUserData().pointer = reinterpret_cast<uintptr_t>(static_cast<PhysicsJointLinks*>(record));
     record->maxMotor = Physics_DefinitionMaxMotor(definition);
     PhysicsJoint_Link(record);
     if (record->kind == PHYSICS_JOINT_GEAR) {
         record->gearPart = new PhysicsGearPart;
         const auto& gear = static_cast<const b2GearJointDef&>(definition);
-        PhysicsJoint_LinkGear(record, 0, PhysicsJoint_FindByJoint(gear.joint1));
-        PhysicsJoint_LinkGear(record, 1, PhysicsJoint_FindByJoint(gear.joint2));
+        PhysicsJoint_LinkGear(record, 0, Physics_JointLinks(gear.joint1));
+        PhysicsJoint_LinkGear(record, 1, Physics_JointLinks(gear.joint2));
     }
     return record;
 }
@@ -171,7 +171,7 @@ CPhysicsJoint* PhysicsJoint_Find(int32_t id)
 
 CPhysicsJoint* PhysicsJoint_FindByJoint(b2Joint* joint)
 {
-    return reinterpret_cast<CPhysicsJoint*>(joint->GetUserData().pointer);
+    return static_cast<CPhysicsJoint*>(Physics_JointLinks(joint));
 }
 
 bool PhysicsJoint_Delete(int32_t id)

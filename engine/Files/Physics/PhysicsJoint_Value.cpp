@@ -157,8 +157,8 @@ bool PhysicsJoint_HasMotorTorque(int32_t kind)
     return kind == PHYSICS_JOINT_REVOLUTE || kind == PHYSICS_JOINT_WHEEL;
 }
 
-// The maximum motor torque or force as set; the library holds what the
-// bodies take.
+// The maximum motor torque or force as set, which the library holds to what
+// the bodies take; the game reads back what it holds.
 void PhysicsJoint_SetMaxMotor(CPhysicsJoint* r, float value)
 {
     PhysicsJoint_Wake(r->joint);
@@ -248,7 +248,7 @@ float CPhysicsJoint::GetValue(int32_t property) const
     case PHYSICS_JOINT_MOTOR_TORQUE:
         return PhysicsJoint_MotorTorque(this);
     case PHYSICS_JOINT_MAX_MOTOR_TORQUE:
-        return PhysicsJoint_HasMotorTorque(kind) ? maxMotor : 0.0f;
+        return PhysicsJoint_HasMotorTorque(kind) ? Physics_MaxMotor(joint) : 0.0f;
     case PHYSICS_JOINT_TRANSLATION:
         return PhysicsJoint_Translation(this);
     case PHYSICS_JOINT_SPEED:
@@ -258,7 +258,7 @@ float CPhysicsJoint::GetValue(int32_t property) const
             return 0.0f;
         return PhysicsJoint_As<b2PrismaticJoint>(joint)->GetMotorForce(PhysicsJoint_InverseStep(world));
     case PHYSICS_JOINT_MAX_MOTOR_FORCE:
-        return kind == PHYSICS_JOINT_PRISMATIC ? maxMotor : 0.0f;
+        return kind == PHYSICS_JOINT_PRISMATIC ? Physics_MaxMotor(joint) : 0.0f;
     case PHYSICS_JOINT_LENGTH:
         return PhysicsJoint_Length(this);
     case PHYSICS_JOINT_LENGTH_B:

@@ -73,10 +73,10 @@ float CPhysicsObject::GetFixtureRestitution(int32_t id) const
 
 void CPhysicsObject::SetFixtureDensity(int32_t id, float value)
 {
+    // A refused density leaves the mass as it is, the game's own included.
     b2Fixture* fixture = fixtures.Find(id);
-    if (!fixture)
+    if (!fixture || !Physics_SetFixtureDensity(fixture, value))
         return;
-    Physics_SetFixtureDensity(fixture, value);
     body->ResetMassData();
     Physics_HoldMotors(body);
 }

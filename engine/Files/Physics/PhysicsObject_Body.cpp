@@ -13,16 +13,16 @@ float BodySetter_Radians(float degrees)
 
 // A NaN or an infinity that reaches one body spreads through the solver to
 // every body that touches it: such values are reported and go no further.
-bool BodySetter_Finite(b2Vec2 a, b2Vec2 b = b2Vec2(0.0f, 0.0f))
+bool BodySetter_Finite(const char* what, b2Vec2 a, b2Vec2 b = b2Vec2(0.0f, 0.0f))
 {
-    return Physics_Check(a.IsValid() && b.IsValid(), L"b2IsValid(value)");
+    return Physics_Check(a.IsValid() && b.IsValid(), L"b2IsValid(value)") || Physics_Refuse(what);
 }
 
 // So does a position, an angle or a velocity beyond the layer's limit, in
 // the products the solver makes of it.
-bool BodySetter_Within(b2Vec2 value)
+bool BodySetter_Within(const char* what, b2Vec2 value)
 {
-    return Physics_Check(Physics_WithinVec(value), L"b2IsValid(value) && b2Abs(value) <= 1e18");
+    return Physics_Check(Physics_WithinVec(value), L"b2IsValid(value) && b2Abs(value) <= 1e18") || Physics_Refuse(what);
 }
 
 // The dynamic body, woken; null for any other.
@@ -39,7 +39,7 @@ b2Body* BodySetter_Dynamic(CPhysicsObject* object)
 
 void CPhysicsObject_SetPosition(CPhysicsObject* object, float x, float y)
 {
-    if (!BodySetter_Within(b2Vec2(x, y)))
+    if (!BodySetter_Within("a position", b2Vec2(x, y)))
         return;
     b2Body* body = object->body;
     body->SetTransform(b2Vec2(x, y), body->GetAngle());
@@ -48,7 +48,7 @@ void CPhysicsObject_SetPosition(CPhysicsObject* object, float x, float y)
 
 void CPhysicsObject_SetRotation(CPhysicsObject* object, float degrees)
 {
-    if (!BodySetter_Within(b2Vec2(BodySetter_Radians(degrees), 0.0f)))
+    if (!BodySetter_Within("an angle", b2Vec2(BodySetter_Radians(degrees), 0.0f)))
         return;
     b2Body* body = object->body;
     body->SetTransform(body->GetPosition(), BodySetter_Radians(degrees));
@@ -57,7 +57,7 @@ void CPhysicsObject_SetRotation(CPhysicsObject* object, float degrees)
 
 void CPhysicsObject_SetLinearVelocity(CPhysicsObject* object, float x, float y)
 {
-    if (!BodySetter_Within(b2Vec2(x, y)))
+    if (!BodySetter_Within("a velocity", b2Vec2(x, y)))
         return;
     b2Body* body = object->body;
     if (x * x + y * y > 0.0f && body->GetType() == b2_staticBody)
@@ -69,7 +69,7 @@ void CPhysicsObject_SetLinearVelocity(CPhysicsObject* object, float x, float y)
 
 void CPhysicsObject_SetAngularVelocity(CPhysicsObject* object, float degrees)
 {
-    if (!BodySetter_Within(b2Vec2(BodySetter_Radians(degrees), 0.0f)))
+    if (!BodySetter_Within("an angular velocity", b2Vec2(BodySetter_Radians(degrees), 0.0f)))
         return;
     b2Body* body = object->body;
     if (body->GetType() != b2_staticBody)
@@ -88,7 +88,7 @@ void CPhysicsObject_SetMassProperties(CPhysicsObject* object, float mass, float 
 
 void CPhysicsObject_ApplyForce(CPhysicsObject* object, float px, float py, float fx, float fy)
 {
-    if (!BodySetter_Finite(b2Vec2(px, py), b2Vec2(fx, fy)))
+    if (!BodySetter_Finite("a force", b2Vec2(px, py), b2Vec2(fx, fy)))
         return;
     b2Body* body = BodySetter_Dynamic(object);
     if (body && Physics_CheckForce(body, b2Vec2(fx, fy), b2Vec2(px, py)))
@@ -97,7 +97,7 @@ void CPhysicsObject_ApplyForce(CPhysicsObject* object, float px, float py, float
 
 void CPhysicsObject_ApplyImpulse(CPhysicsObject* object, float px, float py, float jx, float jy)
 {
-    if (!BodySetter_Finite(b2Vec2(px, py), b2Vec2(jx, jy)))
+    if (!BodySetter_Finite("an impulse", b2Vec2(px, py), b2Vec2(jx, jy)))
         return;
     b2Body* body = BodySetter_Dynamic(object);
     if (body && Physics_CheckImpulse(body, b2Vec2(jx, jy), b2Vec2(px, py)))
@@ -106,7 +106,7 @@ void CPhysicsObject_ApplyImpulse(CPhysicsObject* object, float px, float py, flo
 
 void CPhysicsObject_ApplyLocalForce(CPhysicsObject* object, float px, float py, float fx, float fy)
 {
-    if (!BodySetter_Finite(b2Vec2(px, py), b2Vec2(fx, fy)))
+    if (!BodySetter_Finite("a force", b2Vec2(px, py), b2Vec2(fx, fy)))
         return;
     b2Body* body = BodySetter_Dynamic(object);
     if (!body)
@@ -119,7 +119,7 @@ void CPhysicsObject_ApplyLocalForce(CPhysicsObject* object, float px, float py, 
 
 void CPhysicsObject_ApplyLocalImpulse(CPhysicsObject* object, float px, float py, float jx, float jy)
 {
-    if (!BodySetter_Finite(b2Vec2(px, py), b2Vec2(jx, jy)))
+    if (!BodySetter_Finite("an impulse", b2Vec2(px, py), b2Vec2(jx, jy)))
         return;
     b2Body* body = BodySetter_Dynamic(object);
     if (!body)
@@ -132,7 +132,7 @@ void CPhysicsObject_ApplyLocalImpulse(CPhysicsObject* object, float px, float py
 
 void CPhysicsObject_ApplyTorque(CPhysicsObject* object, float torque)
 {
-    if (!BodySetter_Finite(b2Vec2(torque, 0.0f)))
+    if (!BodySetter_Finite("a torque", b2Vec2(torque, 0.0f)))
         return;
     b2Body* body = BodySetter_Dynamic(object);
     if (body && Physics_CheckTorque(body, torque))
@@ -141,7 +141,7 @@ void CPhysicsObject_ApplyTorque(CPhysicsObject* object, float torque)
 
 void CPhysicsObject_ApplyAngularImpulse(CPhysicsObject* object, float impulse)
 {
-    if (!BodySetter_Finite(b2Vec2(impulse, 0.0f)))
+    if (!BodySetter_Finite("an angular impulse", b2Vec2(impulse, 0.0f)))
         return;
     b2Body* body = BodySetter_Dynamic(object);
     if (body && Physics_CheckAngularImpulse(body, impulse))

@@ -39,8 +39,10 @@ int32_t PhysicsParticleSystem_CreateParticle(PhysicsParticleSystem* system, cons
     // A position that is not finite is no place, and a velocity that is not
     // finite leads to none at the first step.
     if (!Physics_Check(def.position.IsValid() && def.velocity.IsValid(),
-                       L"def.position.IsValid() && def.velocity.IsValid()"))
+                       L"def.position.IsValid() && def.velocity.IsValid()")) {
+        Physics_Refuse("a particle");
         return -1;
+    }
     system->positions.push_back(def.position);
     system->velocities.push_back(def.velocity);
     system->colours.push_back(def.colour);

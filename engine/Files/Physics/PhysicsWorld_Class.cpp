@@ -88,8 +88,10 @@ CPhysicsWorld::~CPhysicsWorld()
 void CPhysicsWorld::SetGravity(float x, float y)
 {
     // Each body's mass times it goes into the step.
-    if (!Physics_Check(Physics_WithinVec(b2Vec2(x, y)), L"b2IsValid(gravity) && b2Abs(gravity) <= 1e18"))
+    if (!Physics_Check(Physics_WithinVec(b2Vec2(x, y)), L"b2IsValid(gravity) && b2Abs(gravity) <= 1e18")) {
+        Physics_Refuse("a gravity");
         return;
+    }
     world->SetGravity(b2Vec2(x, y));
     if (x == 0.0f && y == 0.0f)
         return;

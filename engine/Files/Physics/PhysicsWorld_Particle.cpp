@@ -102,7 +102,8 @@ void CPhysicsWorld::SetParticleRadius(float radius)
 {
     const float metres = radius * scale;
     if (Physics_Check(std::isfinite(metres) && metres <= PHYSICS_PARTICLE_MAX_RADIUS,
-                      L"b2IsValid(radius) && radius <= 1e18"))
+                      L"b2IsValid(radius) && radius <= 1e18") ||
+        Physics_Refuse("a particle radius"))
         PhysicsWorld_ParticleSystem(this)->radius = metres;
 }
 
@@ -113,7 +114,7 @@ float CPhysicsWorld::GetParticleDensity() const
 
 void CPhysicsWorld::SetParticleDensity(float density)
 {
-    if (Physics_Check(std::isfinite(density), L"b2IsValid(density)"))
+    if (Physics_Check(std::isfinite(density), L"b2IsValid(density)") || Physics_Refuse("a particle density"))
         PhysicsWorld_ParticleSystem(this)->density = density;
 }
 
@@ -124,7 +125,7 @@ float CPhysicsWorld::GetParticleDamping() const
 
 void CPhysicsWorld::SetParticleDamping(float damping)
 {
-    if (Physics_Check(std::isfinite(damping), L"b2IsValid(damping)"))
+    if (Physics_Check(std::isfinite(damping), L"b2IsValid(damping)") || Physics_Refuse("a particle damping"))
         PhysicsWorld_ParticleSystem(this)->damping = damping;
 }
 
@@ -135,6 +136,7 @@ float CPhysicsWorld::GetParticleGravityScale() const
 
 void CPhysicsWorld::SetParticleGravityScale(float gravityScale)
 {
-    if (Physics_Check(std::isfinite(gravityScale), L"b2IsValid(gravityScale)"))
+    if (Physics_Check(std::isfinite(gravityScale), L"b2IsValid(gravityScale)") ||
+        Physics_Refuse("a particle gravity scale"))
         PhysicsWorld_ParticleSystem(this)->gravityScale = gravityScale;
 }

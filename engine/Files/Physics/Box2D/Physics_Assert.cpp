@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Platform/Console.h"
 #include "Platform/ErrorPrint.h"
 
 namespace {
@@ -11,6 +12,9 @@ constexpr int kAssertTextSize = 1024;
 constexpr const char* kAssertContext = "";
 
 void PhysicsAssert_Ignore(bool, const wchar_t*) { }
+
+// The last condition that failed, which a refusal names.
+const wchar_t* g_PhysicsFailure = L"";
 
 }  // namespace
 
@@ -28,4 +32,17 @@ void Physics_AssertHandler(bool condition, const wchar_t* expression)
     char text[kAssertTextSize];
     snprintf(text, sizeof(text), "%ls %s", expression, kAssertContext);
     Error_Print("%s", text);
+}
+
+void Physics_Fail(const wchar_t* expression)
+{
+    g_PhysicsFailure = expression;
+    g_PhysicsAssertHook(false, expression);
+}
+
+bool Physics_Refuse(const char* what)
+{
+    g_pErrorConsole->Output("Physics: %s was refused: %ls\n", what, g_PhysicsFailure);
+    g_PhysicsFailure = L"";
+    return false;
 }

@@ -102,25 +102,27 @@ bool Physics_CheckImpulse(const b2Body* body, b2Vec2 impulse, b2Vec2 point)
     float angular = 0.0f;
     const bool within = PhysicsBody_ChangeWithin(body, impulse, point, &linear, &angular) &&
         Physics_WithinVec(body->GetLinearVelocity() + linear) && Physics_Within(body->GetAngularVelocity() + angular);
-    return Physics_Check(within, kPhysicsBodyVelocityText);
+    return Physics_Check(within, kPhysicsBodyVelocityText) || Physics_Refuse("an impulse");
 }
 
 bool Physics_CheckForce(const b2Body* body, b2Vec2 force, b2Vec2 point)
 {
     b2Vec2 linear;
     float angular = 0.0f;
-    return Physics_Check(PhysicsBody_ChangeWithin(body, force, point, &linear, &angular), kPhysicsBodyVelocityText);
+    return Physics_Check(PhysicsBody_ChangeWithin(body, force, point, &linear, &angular), kPhysicsBodyVelocityText) ||
+        Physics_Refuse("a force");
 }
 
 bool Physics_CheckTorque(const b2Body* body, float torque)
 {
     return Physics_Check(Physics_Within(torque) && Physics_Within(PhysicsBody_InverseInertia(body) * torque),
-                         kPhysicsBodyVelocityText);
+                         kPhysicsBodyVelocityText) ||
+        Physics_Refuse("a torque");
 }
 
 bool Physics_CheckAngularImpulse(const b2Body* body, float impulse)
 {
     const bool within = Physics_Within(impulse) && Physics_Within(PhysicsBody_InverseInertia(body) * impulse) &&
         Physics_Within(body->GetAngularVelocity() + PhysicsBody_InverseInertia(body) * impulse);
-    return Physics_Check(within, kPhysicsBodyVelocityText);
+    return Physics_Check(within, kPhysicsBodyVelocityText) || Physics_Refuse("an angular impulse");
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Files/Physics/Box2D/Physics_Assert.h"
+#include "Files/Physics/Box2D/Physics_SolverState.h"
 
 namespace {
 
@@ -22,14 +23,17 @@ bool PhysicsJoint_GearBodies(const b2JointDef& definition)
 
 b2Joint* Physics_CreateJoint(b2World* world, const b2JointDef& definition)
 {
-    if (!Physics_Check(definition.bodyA != definition.bodyB, L"def->bodyA != def->bodyB"))
+    if (!Physics_Check(definition.bodyA != definition.bodyB, L"def->bodyA != def->bodyB") ||
+        !PhysicsJoint_GearBodies(definition)) {
+        Physics_Refuse("a joint");
         return nullptr;
-    if (!PhysicsJoint_GearBodies(definition))
-        return nullptr;
+    }
     b2Joint* joint = world->CreateJoint(&definition);
+    Physics_ClearJointState(joint);
     if (Physics_JointTaken(joint))
         return joint;
     world->DestroyJoint(joint);
+    Physics_Refuse("a joint");
     return nullptr;
 }
 
@@ -47,7 +51,8 @@ void Physics_NearestSpring(float* stiffness, float* damping)
 
 bool Physics_LengthWithin(float metres)
 {
-    return Physics_Check(Physics_Within(metres), L"b2IsValid(length) && b2Abs(length) <= 1e18");
+    return Physics_Check(Physics_Within(metres), L"b2IsValid(length) && b2Abs(length) <= 1e18") ||
+        Physics_Refuse("a length");
 }
 
 void Physics_NearestLimits(float* lower, float* upper)
@@ -83,7 +88,7 @@ bool Physics_GearRatio(float* ratio)
 {
     if (!Physics_Check(b2IsValid(*ratio) && *ratio != 0.0f, L"b2IsValid(ratio) && ratio != 0.0f")) {
         if (std::isnan(*ratio) || *ratio == 0.0f)
-            return false;
+            return Physics_Refuse("a joint");
         *ratio = std::copysign(PHYSICS_MAX_RATIO, *ratio);
         return true;
     }
@@ -96,7 +101,7 @@ bool Physics_PulleyRatio(float* ratio)
 {
     if (!Physics_Check(b2IsValid(*ratio) && *ratio > b2_epsilon, L"ratio > b2_epsilon")) {
         if (std::isnan(*ratio) || *ratio == 0.0f)
-            return false;
+            return Physics_Refuse("a joint");
         *ratio = *ratio > b2_epsilon ? PHYSICS_MAX_RATIO : std::nextafter(b2_epsilon, FLT_MAX);
         return true;
     }

@@ -4,8 +4,16 @@
 // what has no such value is not made.
 #pragma once
 
+#include "Files/Physics/Box2D/Physics_JointLinks.h"
 #include "Files/Physics/Box2D/Physics_Library.h"
 
+// The links the joint's user data names; null for a joint made without them.
+inline PhysicsJointLinks* Physics_JointLinks(b2Joint* joint)
+{
+    return reinterpret_cast<PhysicsJointLinks*>(joint->GetUserData().pointer);
+}
+
+// A joint not yet solved carries no impulse and reads a reaction of 0.
 // Null, after the report, when both bodies are the same, for a gear whose
 // joints do not each have a dynamic second body, for anchors (a pulley's
 // ground anchors too) or a weld's reference angle beyond the layer's limit

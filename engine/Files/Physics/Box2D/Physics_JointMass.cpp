@@ -19,7 +19,6 @@
 
 #include "Files/Physics/Box2D/Physics_Assert.h"
 #include "Files/Physics/Box2D/Physics_Joint.h"
-#include "Files/Physics/PhysicsJoint.h"
 
 namespace {
 
@@ -51,12 +50,16 @@ bool PhysicsJointMass_Within(float product)
     return product <= kPhysicsProductLimit;
 }
 
-// A sum the solver inverts when it is not 0: its inverse within the layer's
-// limit, so that the inverse times a velocity stays finite (the sum is
-// compared with the limit's inverse, without a division).
+// The smallest sum the solver may invert: its inverse times a velocity
+// within the layer's limit stays within the products' limit. A planet's
+// inverse inertia at 100 metres per pixel, 3e-19, is well above it.
+constexpr float kPhysicsLeastInvertible = PHYSICS_LIMIT / kPhysicsProductLimit;
+
+// A sum the solver inverts when it is not 0, to a mass that a velocity can
+// multiply (compared without a division).
 bool PhysicsJointMass_Invertible(float sum)
 {
-    return sum == 0.0f || b2Abs(sum) >= 1.0f / PHYSICS_LIMIT;
+    return sum == 0.0f || b2Abs(sum) >= kPhysicsLeastInvertible;
 }
 
 // The 3 x 3 solve of a weld or a prismatic joint at its limit inverts its
@@ -325,12 +328,12 @@ bool Physics_JointsTakeMass(const b2Body* body, const PhysicsBodyMass& mass)
         solvable = Physics_JointSolvable(joint, Physics_JointFrame(joint, body, mass));
         carried = Physics_ImpulseTakesMass(joint, body, mass);
         // The gears that drive a joint whose first body this is are not on
-        // this body; its record lists them (a walk of the second body's
+        // this body; its links list them (a walk of the second body's
         // joints would cost a hub's every joint for each body pinned to it).
         if (joint->GetBodyA() != body)
             continue;
-        const CPhysicsJoint* record = PhysicsJoint_FindByJoint(joint);
-        for (PhysicsGearLink link = record ? record->gears : PhysicsGearLink{}; link.gear && solvable && carried;
+        const PhysicsJointLinks* links = Physics_JointLinks(joint);
+        for (PhysicsGearLink link = links ? links->gears : PhysicsGearLink{}; link.gear && solvable && carried;
              link = link.gear->gearPart->next[link.slot]) {
             solvable = Physics_JointSolvable(link.gear->joint, Physics_JointFrame(link.gear->joint, body, mass));
             carried = Physics_ImpulseTakesMass(link.gear->joint, body, mass);

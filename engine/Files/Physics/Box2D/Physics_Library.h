@@ -3,6 +3,7 @@
 // category and mask bits kept with each fixture (in its user data) and
 // applied by the world's contact filter, and the tests of the values the
 // library's assertions would reject, made before each call (Physics_Assert.h).
+// A call the layer refuses is told on the error console (Physics_Refuse).
 #pragma once
 
 #include <box2d/box2d.h>
@@ -75,9 +76,10 @@ bool Physics_SetChain(b2ChainShape* shape, const b2Vec2* points, int32_t count, 
 // inverse are within the limit, whose centre is, and whose inertia, when
 // given, stays positive about the centre of mass with an inverse within the
 // limit; a density that is a number, not negative, and that the fixture's
-// body takes (Physics_CheckFixture). Else reported, unchanged.
+// body takes (Physics_CheckFixture). Else reported, unchanged; a density
+// then false, and the body keeps its mass data.
 void Physics_SetMassData(b2Body* body, const b2MassData& data);
-void Physics_SetFixtureDensity(b2Fixture* fixture, float density);
+bool Physics_SetFixtureDensity(b2Fixture* fixture, float density);
 
 // A body's mass as the solver holds it: the inverse mass, the inverse
 // inertia about the centre of mass (0 for a body of fixed rotation or one

@@ -5,14 +5,13 @@
 // and its inverse inertia times the lever arm. The motor speed only sets
 // the velocity the clamped impulse aims at. A maximum that would pass the
 // layer's limit in a second, as a force is judged, is held to the largest
-// that does not; the record keeps the value as the game set it, which a
-// mass change holds again.
+// that does not; the joint's links keep the value as the game set it, which
+// a mass change holds again.
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
 #include "Files/Physics/Box2D/Physics_Joint.h"
-#include "Files/Physics/PhysicsJoint.h"
 
 namespace {
 
@@ -112,7 +111,7 @@ void Physics_HoldMaxMotor(b2Joint* joint, const PhysicsJointFrame& frame)
 void Physics_HoldMotors(const b2Body* body)
 {
     for (const b2JointEdge* edge = body->GetJointList(); edge; edge = edge->next) {
-        const CPhysicsJoint* record = PhysicsJoint_FindByJoint(edge->joint);
-        Physics_SetMaxMotor(edge->joint, record ? record->maxMotor : Physics_MaxMotor(edge->joint));
+        const PhysicsJointLinks* links = Physics_JointLinks(edge->joint);
+        Physics_SetMaxMotor(edge->joint, links ? links->maxMotor : Physics_MaxMotor(edge->joint));
     }
 }

@@ -201,9 +201,7 @@ bool PhysicsMass_JointsTake(const b2Body* body, const PhysicsMassSum& sum, float
     return Physics_JointsTakeMass(body, PhysicsMass_Taken(sum, body->IsFixedRotation()));
 }
 
-}  // namespace
-
-bool Physics_CheckFixture(const b2Body* body, const b2Fixture* replaced, const b2Shape* shape, float density)
+bool PhysicsMass_FixtureTaken(const b2Body* body, const b2Fixture* replaced, const b2Shape* shape, float density)
 {
     if (!Physics_Check(PhysicsShape_Finite(shape), kPhysicsShapeExtentText))
         return false;
@@ -212,25 +210,7 @@ bool Physics_CheckFixture(const b2Body* body, const b2Fixture* replaced, const b
         PhysicsMass_JointsTake(body, sum, density);
 }
 
-bool Physics_CheckDestroyFixture(const b2Body* body, const b2Fixture* fixture)
-{
-    PhysicsMassSum sum;
-    return body->GetType() != b2_dynamicBody || !PhysicsMass_SumOf(body, fixture, &sum) ||
-        PhysicsMass_JointsTake(body, sum, 0.0f);
-}
-
-bool Physics_SetFixedRotation(b2Body* body, bool flag)
-{
-    PhysicsMassSum sum;
-    if (body->GetType() == b2_dynamicBody && body->GetJointList() && PhysicsMass_SumOf(body, nullptr, &sum) &&
-        !Physics_JointsTakeMass(body, PhysicsMass_Taken(sum, flag)))
-        return false;
-    body->SetFixedRotation(flag);
-    Physics_HoldMotors(body);
-    return true;
-}
-
-bool Physics_SetPolygon(b2PolygonShape* shape, const b2Vec2* points, int32_t count)
+bool PhysicsShape_SetPolygon(b2PolygonShape* shape, const b2Vec2* points, int32_t count)
 {
     if (!Physics_Check(3 <= count && count <= b2_maxPolygonVertices, L"3 <= count && count <= b2_maxPolygonVertices"))
         return false;
@@ -246,7 +226,7 @@ bool Physics_SetPolygon(b2PolygonShape* shape, const b2Vec2* points, int32_t cou
     return true;
 }
 
-bool Physics_SetChain(b2ChainShape* shape, const b2Vec2* points, int32_t count, bool loop)
+bool PhysicsShape_SetChain(b2ChainShape* shape, const b2Vec2* points, int32_t count, bool loop)
 {
     if (!Physics_Check(count >= (loop ? 3 : 2), loop ? L"count >= 3" : L"count >= 2"))
         return false;
@@ -268,32 +248,74 @@ bool Physics_SetChain(b2ChainShape* shape, const b2Vec2* points, int32_t count, 
     return true;
 }
 
-void Physics_SetMassData(b2Body* body, const b2MassData& data)
+bool PhysicsMass_SetData(b2Body* body, const b2MassData& data)
 {
     const bool numbers = std::isfinite(data.mass) && data.center.IsValid() && std::isfinite(data.I);
     if (!Physics_Check(numbers, L"b2IsValid(massData->mass) && massData->center.IsValid() && b2IsValid(massData->I)"))
-        return;
+        return false;
     // The library takes a mass that is not positive as 1, and an inertia
     // that is not positive as none; what it takes must have an inverse.
     const float mass = data.mass > 0.0f ? data.mass : 1.0f;
     if (!PhysicsMass_Bounded(data.mass) || !Physics_Check(Physics_WithinVec(data.center), kPhysicsShapeExtentText))
-        return;
+        return false;
     const bool turns = data.I > 0.0f && !body->IsFixedRotation();
     const float inertia = turns ? data.I - mass * b2Dot(data.center, data.center) : 0.0f;
     if (turns && !PhysicsMass_TurnsBounded(inertia))
-        return;
+        return false;
     if (body->GetType() == b2_dynamicBody &&
         !Physics_JointsTakeMass(body, {1.0f / mass, turns ? 1.0f / inertia : 0.0f, data.center}))
-        return;
+        return false;
     body->SetMassData(&data);
     Physics_HoldMotors(body);
+    return true;
 }
 
-void Physics_SetFixtureDensity(b2Fixture* fixture, float density)
+}  // namespace
+
+bool Physics_CheckFixture(const b2Body* body, const b2Fixture* replaced, const b2Shape* shape, float density)
 {
-    if (!Physics_Check(b2IsValid(density) && density >= 0.0f, L"b2IsValid(density) && density >= 0.0f"))
-        return;
-    if (!Physics_CheckFixture(fixture->GetBody(), fixture, fixture->GetShape(), density))
-        return;
+    return PhysicsMass_FixtureTaken(body, replaced, shape, density) || Physics_Refuse("a fixture");
+}
+
+bool Physics_CheckDestroyFixture(const b2Body* body, const b2Fixture* fixture)
+{
+    PhysicsMassSum sum;
+    return body->GetType() != b2_dynamicBody || !PhysicsMass_SumOf(body, fixture, &sum) ||
+        PhysicsMass_JointsTake(body, sum, 0.0f) || Physics_Refuse("a fixture's removal");
+}
+
+bool Physics_SetFixedRotation(b2Body* body, bool flag)
+{
+    PhysicsMassSum sum;
+    if (body->GetType() == b2_dynamicBody && body->GetJointList() && PhysicsMass_SumOf(body, nullptr, &sum) &&
+        !Physics_JointsTakeMass(body, PhysicsMass_Taken(sum, flag)))
+        return Physics_Refuse("a fixed rotation");
+    body->SetFixedRotation(flag);
+    Physics_HoldMotors(body);
+    return true;
+}
+
+bool Physics_SetPolygon(b2PolygonShape* shape, const b2Vec2* points, int32_t count)
+{
+    return PhysicsShape_SetPolygon(shape, points, count) || Physics_Refuse("a shape");
+}
+
+bool Physics_SetChain(b2ChainShape* shape, const b2Vec2* points, int32_t count, bool loop)
+{
+    return PhysicsShape_SetChain(shape, points, count, loop) || Physics_Refuse("a shape");
+}
+
+void Physics_SetMassData(b2Body* body, const b2MassData& data)
+{
+    if (!PhysicsMass_SetData(body, data))
+        Physics_Refuse("a mass change");
+}
+
+bool Physics_SetFixtureDensity(b2Fixture* fixture, float density)
+{
+    if (!Physics_Check(b2IsValid(density) && density >= 0.0f, L"b2IsValid(density) && density >= 0.0f") ||
+        !PhysicsMass_FixtureTaken(fixture->GetBody(), fixture, fixture->GetShape(), density))
+        return Physics_Refuse("a density");
     fixture->SetDensity(density);
+    return true;
 }

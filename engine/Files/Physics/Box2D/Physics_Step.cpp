@@ -2,21 +2,25 @@
 // joint's impulses from one step into the next; in a loop of joints that
 // fight over a light body they grow from step to step until the velocities
 // they make pass the float range and the NaN goes on to everything the
-// bodies touch. A step in which a joint carries more than its bodies take
-// (Physics_CarriedImpulseTaken) therefore starts cold: every joint and
-// contact solves from no impulse, as the library's own first step does.
+// bodies touch. A joint that carries more than its bodies take
+// (Physics_CarriedImpulseTaken) therefore starts the step cold with its
+// island: every joint and contact the solver meets together with it solves
+// from no impulse, as in the library's own first step. Other islands keep
+// theirs: a stack elsewhere stands as it would without the joint.
 // Whatever still turns a body's position, angle or velocity to NaN or an
 // infinity (and, through a contact, the bodies beside it in the same step)
 // is undone after the step: each such body goes back to where it was
-// before the step, at rest and awake, so that the next step, which starts
-// cold too, clears what its joints and contacts hold; the others keep their
-// step. That is reported through the assertion hook.
+// before the step, at rest and awake, and its island starts the next step
+// cold, which clears what its joints and contacts hold; the others keep
+// their step, and every contact stays (a sensor's begins only once). That
+// is reported through the assertion hook.
 #include <cmath>
 #include <vector>
 
 #include "Files/Physics/Box2D/Physics_Assert.h"
 #include "Files/Physics/Box2D/Physics_Joint.h"
 #include "Files/Physics/Box2D/Physics_Library.h"
+#include "Files/Physics/Box2D/Physics_SolverState.h"
 
 PhysicsStepObserver g_PhysicsStepObserver = nullptr;
 
@@ -32,6 +36,7 @@ struct PhysicsBodyState {
 
 // Kept from step to step: a steady world allocates nothing.
 std::vector<PhysicsBodyState> g_PhysicsBodyStates;
+PhysicsIslands g_PhysicsStepIslands;
 
 // A joint the step solves: none of its bodies is disabled and one is awake.
 bool PhysicsStep_Solves(b2Joint* joint)
@@ -41,13 +46,17 @@ bool PhysicsStep_Solves(b2Joint* joint)
     return a->IsEnabled() && b->IsEnabled() && (a->IsAwake() || b->IsAwake());
 }
 
-bool PhysicsStep_CarriesTaken(b2World* world)
+// The islands of the joints that carry more than their bodies take start
+// cold.
+void PhysicsStep_DropOversizedCarries(b2World* world)
 {
     for (b2Joint* joint = world->GetJointList(); joint; joint = joint->GetNext()) {
-        if (PhysicsStep_Solves(joint) && !Physics_CarriedImpulseTaken(joint))
-            return false;
+        if (PhysicsStep_Solves(joint) && !Physics_CarriedImpulseTaken(joint)) {
+            Physics_DropIsland(&g_PhysicsStepIslands, joint->GetBodyA());
+            Physics_DropIsland(&g_PhysicsStepIslands, joint->GetBodyB());
+        }
     }
-    return true;
+    Physics_ClearIslands(&g_PhysicsStepIslands);
 }
 
 void PhysicsStep_Save(b2World* world)
@@ -72,19 +81,22 @@ bool PhysicsStep_BodyFinite(const b2Body* body)
 }
 
 // A body back where it was before the step (the origin, should even that
-// not be finite), at rest. A kinematic body keeps the velocity the game
-// gave it; a static body's has no setter: a change of type and back sets
-// it to 0.
+// not be finite), at rest, its contacts kept. A kinematic body keeps the
+// velocity the game gave it. A static body's velocity has no setter: a
+// contact's impulse that was not finite made it so, as it made its place
+// (the solver moves each body by such an impulse times its inverse mass,
+// which is 0).
 void PhysicsStep_Restore(b2Body* body, const PhysicsBodyState& state)
 {
     const bool placed = PhysicsStep_Finite(state.position, state.angle, b2Vec2_zero, 0.0f);
-    body->SetTransform(placed ? state.position : b2Vec2_zero, placed ? state.angle : 0.0f);
+    const b2Vec2 position = placed ? state.position : b2Vec2_zero;
+    const float angle = placed ? state.angle : 0.0f;
+    // A body still in its place keeps its proxies where they are.
+    if (!(body->GetPosition() == position && body->GetAngle() == angle))
+        body->SetTransform(position, angle);
     switch (body->GetType()) {
     case b2_staticBody:
-        if (!PhysicsStep_Finite(b2Vec2_zero, 0.0f, body->GetLinearVelocity(), body->GetAngularVelocity())) {
-            body->SetType(b2_kinematicBody);
-            body->SetType(b2_staticBody);
-        }
+        Physics_StopStaticBody(body);
         return;
     case b2_kinematicBody: {
         const bool moving = PhysicsStep_Finite(b2Vec2_zero, 0.0f, state.velocity, state.spin);
@@ -100,7 +112,8 @@ void PhysicsStep_Restore(b2Body* body, const PhysicsBodyState& state)
     }
 }
 
-// False when a body had to be brought back.
+// False when a body had to be brought back; its island then starts the
+// next step cold.
 bool PhysicsStep_Contain(b2World* world)
 {
     bool finite = true;
@@ -110,7 +123,9 @@ bool PhysicsStep_Contain(b2World* world)
             continue;
         finite = false;
         PhysicsStep_Restore(body, g_PhysicsBodyStates[index]);
+        Physics_DropIsland(&g_PhysicsStepIslands, body);
     }
+    Physics_ClearIslands(&g_PhysicsStepIslands);
     return finite;
 }
 
@@ -120,11 +135,9 @@ void Physics_Step(b2World* world, float timeStep, int32_t iterations)
 {
     if (g_PhysicsStepObserver)
         g_PhysicsStepObserver(world, timeStep);
-    if (world->GetWarmStarting() && !PhysicsStep_CarriesTaken(world))
-        world->SetWarmStarting(false);
+    if (world->GetWarmStarting())
+        PhysicsStep_DropOversizedCarries(world);
     PhysicsStep_Save(world);
     world->Step(timeStep, iterations, iterations);
-    const bool finite = PhysicsStep_Contain(world);
-    world->SetWarmStarting(finite);
-    Physics_Check(finite, L"b2IsValid(body position, angle and velocity)");
+    Physics_Check(PhysicsStep_Contain(world), L"b2IsValid(body position, angle and velocity)");
 }

@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr uint32_t kTouchDownBit = 0x80000000u;
+
 // Message side to frame side for one edge array: an edge seen by either stays.
 void MergeEdges(uint8_t* frame, const uint8_t* message, int32_t count)
 {
@@ -129,6 +131,7 @@ void IO_StartFrame()
 void IO_Update()
 {
     ClearFrameEdges();
+    IO_ForgetDirectKeys();
     if (IO_RawPlaybackOn()) {
         IO_RawPlaybackFrame();
     } else {
@@ -160,9 +163,14 @@ void IO_Shutdown()
 void IO_CopyTouchSnapshot()
 {
     memcpy(g_IOTouchFrame, g_IOTouchMessage, sizeof(g_IOTouchFrame));
+    // A click down and up since the last snapshot touches for this one frame.
+    if ((g_IOTouchPressed.flags & kTouchDownBit) && !(g_IOTouchFrame[0].flags & kTouchDownBit))
+        g_IOTouchFrame[0] = g_IOTouchPressed;
+    g_IOTouchPressed = IOTouchPoint{};
 }
 
 void IO_ClearTouchMessages()
 {
     memset(g_IOTouchMessage, 0, sizeof(g_IOTouchMessage));
+    g_IOTouchPressed = IOTouchPoint{};
 }

@@ -17,6 +17,13 @@ protected:
         const Val argument = Real(code);
         return Number(Call("keyboard_check_direct", {argument}));
     }
+
+    // The display is read once a step: what xdotool did shows in the next one.
+    static void Xdo(const std::vector<std::string>& args)
+    {
+        ASSERT_TRUE(Xdotool(args));
+        IO_Update();
+    }
 };
 
 TEST_F(KeyboardDirectXvfbTest, HeldKeysAreReadFromTheDisplayWhateverWindowHasTheFocus)
@@ -38,7 +45,8 @@ TEST_F(KeyboardDirectXvfbTest, HeldKeysAreReadFromTheDisplayWhateverWindowHasThe
 
     EXPECT_EQ(Direct(1), 0);
     ASSERT_TRUE(Xdotool({"keydown", "a"}));
-    ASSERT_TRUE(Xdotool({"keydown", "shift"}));
+    EXPECT_EQ(Direct('A'), 0) << "the step's first read stands for the whole step";
+    Xdo({"keydown", "shift"});
     // No message is pumped: the game window has not been told of either key.
     EXPECT_FALSE(host::KeyState_IsDown('A'));
     EXPECT_EQ(Direct('A'), 1);
@@ -48,25 +56,25 @@ TEST_F(KeyboardDirectXvfbTest, HeldKeysAreReadFromTheDisplayWhateverWindowHasThe
     EXPECT_EQ(Direct(1), 1);
     EXPECT_EQ(Direct('B'), 0);
     EXPECT_EQ(Direct(300), 0);
-    ASSERT_TRUE(Xdotool({"keyup", "a"}));
-    ASSERT_TRUE(Xdotool({"keyup", "shift"}));
+    Xdo({"keyup", "a"});
+    Xdo({"keyup", "shift"});
     EXPECT_EQ(Direct('A'), 0);
     EXPECT_EQ(Direct(1), 0);
     // The number pad gives the navigation keys, and its digits with Num Lock on.
-    ASSERT_TRUE(Xdotool({"keydown", "KP_Home"}));
+    Xdo({"keydown", "KP_Home"});
     EXPECT_EQ(Direct(host::VK_HOME), 1);
     EXPECT_EQ(Direct(host::VK_NUMPAD0 + 7), 0);
-    ASSERT_TRUE(Xdotool({"keyup", "KP_Home"}));
-    ASSERT_TRUE(Xdotool({"key", "Num_Lock"}));
-    ASSERT_TRUE(Xdotool({"keydown", "KP_7"}));
+    Xdo({"keyup", "KP_Home"});
+    Xdo({"key", "Num_Lock"});
+    Xdo({"keydown", "KP_7"});
     EXPECT_EQ(Direct(host::VK_NUMPAD0 + 7), 1);
     EXPECT_EQ(Direct(host::VK_HOME), 0);
-    ASSERT_TRUE(Xdotool({"keyup", "KP_7"}));
-    ASSERT_TRUE(Xdotool({"key", "Num_Lock"}));
+    Xdo({"keyup", "KP_7"});
+    Xdo({"key", "Num_Lock"});
     EXPECT_EQ(Direct(1), 0);
-    ASSERT_TRUE(Xdotool({"mousedown", "3"}));
+    Xdo({"mousedown", "3"});
     EXPECT_EQ(Direct(host::VK_RBUTTON), 1);
-    ASSERT_TRUE(Xdotool({"mouseup", "3"}));
+    Xdo({"mouseup", "3"});
     EXPECT_EQ(Direct(host::VK_RBUTTON), 0);
     // Before the display goes away with the test's end.
     Win32_DestroyWindow(window);

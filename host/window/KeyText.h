@@ -6,9 +6,9 @@
 
 namespace host {
 
-// The character of a key-down of vk with Shift and Caps Lock as given; 0 for
-// a key that types nothing. Backspace, Tab, Enter and Escape type their
-// control characters.
+// The printable character of a key-down of vk with Shift and Caps Lock as
+// given; 0 for a key that types none (the control characters of Backspace,
+// Tab, Enter and Escape come from TranslateMessage).
 uint32_t KeyText_Character(uint8_t vk, bool shift, bool capsLock);
 
 }  // namespace host

@@ -120,14 +120,26 @@ TEST_F(KeyboardStringTest, BytesThatAreNoCharacterAreReplacedAndTypingShowsAfter
 {
     const std::string r = "\xEF\xBF\xBD";  // U+FFFD
     const std::pair<const char*, std::string> cases[] = {
-        {"ab\xC0\x80" "cd", "ab" + r + r + "cd"},  // an overlong zero
+        {"ab\xC0\x80"
+         "cd",
+         "ab" + r + r + "cd"},  // an overlong zero
         {"ab\xF0", "ab" + r},
         {"voil\xE0", "voil" + r},  // Latin-1
-        {"ab\x80" "cd", "ab" + r + "cd"},
-        {"ab\xF8\x88\x80\x80\x80" "cd", "ab" + r + r + r + r + r + "cd"},  // five bytes
-        {"ab\xED\xA0\x80" "cd", "ab" + r + r + r + "cd"},  // a surrogate
-        {"ab\xF4\x90\x80\x80" "cd", "ab" + r + r + r + r + "cd"},  // past U+10FFFF
-        {"ab\xE2\x82" "cd", "ab" + r + r + "cd"},  // a cut euro sign
+        {"ab\x80"
+         "cd",
+         "ab" + r + "cd"},
+        {"ab\xF8\x88\x80\x80\x80"
+         "cd",
+         "ab" + r + r + r + r + r + "cd"},  // five bytes
+        {"ab\xED\xA0\x80"
+         "cd",
+         "ab" + r + r + r + "cd"},  // a surrogate
+        {"ab\xF4\x90\x80\x80"
+         "cd",
+         "ab" + r + r + r + r + "cd"},  // past U+10FFFF
+        {"ab\xE2\x82"
+         "cd",
+         "ab" + r + r + "cd"},  // a cut euro sign
     };
     for (const auto& [set, expected] : cases) {
         SCOPED_TRACE(expected);

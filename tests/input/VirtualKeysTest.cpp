@@ -118,6 +118,38 @@ TEST_F(VirtualKeysTest, RealMouseTouchGoesThroughTheTouchTable)
     EXPECT_EQ(IO_KeyPressed(kKey), 1);
 }
 
+// A click down and up before the frame's snapshot presses the key for that
+// frame and releases it in the next, as a click held over a frame does.
+TEST_F(VirtualKeysTest, AClickBetweenTwoFramesGivesTheKeyItsEdges)
+{
+    Add(0, 0, 100, 100, kKey);
+    const auto click = [this](int32_t x, bool down) {
+        window->InputMouseMove(x, 40);
+        window->InputMouseButton(1, down, x, 40);
+    };
+    const auto frame = [] {
+        ProcessMessages();
+        IO_CopyTouchSnapshot();
+        IO_Update();
+        return KeyEdges(kKey);
+    };
+    click(30, true);
+    click(30, false);
+    EXPECT_EQ(frame(), (Edges{1, 0, 0}));
+    EXPECT_EQ(frame(), (Edges{0, 0, 1}));
+    EXPECT_EQ(frame(), (Edges{0, 0, 0}));
+    // Outside the key, nothing.
+    click(130, true);
+    click(130, false);
+    EXPECT_EQ(frame(), (Edges{0, 0, 0}));
+    // Held over a frame: pressed, held, then released.
+    click(30, true);
+    EXPECT_EQ(frame(), (Edges{1, 0, 0}));
+    EXPECT_EQ(frame(), (Edges{0, 1, 0}));
+    click(30, false);
+    EXPECT_EQ(frame(), (Edges{0, 0, 1}));
+}
+
 TEST_F(VirtualKeysTest, DeleteClearAllAndFindFree)
 {
     VirtualKey& first = Add(0, 0, 1, 1, kKey);

@@ -74,8 +74,8 @@ void InjectKey(uint8_t key, bool down)
     // Control or Alt with a key makes a shortcut, not a character.
     if (!down || host::KeyState_IsDown(host::VK_CONTROL) || host::KeyState_IsDown(host::VK_MENU))
         return;
-    const uint32_t code =
-        host::KeyText_Character(key, host::KeyState_IsDown(host::VK_SHIFT), window->LockOn(host::VK_CAPITAL));
+    const uint32_t code = host::KeyText_Character(key, host::KeyState_IsDown(host::VK_SHIFT),
+                                                  window->LockOn(host::VK_CAPITAL));
     const char text[2] = {char(code), '\0'};
     if (code != 0)
         window->InputText(text);

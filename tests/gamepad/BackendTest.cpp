@@ -86,10 +86,11 @@ TEST_F(BackendFixture, AFifthPadTakesAFreedSlotLostThenDiscovered)
     for (int i = 0; i < 5; ++i)
         Attach(VirtualPad::XInputClass());
     OpenWindow();
-    EXPECT_EQ(TakePadEvents(), (std::vector<PadEvent>{{"gamepad discovered", 0},
-                                                      {"gamepad discovered", 1},
-                                                      {"gamepad discovered", 2},
-                                                      {"gamepad discovered", 3}}));
+    EXPECT_EQ(TakePadEvents(),
+              (std::vector<PadEvent>{{"gamepad discovered", 0},
+                                     {"gamepad discovered", 1},
+                                     {"gamepad discovered", 2},
+                                     {"gamepad discovered", 3}}));
     pads.front().Detach();
     Frame();
     EXPECT_EQ(TakePadEvents(), (std::vector<PadEvent>{{"gamepad lost", 0}, {"gamepad discovered", 0}}));

@@ -376,4 +376,77 @@ TEST_F(InputRecorderTest, ReplaysLoadedAgainAndAgainEndEachTimeAndHoldNothingAft
     }
 }
 
+// Frames recorded straight from the frame side with 'K' held in every one.
+void RecordFramesWithKeyHeld(int32_t frames)
+{
+    g_InputRecorder.StartRecording(INPUT_RECORD_MOUSE | INPUT_RECORD_KEYBOARD);
+    g_IOFrame.keyHeld['K'] = 1;
+    for (int32_t i = 0; i < frames; ++i)
+        g_InputRecorder.RecordFrame();
+    g_IOFrame.keyHeld['K'] = 0;
+}
+
+// 25 minutes at 60 frames a second, past 256 MB unpacked, and a short one beside it.
+TEST_F(InputRecorderTest, ALongRecordingSavedByTheEngineLoadsAndReplays)
+{
+    for (const int32_t frames : {600, 90000}) {
+        SCOPED_TRACE(frames);
+        RecordFramesWithKeyHeld(frames);
+        g_InputRecorder.SaveRecording(file.c_str());
+        ASSERT_TRUE(std::filesystem::exists(file)) << log.Text();
+        g_InputRecorder.LoadPlayback(file.c_str());
+        EXPECT_NE(log.Text().find("Found input playback of " + std::to_string(frames) + " frames \n"),
+                  std::string::npos)
+            << log.Text();
+        g_InputRecorder.StartPlayback();
+        ASSERT_TRUE(g_InputRecorder.playing) << log.Text();
+        Frame();
+        EXPECT_EQ(IO_KeyDown('K'), 1);
+        // The last frame of the recording too.
+        while (g_InputRecorder.frameIndex < frames - 1)
+            g_InputRecorder.PlaybackFrame();
+        g_IOFrame.keyHeld['K'] = 0;
+        Frame();
+        EXPECT_EQ(IO_KeyDown('K'), 1);
+        Frame();
+        EXPECT_FALSE(g_InputRecorder.playing) << "the data ended";
+        g_InputRecorder.Reset();
+    }
+}
+
+// At its bound the recorder stops adding frames and says so once; what it
+// saved loads. A file that unpacks past the bound is refused whole.
+TEST_F(InputRecorderTest, ARecordingStopsAtItsBoundAndAFileThatUnpacksPastItIsRefused)
+{
+    const int64_t limit = g_InputRecordingLimit;
+    g_InputRecordingLimit = 64 << 10;
+    RecordFramesWithKeyHeld(100);
+    const int32_t kept = g_InputRecorder.frameCount;
+    EXPECT_GT(kept, 10);
+    EXPECT_LT(kept, 100);
+    const std::string line = "Input recording is full at " + std::to_string(kept) + " frames";
+    const size_t at = log.Text().find(line);
+    EXPECT_NE(at, std::string::npos) << log.Text();
+    EXPECT_EQ(log.Text().find(line, at + 1), std::string::npos) << "said once";
+    g_InputRecorder.SaveRecording(file.c_str());
+    g_InputRecorder.LoadPlayback(file.c_str());
+    EXPECT_NE(log.Text().find("Found input playback of " + std::to_string(kept) + " frames"), std::string::npos)
+        << log.Text();
+    g_InputRecorder.StartPlayback();
+    EXPECT_TRUE(g_InputRecorder.playing);
+    g_InputRecorder.Reset();
+
+    // Zeros past the bound, packed small.
+    const std::vector<Bytef> zeros(size_t(g_InputRecordingLimit) + 4, 0);
+    uLongf size = compressBound(uLong(zeros.size()));
+    std::vector<Bytef> packed(size);
+    ASSERT_EQ(compress(packed.data(), &size, zeros.data(), uLong(zeros.size())), Z_OK);
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(packed.data()), std::streamsize(size));
+    g_InputRecorder.LoadPlayback(file.c_str());
+    g_InputRecorder.StartPlayback();
+    EXPECT_FALSE(g_InputRecorder.playing);
+    EXPECT_NE(log.Text().find("Unable to find PlayBuffer, can't playback"), std::string::npos) << log.Text();
+    g_InputRecordingLimit = limit;
+}
+
 }  // namespace

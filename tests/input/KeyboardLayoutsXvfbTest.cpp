@@ -128,10 +128,7 @@ protected:
         return pressed.count(host::VK_HOME) ? host::VK_HOME : 0;
     }
 
-    static double NumLock()
-    {
-        return Number(Call("keyboard_get_numlock"));
-    }
+    static double NumLock() { return Number(Call("keyboard_get_numlock")); }
 
     std::unique_ptr<VirtualDisplay> display;
     ScopedEnvironment environment;
@@ -176,8 +173,8 @@ TEST_F(XKeyboardTest, WhatAltGrTypesReachesTheKeyboardStringInEveryLayout)
     Layout("de");
     IO_SetKeyboardString("");
     SdlTextWatch_Take();
-    Xdo(AltGrWith({10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33,
-                   34, 35, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 52, 53, 54, 55, 56, 57, 58}));
+    Xdo(AltGrWith({10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 24, 25, 26, 27, 28, 29, 30, 31, 32,
+                   33, 34, 35, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 52, 53, 54, 55, 56, 57, 58}));
     const std::string typed = SdlTextWatch_Take();
     EXPECT_GE(UTF8_Length(typed.c_str()), 30) << typed;
     EXPECT_EQ(std::string(IO_GetKeyboardString()), typed);

@@ -126,10 +126,10 @@ const std::string& LongRecording()
         FileSandbox_AddPath(&g_FileSandboxWrite, dir.c_str(), true);
         const std::string path = (dir / "long.rec").string();
         g_InputRecorder.StartRecording(INPUT_RECORD_MOUSE | INPUT_RECORD_KEYBOARD);
-        g_IOFrame.keyHeld['K'] = 1;
+        g_IOFrame.keyHeld[int32_t('K')] = 1;
         for (int32_t frame = 0; frame < 90000; ++frame)
             g_InputRecorder.RecordFrame();
-        g_IOFrame.keyHeld['K'] = 0;
+        g_IOFrame.keyHeld[int32_t('K')] = 0;
         g_InputRecorder.SaveRecording(path.c_str());
         return path;
     }();

@@ -1,22 +1,33 @@
-// Input on an X display (run under Xvfb: DISPLAY must name one), the game
-// window with the focus: 256 keyboard_check_direct calls in one step against
-// 256 keyboard_check calls (goal: within 20 times, the step's own update
-// taken off both), with no key held and with four held; and the load
-// and start of a 90,000-frame recording of the mouse and the keyboard (25
-// minutes at 60 frames a second).
+// Input on an X display (run under Xvfb: DISPLAY must name one): 256
+// keyboard_check_direct calls in one step against 256 keyboard_check calls
+// (goal: within 20 times), both as a game's loop of bytecode does them (the
+// baseline the goal was set against) and as bare builtin calls, with the game
+// window focused and with another window focused, with no key held and with
+// four held; and the load and start of a 90,000-frame recording of the mouse
+// and the keyboard (25 minutes at 60 frames a second).
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
+#include "Files/Code/Code.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/VM/VM.h"
 #include "Files/Code/Value/RValue.h"
+#include "Files/Code/Value/ScriptRef.h"
+#include "Files/Code/Variable/Variable_BuiltIn.h"
+#include "Files/Code/Variable/Variable_Global.h"
+#include "Files/Code/Variable/Variable_Names.h"
 #include "Files/Function/Interaction/Interaction_Register.h"
 #include "Files/IO/Files/FileSandbox.h"
 #include "Files/Input/IO_Main.h"
 #include "Files/Input/IO_State.h"
 #include "Files/Input/InputRecorder.h"
+#include "Files/Variable/Variable_Rows.h"
 #include "Lumbrix/RunnerState.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
@@ -24,6 +35,7 @@
 #include "Window/MessagePump.h"
 #include "Window/Window.h"
 #include "host/window/Window.h"
+#include "tools/vmasm/VMAssembler.h"
 
 namespace {
 
@@ -38,6 +50,12 @@ bool OpenWindow()
         g_pOutputConsole = &quiet;
         Runner_RecordMainThread();
         Runner_InstallServices();
+        g_pGlobalContainer = new GCObjectContainer();
+        Variable_InitNameTables(0, 0, 0);
+        Variable_BuiltIn_Init();
+        Variable_CreateGlobalObject(8);
+        Variable_InitGlobalMarks();
+        g_VarMaxLocals = 8;
         InitInteractionFunctions();
         g_WindowSettings.offscreen = false;
         g_RunFlag = 1;
@@ -46,15 +64,84 @@ bool OpenWindow()
         host::Window* window = Window_Handle();
         if (!window || window->IsOffscreen())
             return false;
-        // The player's game window has the focus.
         window->Show(host::SW_SHOW);
-        for (int i = 0; i < 500 && !window->IsActive(); ++i) {
-            window->SetFocus();
-            ProcessMessages();
-        }
-        return window->IsActive();
+        return true;
     }();
     return open;
+}
+
+// The game window, or another window beside it, takes the focus; false when it does not come.
+bool FocusGame(bool game)
+{
+    static host::Window* other = [] {
+        host::WindowCreateInfo info;
+        info.x = 400;
+        info.width = 100;
+        info.height = 100;
+        info.procedure = [](host::Window*, uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; };
+        host::Window* window = host::CreateWindow(info);
+        window->Show(host::SW_SHOW);
+        return window;
+    }();
+    host::Window* window = Window_Handle();
+    for (int i = 0; i < 500 && window->IsActive() != game; ++i) {
+        (game ? window : other)->SetFocus();
+        ProcessMessages();
+    }
+    return window->IsActive() == game;
+}
+
+// A game's loop: local 1 runs over the 256 codes, each asked of the builtin.
+std::string GameLoop(const char* name)
+{
+    return std::string(R"(
+    push.d 0
+    conv.d.v
+    pop.v.v -7 1
+loop:
+    pushl 1
+    push.d 256
+    set.d.v 1
+    bf done
+    pushl 1
+    call )") +
+        name + R"( 1
+    popz.v
+    pushl 1
+    push.d 1
+    add.d.v
+    pop.v.v -7 1
+    b loop
+done:
+    push.d 0
+    conv.d.v
+    ret.v
+)";
+}
+
+CCode* MakeCode(const std::string& text)
+{
+    VMAsmProgram program;
+    std::string error;
+    if (!VMAsm_Assemble(text, &program, &error)) {
+        fprintf(stderr, "%s\n", error.c_str());
+        abort();
+    }
+    for (const VMAsmFunctionRef& ref : program.functions) {
+        int32_t id = -1;
+        if (!Function_Find(ref.name.c_str(), &id))
+            abort();
+        program.words[ref.operandWord] = uint32_t(id);
+    }
+    const size_t bytes = 4 * program.words.size();
+    auto* code = static_cast<uint8_t*>(LX_ALLOC(bytes, false));
+    memcpy(code, program.words.data(), bytes);
+    auto* buffer = new VMBuffer(code, int32_t(bytes), 0, 0);
+    buffer->ownsCode = true;
+    auto* object = new CCode(0, 0);
+    object->bytecode = buffer;
+    object->name = "bench";
+    return object;
 }
 
 // Every code once, as a step asking about the whole keyboard does.
@@ -68,14 +155,22 @@ void CheckEveryCode(int32_t function, RValue* codes)
     benchmark::DoNotOptimize(result);
 }
 
-void KeyboardStep(benchmark::State& state, const char* name)
+// Keys held by xdotool for the life of one run; false when it could not.
+bool HoldKeys(bool down)
 {
-    if (!OpenWindow()) {
-        state.SkipWithError("no window on the X display (DISPLAY)");
+    return std::system(down ? "xdotool keydown a s d f" : "xdotool keyup a s d f") == 0;
+}
+
+// Steps of 256 calls of the builtin: range(0) the game window has the focus,
+// range(1) four keys are held; a game's loop of bytecode, or bare calls.
+void KeyboardStep(benchmark::State& state, const char* name, bool game)
+{
+    if (!OpenWindow() || !FocusGame(state.range(0) != 0)) {
+        state.SkipWithError("no window with the focus asked for on the X display (DISPLAY)");
         return;
     }
-    const bool held = state.range(0) != 0;
-    if (held && std::system("xdotool keydown a s d f") != 0) {
+    const bool held = state.range(1) != 0;
+    if (held && !HoldKeys(true)) {
         state.SkipWithError("xdotool could not hold keys");
         return;
     }
@@ -84,11 +179,20 @@ void KeyboardStep(benchmark::State& state, const char* name)
     RValue codes[256];
     for (int32_t code = 0; code < 256; ++code)
         RValue_SetReal(&codes[code], code);
+    std::unique_ptr<CCode> loop(MakeCode(GameLoop(name)));
+    RValue self;
+    RValue_NewStruct(&self);
     for (auto _ : state) {
         IO_Update();
-        CheckEveryCode(function, codes);
+        if (!game) {
+            CheckEveryCode(function, codes);
+            continue;
+        }
+        RValue result;
+        VM_Exec(loop.get(), self.obj, self.obj, &result, nullptr, 0, nullptr);
+        benchmark::DoNotOptimize(result);
     }
-    if (held && std::system("xdotool keyup a s d f") != 0)
+    if (held && !HoldKeys(false))
         state.SkipWithError("xdotool could not let the keys go");
 }
 
@@ -106,15 +210,27 @@ BENCHMARK(BM_StepAlone)->Unit(benchmark::kMicrosecond);
 
 void BM_KeyboardCheck256(benchmark::State& state)
 {
-    KeyboardStep(state, "keyboard_check");
+    KeyboardStep(state, "keyboard_check", false);
 }
-BENCHMARK(BM_KeyboardCheck256)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyboardCheck256)->ArgsProduct({{1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 void BM_KeyboardCheckDirect256(benchmark::State& state)
 {
-    KeyboardStep(state, "keyboard_check_direct");
+    KeyboardStep(state, "keyboard_check_direct", false);
 }
-BENCHMARK(BM_KeyboardCheckDirect256)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyboardCheckDirect256)->ArgsProduct({{1, 0}, {0, 1}})->Unit(benchmark::kMicrosecond);
+
+void BM_GameKeyboardCheck256(benchmark::State& state)
+{
+    KeyboardStep(state, "keyboard_check", true);
+}
+BENCHMARK(BM_GameKeyboardCheck256)->ArgsProduct({{1}, {0, 1}})->Unit(benchmark::kMicrosecond);
+
+void BM_GameKeyboardCheckDirect256(benchmark::State& state)
+{
+    KeyboardStep(state, "keyboard_check_direct", true);
+}
+BENCHMARK(BM_GameKeyboardCheckDirect256)->ArgsProduct({{1, 0}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 // The recording is made once, 'K' held in every frame, into a folder of its own.
 const std::string& LongRecording()

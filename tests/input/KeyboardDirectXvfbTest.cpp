@@ -80,6 +80,40 @@ TEST_F(KeyboardDirectXvfbTest, HeldKeysAreReadFromTheDisplayWhateverWindowHasThe
     Win32_DestroyWindow(window);
 }
 
+// A game's loop that waits for a key inside one step (no update between its
+// questions) sees the key come, as it would asking the system each time.
+TEST_F(KeyboardDirectXvfbTest, ALoopWaitingForAKeyInsideOneStepSeesItCome)
+{
+    if (!OnPath("Xvfb") || !OnPath("xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/install-deps installs xvfb and xdotool)";
+    VirtualDisplay display;
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+    ScopedEnvironment environment;
+    environment.Set("DISPLAY", display.Name().c_str());
+    environment.Set("WAYLAND_DISPLAY", nullptr);
+    environment.Set("SDL_VIDEODRIVER", "x11");
+    RegisterInteractionFamily();
+    g_WindowSettings.offscreen = false;
+    Win32_CreateMainWindow(320, 240);
+    host::Window* window = Window_Handle();
+    ASSERT_NE(window, nullptr);
+    ASSERT_FALSE(window->IsOffscreen()) << "SDL2 could not open a window on " << display.Name();
+
+    IO_Update();
+    EXPECT_EQ(Direct('B'), 0);
+    int output = -1;
+    const pid_t pid = Spawn({"xdotool", "sleep", "0.1", "keydown", "b"}, &output);
+    ASSERT_GT(pid, 0);
+    const auto start = std::chrono::steady_clock::now();
+    while (Direct('B') == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+    }
+    EXPECT_EQ(Direct('B'), 1) << "the key never came";
+    ReadAll(output);
+    waitpid(pid, nullptr, 0);
+    Xdo({"keyup", "b"});
+    Win32_DestroyWindow(window);
+}
+
 // With the display gone, the read answers from the window's messages and the
 // window is told to close, as if its user had closed it: Xlib does not end the
 // game from inside the call. Run in a child, whose SDL2 is left without a display.

@@ -1,6 +1,7 @@
 // The real game window on a virtual X display, driven with exact key codes
-// as a player of another country would type: AltGr layouts, Num Lock, and a
-// click after another window took the focus. Skipped where Xvfb, xdotool or
+// as a player of another country would type: AltGr layouts, Num Lock, a
+// click after another program's window took the focus, and direct checks of
+// what the game's window is never told. Skipped where Xvfb, xdotool or
 // setxkbmap is missing.
 #include <set>
 #include <thread>
@@ -8,6 +9,7 @@
 #include "Files/Base/UTF8.h"
 #include "host/window/Window.h"
 #include "tests/input/SdlTextWatch.h"
+#include "tests/input/XOtherClient.h"
 #include "tests/support/InputTestSupport.h"
 #include "tests/support/InteractionTestSupport.h"
 #include "tests/support/XvfbTestSupport.h"
@@ -22,18 +24,12 @@ constexpr int kE = 26;
 constexpr int kKeypad7 = 79;
 constexpr int kNumLock = 77;
 
-intptr_t QuietProcedure(host::Window*, uint32_t, uintptr_t, intptr_t)
-{
-    return 0;
-}
-
 class XKeyboardTest : public WindowFixture {
 protected:
     void TearDown() override
     {
         SdlTextWatch_Stop();
-        if (other)
-            host::DestroyWindow(other);
+        XOtherClient_Close(other);
         other = nullptr;
         WindowFixture::TearDown();
     }
@@ -52,7 +48,7 @@ protected:
     }
 
     // The game window, shown, with the focus, its input started; and another
-    // window beside it that can take the focus.
+    // program's window beside it that can take the focus.
     bool OpenGame()
     {
         RegisterInteractionFamily();
@@ -62,25 +58,31 @@ protected:
         if (!game || game->IsOffscreen())
             return false;
         game->Show(host::SW_SHOW);
-        host::WindowCreateInfo info;
-        info.x = 400;
-        info.width = 200;
-        info.height = 200;
-        info.procedure = QuietProcedure;
-        other = host::CreateWindow(info);
-        other->Show(host::SW_SHOW);
+        other = XOtherClient_Open(display->Name(), 400, 0, 200, 200);
+        if (!other)
+            return false;
         IO_Init();
         SdlTextWatch_Start();
-        return Focus(game);
+        return FocusGame();
     }
 
-    bool Focus(host::Window* window)
+    bool FocusGame()
     {
-        for (int i = 0; i < 200 && !window->IsActive(); ++i) {
-            window->SetFocus();
+        for (int i = 0; i < 200 && !game->IsActive(); ++i) {
+            game->SetFocus();
             Steps(1);
         }
-        return window->IsActive();
+        return game->IsActive();
+    }
+
+    // The other program takes the focus; the game is told.
+    bool FocusOther()
+    {
+        if (!XOtherClient_Focus(other))
+            return false;
+        for (int i = 0; i < 200 && game->IsActive(); ++i)
+            Steps(1);
+        return !game->IsActive();
     }
 
     // Frames as the runner runs them, the game's input between them; the keys
@@ -133,7 +135,7 @@ protected:
     std::unique_ptr<VirtualDisplay> display;
     ScopedEnvironment environment;
     host::Window* game = nullptr;
-    host::Window* other = nullptr;
+    XOtherClient* other = nullptr;
     std::set<int32_t> pressed;
     int32_t clickFrames = 0;
 };
@@ -214,9 +216,9 @@ TEST_F(XKeyboardTest, NumLockReadsAndSetsTheStateTheKeypadFollows)
     EXPECT_EQ(NumLock(), 1);
     EXPECT_EQ(KeypadSeven(), digit);
     // Toggled while another window has the focus.
-    ASSERT_TRUE(Focus(other));
+    ASSERT_TRUE(FocusOther());
     Xdo({"key", std::to_string(kNumLock)});
-    ASSERT_TRUE(Focus(game));
+    ASSERT_TRUE(FocusGame());
     Steps(3);
     EXPECT_EQ(NumLock(), 0);
     EXPECT_EQ(KeypadSeven(), host::VK_HOME);
@@ -236,15 +238,38 @@ TEST_F(XKeyboardTest, AClickAfterAPressReleasedOverAnotherWindowIsSeen)
         SCOPED_TRACE(round);
         Xdo({"mousemove", inX, inY, "mousedown", "1"});
         EXPECT_EQ(IO_MouseButtonDown(1, 0), 1);
-        ASSERT_TRUE(Focus(other));
+        ASSERT_TRUE(FocusOther());
         Xdo({"mousemove", "450", "50", "mouseup", "1"});
         EXPECT_EQ(IO_MouseButtonReleased(1, 0) + IO_MouseButtonDown(1, 0), 0) << "the release was not the game's";
-        ASSERT_TRUE(Focus(game));
+        ASSERT_TRUE(FocusGame());
         clickFrames = 0;
         Xdo({"mousemove", inX, inY, "click", "1"});
         EXPECT_EQ(clickFrames, 1);
         EXPECT_EQ(IO_MouseButtonDown(1, 0), 0);
     }
+}
+
+// The display is asked even while the game has the focus: a key held before
+// the focus came and a button pressed over another program's window (the
+// focus stays where no window manager moves it) never reach the game's window.
+TEST_F(XKeyboardTest, KeyboardCheckDirectSeesWhatTheFocusedGameIsNeverTold)
+{
+    if (!StartDisplay())
+        GTEST_SKIP() << "Xvfb, xdotool or setxkbmap is missing (scripts/install-deps installs them)";
+    ASSERT_TRUE(OpenGame()) << "no focused window on " << display->Name();
+    const auto direct = [](int32_t code) { return Number(Call("keyboard_check_direct", {Real(code)})); };
+    ASSERT_TRUE(FocusOther());
+    ASSERT_TRUE(Xdotool({"keydown", "a"}));
+    ASSERT_TRUE(FocusGame());
+    Steps(3);
+    EXPECT_EQ(direct('A'), 1);
+    Xdo({"keyup", "a"});
+    EXPECT_EQ(direct('A'), 0);
+    Xdo({"mousemove", "450", "50", "mousedown", "3"});
+    ASSERT_TRUE(game->IsActive());
+    EXPECT_EQ(direct(host::VK_RBUTTON), 1);
+    Xdo({"mouseup", "3"});
+    EXPECT_EQ(direct(host::VK_RBUTTON), 0);
 }
 
 }  // namespace

@@ -150,6 +150,23 @@ TEST_F(VirtualKeysTest, AClickBetweenTwoFramesGivesTheKeyItsEdges)
     EXPECT_EQ(frame(), (Edges{0, 0, 1}));
 }
 
+// A click that came and went before the frame counts on the key it was made
+// on, also when the mouse moved on to another key before the frame.
+TEST_F(VirtualKeysTest, AClickBetweenTwoFramesCountsWhereItWasMade)
+{
+    Add(0, 0, 100, 100, kKey);
+    Add(120, 0, 100, 100, kKey + 1);
+    window->InputMouseMove(30, 40);
+    window->InputMouseButton(1, true, 30, 40);
+    window->InputMouseButton(1, false, 30, 40);
+    window->InputMouseMove(150, 40);
+    ProcessMessages();
+    IO_CopyTouchSnapshot();
+    IO_Update();
+    EXPECT_EQ(KeyEdges(kKey), (Edges{1, 0, 0}));
+    EXPECT_EQ(KeyEdges(kKey + 1), (Edges{0, 0, 0}));
+}
+
 TEST_F(VirtualKeysTest, DeleteClearAllAndFindFree)
 {
     VirtualKey& first = Add(0, 0, 1, 1, kKey);

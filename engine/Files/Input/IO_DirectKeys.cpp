@@ -1,42 +1,38 @@
-// The keyboard as it is now, for keyboard_check_direct: read from the system
-// once a frame, at the first question, so that a step's questions cost one
-// read however many there are.
+// The keyboard as it is now, for keyboard_check_direct. One read from the
+// system answers many questions: a step that asks about every code costs one
+// read, and a loop that waits for a key inside one step still sees it come,
+// as the reads go on after every kQuestionsPerRead questions.
 #include "Files/Input/IO_Main.h"
 #include "Files/Input/IO_State.h"
 #include "host/window/KeyState.h"
-#include "host/window/Messages.h"
 
 namespace {
+
+constexpr int32_t kQuestionsPerRead = 1024;
 
 struct DirectKeys {
     bool down[IO_KEY_COUNT] = {};
     bool read = false;
-    // The mouse buttons are asked of the system only for a question about them.
+    // The mouse buttons are asked of the system only once a question is about them.
     bool buttonsRead = false;
+    int32_t questions = 0;
 };
 
 DirectKeys g_DirectKeys;
 
-// The codes of the mouse buttons but the left's, which the any key takes.
-bool IsMouseButton(int32_t vk)
-{
-    return vk > host::VK_LBUTTON && vk < host::VK_BACK;
-}
-
 }  // namespace
 
-bool IO_DirectKeyDown(int32_t vk)
+const bool* IO_DirectKeys(bool buttons)
 {
-    if (vk < 0 || vk >= IO_KEY_COUNT)
-        return false;
     DirectKeys& keys = g_DirectKeys;
-    const bool buttons = IsMouseButton(vk);
-    if (!keys.read || (buttons && !keys.buttonsRead)) {
+    if (!keys.read || keys.questions >= kQuestionsPerRead || (buttons && !keys.buttonsRead)) {
         keys.buttonsRead = keys.buttonsRead || buttons;
         host::KeyState_ReadNow(keys.down, keys.buttonsRead);
         keys.read = true;
+        keys.questions = 0;
     }
-    return keys.down[vk];
+    ++keys.questions;
+    return keys.down;
 }
 
 void IO_ForgetDirectKeys()

@@ -98,8 +98,12 @@ void IO_StartFrame()
     f.deviceY[0] = m.y;
     f.mouseX = m.x;
     f.mouseY = m.y;
-    g_IOTouchFrame[0].x = m.x;
-    g_IOTouchFrame[0].y = m.y;
+    // The mouse's touch follows it while the button is down; a click that came
+    // and went since the last frame stays where it was made.
+    if (!(g_IOTouchFrame[0].flags & kTouchDownBit) || (g_IOTouchMessage[0].flags & kTouchDownBit)) {
+        g_IOTouchFrame[0].x = m.x;
+        g_IOTouchFrame[0].y = m.y;
+    }
     g_IOTouchFrame[0].word5 = 0;
     UpdateSideShift(host::VK_LSHIFT);
     UpdateSideShift(host::VK_RSHIFT);

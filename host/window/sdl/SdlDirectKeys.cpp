@@ -283,11 +283,6 @@ bool SdlDirectKeys_Read(bool down[256], bool buttons)
     Display* display = X11Display();
     if (!display)
         return false;
-    // With the focus, every key and button reaches the window (SDL2 tells the
-    // keys already held when the focus comes): its messages are the display's
-    // answer, without a round trip to it.
-    if (SDL_GetWindowFlags(g_DirectWindow) & SDL_WINDOW_INPUT_FOCUS)
-        return true;
     bool read[256] = {};
     if (!AskDisplay(display, read, buttons))
         return false;

@@ -13,12 +13,13 @@ namespace host {
 void SdlDirectKeys_Attach(SDL_Window* window);
 void SdlDirectKeys_Detach(SDL_Window* window);
 // Sets down[vk] for every key held now (the shared Shift, Ctrl and Alt codes
-// with their sides), and with buttons for the main mouse buttons too. While
-// the window has the focus its own messages (already in down) tell it all and
-// the display is not asked. False, leaving down as it was, when no window is
-// open on an X11 display (Wayland keeps the keyboard to the focused window,
-// and the offscreen window has no display), and when the display's connection
-// has broken: the window is then sent a close.
+// with their sides), and with buttons for the main mouse buttons too; the
+// display is asked even while the window has the focus, which never hears
+// of a key held before the focus came nor of a click on another program's
+// window. False, leaving down as it was, when no window is open on an X11
+// display (Wayland keeps the keyboard to the focused window, and the
+// offscreen window has no display), and when the display's connection has
+// broken: the window is then sent a close.
 bool SdlDirectKeys_Read(bool down[256], bool buttons);
 // True when the right Alt key shifts to the third level in the keyboard's
 // current layout (AltGr: the German, French, Polish... layouts), false when it

@@ -149,12 +149,13 @@ void F_KeyboardCheckReleased(RValue& result, VXObjectBase*, VXObjectBase*, int, 
 void F_KeyboardCheckDirect(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t key = Arg_GetInt32(args, 0);
+    const bool* now = IO_DirectKeys(key > kInputAnyKey && key < kInputDirectFirst);
     bool down = false;
     if (key == kInputAnyKey) {
         for (int32_t k = kInputDirectFirst; k <= kInputDirectLast && !down; ++k)
-            down = IO_DirectKeyDown(k);
-    } else {
-        down = IO_DirectKeyDown(key);
+            down = now[k];
+    } else if (key >= 0 && key < IO_KEY_COUNT) {
+        down = now[key];
     }
     Result_SetReal(result, down ? 1.0 : 0.0);
 }

@@ -31,6 +31,8 @@ protected:
     }
     void TearDown() override
     {
+        g_BufferInflateLimit = m_inflateLimit;
+        g_InputRecordingLimit = m_recordingLimit;
         g_InputRecorder.Reset();
         std::filesystem::remove_all(m_dir);
         InputFixture::TearDown();
@@ -56,6 +58,9 @@ protected:
 
 private:
     std::string m_dir;
+    // Bounds that tests make small.
+    int64_t m_inflateLimit = g_BufferInflateLimit;
+    int64_t m_recordingLimit = g_InputRecordingLimit;
 };
 
 TEST_F(InputRecorderTest, ARecordingReplaysTheMouseTheKeysAndTheRandomState)
@@ -377,73 +382,47 @@ TEST_F(InputRecorderTest, ReplaysLoadedAgainAndAgainEndEachTimeAndHoldNothingAft
     }
 }
 
-// Frames recorded straight from the frame side with 'K' held in every one.
-void RecordFramesWithKeyHeld(int32_t frames)
+// Frames recorded straight from the frame side with 'K' held in every one;
+// the bytes of the recording's header.
+int64_t RecordFramesWithKeyHeld(int32_t frames)
 {
     g_InputRecorder.StartRecording(INPUT_RECORD_MOUSE | INPUT_RECORD_KEYBOARD);
+    const int64_t header = g_InputRecorder.recordBuffer->usedSize;
     g_IOFrame.keyHeld[int32_t('K')] = 1;
     for (int32_t i = 0; i < frames; ++i)
         g_InputRecorder.RecordFrame();
     g_IOFrame.keyHeld[int32_t('K')] = 0;
+    return header;
 }
 
-// A recording replays; so does one of 90,000 frames (25 minutes at 60 frames
-// a second, past 256 MB unpacked) laid out as the recorder lays it out.
+// A recording loads and replays whole however far it unpacks past what a
+// buffer's own unpacking allows (made small here: 25 minutes at 60 frames a
+// second unpack past the usual 256 MB), and 90,000 frames lie within the
+// recorder's own bound.
 TEST_F(InputRecorderTest, ALongRecordingLoadsAndReplays)
 {
-    const auto replays = [this](int32_t frames) {
-        g_InputRecorder.LoadPlayback(file.c_str());
-        EXPECT_NE(log.Text().find("Found input playback of " + std::to_string(frames) + " frames \n"),
-                  std::string::npos)
-            << log.Text();
-        g_InputRecorder.StartPlayback();
-        ASSERT_TRUE(g_InputRecorder.playing) << log.Text();
-        Frame();
-        EXPECT_EQ(IO_KeyDown('K'), 1);
-    };
-    RecordFramesWithKeyHeld(600);
-    const int32_t countAt = g_InputRecorder.headerPosition;
-    const size_t recorded = size_t(g_InputRecorder.recordBuffer->usedSize);
+    g_BufferInflateLimit = 64 << 10;
+    const int64_t header = RecordFramesWithKeyHeld(600);
+    const int64_t frameBytes = (g_InputRecorder.recordBuffer->usedSize - header) / 600;
+    EXPECT_GT(g_InputRecordingLimit, header + frameBytes * 90000);
     g_InputRecorder.SaveRecording(file.c_str());
     ASSERT_TRUE(std::filesystem::exists(file)) << log.Text();
-    replays(600);
+    g_InputRecorder.LoadPlayback(file.c_str());
+    EXPECT_NE(log.Text().find("Found input playback of 600 frames \n"), std::string::npos) << log.Text();
+    g_InputRecorder.StartPlayback();
+    ASSERT_TRUE(g_InputRecorder.playing) << log.Text();
+    Frame();
+    EXPECT_EQ(IO_KeyDown('K'), 1);
     while (g_InputRecorder.playing)
         Frame();
     EXPECT_EQ(g_InputRecorder.frameIndex, 600);
-    g_InputRecorder.Reset();
-
-    // Unpacked, lengthened by its last frame and packed again, quickly.
-    std::ifstream in(file, std::ios::binary);
-    const std::string packed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string data(recorded, '\0');
-    uLongf size = uLongf(recorded);
-    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(data.data()), &size, reinterpret_cast<const Bytef*>(packed.data()),
-                         uLong(packed.size())),
-              Z_OK);
-    // A frame of mouse device 0 and the keyboard: 21 and 773 words.
-    const size_t entry = (21 + 773) * 4;
-    const std::string last = data.substr(data.size() - entry);
-    data.reserve(data.size() + entry * 89400);
-    for (int32_t i = 600; i < 90000; ++i)
-        data += last;
-    const int32_t frames = 90000;
-    memcpy(data.data() + countAt, &frames, sizeof frames);
-    ASSERT_GT(data.size(), size_t(256) << 20);
-    uLongf longSize = compressBound(uLong(data.size()));
-    std::string longPacked(longSize, '\0');
-    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(longPacked.data()), &longSize,
-                        reinterpret_cast<const Bytef*>(data.data()), uLong(data.size()), Z_BEST_SPEED),
-              Z_OK);
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(longPacked.data(), std::streamsize(longSize));
-    replays(frames);
-    EXPECT_EQ(g_InputRecorder.playbackSize, int32_t(data.size()));
 }
 
 // At its bound the recorder stops adding frames and says so once; what it
-// saved loads. A file that unpacks past the bound is refused whole.
+// saved loads, also when it fills the bound to the byte. A file that unpacks
+// past the bound is refused whole.
 TEST_F(InputRecorderTest, ARecordingStopsAtItsBoundAndAFileThatUnpacksPastItIsRefused)
 {
-    const int64_t limit = g_InputRecordingLimit;
     g_InputRecordingLimit = 64 << 10;
     RecordFramesWithKeyHeld(100);
     const int32_t kept = g_InputRecorder.frameCount;
@@ -461,6 +440,20 @@ TEST_F(InputRecorderTest, ARecordingStopsAtItsBoundAndAFileThatUnpacksPastItIsRe
     EXPECT_TRUE(g_InputRecorder.playing);
     g_InputRecorder.Reset();
 
+    // A bound that ten frames fill exactly.
+    const int64_t header = RecordFramesWithKeyHeld(1);
+    const int64_t frameBytes = g_InputRecorder.recordBuffer->usedSize - header;
+    g_InputRecorder.Reset();
+    g_InputRecordingLimit = header + 10 * frameBytes;
+    RecordFramesWithKeyHeld(20);
+    EXPECT_EQ(g_InputRecorder.frameCount, 10);
+    EXPECT_EQ(g_InputRecorder.recordBuffer->usedSize, g_InputRecordingLimit);
+    g_InputRecorder.SaveRecording(file.c_str());
+    g_InputRecorder.LoadPlayback(file.c_str());
+    g_InputRecorder.StartPlayback();
+    EXPECT_TRUE(g_InputRecorder.playing) << log.Text();
+    g_InputRecorder.Reset();
+
     // Zeros past the bound, packed small.
     const std::vector<Bytef> zeros(size_t(g_InputRecordingLimit) + 4, 0);
     uLongf size = compressBound(uLong(zeros.size()));
@@ -471,7 +464,6 @@ TEST_F(InputRecorderTest, ARecordingStopsAtItsBoundAndAFileThatUnpacksPastItIsRe
     g_InputRecorder.StartPlayback();
     EXPECT_FALSE(g_InputRecorder.playing);
     EXPECT_NE(log.Text().find("Unable to find PlayBuffer, can't playback"), std::string::npos) << log.Text();
-    g_InputRecordingLimit = limit;
 }
 
 }  // namespace

@@ -18,9 +18,9 @@ XOtherClient* XOtherClient_Open(const std::string& name, int x, int y, int width
     XSetWindowAttributes attributes{};
     attributes.override_redirect = False;
     attributes.event_mask = ButtonPressMask | ButtonReleaseMask | KeyPressMask | KeyReleaseMask | FocusChangeMask;
-    const ::Window window =
-        XCreateWindow(display, DefaultRootWindow(display), x, y, unsigned(width), unsigned(height), 0, CopyFromParent,
-                      InputOutput, CopyFromParent, CWEventMask | CWOverrideRedirect, &attributes);
+    const ::Window window = XCreateWindow(display, DefaultRootWindow(display), x, y, unsigned(width), unsigned(height),
+                                          0, CopyFromParent, InputOutput, CopyFromParent,
+                                          CWEventMask | CWOverrideRedirect, &attributes);
     XMapRaised(display, window);
     XSync(display, False);
     return new XOtherClient{display, window};

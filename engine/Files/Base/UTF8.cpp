@@ -51,7 +51,7 @@ uint32_t UTF8_GetValidChar(const char** cursor, bool* valid)
             ++*cursor;
         return p[0];
     }
-    // The lowest code point each length may hold, and the lead's payload bits.
+    // The lowest code point each length may hold: below it the form is overlong.
     static constexpr uint32_t kLowest[5] = {0, 0, 0x80, 0x800, 0x10000};
     int length = 0;
     uint32_t code = 0;
@@ -65,7 +65,7 @@ uint32_t UTF8_GetValidChar(const char** cursor, bool* valid)
         length = 4;
         code = p[0] & 0x07;
     }
-    for (int i = 1; i < length && length > 0; ++i) {
+    for (int i = 1; i < length; ++i) {
         if (!IsContinuation(char(p[i])))
             length = 0;
         else

@@ -1,5 +1,6 @@
 // keyboard_check_direct on a real SDL2 window on a virtual X display: keys
-// that xdotool holds are seen without the window taking a single message.
+// that xdotool holds are seen without the window taking a single message,
+// also by a loop that waits for one inside a step.
 // Skipped where Xvfb or xdotool is missing.
 #include "host/window/KeyState.h"
 #include "host/window/MessageQueue.h"
@@ -76,31 +77,9 @@ TEST_F(KeyboardDirectXvfbTest, HeldKeysAreReadFromTheDisplayWhateverWindowHasThe
     EXPECT_EQ(Direct(host::VK_RBUTTON), 1);
     Xdo({"mouseup", "3"});
     EXPECT_EQ(Direct(host::VK_RBUTTON), 0);
-    // Before the display goes away with the test's end.
-    Win32_DestroyWindow(window);
-}
 
-// A game's loop that waits for a key inside one step (no update between its
-// questions) sees the key come, as it would asking the system each time.
-TEST_F(KeyboardDirectXvfbTest, ALoopWaitingForAKeyInsideOneStepSeesItCome)
-{
-    if (!OnPath("Xvfb") || !OnPath("xdotool"))
-        GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/install-deps installs xvfb and xdotool)";
-    VirtualDisplay display;
-    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    ScopedEnvironment environment;
-    environment.Set("DISPLAY", display.Name().c_str());
-    environment.Set("WAYLAND_DISPLAY", nullptr);
-    environment.Set("SDL_VIDEODRIVER", "x11");
-    RegisterInteractionFamily();
-    g_WindowSettings.offscreen = false;
-    Win32_CreateMainWindow(320, 240);
-    host::Window* window = Window_Handle();
-    ASSERT_NE(window, nullptr);
-    ASSERT_FALSE(window->IsOffscreen()) << "SDL2 could not open a window on " << display.Name();
-
-    IO_Update();
-    EXPECT_EQ(Direct('B'), 0);
+    // A game's loop that waits for a key inside one step (no update between
+    // its questions) sees the key come, as it would asking the system each time.
     int output = -1;
     const pid_t pid = Spawn({"xdotool", "sleep", "0.1", "keydown", "b"}, &output);
     ASSERT_GT(pid, 0);
@@ -111,6 +90,7 @@ TEST_F(KeyboardDirectXvfbTest, ALoopWaitingForAKeyInsideOneStepSeesItCome)
     ReadAll(output);
     waitpid(pid, nullptr, 0);
     Xdo({"keyup", "b"});
+    // Before the display goes away with the test's end.
     Win32_DestroyWindow(window);
 }
 

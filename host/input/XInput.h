@@ -39,6 +39,9 @@ struct XInputGamepad {
 bool XInputGetState(int32_t user, XInputGamepad* state);
 // Motor speeds 0 .. 65535; false when no pad is in the slot.
 bool XInputSetState(int32_t user, uint16_t leftMotor, uint16_t rightMotor);
+// Which device is in the slot: a number that changes whenever another device
+// takes the slot (a pad that waited for a free slot, say); 0 when it is empty.
+uint32_t XInputDeviceSerial(int32_t user);
 // The device subtype (1 gamepad, 2 wheel, ... 19 arcade pad, 0 other).
 bool XInputGetCapabilities(int32_t user, uint8_t* subtype);
 

@@ -115,6 +115,19 @@ void Window::InputKey(uint8_t vk, bool down, bool extended)
     PostMessage(this, message, key, lParam);
 }
 
+bool Window::LockOn(uint8_t vk) const
+{
+    return GetKeyState(vk) > 0;
+}
+
+void Window::SetNumLock(bool on)
+{
+    if (on == LockOn(VK_NUMLOCK))
+        return;
+    InputKey(VK_NUMLOCK, true, true);
+    InputKey(VK_NUMLOCK, false, true);
+}
+
 void Window::InputText(const char* utf8)
 {
     while (*utf8) {

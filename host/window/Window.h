@@ -121,6 +121,12 @@ public:
     virtual void PumpEvents() = 0;
     // The index (in GetDisplays' order) of the display that holds the window; -1 when unknown.
     virtual int32_t DisplayIndex() const = 0;
+    // The state of a lock key (VK_NUMLOCK, VK_CAPITAL) that the keys follow:
+    // on when toggled on and not held, from the window's own key messages.
+    virtual bool LockOn(uint8_t vk) const;
+    // Turns Num Lock on or off, when it is not already, with a press and a
+    // release of the key as the window's messages.
+    virtual void SetNumLock(bool on);
 
     WindowProc Procedure() const { return m_procedure; }
 

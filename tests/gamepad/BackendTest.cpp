@@ -79,6 +79,45 @@ TEST_F(BackendFixture, AnXInputPadIsAnnouncedLostAndFoundAgainAtADeviceChange)
     EXPECT_EQ(TakePadEvents(), (std::vector<PadEvent>{{"gamepad discovered", 0}}));
 }
 
+// A fifth pad waits for a slot; when slot 0's pad goes, that slot is lost and
+// found again with the fifth pad in it, which is then the one read there.
+TEST_F(BackendFixture, AFifthPadTakesAFreedSlotLostThenDiscovered)
+{
+    for (int i = 0; i < 5; ++i)
+        Attach(VirtualPad::XInputClass());
+    OpenWindow();
+    EXPECT_EQ(TakePadEvents(),
+              (std::vector<PadEvent>{{"gamepad discovered", 0},
+                                     {"gamepad discovered", 1},
+                                     {"gamepad discovered", 2},
+                                     {"gamepad discovered", 3}}));
+    pads.front().Detach();
+    Frame();
+    EXPECT_EQ(TakePadEvents(), (std::vector<PadEvent>{{"gamepad lost", 0}, {"gamepad discovered", 0}}));
+    EXPECT_TRUE(Slot(0)->connected);
+    pads.back().Button(SDL_CONTROLLER_BUTTON_A, true);
+    Frame();
+    EXPECT_TRUE(Gamepad_ButtonDown(Slot(0), Gamepad_MapButtonConstant(0, 0x8001)));
+    EXPECT_TRUE(Gamepad_ButtonPressed(Slot(0), Gamepad_MapButtonConstant(0, 0x8001)));
+    for (int32_t slot = 1; slot < 4; ++slot)
+        EXPECT_FALSE(Gamepad_ButtonDown(Slot(slot), Gamepad_MapButtonConstant(slot, 0x8001)));
+    for (int i = 0; i < 5; ++i)
+        Frame();
+    EXPECT_TRUE(TakePadEvents().empty());
+}
+
+// The same when the frame's poll sees the change before any device message.
+TEST_F(BackendFixture, APollThatFindsAnotherPadInItsSlotPostsLostThenDiscovered)
+{
+    for (int i = 0; i < 5; ++i)
+        Attach(VirtualPad::XInputClass());
+    OpenWindow();
+    TakePadEvents();
+    pads.front().Detach();
+    Gamepad_Update();
+    EXPECT_EQ(TakePadEvents(), (std::vector<PadEvent>{{"gamepad lost", 0}, {"gamepad discovered", 0}}));
+}
+
 TEST_F(BackendFixture, XInputPadsArePolledOnlyWhileTheGameWindowIsActive)
 {
     VirtualPad& pad = Attach(VirtualPad::XInputClass());

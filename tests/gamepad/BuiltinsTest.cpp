@@ -1,4 +1,6 @@
 // The gamepad_* builtins as scripts call them.
+#include <cmath>
+
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Gamepad/Gamepad_Register.h"
 #include "Files/Input/GamepadMapping.h"
@@ -71,6 +73,35 @@ TEST_F(GamepadBuiltins, ThresholdAndDeadZoneOutsideZeroToOneAreRefused)
     EXPECT_EQ(errors.Last(), "Button threshold is outside the accepted range");
     Call("gamepad_set_button_threshold", {zero, quarter});
     EXPECT_EQ(Number(Call("gamepad_get_button_threshold", {zero})), 0.25);
+}
+
+// NaN is no number between 0 and 1: refused as infinity is, and no motor speed comes of it.
+TEST_F(GamepadBuiltins, NaNSettingsAreRefusedAndStopTheMotors)
+{
+    VirtualPad& pad = Attach(VirtualPad::XInputClass());
+    OpenWindow();
+    ErrorCapture errors;
+    const Val zero = Real(0), nan = Real(std::nan("")), a = Real(0x8001), leftx = Real(0x8011);
+    Call("gamepad_set_button_threshold", {zero, nan});
+    EXPECT_EQ(errors.Last(), "Button threshold is outside the accepted range");
+    EXPECT_EQ(Number(Call("gamepad_get_button_threshold", {zero})), 0.5);
+    errors.Clear();
+    Call("gamepad_set_axis_deadzone", {zero, nan});
+    EXPECT_EQ(errors.Last(), "Axis dead zone is outside the accepted range");
+    EXPECT_EQ(Number(Call("gamepad_get_axis_deadzone", {zero})), 0.0);
+
+    pad.Button(SDL_CONTROLLER_BUTTON_A, true);
+    pad.Axis(SDL_CONTROLLER_AXIS_LEFTX, 16384);
+    Call("gamepad_set_vibration", {zero, Real(1), Real(1)});
+    Frame();
+    EXPECT_EQ(Number(Call("gamepad_button_check", {zero, a})), 1.0);
+    EXPECT_NEAR(Number(Call("gamepad_axis_value", {zero, leftx})), 0.5, 1e-3);
+    EXPECT_EQ(RumbleSeen::low, 65535);
+    Call("gamepad_set_vibration", {zero, nan, nan});
+    Frame();
+    EXPECT_EQ(RumbleSeen::low, 0);
+    EXPECT_EQ(RumbleSeen::high, 0);
+    EXPECT_EQ(Number(Call("gamepad_button_check", {zero, a})), 1.0);
 }
 
 TEST_F(GamepadBuiltins, ButtonsAndAxesThroughTheScriptConstants)

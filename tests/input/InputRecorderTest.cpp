@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "Files/Base/Random.h"
+#include "Files/Buffer/Buffer_Standard.h"
 #include "Files/IO/AsyncRequest.h"
 #include "Files/IO/Files/FileSandbox.h"
 #include "Files/Input/InputRecorder.h"
@@ -30,6 +31,8 @@ protected:
     }
     void TearDown() override
     {
+        g_BufferInflateLimit = m_inflateLimit;
+        g_InputRecordingLimit = m_recordingLimit;
         g_InputRecorder.Reset();
         std::filesystem::remove_all(m_dir);
         InputFixture::TearDown();
@@ -55,6 +58,9 @@ protected:
 
 private:
     std::string m_dir;
+    // Bounds that tests make small.
+    int64_t m_inflateLimit = g_BufferInflateLimit;
+    int64_t m_recordingLimit = g_InputRecordingLimit;
 };
 
 TEST_F(InputRecorderTest, ARecordingReplaysTheMouseTheKeysAndTheRandomState)
@@ -374,6 +380,90 @@ TEST_F(InputRecorderTest, ReplaysLoadedAgainAndAgainEndEachTimeAndHoldNothingAft
         g_InputRecorder.Reset();
         Async_FreeAll();
     }
+}
+
+// Frames recorded straight from the frame side with 'K' held in every one;
+// the bytes of the recording's header.
+int64_t RecordFramesWithKeyHeld(int32_t frames)
+{
+    g_InputRecorder.StartRecording(INPUT_RECORD_MOUSE | INPUT_RECORD_KEYBOARD);
+    const int64_t header = g_InputRecorder.recordBuffer->usedSize;
+    g_IOFrame.keyHeld[int32_t('K')] = 1;
+    for (int32_t i = 0; i < frames; ++i)
+        g_InputRecorder.RecordFrame();
+    g_IOFrame.keyHeld[int32_t('K')] = 0;
+    return header;
+}
+
+// A recording loads and replays whole however far it unpacks past what a
+// buffer's own unpacking allows (made small here: 25 minutes at 60 frames a
+// second unpack past the usual 256 MB), and 90,000 frames lie within the
+// recorder's own bound.
+TEST_F(InputRecorderTest, ALongRecordingLoadsAndReplays)
+{
+    g_BufferInflateLimit = 64 << 10;
+    const int64_t header = RecordFramesWithKeyHeld(600);
+    const int64_t frameBytes = (g_InputRecorder.recordBuffer->usedSize - header) / 600;
+    EXPECT_GT(g_InputRecordingLimit, header + frameBytes * 90000);
+    g_InputRecorder.SaveRecording(file.c_str());
+    ASSERT_TRUE(std::filesystem::exists(file)) << log.Text();
+    g_InputRecorder.LoadPlayback(file.c_str());
+    EXPECT_NE(log.Text().find("Found input playback of 600 frames \n"), std::string::npos) << log.Text();
+    g_InputRecorder.StartPlayback();
+    ASSERT_TRUE(g_InputRecorder.playing) << log.Text();
+    Frame();
+    EXPECT_EQ(IO_KeyDown('K'), 1);
+    while (g_InputRecorder.playing)
+        Frame();
+    EXPECT_EQ(g_InputRecorder.frameIndex, 600);
+}
+
+// At its bound the recorder stops adding frames and says so once; what it
+// saved loads, also when it fills the bound to the byte. A file that unpacks
+// past the bound is refused whole.
+TEST_F(InputRecorderTest, ARecordingStopsAtItsBoundAndAFileThatUnpacksPastItIsRefused)
+{
+    g_InputRecordingLimit = 64 << 10;
+    RecordFramesWithKeyHeld(100);
+    const int32_t kept = g_InputRecorder.frameCount;
+    EXPECT_GT(kept, 10);
+    EXPECT_LT(kept, 100);
+    const std::string line = "Input recording is full at " + std::to_string(kept) + " frames";
+    const size_t at = log.Text().find(line);
+    EXPECT_NE(at, std::string::npos) << log.Text();
+    EXPECT_EQ(log.Text().find(line, at + 1), std::string::npos) << "said once";
+    g_InputRecorder.SaveRecording(file.c_str());
+    g_InputRecorder.LoadPlayback(file.c_str());
+    EXPECT_NE(log.Text().find("Found input playback of " + std::to_string(kept) + " frames"), std::string::npos)
+        << log.Text();
+    g_InputRecorder.StartPlayback();
+    EXPECT_TRUE(g_InputRecorder.playing);
+    g_InputRecorder.Reset();
+
+    // A bound that ten frames fill exactly.
+    const int64_t header = RecordFramesWithKeyHeld(1);
+    const int64_t frameBytes = g_InputRecorder.recordBuffer->usedSize - header;
+    g_InputRecorder.Reset();
+    g_InputRecordingLimit = header + 10 * frameBytes;
+    RecordFramesWithKeyHeld(20);
+    EXPECT_EQ(g_InputRecorder.frameCount, 10);
+    EXPECT_EQ(g_InputRecorder.recordBuffer->usedSize, g_InputRecordingLimit);
+    g_InputRecorder.SaveRecording(file.c_str());
+    g_InputRecorder.LoadPlayback(file.c_str());
+    g_InputRecorder.StartPlayback();
+    EXPECT_TRUE(g_InputRecorder.playing) << log.Text();
+    g_InputRecorder.Reset();
+
+    // Zeros past the bound, packed small.
+    const std::vector<Bytef> zeros(size_t(g_InputRecordingLimit) + 4, 0);
+    uLongf size = compressBound(uLong(zeros.size()));
+    std::vector<Bytef> packed(size);
+    ASSERT_EQ(compress(packed.data(), &size, zeros.data(), uLong(zeros.size())), Z_OK);
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(packed.data()), std::streamsize(size));
+    g_InputRecorder.LoadPlayback(file.c_str());
+    g_InputRecorder.StartPlayback();
+    EXPECT_FALSE(g_InputRecorder.playing);
+    EXPECT_NE(log.Text().find("Unable to find PlayBuffer, can't playback"), std::string::npos) << log.Text();
 }
 
 }  // namespace

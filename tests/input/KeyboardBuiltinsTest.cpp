@@ -230,6 +230,69 @@ TEST_F(KeyboardBuiltins, KeysPressedByScriptArriveAsTypedAndNumLockToggles)
     EXPECT_EQ(Number(Call("keyboard_get_numlock")), 0);
 }
 
+// A key the game presses types its character as the player's key would.
+TEST_F(KeyboardBuiltins, KeyPressOfAPrintableKeyTypesItsCharacter)
+{
+    const auto tap = [this](int32_t key) {
+        Call("keyboard_key_press", {Real(key)});
+        Call("keyboard_key_release", {Real(key)});
+        Frame();
+    };
+    for (const int32_t key : {int32_t('H'), int32_t('I'), int32_t(host::VK_SPACE), int32_t('1')})
+        tap(key);
+    EXPECT_STREQ(IO_GetKeyboardString(), "hi 1");
+    EXPECT_EQ(IO_GetLastChar(), '1');
+    // Shift makes capitals and the digits' signs; Control types nothing; Backspace removes one.
+    Call("keyboard_key_press", {Real(host::VK_SHIFT)});
+    tap('H');
+    tap('1');
+    Call("keyboard_key_release", {Real(host::VK_SHIFT)});
+    Call("keyboard_key_press", {Real(host::VK_CONTROL)});
+    tap('X');
+    Call("keyboard_key_release", {Real(host::VK_CONTROL)});
+    tap(host::VK_BACK);
+    tap(host::VK_F1 + 4);
+    EXPECT_STREQ(IO_GetKeyboardString(), "hi 1H");
+    EXPECT_EQ(IO_GetLastChar(), 8);
+}
+
+// The key-up releases the code the key-down set, whatever the map became.
+TEST_F(KeyboardBuiltins, AKeyRemappedOrUnmappedWhileHeldIsReleasedByItsKeyUp)
+{
+    Key('A', true);
+    Frame();
+    Call("keyboard_set_map", {Real('A'), Real(host::VK_SPACE)});
+    Key('A', true);  // the key repeats
+    Frame();
+    EXPECT_EQ(Check("keyboard_check", 'A'), 1);
+    EXPECT_EQ(Check("keyboard_check", host::VK_SPACE), 0);
+    Key('A', false);
+    Frame();
+    EXPECT_EQ(Check("keyboard_check_released", 'A'), 1);
+    EXPECT_EQ(Check("keyboard_check", 'A'), 0);
+    EXPECT_EQ(Check("keyboard_check", host::VK_SPACE), 0);
+    EXPECT_EQ(Check("keyboard_check", 0), 1);
+    // Its next press takes the map.
+    Key('A', true);
+    Frame();
+    EXPECT_EQ(Check("keyboard_check", host::VK_SPACE), 1);
+    Key('A', false);
+    Frame();
+    EXPECT_EQ(Check("keyboard_check", 0), 1);
+
+    Call("keyboard_set_map", {Real('B'), Real('C')});
+    Key('B', true);
+    Frame();
+    EXPECT_EQ(Check("keyboard_check", 'C'), 1);
+    Call("keyboard_unset_map");
+    Key('B', false);
+    Frame();
+    EXPECT_EQ(Check("keyboard_check", 'C'), 0);
+    EXPECT_EQ(Check("keyboard_check", 'B'), 0);
+    EXPECT_EQ(Check("keyboard_check", 0), 1);
+    EXPECT_EQ(Number(Call("keyboard_get_map", {Real('A')})), 'A');
+}
+
 TEST(InteractionFamily, NamesInTheirOrderWithTheirArgumentCounts)
 {
     RegisterInteractionFamily();

@@ -1,5 +1,6 @@
 // keyboard_check_direct on a real SDL2 window on a virtual X display: keys
-// that xdotool holds are seen without the window taking a single message.
+// that xdotool holds are seen without the window taking a single message,
+// also by a loop that waits for one inside a step.
 // Skipped where Xvfb or xdotool is missing.
 #include "host/window/KeyState.h"
 #include "host/window/MessageQueue.h"
@@ -16,6 +17,13 @@ protected:
     {
         const Val argument = Real(code);
         return Number(Call("keyboard_check_direct", {argument}));
+    }
+
+    // The display is read once a step: what xdotool did shows in the next one.
+    static void Xdo(const std::vector<std::string>& args)
+    {
+        ASSERT_TRUE(Xdotool(args));
+        IO_Update();
     }
 };
 
@@ -38,7 +46,8 @@ TEST_F(KeyboardDirectXvfbTest, HeldKeysAreReadFromTheDisplayWhateverWindowHasThe
 
     EXPECT_EQ(Direct(1), 0);
     ASSERT_TRUE(Xdotool({"keydown", "a"}));
-    ASSERT_TRUE(Xdotool({"keydown", "shift"}));
+    EXPECT_EQ(Direct('A'), 0) << "the step's first read stands for the whole step";
+    Xdo({"keydown", "shift"});
     // No message is pumped: the game window has not been told of either key.
     EXPECT_FALSE(host::KeyState_IsDown('A'));
     EXPECT_EQ(Direct('A'), 1);
@@ -48,26 +57,39 @@ TEST_F(KeyboardDirectXvfbTest, HeldKeysAreReadFromTheDisplayWhateverWindowHasThe
     EXPECT_EQ(Direct(1), 1);
     EXPECT_EQ(Direct('B'), 0);
     EXPECT_EQ(Direct(300), 0);
-    ASSERT_TRUE(Xdotool({"keyup", "a"}));
-    ASSERT_TRUE(Xdotool({"keyup", "shift"}));
+    Xdo({"keyup", "a"});
+    Xdo({"keyup", "shift"});
     EXPECT_EQ(Direct('A'), 0);
     EXPECT_EQ(Direct(1), 0);
     // The number pad gives the navigation keys, and its digits with Num Lock on.
-    ASSERT_TRUE(Xdotool({"keydown", "KP_Home"}));
+    Xdo({"keydown", "KP_Home"});
     EXPECT_EQ(Direct(host::VK_HOME), 1);
     EXPECT_EQ(Direct(host::VK_NUMPAD0 + 7), 0);
-    ASSERT_TRUE(Xdotool({"keyup", "KP_Home"}));
-    ASSERT_TRUE(Xdotool({"key", "Num_Lock"}));
-    ASSERT_TRUE(Xdotool({"keydown", "KP_7"}));
+    Xdo({"keyup", "KP_Home"});
+    Xdo({"key", "Num_Lock"});
+    Xdo({"keydown", "KP_7"});
     EXPECT_EQ(Direct(host::VK_NUMPAD0 + 7), 1);
     EXPECT_EQ(Direct(host::VK_HOME), 0);
-    ASSERT_TRUE(Xdotool({"keyup", "KP_7"}));
-    ASSERT_TRUE(Xdotool({"key", "Num_Lock"}));
+    Xdo({"keyup", "KP_7"});
+    Xdo({"key", "Num_Lock"});
     EXPECT_EQ(Direct(1), 0);
-    ASSERT_TRUE(Xdotool({"mousedown", "3"}));
+    Xdo({"mousedown", "3"});
     EXPECT_EQ(Direct(host::VK_RBUTTON), 1);
-    ASSERT_TRUE(Xdotool({"mouseup", "3"}));
+    Xdo({"mouseup", "3"});
     EXPECT_EQ(Direct(host::VK_RBUTTON), 0);
+
+    // A game's loop that waits for a key inside one step (no update between
+    // its questions) sees the key come, as it would asking the system each time.
+    int output = -1;
+    const pid_t pid = Spawn({"xdotool", "sleep", "0.1", "keydown", "b"}, &output);
+    ASSERT_GT(pid, 0);
+    const auto start = std::chrono::steady_clock::now();
+    while (Direct('B') == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+    }
+    EXPECT_EQ(Direct('B'), 1) << "the key never came";
+    ReadAll(output);
+    waitpid(pid, nullptr, 0);
+    Xdo({"keyup", "b"});
     // Before the display goes away with the test's end.
     Win32_DestroyWindow(window);
 }

@@ -90,12 +90,67 @@ TEST_F(KeyboardStringTest, SetterCutsAt1024AndNullEmpties)
     EXPECT_STREQ(IO_GetKeyboardString(), "k");
 }
 
-TEST_F(KeyboardStringTest, LastCharSetterTakesTheFirstByteSignExtended)
+TEST_F(KeyboardStringTest, LastCharSetterKeepsTheFirstCharacterOrItsFirstBytesOwn)
 {
-    IO_SetLastChar("\xC3\xA9");
-    EXPECT_EQ(IO_GetLastChar(), -61);
-    Frame();
-    EXPECT_EQ(IO_GetLastChar(), -61);  // the message side holds it too
+    struct Case {
+        const char* text;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {"\xC3\xA9", 0xE9},  // e acute
+        {"\xE2\x82\xAC!", 0x20AC},  // the euro sign, then more
+        {"\xF0\x9F\x98\x80", 0x1F600},
+        {"\xE0", 0xE0},  // a Latin-1 a grave: no UTF-8
+        {"\x80x", 0x80},
+        {"\xC0\x80", 0xC0},  // an overlong zero
+        {"", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        IO_SetLastChar(c.text);
+        EXPECT_EQ(IO_GetLastChar(), c.code);
+        Frame();
+        EXPECT_EQ(IO_GetLastChar(), c.code);  // the message side holds it too
+    }
+}
+
+// Whatever bytes the game sets, the string holds no zero before its length
+// and what the player types next shows after the game's letters.
+TEST_F(KeyboardStringTest, BytesThatAreNoCharacterAreReplacedAndTypingShowsAfterThem)
+{
+    const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+    const std::pair<const char*, std::string> cases[] = {
+        {"ab\xC0\x80"
+         "cd",
+         "ab" + r + r + "cd"},  // an overlong zero
+        {"ab\xF0", "ab" + r},
+        {"voil\xE0", "voil" + r},  // Latin-1
+        {"ab\x80"
+         "cd",
+         "ab" + r + "cd"},
+        {"ab\xF8\x88\x80\x80\x80"
+         "cd",
+         "ab" + r + r + r + r + r + "cd"},  // five bytes
+        {"ab\xED\xA0\x80"
+         "cd",
+         "ab" + r + r + r + "cd"},  // a surrogate
+        {"ab\xF4\x90\x80\x80"
+         "cd",
+         "ab" + r + r + r + r + "cd"},  // past U+10FFFF
+        {"ab\xE2\x82"
+         "cd",
+         "ab" + r + r + "cd"},  // a cut euro sign
+    };
+    for (const auto& [set, expected] : cases) {
+        SCOPED_TRACE(expected);
+        IO_SetKeyboardString(set);
+        EXPECT_EQ(std::string(IO_GetKeyboardString()), expected);
+        Type("XY");
+        EXPECT_EQ(std::string(IO_GetKeyboardString()), expected + "XY");
+        for (int32_t k = 0; k < g_IOKeyboardStringLength; ++k)
+            ASSERT_NE(g_IOFrame.keyboardString[k], 0) << "a zero before the length, at " << k;
+        EXPECT_EQ(g_IOFrame.keyboardString[g_IOKeyboardStringLength], 0);
+    }
 }
 
 TEST_F(KeyboardStringTest, AltWithEnterIsNotACharacter)

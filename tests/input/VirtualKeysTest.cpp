@@ -118,6 +118,55 @@ TEST_F(VirtualKeysTest, RealMouseTouchGoesThroughTheTouchTable)
     EXPECT_EQ(IO_KeyPressed(kKey), 1);
 }
 
+// A click down and up before the frame's snapshot presses the key for that
+// frame and releases it in the next, as a click held over a frame does.
+TEST_F(VirtualKeysTest, AClickBetweenTwoFramesGivesTheKeyItsEdges)
+{
+    Add(0, 0, 100, 100, kKey);
+    const auto click = [this](int32_t x, bool down) {
+        window->InputMouseMove(x, 40);
+        window->InputMouseButton(1, down, x, 40);
+    };
+    const auto frame = [] {
+        ProcessMessages();
+        IO_CopyTouchSnapshot();
+        IO_Update();
+        return KeyEdges(kKey);
+    };
+    click(30, true);
+    click(30, false);
+    EXPECT_EQ(frame(), (Edges{1, 0, 0}));
+    EXPECT_EQ(frame(), (Edges{0, 0, 1}));
+    EXPECT_EQ(frame(), (Edges{0, 0, 0}));
+    // Outside the key, nothing.
+    click(130, true);
+    click(130, false);
+    EXPECT_EQ(frame(), (Edges{0, 0, 0}));
+    // Held over a frame: pressed, held, then released.
+    click(30, true);
+    EXPECT_EQ(frame(), (Edges{1, 0, 0}));
+    EXPECT_EQ(frame(), (Edges{0, 1, 0}));
+    click(30, false);
+    EXPECT_EQ(frame(), (Edges{0, 0, 1}));
+}
+
+// A click that came and went before the frame counts on the key it was made
+// on, also when the mouse moved on to another key before the frame.
+TEST_F(VirtualKeysTest, AClickBetweenTwoFramesCountsWhereItWasMade)
+{
+    Add(0, 0, 100, 100, kKey);
+    Add(120, 0, 100, 100, kKey + 1);
+    window->InputMouseMove(30, 40);
+    window->InputMouseButton(1, true, 30, 40);
+    window->InputMouseButton(1, false, 30, 40);
+    window->InputMouseMove(150, 40);
+    ProcessMessages();
+    IO_CopyTouchSnapshot();
+    IO_Update();
+    EXPECT_EQ(KeyEdges(kKey), (Edges{1, 0, 0}));
+    EXPECT_EQ(KeyEdges(kKey + 1), (Edges{0, 0, 0}));
+}
+
 TEST_F(VirtualKeysTest, DeleteClearAllAndFindFree)
 {
     VirtualKey& first = Add(0, 0, 1, 1, kKey);

@@ -196,6 +196,23 @@ TEST_F(GestureTest, AQuickClickIsOneTapInItsReleaseFrameInstanceFirst)
     EXPECT_TRUE(g_Gestures.gestures.empty());
 }
 
+// The frame that saw a click down and up between two frames has it pressed
+// and released, never held: a finger down for that one frame.
+TEST_F(GestureTest, AClickShorterThanAFrameIsATapAsASlowOneIs)
+{
+    StartTapGame();
+    g_IOFrame.deviceX[0] = 12;
+    g_IOFrame.deviceY[0] = 12;
+    g_IOFrame.mousePressed[0] = 1;
+    g_IOFrame.mouseReleased[0] = 1;
+    EXPECT_EQ(Frame({}), Lines{});
+    g_IOFrame.mousePressed[0] = 0;
+    g_IOFrame.mouseReleased[0] = 0;
+    EXPECT_EQ(Frame({}), (Lines{"tap:100001 tapcount=1", "globalTap:100001", "globalTap:100002"}));
+    for (int32_t i = 0; i < 10; ++i)
+        EXPECT_EQ(Frame({}), Lines{});
+}
+
 TEST_F(GestureTest, ThreeClicksCountTapsAndGiveOneDoubleTap)
 {
     StartTapGame();

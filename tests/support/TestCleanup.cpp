@@ -94,6 +94,8 @@ void ForgetInput()
     IO_ResetKeyMap();
     memset(g_IOTouchMessage, 0, sizeof(g_IOTouchMessage));
     memset(g_IOTouchFrame, 0, sizeof(g_IOTouchFrame));
+    g_IOTouchPressed = IOTouchPoint{};
+    IO_ForgetDirectKeys();
     g_IOCopyBack = true;
 }
 

@@ -350,6 +350,17 @@ TEST_F(GameVariables, InputKeepsOnlyValuesTheDevicesCanHave)
     EXPECT_EQ(Text(nullptr, "keyboard_lastchar"), "a");
     WriteReal(nullptr, "keyboard_lastchar", 66);
     EXPECT_EQ(Text(nullptr, "keyboard_lastchar"), "a");
+    // One whole character back: the first one, or a first byte that starts none as itself.
+    WriteText(nullptr, "keyboard_lastchar", "\xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(Text(nullptr, "keyboard_lastchar"), "\xC3\xA9");
+    WriteText(nullptr, "keyboard_lastchar", "\xE2\x82\xAC");
+    EXPECT_EQ(Text(nullptr, "keyboard_lastchar"), "\xE2\x82\xAC");
+    WriteText(nullptr, "keyboard_lastchar", "\xE0");
+    EXPECT_EQ(Text(nullptr, "keyboard_lastchar"), "\xC3\xA0");
+    g_IOFrame.lastChar = -61;  // a sign-extended byte, as an old raw recording holds it
+    EXPECT_EQ(Text(nullptr, "keyboard_lastchar"), "\xC3\x83");
+    g_IOFrame.lastChar = 0xD800;
+    EXPECT_EQ(Text(nullptr, "keyboard_lastchar"), "\xEF\xBF\xBD");
 
     // Views off: the window (twice the room's size here) maps onto the whole room.
     const GR_DisplaySizes savedDisplay = g_Display;

@@ -18,6 +18,18 @@ inline uint32_t UTF8_GetChar(const char** cursor)
     ++*cursor;
     return lead;
 }
+// The code point of a well-formed sequence at the cursor, which moves past it
+// (the terminator is 0 and stays put). A byte that starts no well-formed
+// sequence (a stray continuation, an overlong form, a surrogate, a code point
+// past U+10FFFF, a cut sequence) gives U+FFFD with valid false, and the cursor
+// moves past that one byte.
+uint32_t UTF8_GetValidChar(const char** cursor, bool* valid);
+// The code point itself when UTF-8 can hold it, else U+FFFD (surrogates and
+// numbers past U+10FFFF).
+inline uint32_t UTF8_Encodable(uint32_t code)
+{
+    return code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) ? 0xFFFD : code;
+}
 // Writes the code point's 1 to 4 bytes at the cursor and moves past them; no terminator.
 void UTF8_PutChar(char** cursor, uint32_t code);
 // Code points before the terminator.

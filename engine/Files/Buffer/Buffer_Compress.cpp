@@ -40,15 +40,20 @@ uint8_t* IBuffer::Compress(int32_t offset, int32_t length, int32_t* outSize)
 
 uint8_t* IBuffer::Decompress(int32_t* outSize)
 {
+    return DecompressUpTo(outSize, g_BufferInflateLimit);
+}
+
+uint8_t* IBuffer::DecompressUpTo(int32_t* outSize, int64_t limit)
+{
     *outSize = 0;
+    limit = std::min<int64_t>(limit, BUFFER_MAX_SIZE);
     z_stream stream = {};
     const int init = inflateInit(&stream);
     if (init != Z_OK) {
         g_pOutputConsole->Output("inflateInit failed with error:%d\n", init);
         return nullptr;
     }
-    const int64_t step = std::max<int64_t>(int64_t(usedSize) * 2, 8192);
-    int64_t capacity = std::min(step, g_BufferInflateLimit);
+    int64_t capacity = std::min(std::max<int64_t>(int64_t(usedSize) * 2, 8192), limit);
     auto* block = static_cast<uint8_t*>(LX_ALLOC(uint64_t(capacity), false));
     stream.next_in = data;
     stream.avail_in = uInt(std::max(usedSize, 0));
@@ -63,14 +68,18 @@ uint8_t* IBuffer::Decompress(int32_t* outSize)
         if (stream.avail_out > 0)
             continue;
         // Past the limit the output is refused whole, never cut short.
-        if (capacity >= g_BufferInflateLimit) {
+        if (capacity >= limit) {
             stream.msg = const_cast<char*>("output larger than the limit");
             return InflateFailed(&stream, block, Z_BUF_ERROR);
         }
-        capacity = std::min(capacity + step, g_BufferInflateLimit);
-        block = static_cast<uint8_t*>(LX_REALLOC(block, uint64_t(capacity)));
+        // Doubling: a large stream is copied a few times, not once per step.
+        capacity = std::min(capacity * 2, limit);
+        block = static_cast<uint8_t*>(LX_REALLOC_UNCLEARED(block, uint64_t(capacity)));
     }
     *outSize = int32_t(stream.total_out);
     inflateEnd(&stream);
+    // The doubling's spare room is given back: the block may live long.
+    if (int64_t(stream.total_out) < capacity)
+        block = static_cast<uint8_t*>(LX_REALLOC(block, std::max<uint64_t>(stream.total_out, 1)));
     return block;
 }

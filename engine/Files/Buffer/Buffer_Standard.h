@@ -90,6 +90,8 @@ public:
     // New blocks (memory manager) and their lengths; null on failure.
     virtual uint8_t* Compress(int32_t offset, int32_t size, int32_t* outSize);
     virtual uint8_t* Decompress(int32_t* outSize);
+    // Decompress with its own bound on the output in place of g_BufferInflateLimit.
+    uint8_t* DecompressUpTo(int32_t* outSize, int64_t limit);
 
     // Raw bytes at the cursor, without alignment; the number written or read.
     int32_t WriteBytes(const void* bytes, int32_t elementSize, int32_t count);

@@ -1,6 +1,7 @@
 #include "Files/Input/GamepadDevice.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "Files/Base/Text_Compare.h"
@@ -10,6 +11,12 @@
 #include "Platform/MemoryManager.h"
 
 namespace {
+
+// NaN, which clamping keeps, stops the motor.
+float MotorStrength(float value)
+{
+    return std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
+}
 
 int32_t SlotOf(const GamepadDevice* pad)
 {
@@ -124,8 +131,8 @@ void GamepadDevice::SetDescription(const char* text)
 
 void GamepadDevice::SetVibration(float left, float right)
 {
-    vibrationLeft = std::clamp(left, 0.0f, 1.0f);
-    vibrationRight = std::clamp(right, 0.0f, 1.0f);
+    vibrationLeft = MotorStrength(left);
+    vibrationRight = MotorStrength(right);
 }
 
 void GamepadDevice::SetGUID(const uint8_t productGuid[16])

@@ -20,6 +20,7 @@ void ClearKeyState()
     memset(m.keyHeld, 0, sizeof(m.keyHeld));
     memset(m.keyPressed, 0, sizeof(m.keyPressed));
     memset(m.keyReleased, 0, sizeof(m.keyReleased));
+    memset(m.keyDownCode, 0, sizeof(m.keyDownCode));
 }
 
 void ClearButtonFlags(int32_t button, int32_t device)

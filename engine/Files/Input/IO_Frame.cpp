@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr uint32_t kTouchDownBit = 0x80000000u;
+
 // Message side to frame side for one edge array: an edge seen by either stays.
 void MergeEdges(uint8_t* frame, const uint8_t* message, int32_t count)
 {
@@ -96,8 +98,12 @@ void IO_StartFrame()
     f.deviceY[0] = m.y;
     f.mouseX = m.x;
     f.mouseY = m.y;
-    g_IOTouchFrame[0].x = m.x;
-    g_IOTouchFrame[0].y = m.y;
+    // The mouse's touch follows it while the button is down; a click that came
+    // and went since the last frame stays where it was made.
+    if (!(g_IOTouchFrame[0].flags & kTouchDownBit) || (g_IOTouchMessage[0].flags & kTouchDownBit)) {
+        g_IOTouchFrame[0].x = m.x;
+        g_IOTouchFrame[0].y = m.y;
+    }
     g_IOTouchFrame[0].word5 = 0;
     UpdateSideShift(host::VK_LSHIFT);
     UpdateSideShift(host::VK_RSHIFT);
@@ -129,6 +135,7 @@ void IO_StartFrame()
 void IO_Update()
 {
     ClearFrameEdges();
+    IO_ForgetDirectKeys();
     if (IO_RawPlaybackOn()) {
         IO_RawPlaybackFrame();
     } else {
@@ -160,9 +167,14 @@ void IO_Shutdown()
 void IO_CopyTouchSnapshot()
 {
     memcpy(g_IOTouchFrame, g_IOTouchMessage, sizeof(g_IOTouchFrame));
+    // A click down and up since the last snapshot touches for this one frame.
+    if ((g_IOTouchPressed.flags & kTouchDownBit) && !(g_IOTouchFrame[0].flags & kTouchDownBit))
+        g_IOTouchFrame[0] = g_IOTouchPressed;
+    g_IOTouchPressed = IOTouchPoint{};
 }
 
 void IO_ClearTouchMessages()
 {
     memset(g_IOTouchMessage, 0, sizeof(g_IOTouchMessage));
+    g_IOTouchPressed = IOTouchPoint{};
 }

@@ -43,6 +43,11 @@ uint8_t IO_WheelDown(int32_t device);
 // The raw window position of mouse device 0..9; 0 for any other device.
 int32_t IO_DeviceRawX(int32_t device);
 int32_t IO_DeviceRawY(int32_t device);
+// Per code, the keys (and with buttons the mouse buttons) as the system holds
+// them now, whatever window has the focus: read at a frame's first question
+// and again after many, so that the answers of one step mostly share a read.
+const bool* IO_DirectKeys(bool buttons);
+void IO_ForgetDirectKeys();
 // The mapped code; a code outside 0..255 comes back unchanged.
 int32_t IO_GetKeyMap(int32_t code);
 

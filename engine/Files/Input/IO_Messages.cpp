@@ -13,6 +13,14 @@ bool MappedKey(int32_t vk, int32_t* key)
     return *key >= 0 && *key < IO_KEY_COUNT;
 }
 
+// The code a held key's down set; -1 for a key that is up.
+int32_t DownCode(int32_t vk)
+{
+    if (vk < 0 || vk >= IO_KEY_COUNT)
+        return -1;
+    return int32_t(g_IOMessage.keyDownCode[vk]) - 1;
+}
+
 void SetMouseTouch(int32_t x, int32_t y, uint32_t flags)
 {
     IOTouchPoint& point = g_IOTouchMessage[0];
@@ -26,10 +34,13 @@ void SetMouseTouch(int32_t x, int32_t y, uint32_t flags)
 
 void IO_OnKeyDown(int32_t vk, int32_t, bool autoRepeat)
 {
-    int32_t key = 0;
-    if (!MappedKey(vk, &key))
+    // A repeat of a held key keeps the code of its first down.
+    int32_t key = DownCode(vk);
+    if (key < 0 && !MappedKey(vk, &key))
         return;
     IOMessageInput& m = g_IOMessage;
+    if (vk >= 0 && vk < IO_KEY_COUNT)
+        m.keyDownCode[vk] = uint16_t(key + 1);
     m.previousKey = m.currentKey;
     m.currentKey = key;
     m.lastKey = key;
@@ -40,10 +51,12 @@ void IO_OnKeyDown(int32_t vk, int32_t, bool autoRepeat)
 
 void IO_OnKeyUp(int32_t vk, int32_t)
 {
-    int32_t key = 0;
-    if (!MappedKey(vk, &key))
+    int32_t key = DownCode(vk);
+    if (key < 0 && !MappedKey(vk, &key))
         return;
     IOMessageInput& m = g_IOMessage;
+    if (vk >= 0 && vk < IO_KEY_COUNT)
+        m.keyDownCode[vk] = 0;
     if (m.currentKey == key) {
         // With another key still held, that key is the one held now.
         const bool previousHeld = m.previousKey >= 0 && m.previousKey < IO_KEY_COUNT && m.keyHeld[m.previousKey];
@@ -87,8 +100,10 @@ void IO_OnMouseButtonDown(int32_t button, int32_t x, int32_t y)
     if (!m.mouseHeld[button - 1])
         m.mousePressed[button - 1] = 1;
     m.mouseHeld[button - 1] = 1;
-    if (button == 1)
+    if (button == 1) {
         SetMouseTouch(x, y, kTouchDown);
+        g_IOTouchPressed = g_IOTouchMessage[0];
+    }
 }
 
 void IO_OnMouseButtonUp(int32_t button, int32_t x, int32_t y)

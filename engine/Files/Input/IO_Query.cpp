@@ -124,9 +124,17 @@ int32_t IO_GetLastChar()
     return g_IOFrame.lastChar;
 }
 
+// The text's first character; a first byte that starts no character stands for
+// itself (a Latin-1 text's own letter).
 void IO_SetLastChar(const char* text)
 {
-    const int32_t code = text ? int32_t(static_cast<signed char>(text[0])) : 0;
+    int32_t code = 0;
+    if (text) {
+        const char* cursor = text;
+        bool valid = true;
+        const uint32_t first = UTF8_GetValidChar(&cursor, &valid);
+        code = int32_t(valid ? first : uint32_t(static_cast<unsigned char>(text[0])));
+    }
     g_IOFrame.lastChar = code;
     g_IOMessage.lastChar = code;
 }
@@ -136,19 +144,19 @@ const char* IO_GetKeyboardString()
     char* out = g_KeyboardStringText;
     // Bounded as well: a recording read back may lack the terminating zero.
     for (int32_t i = 0; i < IO_KEYBOARD_STRING_SIZE - 1 && g_IOFrame.keyboardString[i] != 0; ++i)
-        UTF8_PutChar(&out, uint32_t(g_IOFrame.keyboardString[i]));
+        UTF8_PutChar(&out, UTF8_Encodable(uint32_t(g_IOFrame.keyboardString[i])));
     *out = '\0';
     return g_KeyboardStringText;
 }
 
+// Bytes that start no character become U+FFFD, so that the string holds no
+// zero before its length and what is typed next shows after it.
 void IO_SetKeyboardString(const char* text)
 {
     int32_t length = 0;
-    if (text) {
-        const int32_t count = UTF8_Length(text);
-        length = count < IO_KEYBOARD_STRING_SIZE - 1 ? count : IO_KEYBOARD_STRING_SIZE - 1;
-        for (int32_t i = 0; i < length; ++i)
-            g_IOFrame.keyboardString[i] = int32_t(UTF8_GetChar(&text));
+    while (text && *text && length < IO_KEYBOARD_STRING_SIZE - 1) {
+        bool valid = true;
+        g_IOFrame.keyboardString[length++] = int32_t(UTF8_GetValidChar(&text, &valid));
     }
     g_IOFrame.keyboardString[length] = 0;
     g_IOKeyboardStringLength = length;

@@ -18,4 +18,5 @@ int32_t g_IOKeyboardStringLength = 0;
 std::array<int32_t, IO_KEY_COUNT> g_IOKeyMap = IO_IdentityKeyMap();
 IOTouchPoint g_IOTouchMessage[IO_TOUCH_POINTS];
 IOTouchPoint g_IOTouchFrame[IO_TOUCH_POINTS];
+IOTouchPoint g_IOTouchPressed;
 bool g_IOCopyBack = true;

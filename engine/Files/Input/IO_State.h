@@ -62,6 +62,9 @@ struct IOMessageInput {
     uint8_t keyHeld[IO_KEY_COUNT];
     uint8_t keyReleased[IO_KEY_COUNT];
     uint8_t keyPressed[IO_KEY_COUNT];
+    // Per incoming code: the code its key-down set, plus one; 0 while it is up.
+    // Its key-up releases that code whatever the key map became meanwhile.
+    uint16_t keyDownCode[IO_KEY_COUNT];
     int32_t mouseLastButton;
     int32_t mouseButton;
     uint8_t mouseHeld[IO_MOUSE_BUTTONS];
@@ -82,5 +85,8 @@ extern std::array<int32_t, IO_KEY_COUNT> g_IOKeyMap;
 // The touch table: filled by the handlers, copied to the frame side before each frame.
 extern IOTouchPoint g_IOTouchMessage[IO_TOUCH_POINTS];
 extern IOTouchPoint g_IOTouchFrame[IO_TOUCH_POINTS];
+// The mouse's record as its last button-1 down left it, until the next
+// snapshot: a click that ends before the snapshot is down in that one.
+extern IOTouchPoint g_IOTouchPressed;
 // Set until the first IO_StartFrame copies the frame side back to the message side.
 extern bool g_IOCopyBack;

@@ -1,5 +1,7 @@
 #include "Files/Input/InputRecorder.h"
 
+#include <algorithm>
+#include <array>
 #include <type_traits>
 
 #include "Files/Base/Random.h"
@@ -13,6 +15,7 @@
 #include "Platform/MemoryManager.h"
 
 InputRecorder g_InputRecorder;
+int64_t g_InputRecordingLimit = int64_t(1) << 30;
 
 namespace {
 
@@ -87,6 +90,32 @@ void VisitFrameEntry(int32_t flags, Visit visit)
         visit(any);
 }
 
+// The most values a frame entry holds: every device and the keyboard.
+constexpr int32_t kMaxEntryWords = IO_MOUSE_DEVICES * 21 + 2 + IO_KEY_COUNT * 3 + 3;
+using FrameEntry = std::array<int32_t, kMaxEntryWords>;
+
+// The frame entry of the frame side, as 32-bit words; their count.
+int32_t TakeFrameEntry(int32_t flags, FrameEntry* entry)
+{
+    int32_t count = 0;
+    VisitFrameEntry(flags, [&](auto& value) { (*entry)[size_t(count++)] = int32_t(value); });
+    return count;
+}
+
+// Words read back into the frame side; those past the data's end read 0.
+void PutFrameEntry(int32_t flags, IBuffer* buffer)
+{
+    FrameEntry entry{};
+    int32_t words = 0;
+    VisitFrameEntry(flags, [&](auto&) { ++words; });
+    const int32_t read = buffer->ReadBytes(entry.data(), 4, words) / 4;
+    std::fill(entry.begin() + read, entry.end(), 0);
+    int32_t index = 0;
+    VisitFrameEntry(flags, [&](auto& value) {
+        value = static_cast<std::remove_reference_t<decltype(value)>>(entry[size_t(index++)]);
+    });
+}
+
 void FreeBuffer(IBuffer** buffer)
 {
     delete *buffer;
@@ -145,6 +174,7 @@ void InputRecorder::Reset()
     frameIndex = 0;
     playing = false;
     recording = false;
+    full = false;
 }
 
 void InputRecorder::StartRecording(int32_t recordFlags)
@@ -178,6 +208,7 @@ void InputRecorder::StartRecording(int32_t recordFlags)
     recordBuffer->WriteString(text);
     frameCount = 0;
     frameIndex = 0;
+    full = false;
 }
 
 void InputRecorder::RecordFrame()
@@ -190,9 +221,19 @@ void InputRecorder::RecordFrame()
         g_pDebugConsole->Output("Unable to find RecordBuffer, can't record frame\n");
         return;
     }
+    FrameEntry entry;
+    const int32_t words = TakeFrameEntry(flags, &entry);
+    if (recordBuffer->usedSize + int64_t(words) * 4 > g_InputRecordingLimit) {
+        if (!full)
+            g_pDebugConsole->Output("Input recording is full at %d frames (%d bytes): later frames are not recorded\n",
+                                    frameCount, recordBuffer->usedSize);
+        full = true;
+        return;
+    }
     ++frameCount;
     ++frameIndex;
-    VisitFrameEntry(flags, [this](auto& value) { WriteWord(recordBuffer, BUFFER_S32, value); });
+    // Little-endian words, as the buffer's s32 writes lay them out.
+    recordBuffer->WriteBytes(entry.data(), 4, words);
 }
 
 void InputRecorder::SaveRecording(const char* fileName)
@@ -245,7 +286,7 @@ void InputRecorder::LoadPlayback(const char* fileName)
     packed.InitFromMemory(file, size, BUFFER_FIXED, 1, true);
     packed.usedSize = size;
     int32_t unpackedSize = 0;
-    uint8_t* unpacked = packed.Decompress(&unpackedSize);
+    uint8_t* unpacked = packed.DecompressUpTo(&unpackedSize, g_InputRecordingLimit);
     if (!unpacked) {
         StopPlayback();
         return;
@@ -318,7 +359,5 @@ void InputRecorder::PlaybackFrame()
         return;
     }
     ++frameIndex;
-    VisitFrameEntry(flags, [this](auto& value) {
-        value = static_cast<std::remove_reference_t<decltype(value)>>(InputRecorder_ReadWord(playBuffer, BUFFER_S32));
-    });
+    PutFrameEntry(flags, playBuffer);
 }

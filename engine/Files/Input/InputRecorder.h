@@ -14,6 +14,11 @@ constexpr int32_t INPUT_RECORD_MOUSE = 1;
 constexpr int32_t INPUT_RECORD_ALL_MICE = 2;
 constexpr int32_t INPUT_RECORD_KEYBOARD = 4;
 
+// The most bytes a recording holds, decompressed: the recorder stops adding
+// frames there (over an hour at 60 frames a second with every flag), and a
+// file that inflates past it does not load.
+extern int64_t g_InputRecordingLimit;
+
 class InputRecorder {
 public:
     InputRecorder() = default;
@@ -48,6 +53,9 @@ public:
 
 private:
     void StopPlayback();
+
+    // Set once the recording reached g_InputRecordingLimit (said once on the console).
+    bool full = false;
 };
 
 extern InputRecorder g_InputRecorder;

@@ -13,6 +13,8 @@ namespace {
 
 bool g_XInputLoaded = false;
 bool g_WarnedNoXInput = false;
+// The device each connected slot was discovered with.
+uint32_t g_XInputSerials[host::XUSER_MAX_COUNT] = {};
 
 const char* SubtypeDescription(uint8_t subtype)
 {
@@ -54,8 +56,13 @@ void ScanSlot(int32_t slot, GamepadDevice* pad)
             Disconnect(pad);
         return;
     }
-    if (pad->connected)
+    const uint32_t serial = host::XInputDeviceSerial(slot);
+    if (pad->connected && serial == g_XInputSerials[slot])
         return;
+    // Another device took the slot: its pad went, and this one is new.
+    if (pad->connected)
+        Disconnect(pad);
+    g_XInputSerials[slot] = serial;
     pad->SetConnected(true);
     uint8_t subtype = 0;
     if (host::XInputGetCapabilities(slot, &subtype))
@@ -67,6 +74,10 @@ void PollSlot(int32_t slot, GamepadDevice* pad)
     host::XInputGamepad state;
     if (!host::XInputGetState(slot, &state)) {
         Disconnect(pad);
+        return;
+    }
+    if (host::XInputDeviceSerial(slot) != g_XInputSerials[slot]) {
+        ScanSlot(slot, pad);
         return;
     }
     float buttons[16];

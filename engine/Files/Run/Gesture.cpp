@@ -26,11 +26,6 @@ float DpiY()
     return g_Gestures.dpiY ? g_Gestures.dpiY() : Display_GetDPIY();
 }
 
-bool FingerDown(int32_t device)
-{
-    return IO_MouseButtonDown(1, device) != 0;
-}
-
 int32_t CountGestureObjects()
 {
     int32_t count = 0;
@@ -62,7 +57,7 @@ void UpdateTouches(int64_t now)
     auto& touches = g_Gestures.touches;
     std::erase_if(touches, [](const auto& touch) { return touch->ended; });
     for (auto& touch : touches) {
-        if (FingerDown(touch->device)) {
+        if (Gesture_FingerDown(touch->device)) {
             AddSample(*touch, now);
         } else {
             touch->ended = true;
@@ -70,7 +65,7 @@ void UpdateTouches(int64_t now)
         }
     }
     for (int32_t device = 0; device < GESTURE_DEVICES; ++device) {
-        if (!FingerDown(device) || HasTouch(device))
+        if (!Gesture_FingerDown(device) || HasTouch(device))
             continue;
         auto touch = std::make_unique<GestureTouch>();
         touch->device = device;
@@ -82,6 +77,11 @@ void UpdateTouches(int64_t now)
 }
 
 }  // namespace
+
+bool Gesture_FingerDown(int32_t device)
+{
+    return IO_MouseButtonDown(1, device) != 0 || IO_MouseButtonPressed(1, device) != 0;
+}
 
 int64_t Gesture_Now()
 {
@@ -119,7 +119,7 @@ void Gesture_Update()
     Gesture_DispatchEvents();
     std::erase_if(g_Gestures.gestures, [](const auto& gesture) { return gesture->state == GESTURE_FINISHED; });
     for (int32_t device = 0; device < GESTURE_DEVICES; ++device) {
-        if (FingerDown(device) && !Gesture_DeviceInUse(device))
+        if (Gesture_FingerDown(device) && !Gesture_DeviceInUse(device))
             Gesture_AppendUnknown(device, now);
     }
     Gesture_DetectPinches(now);

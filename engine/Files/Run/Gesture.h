@@ -105,6 +105,9 @@ void Gesture_Update();
 // Destroys every recogniser and frees the pending events; the touches stay.
 void Gesture_Shutdown();
 float Gesture_DistanceInches(int32_t dx, int32_t dy);
+// Button 1 of the device held in this frame, or pressed in it: a click that
+// went down and up between two frames is a finger down for that one frame.
+bool Gesture_FingerDown(int32_t device);
 int64_t Gesture_Now();
 // The touch with that id, or null.
 GestureTouch* Gesture_FindTouch(int32_t touchId);

@@ -220,7 +220,7 @@ float Gesture_WrapAngle(float delta)
 
 bool CSingleFingerGesture::FingerDown() const
 {
-    return IO_MouseButtonDown(1, device) != 0;
+    return Gesture_FingerDown(device);
 }
 
 void CSingleFingerGesture::UpdatePosition(int64_t)

@@ -56,8 +56,9 @@ bool Variable_Get_keyboard_lastchar(VXObjectBase*, int32_t, RValue* out)
 {
     char text[5] = {};
     char* cursor = text;
+    // A sign-extended byte (a raw recording's) reads as that byte's own character.
     if (const int32_t code = IO_GetLastChar())
-        UTF8_PutChar(&cursor, uint32_t(code));
+        UTF8_PutChar(&cursor, UTF8_Encodable(code < 0 ? uint32_t(code) & 0xFF : uint32_t(code)));
     RValue_SetString(out, text);
     return true;
 }

@@ -11,9 +11,11 @@ namespace {
 struct UserSlot {
     SDL_JoystickID id = -1;
     SDL_GameController* controller = nullptr;
+    uint32_t serial = 0;
 };
 
 UserSlot g_users[XUSER_MAX_COUNT];
+uint32_t g_lastSerial = 0;
 
 bool InUse(SDL_JoystickID id)
 {
@@ -33,8 +35,10 @@ void Claim(int deviceIndex)
         if (user.controller)
             continue;
         user.controller = SDL_GameControllerOpen(deviceIndex);
-        if (user.controller)
+        if (user.controller) {
             user.id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+            user.serial = ++g_lastSerial;
+        }
         return;
     }
 }
@@ -152,6 +156,11 @@ bool XInputSetState(int32_t user, uint16_t leftMotor, uint16_t rightMotor)
     // Sent every frame: the longest duration keeps the motors going between sends.
     SDL_GameControllerRumble(controller, leftMotor, rightMotor, 0xFFFF);
     return true;
+}
+
+uint32_t XInputDeviceSerial(int32_t user)
+{
+    return ControllerOf(user) ? g_users[user].serial : 0;
 }
 
 bool XInputGetCapabilities(int32_t user, uint8_t* subtype)

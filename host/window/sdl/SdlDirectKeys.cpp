@@ -4,6 +4,7 @@
 #include <SDL_syswm.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "host/window/Messages.h"
 
@@ -138,13 +139,46 @@ KeySym SymbolOf(Display* display, KeyCode code, int* numLock)
     return IsKeypadKey(second) ? second : first;
 }
 
-Display* X11Display()
+// The window's X11 display and window; false elsewhere, and once the display was lost.
+bool X11Of(SDL_Window* window, Display** display, ::Window* xWindow)
 {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!g_DirectWindow || !SDL_GetWindowWMInfo(g_DirectWindow, &info) || info.subsystem != SDL_SYSWM_X11)
-        return nullptr;
-    return info.info.x11.display;
+    if (g_DisplayLost || !window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    *display = info.info.x11.display;
+    *xWindow = info.info.x11.window;
+    return true;
+}
+
+Display* X11Display()
+{
+    Display* display = nullptr;
+    ::Window window = 0;
+    return X11Of(g_DirectWindow, &display, &window) ? display : nullptr;
+}
+
+// The keycode of the key the keyboard's layout names RALT; 0 when none is.
+KeyCode RightAltKeycode(Display* display)
+{
+    XkbDescPtr keyboard = XkbGetMap(display, 0, XkbUseCoreKbd);
+    if (!keyboard)
+        return 0;
+    KeyCode found = 0;
+    if (XkbGetNames(display, XkbKeyNamesMask, keyboard) == Success && keyboard->names && keyboard->names->keys) {
+        for (int code = keyboard->min_key_code; code <= keyboard->max_key_code && !found; ++code) {
+            if (strncmp(keyboard->names->keys[code].name, "RALT", XkbKeyNameLength) == 0)
+                found = KeyCode(code);
+        }
+    }
+    XkbFreeKeyboard(keyboard, 0, True);
+    return found;
+}
+
+// X11's buttons 8 and 9 are the extra buttons.
+unsigned int X11Button(int sdlButton)
+{
+    return sdlButton <= 3 ? unsigned(sdlButton) : unsigned(sdlButton + 4);
 }
 
 void ReadKeyboard(Display* display, bool down[256])
@@ -247,7 +281,7 @@ bool SdlDirectKeys_Read(bool down[256], bool buttons)
 {
 #if defined(SDL_VIDEO_DRIVER_X11)
     Display* display = X11Display();
-    if (!display || g_DisplayLost)
+    if (!display)
         return false;
     bool read[256] = {};
     if (!AskDisplay(display, read, buttons))
@@ -257,6 +291,68 @@ bool SdlDirectKeys_Read(bool down[256], bool buttons)
     return true;
 #else
     (void)down;
+    (void)buttons;
+    return false;
+#endif
+}
+
+bool SdlDirectKeys_RightAltIsAltGr()
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    Display* display = X11Display();
+    if (!display)
+        return false;
+    const KeyCode code = RightAltKeycode(display);
+    XkbStateRec state;
+    if (code == 0 || XkbGetState(display, XkbUseCoreKbd, &state) != Success)
+        return false;
+    const KeySym symbol = XkbKeycodeToKeysym(display, code, state.group, 0);
+    return symbol == XK_ISO_Level3_Shift || symbol == XK_Mode_switch;
+#else
+    return false;
+#endif
+}
+
+void SdlDirectKeys_SetNumLock(bool on)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    Display* display = X11Display();
+    if (!display)
+        return;
+    const unsigned int mask = XkbKeysymToModifiers(display, XK_Num_Lock);
+    if (mask == 0)
+        return;
+    XkbLockModifiers(display, XkbUseCoreKbd, mask, on ? mask : 0);
+    XFlush(display);
+#else
+    (void)on;
+#endif
+}
+
+bool SdlDirectKeys_ReleaseButtons(SDL_Window* window, uint32_t buttons)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    Display* display = nullptr;
+    ::Window xWindow = 0;
+    if (!X11Of(window, &display, &xWindow))
+        return false;
+    bool sent = true;
+    for (int button = 1; button <= 5; ++button) {
+        if (!(buttons & SDL_BUTTON(button)))
+            continue;
+        XEvent event{};
+        event.xbutton.type = ButtonRelease;
+        event.xbutton.display = display;
+        event.xbutton.window = xWindow;
+        event.xbutton.root = DefaultRootWindow(display);
+        event.xbutton.button = X11Button(button);
+        event.xbutton.same_screen = True;
+        sent = XSendEvent(display, xWindow, False, ButtonReleaseMask, &event) != 0 && sent;
+    }
+    XFlush(display);
+    return sent;
+#else
+    (void)window;
     (void)buttons;
     return false;
 #endif

@@ -344,12 +344,9 @@ void SdlWindow::Translate(const SDL_Event& event)
 {
     switch (event.type) {
     case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-        const VirtualKey key = SdlKeys_ToVirtualKey(event.key.keysym);
-        if (key.vk != 0)
-            InputKey(key.vk, event.type == SDL_KEYDOWN, key.extended);
+    case SDL_KEYUP:
+        TranslateKey(event);
         break;
-    }
     case SDL_TEXTINPUT:
         // Alt with a key is a menu shortcut on Windows, never a character.
         if (!KeyState_IsDown(VK_MENU) || KeyState_IsDown(VK_CONTROL))
@@ -360,8 +357,7 @@ void SdlWindow::Translate(const SDL_Event& event)
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-        InputMouseButton(MessageButton(event.button.button), event.type == SDL_MOUSEBUTTONDOWN, event.button.x,
-                         event.button.y);
+        TranslateMouseButton(event);
         break;
     case SDL_MOUSEWHEEL: {
         const int32_t notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
@@ -377,6 +373,72 @@ void SdlWindow::Translate(const SDL_Event& event)
     }
 }
 
+// AltGr, the right Alt of a layout that types with it, is Left Control and
+// right Alt as Windows makes it: its characters are typed (Alt with Control is
+// no menu key), and AltGr+F4 closes nothing.
+void SdlWindow::TranslateKey(const SDL_Event& event)
+{
+    const VirtualKey key = SdlKeys_ToVirtualKey(event.key.keysym);
+    if (key.vk == 0)
+        return;
+    const bool down = event.type == SDL_KEYDOWN;
+    if (key.vk == VK_RMENU && down && !event.key.repeat && !KeyState_IsDown(VK_LCONTROL) &&
+        SdlDirectKeys_RightAltIsAltGr()) {
+        m_altGrControl = true;
+        InputKey(VK_LCONTROL, true);
+    }
+    InputKey(key.vk, down, key.extended);
+    if (key.vk == VK_RMENU && !down && m_altGrControl) {
+        m_altGrControl = false;
+        InputKey(VK_LCONTROL, false);
+    }
+}
+
+void SdlWindow::TranslateMouseButton(const SDL_Event& event)
+{
+    const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+    const uint32_t bit = SDL_BUTTON(event.button.button);
+    if (m_forgottenButtons & bit) {
+        m_forgottenButtons &= ~bit;
+        // The release told at the focus loss.
+        if (!down)
+            return;
+    }
+    InputMouseButton(MessageButton(event.button.button), down, event.button.x, event.button.y);
+}
+
+// SDL2 lets its capture go at a focus loss and never sees the buttons come up
+// over the other window: it would take the next press here for one it has
+// seen and drop it. It is told they came up; the game is not.
+void SdlWindow::ForgetHeldButtons()
+{
+    constexpr uint32_t kButtons = SDL_BUTTON_LMASK | SDL_BUTTON_MMASK | SDL_BUTTON_RMASK | SDL_BUTTON_X1MASK |
+        SDL_BUTTON_X2MASK;
+    const uint32_t held = SDL_GetMouseState(nullptr, nullptr) & kButtons;
+    if (held && SdlDirectKeys_ReleaseButtons(m_window, held))
+        m_forgottenButtons |= held;
+}
+
+bool SdlWindow::LockOn(uint8_t vk) const
+{
+    const SDL_Keymod mods = SDL_GetModState();
+    if (vk == VK_NUMLOCK)
+        return (mods & KMOD_NUM) != 0;
+    if (vk == VK_CAPITAL)
+        return (mods & KMOD_CAPS) != 0;
+    return Window::LockOn(vk);
+}
+
+void SdlWindow::SetNumLock(bool on)
+{
+    if (on == LockOn(VK_NUMLOCK))
+        return;
+    Window::SetNumLock(on);
+    SdlDirectKeys_SetNumLock(on);
+    const SDL_Keymod mods = SDL_GetModState();
+    SDL_SetModState(SDL_Keymod(on ? (mods | KMOD_NUM) : (mods & ~KMOD_NUM)));
+}
+
 void SdlWindow::TranslateWindowEvent(uint8_t event)
 {
     switch (event) {
@@ -387,6 +449,8 @@ void SdlWindow::TranslateWindowEvent(uint8_t event)
         InputActivate(true);
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
+        m_altGrControl = false;
+        ForgetHeldButtons();
         InputActivate(false);
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:

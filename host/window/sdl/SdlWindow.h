@@ -41,6 +41,10 @@ public:
     void MoveTo(int32_t x, int32_t y) override;
     void PumpEvents() override;
     int32_t DisplayIndex() const override;
+    // SDL2's modifier state: what its key events map the number pad by.
+    bool LockOn(uint8_t vk) const override;
+    // The display's lock as well, and SDL2's state with it.
+    void SetNumLock(bool on) override;
 
     // The SDL window, for the renderer's OpenGL context.
     SDL_Window* Handle() const { return m_window; }
@@ -55,6 +59,9 @@ private:
     void TranslateWindowEvent(uint8_t event);
     void ApplyTrackingLimits();
     void ApplyStyle();
+    void TranslateKey(const SDL_Event& event);
+    void TranslateMouseButton(const SDL_Event& event);
+    void ForgetHeldButtons();
 
     SDL_Window* m_window;
     std::string m_title;
@@ -62,6 +69,12 @@ private:
     SystemCursor m_cursor = SystemCursor::Arrow;
     uint32_t m_style = 0;
     int32_t m_limits[4] = {0, 0, 0, 0};
+    // Left Control was pressed for the AltGr key that is down (as Windows
+    // does): its release lets it go.
+    bool m_altGrControl = false;
+    // SDL2 buttons (SDL_BUTTON masks) told released at a focus loss: their
+    // releases are not passed on.
+    uint32_t m_forgottenButtons = 0;
 };
 
 // The primary display's size; false when no display is available.

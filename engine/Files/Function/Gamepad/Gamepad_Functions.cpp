@@ -71,7 +71,8 @@ void F_GamepadSetButtonThreshold(RValue& result, VXObjectBase*, VXObjectBase*, i
     if (!pad)
         return;
     const float threshold = Arg_GetFloat(args, 1);
-    if (threshold < 0.0f || threshold > 1.0f) {
+    // Written to refuse NaN too, which no comparison holds for.
+    if (!(threshold >= 0.0f && threshold <= 1.0f)) {
         Error_Print("Button threshold is outside the accepted range");
         return;
     }
@@ -91,7 +92,7 @@ void F_GamepadSetAxisDeadzone(RValue& result, VXObjectBase*, VXObjectBase*, int,
     if (!pad)
         return;
     const float deadZone = Arg_GetFloat(args, 1);
-    if (deadZone < 0.0f || deadZone > 1.0f) {
+    if (!(deadZone >= 0.0f && deadZone <= 1.0f)) {
         Error_Print("Axis dead zone is outside the accepted range");
         return;
     }

@@ -8,6 +8,7 @@
 #include "Window/MessagePump.h"
 #include "Window/Window.h"
 #include "host/window/KeyState.h"
+#include "host/window/KeyText.h"
 #include "host/window/Messages.h"
 #include "host/window/Window.h"
 
@@ -62,11 +63,22 @@ bool CheckButton(int32_t button, uint8_t (*query)(int32_t, int32_t))
     return query(button, 0) != 0;
 }
 
-// keybd_event: the key goes to the game window as if typed.
+// keybd_event: the key goes to the game window as if typed; a key-down that
+// types a character brings it, as TranslateMessage makes one of it.
 void InjectKey(uint8_t key, bool down)
 {
-    if (host::Window* window = Window_Handle())
-        window->InputKey(key, down);
+    host::Window* window = Window_Handle();
+    if (!window)
+        return;
+    window->InputKey(key, down);
+    // Control or Alt with a key makes a shortcut, not a character.
+    if (!down || host::KeyState_IsDown(host::VK_CONTROL) || host::KeyState_IsDown(host::VK_MENU))
+        return;
+    const uint32_t code = host::KeyText_Character(key, host::KeyState_IsDown(host::VK_SHIFT),
+                                                  window->LockOn(host::VK_CAPITAL));
+    const char text[2] = {char(code), '\0'};
+    if (code != 0)
+        window->InputText(text);
 }
 
 // A virtual-key code is one byte: a larger number presses the key of its low byte.
@@ -77,7 +89,8 @@ uint8_t KeyCode(RValue* args)
 
 bool NumLockOn()
 {
-    return host::GetKeyState(host::VK_NUMLOCK) > 0;
+    const host::Window* window = Window_Handle();
+    return window && window->LockOn(host::VK_NUMLOCK);
 }
 
 void F_KeyboardGetNumlock(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
@@ -87,10 +100,9 @@ void F_KeyboardGetNumlock(RValue& result, VXObjectBase*, VXObjectBase*, int, RVa
 
 void F_KeyboardSetNumlock(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (Arg_GetBool(args, 0) == NumLockOn())
-        return;
-    InjectKey(host::VK_NUMLOCK, true);
-    InjectKey(host::VK_NUMLOCK, false);
+    const bool on = Arg_GetBool(args, 0);
+    if (host::Window* window = Window_Handle())
+        window->SetNumLock(on);
 }
 
 void F_KeyboardKeyPress(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -133,17 +145,16 @@ void F_KeyboardCheckReleased(RValue& result, VXObjectBase*, VXObjectBase*, int, 
     Result_SetReal(result, CheckKey(Arg_GetInt32(args, 0), g_IOFrame.keyReleased, IO_KeyReleased) ? 1.0 : 0.0);
 }
 
-// The keyboard as it is now, not as the frame saw it.
+// The keyboard as the system holds it, not as the frame's messages told.
 void F_KeyboardCheckDirect(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t key = Arg_GetInt32(args, 0);
-    bool now[256];
-    host::KeyState_ReadNow(now, key > kInputAnyKey && key < kInputDirectFirst);
+    const bool* now = IO_DirectKeys(key > kInputAnyKey && key < kInputDirectFirst);
     bool down = false;
     if (key == kInputAnyKey) {
         for (int32_t k = kInputDirectFirst; k <= kInputDirectLast && !down; ++k)
             down = now[k];
-    } else if (key >= 0 && key < 256) {
+    } else if (key >= 0 && key < IO_KEY_COUNT) {
         down = now[key];
     }
     Result_SetReal(result, down ? 1.0 : 0.0);

@@ -1,4 +1,4 @@
-// The datagrams of reliable UDP and a sender's ring of received numbers.
+// The datagrams of reliable UDP and the numbers received from a sender.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,7 +6,7 @@
 
 #include "Files/Base/Checksum.h"
 #include "Files/Networking/Reliable/Reliable_Datagram.h"
-#include "Files/Networking/Reliable/Reliable_Ring.h"
+#include "Files/Networking/Reliable/Reliable_Received.h"
 
 namespace {
 
@@ -85,36 +85,30 @@ TEST_F(ReliableFormat, DamagedShortOrUnknownDatagramsAreRefused)
     }
 }
 
-TEST(ReliableRing, FiltersDuplicatesAndHandsOutWaitingNumbersInOrder)
+TEST(ReliableReceived, KnowsANumberForTheSpanAfterItWasLastSeen)
 {
-    ReliableRing ring{};
-    EXPECT_TRUE(ReliableRing_Record(&ring, 5));
-    EXPECT_TRUE(ReliableRing_Record(&ring, 6));
-    EXPECT_FALSE(ReliableRing_Record(&ring, 5));
-    EXPECT_EQ(ReliableRing_Waiting(ring), 2);
-    int32_t numbers[RELIABLE_RING_SIZE];
-    ASSERT_EQ(ReliableRing_Take(&ring, numbers), 2);
-    EXPECT_EQ(numbers[0], 5);
-    EXPECT_EQ(numbers[1], 6);
-    EXPECT_EQ(ReliableRing_Waiting(ring), 0);
-    EXPECT_FALSE(ReliableRing_Record(&ring, 6)) << "acknowledged numbers still filter";
+    ReliableReceived received;
+    EXPECT_TRUE(ReliableReceived_Record(&received, 5, 100));
+    EXPECT_FALSE(ReliableReceived_Record(&received, 5, 200)) << "seen again: known from 200 on";
+    EXPECT_EQ(ReliableReceived_ForgetUntil(&received, 150), 1u);
+    EXPECT_FALSE(ReliableReceived_Record(&received, 5, 300)) << "still known";
+    EXPECT_EQ(ReliableReceived_ForgetUntil(&received, 300), 2u);
+    EXPECT_TRUE(ReliableReceived_Record(&received, 5, 400)) << "forgotten";
+    EXPECT_EQ(ReliableReceived_Held(received), 1u);
 }
 
-TEST(ReliableRing, WrapsAroundAndForgetsTheOldest)
+TEST(ReliableReceived, KnowsEveryNumberHoweverManyCameBetween)
 {
-    ReliableRing ring{};
-    for (int32_t sequence = 1; sequence <= 200; ++sequence)
-        ReliableRing_Record(&ring, sequence);
-    int32_t numbers[RELIABLE_RING_SIZE];
-    ReliableRing_Take(&ring, numbers);
-    for (int32_t sequence = 201; sequence <= 454; ++sequence)
-        ASSERT_TRUE(ReliableRing_Record(&ring, sequence));
-    EXPECT_EQ(ReliableRing_Waiting(ring), 254);
-    ASSERT_EQ(ReliableRing_Take(&ring, numbers), 254);
-    EXPECT_EQ(numbers[0], 201);
-    EXPECT_EQ(numbers[253], 454);
-    EXPECT_TRUE(ReliableRing_Record(&ring, 1)) << "255 later numbers pushed 1 out";
-    EXPECT_FALSE(ReliableRing_Record(&ring, 454));
+    ReliableReceived received;
+    for (uint32_t sequence = 1; sequence <= 5000; ++sequence)
+        ASSERT_TRUE(ReliableReceived_Record(&received, sequence, sequence));
+    EXPECT_FALSE(ReliableReceived_Record(&received, 1, 6000));
+    EXPECT_EQ(ReliableReceived_ForgetEarliest(&received), 1u);
+    EXPECT_FALSE(ReliableReceived_Record(&received, 1, 6001)) << "seen since its earliest sighting";
+    EXPECT_EQ(ReliableReceived_ForgetEarliest(&received), 1u);
+    EXPECT_TRUE(ReliableReceived_Record(&received, 2, 6002));
+    EXPECT_TRUE(ReliableReceived_Record(&received, 0xFFFFFFFFu, 6003));
+    EXPECT_FALSE(ReliableReceived_Record(&received, 0xFFFFFFFFu, 6004)) << "a number past the signed range";
 }
 
 }  // namespace

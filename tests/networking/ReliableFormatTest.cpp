@@ -88,27 +88,37 @@ TEST_F(ReliableFormat, DamagedShortOrUnknownDatagramsAreRefused)
 TEST(ReliableReceived, KnowsANumberForTheSpanAfterItWasLastSeen)
 {
     ReliableReceived received;
-    EXPECT_TRUE(ReliableReceived_Record(&received, 5, 100));
-    EXPECT_FALSE(ReliableReceived_Record(&received, 5, 200)) << "seen again: known from 200 on";
+    EXPECT_TRUE(ReliableReceived_Record(&received, 5, 0xC0FFEE, 100));
+    EXPECT_FALSE(ReliableReceived_Record(&received, 5, 0xC0FFEE, 200)) << "seen again: known from 200 on";
     EXPECT_EQ(ReliableReceived_ForgetUntil(&received, 150), 1u);
-    EXPECT_FALSE(ReliableReceived_Record(&received, 5, 300)) << "still known";
+    EXPECT_FALSE(ReliableReceived_Record(&received, 5, 0xC0FFEE, 300)) << "still known";
     EXPECT_EQ(ReliableReceived_ForgetUntil(&received, 300), 2u);
-    EXPECT_TRUE(ReliableReceived_Record(&received, 5, 400)) << "forgotten";
+    EXPECT_TRUE(ReliableReceived_Record(&received, 5, 0xC0FFEE, 400)) << "forgotten";
     EXPECT_EQ(ReliableReceived_Held(received), 1u);
+}
+
+TEST(ReliableReceived, AKnownNumberWithAnotherCrcIsAnotherDatagram)
+{
+    ReliableReceived received;
+    EXPECT_TRUE(ReliableReceived_Record(&received, 9, 0xAAAA, 100));
+    EXPECT_FALSE(ReliableReceived_Record(&received, 9, 0xAAAA, 100)) << "a copy in the same moment";
+    EXPECT_TRUE(ReliableReceived_Record(&received, 9, 0xBBBB, 100)) << "a sender counting again";
+    EXPECT_FALSE(ReliableReceived_Record(&received, 9, 0xBBBB, 200)) << "and its copy";
+    EXPECT_TRUE(ReliableReceived_Record(&received, 9, 0xAAAA, 300));
 }
 
 TEST(ReliableReceived, KnowsEveryNumberHoweverManyCameBetween)
 {
     ReliableReceived received;
     for (uint32_t sequence = 1; sequence <= 5000; ++sequence)
-        ASSERT_TRUE(ReliableReceived_Record(&received, sequence, sequence));
-    EXPECT_FALSE(ReliableReceived_Record(&received, 1, 6000));
+        ASSERT_TRUE(ReliableReceived_Record(&received, sequence, 0xC0FFEE, sequence));
+    EXPECT_FALSE(ReliableReceived_Record(&received, 1, 0xC0FFEE, 6000));
     EXPECT_EQ(ReliableReceived_ForgetEarliest(&received), 1u);
-    EXPECT_FALSE(ReliableReceived_Record(&received, 1, 6001)) << "seen since its earliest sighting";
+    EXPECT_FALSE(ReliableReceived_Record(&received, 1, 0xC0FFEE, 6001)) << "seen since its earliest sighting";
     EXPECT_EQ(ReliableReceived_ForgetEarliest(&received), 1u);
-    EXPECT_TRUE(ReliableReceived_Record(&received, 2, 6002));
-    EXPECT_TRUE(ReliableReceived_Record(&received, 0xFFFFFFFFu, 6003));
-    EXPECT_FALSE(ReliableReceived_Record(&received, 0xFFFFFFFFu, 6004)) << "a number past the signed range";
+    EXPECT_TRUE(ReliableReceived_Record(&received, 2, 0xC0FFEE, 6002));
+    EXPECT_TRUE(ReliableReceived_Record(&received, 0xFFFFFFFFu, 0xC0FFEE, 6003));
+    EXPECT_FALSE(ReliableReceived_Record(&received, 0xFFFFFFFFu, 0xC0FFEE, 6004)) << "a number past the signed range";
 }
 
 }  // namespace

@@ -24,6 +24,9 @@ int64_t FakeClock()
     return g_FakeNow;
 }
 
+// The CRC word of the datagrams recorded directly: every copy of one datagram carries the same.
+constexpr uint32_t kCopy = 0x5EC0DE;
+
 struct Seen {
     bool towardsB;
     std::string bytes;
@@ -281,12 +284,12 @@ TEST_F(ReliableUdpTest, WithTheSendersFullTheLongestIdleIsForgotten)
 {
     for (int port = 1; port <= kReliableMaxPeers; ++port) {
         g_FakeNow += 1;
-        ASSERT_TRUE(Reliable_RecordReceipt(int32_t(b), "10.0.0.1", port, 7));
+        ASSERT_TRUE(Reliable_RecordReceipt(int32_t(b), "10.0.0.1", port, 7, kCopy));
     }
-    EXPECT_FALSE(Reliable_RecordReceipt(int32_t(b), "10.0.0.1", 1, 7)) << "still known: a duplicate";
+    EXPECT_FALSE(Reliable_RecordReceipt(int32_t(b), "10.0.0.1", 1, 7, kCopy)) << "still known: a duplicate";
     g_FakeNow += 1;
-    ASSERT_TRUE(Reliable_RecordReceipt(int32_t(b), "10.0.0.2", 1, 7));
-    EXPECT_TRUE(Reliable_RecordReceipt(int32_t(b), "10.0.0.1", 2, 7)) << "port 2 was the longest idle";
+    ASSERT_TRUE(Reliable_RecordReceipt(int32_t(b), "10.0.0.2", 1, 7, kCopy));
+    EXPECT_TRUE(Reliable_RecordReceipt(int32_t(b), "10.0.0.1", 2, 7, kCopy)) << "port 2 was the longest idle";
 }
 
 TEST_F(ReliableUdpTest, OneDatagramReachesTheGameOnceAndThePairFallsSilent)
@@ -383,16 +386,16 @@ TEST_F(ReliableUdpTest, EveryPayloadReachesTheGameOnceAfterALostAcknowledgementO
 // many came between; forgotten once the sender has long given up.
 TEST_F(ReliableUdpTest, ANumberIsKnownForAsLongAsItsSenderResendsIt)
 {
-    ASSERT_TRUE(Reliable_RecordReceipt(int32_t(b), "10.0.0.1", 7, 1));
+    ASSERT_TRUE(Reliable_RecordReceipt(int32_t(b), "10.0.0.1", 7, 1, kCopy));
     for (int32_t sequence = 2; sequence < 3000; ++sequence)
-        Reliable_RecordReceipt(int32_t(b), "10.0.0.1", 7, sequence);
+        Reliable_RecordReceipt(int32_t(b), "10.0.0.1", 7, sequence, kCopy);
     g_FakeNow += 3000000 * kReliableMaxResends;
     Pump();
-    EXPECT_FALSE(Reliable_RecordReceipt(int32_t(b), "10.0.0.1", 7, 1)) << "the last resend";
-    EXPECT_FALSE(Reliable_RecordReceipt(int32_t(b), "10.0.0.1", 7, 2999));
+    EXPECT_FALSE(Reliable_RecordReceipt(int32_t(b), "10.0.0.1", 7, 1, kCopy)) << "the last resend";
+    EXPECT_FALSE(Reliable_RecordReceipt(int32_t(b), "10.0.0.1", 7, 2999, kCopy));
     g_FakeNow += kReliableRememberSpan + 1;
     Pump();
-    EXPECT_TRUE(Reliable_RecordReceipt(int32_t(b), "10.0.0.1", 7, 1)) << "long after the sender gave up";
+    EXPECT_TRUE(Reliable_RecordReceipt(int32_t(b), "10.0.0.1", 7, 1, kCopy)) << "long after the sender gave up";
 }
 
 TEST_F(ReliableUdpTest, AFloodOfNumbersFromOneSenderLeavesTheOthersTheirs)
@@ -400,24 +403,25 @@ TEST_F(ReliableUdpTest, AFloodOfNumbersFromOneSenderLeavesTheOthersTheirs)
     const int32_t saved = g_ReliableRememberedMost;
     g_ReliableRememberedMost = 1000;
     for (int32_t sequence = 1; sequence <= 100; ++sequence)
-        ASSERT_TRUE(Reliable_RecordReceipt(int32_t(b), "10.0.0.1", 7, sequence));
+        ASSERT_TRUE(Reliable_RecordReceipt(int32_t(b), "10.0.0.1", 7, sequence, kCopy));
     for (int32_t sequence = 1; sequence <= 20000; ++sequence)
-        Reliable_RecordReceipt(int32_t(b), "10.0.0.2", 7, sequence);
+        Reliable_RecordReceipt(int32_t(b), "10.0.0.2", 7, sequence, kCopy);
     int known = 0;
     for (int32_t sequence = 1; sequence <= 100; ++sequence)
-        known += Reliable_RecordReceipt(int32_t(b), "10.0.0.1", 7, sequence) ? 0 : 1;
+        known += Reliable_RecordReceipt(int32_t(b), "10.0.0.1", 7, sequence, kCopy) ? 0 : 1;
     EXPECT_EQ(known, 100);
-    EXPECT_FALSE(Reliable_RecordReceipt(int32_t(b), "10.0.0.2", 7, 20000)) << "the flood keeps its latest";
-    EXPECT_TRUE(Reliable_RecordReceipt(int32_t(b), "10.0.0.2", 7, 1)) << "and forgot its earliest";
+    EXPECT_FALSE(Reliable_RecordReceipt(int32_t(b), "10.0.0.2", 7, 20000, kCopy)) << "the flood keeps its latest";
+    EXPECT_TRUE(Reliable_RecordReceipt(int32_t(b), "10.0.0.2", 7, 1, kCopy)) << "and forgot its earliest";
     g_ReliableRememberedMost = saved;
 }
 
-// A plain datagram socket on 127.0.0.1 at a port the system chose.
+// A plain datagram socket on 127.0.0.1 at the port, or at one the system chose for 0.
 int BoundUdp(int* port)
 {
     const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(*port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     socklen_t length = sizeof address;
@@ -536,6 +540,41 @@ private:
     std::vector<uint32_t> m_waiting;
     std::vector<Pending> m_pending;
 };
+
+// A reliable data datagram as a sender lays it out.
+std::string DataDatagram(uint32_t sequence, const std::string& payload)
+{
+    const std::string body = std::string{char(RELIABLE_DATA), 0, 0, 0} + plainpeer::Word(sequence) + payload;
+    return plainpeer::Word(OlderCrc(body)) + body;
+}
+
+void SendDatagram(int fd, int port, const std::string& datagram)
+{
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(uint16_t(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+}
+
+TEST_F(ReliableUdpTest, ASenderThatRunsAgainOnItsPortAndCountsFromItsFirstNumberIsServed)
+{
+    int port = 0;
+    const int first = BoundUdp(&port);
+    SendDatagram(first, portB, DataDatagram(1, "join"));
+    SendDatagram(first, portB, DataDatagram(2, "state one"));
+    SendDatagram(first, portB, DataDatagram(2, "state one"));
+    Settle();
+    close(first);
+    const int again = BoundUdp(&port);
+    SendDatagram(again, portB, DataDatagram(1, "join, once more"));
+    SendDatagram(again, portB, DataDatagram(2, "state two"));
+    SendDatagram(again, portB, DataDatagram(1, "join, once more"));
+    Settle();
+    close(again);
+    EXPECT_EQ(PayloadsOf(b), (std::multiset<std::string>{"join", "join, once more", "state one", "state two"}));
+    EXPECT_EQ(LinesOf("Already received packet "), 2) << Log();
+}
 
 TEST_F(ReliableUdpTest, APeerOfTheOlderKindIsServedOnceAndItsTrafficEndsWhenItsResendsGiveUp)
 {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <unordered_map>
 
 #include "Files/Buffer/Buffer_Manager.h"
@@ -18,13 +19,25 @@ int32_t g_ReliableRememberedMost = kReliableRememberedMost;
 
 namespace {
 
-// Counted without a sign, so that it wraps where a signed one would overflow.
-uint32_t g_NextSequence = 1;
+// Counted without a sign, so that it wraps where a signed one would
+// overflow. Each run starts at a random number: a receiver knows a sender's
+// numbers for a while, and one that runs again on the same port must not
+// be taken for a resend of what it sent before. Never 0, which a receiver
+// of the older kind holds as received from the start.
+uint32_t FirstSequence()
+{
+    std::random_device source;
+    return std::max<uint32_t>(source(), 1);
+}
+
+uint32_t g_NextSequence = FirstSequence();
 // Oldest send first: the resend step stops at the first that is not due.
 ReliablePending* g_PendingHead = nullptr;
 ReliablePending* g_PendingTail = nullptr;
 // An acknowledgement finds what it frees here, however much waits for other peers.
 std::unordered_map<uint32_t, ReliablePending*> g_PendingBySequence;
+// How many wait for each socket.
+std::unordered_map<int32_t, int32_t> g_PendingOfSocket;
 std::vector<std::unique_ptr<ReliablePeer>> g_Peers;
 // Sightings held by every peer's filter together.
 size_t g_Remembered = 0;
@@ -55,6 +68,8 @@ bool Elapsed(int64_t since, int64_t now, float seconds)
 void FreePending(ReliablePending* record)
 {
     Unlink(record);
+    if (--g_PendingOfSocket[record->socketId] == 0)
+        g_PendingOfSocket.erase(record->socketId);
     const auto indexed = g_PendingBySequence.find(uint32_t(record->sequence));
     if (indexed != g_PendingBySequence.end() && indexed->second == record)
         g_PendingBySequence.erase(indexed);
@@ -116,7 +131,8 @@ void KeepWithinBound(ReliablePeer* recorder)
 
 void OweAck(ReliablePeer* peer, uint32_t number, bool fresh)
 {
-    // Only a number seen before can be waiting already.
+    // Only a copy can be waiting already (a sender that counts again may
+    // have its number listed twice, which does no harm).
     if (!fresh && std::find(peer->waiting.begin(), peer->waiting.end(), number) != peer->waiting.end())
         return;
     peer->waiting.push_back(number);
@@ -128,6 +144,8 @@ void OweAck(ReliablePeer* peer, uint32_t number, bool fresh)
 
 int32_t Reliable_NextSequence()
 {
+    if (g_NextSequence == 0)
+        g_NextSequence = 1;
     return int32_t(g_NextSequence++);
 }
 
@@ -154,16 +172,17 @@ int32_t Reliable_Send(int32_t socketId, const char* host, int32_t port, const ui
     record->lastSend = g_ReliableClock();
     Append(record);
     g_PendingBySequence.try_emplace(uint32_t(sequence), record);
+    ++g_PendingOfSocket[socketId];
     return sent;
 }
 
-bool Reliable_RecordReceipt(int32_t socketId, const char* address, int32_t port, int32_t sequence)
+bool Reliable_RecordReceipt(int32_t socketId, const char* address, int32_t port, int32_t sequence, uint32_t crc)
 {
     const int64_t now = g_ReliableClock();
     ReliablePeer* peer = FindOrAddPeer(socketId, address, port, now);
     peer->lastReceipt = now;
     const size_t held = ReliableReceived_Held(peer->received);
-    const bool fresh = ReliableReceived_Record(&peer->received, uint32_t(sequence), now);
+    const bool fresh = ReliableReceived_Record(&peer->received, uint32_t(sequence), crc, now);
     g_Remembered += ReliableReceived_Held(peer->received) - held;
     KeepWithinBound(peer);
     if (!fresh)
@@ -242,7 +261,8 @@ void Reliable_ResendDue()
 
 void Reliable_ForgetSocket(int32_t socketId)
 {
-    for (ReliablePending* record = g_PendingHead; record;) {
+    // Done once none of the socket's is left: a socket with none walks nothing.
+    for (ReliablePending* record = g_PendingHead; record && g_PendingOfSocket.count(socketId);) {
         ReliablePending* following = record->next;
         if (record->socketId == socketId)
             FreePending(record);

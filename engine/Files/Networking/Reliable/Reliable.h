@@ -65,8 +65,8 @@ int32_t Reliable_NextSequence();
 // included), or the send's negative result.
 int32_t Reliable_Send(int32_t socketId, const char* host, int32_t port, const uint8_t* bytes, int32_t length);
 // Notes a data datagram's number from that sender on that socket for
-// acknowledgement; false for a number already received.
-bool Reliable_RecordReceipt(int32_t socketId, const char* address, int32_t port, int32_t sequence);
+// acknowledgement; false for a copy of one already received (its number with its CRC).
+bool Reliable_RecordReceipt(int32_t socketId, const char* address, int32_t port, int32_t sequence, uint32_t crc);
 // Forgets the pending datagram of the number, whoever sent it.
 void Reliable_Acknowledge(int32_t sequence);
 // The acknowledgement and resend steps of the per-frame update.

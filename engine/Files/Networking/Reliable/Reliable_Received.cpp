@@ -1,12 +1,15 @@
 #include "Files/Networking/Reliable/Reliable_Received.h"
 
-bool ReliableReceived_Record(ReliableReceived* received, uint32_t number, int64_t now)
+bool ReliableReceived_Record(ReliableReceived* received, uint32_t number, uint32_t crc, int64_t now)
 {
-    const auto [at, fresh] = received->lastSeen.try_emplace(number, now);
+    const auto [at, added] = received->known.try_emplace(number, ReliableReceived::Known{now, crc});
+    const bool fresh = added || at->second.crc != crc;
     // One sighting a moment: the earliest can then be forgotten alone.
-    if (!fresh && at->second == now)
-        return false;
-    at->second = now;
+    if (!added && at->second.seen == now) {
+        at->second.crc = crc;
+        return fresh;
+    }
+    at->second = {now, crc};
     received->sightings.emplace_back(number, now);
     return fresh;
 }
@@ -17,9 +20,9 @@ size_t ReliableReceived_ForgetEarliest(ReliableReceived* received)
         return 0;
     const auto [number, seen] = received->sightings.front();
     received->sightings.pop_front();
-    const auto at = received->lastSeen.find(number);
-    if (at != received->lastSeen.end() && at->second == seen)
-        received->lastSeen.erase(at);
+    const auto at = received->known.find(number);
+    if (at != received->known.end() && at->second.seen == seen)
+        received->known.erase(at);
     return 1;
 }
 

@@ -1,7 +1,9 @@
 // The sequence numbers received from one sender: the duplicate filter of
 // reliable UDP. A number is known for a span after it was last seen, so
 // that every resend of a datagram is known again, however many others came
-// between and however long the path held them.
+// between and however long the path held them. A copy carries the CRC of
+// the first: a known number with another CRC is another datagram (a sender
+// that runs again and counts from its first number again), not a copy.
 #pragma once
 
 #include <cstddef>
@@ -11,15 +13,20 @@
 #include <utility>
 
 struct ReliableReceived {
-    // When each number known was last seen.
-    std::unordered_map<uint32_t, int64_t> lastSeen;
+    struct Known {
+        // When it was last seen.
+        int64_t seen;
+        uint32_t crc;
+    };
+    std::unordered_map<uint32_t, Known> known;
     // Every sighting, earliest first; one earlier than its number's last
     // sighting no longer counts.
     std::deque<std::pair<uint32_t, int64_t>> sightings;
 };
 
-// True for a number not known yet; either way it is seen now.
-bool ReliableReceived_Record(ReliableReceived* received, uint32_t number, int64_t now);
+// False for a copy of a datagram known already: its number with its CRC.
+// Either way the number is seen now, with this CRC.
+bool ReliableReceived_Record(ReliableReceived* received, uint32_t number, uint32_t crc, int64_t now);
 // Forgets the sightings made at or before the time: the sightings dropped.
 size_t ReliableReceived_ForgetUntil(ReliableReceived* received, int64_t time);
 // Forgets the earliest sighting, whenever it was made: 1, or 0 when there is none.

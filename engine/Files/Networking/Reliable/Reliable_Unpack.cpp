@@ -18,7 +18,7 @@ bool Reliable_Unpack(int32_t socketId, uint8_t* datagram, int32_t length, const 
                                 senderPort);
         return false;
     case ReliableVerdict::Data:
-        if (!Reliable_RecordReceipt(socketId, senderAddress, senderPort, read.sequence))
+        if (!Reliable_RecordReceipt(socketId, senderAddress, senderPort, read.sequence, read.crc))
             return false;
         break;
     case ReliableVerdict::Ack:

@@ -9,6 +9,7 @@
 #include <numeric>
 #include <set>
 
+#include "Files/Networking/Socket/AcceptShare.h"
 #include "tests/networking/ServerTestSupport.h"
 
 namespace {
@@ -97,6 +98,34 @@ TEST_F(AcceptTest, FiveHundredPeersConnectingAtOnceAreAllAccepted)
     }
     EXPECT_EQ(accepted, ports) << "every peer, once";
     EXPECT_EQ(clients.size(), size_t(kPeers));
+}
+
+TEST(AcceptShare, EachQueueTakesWhatItHasUpToAnEqualPartOfWhatTheSmallerLeft)
+{
+    const struct {
+        const char* queues;
+        std::vector<int64_t> queued;
+        size_t first;
+        std::vector<int32_t> parts;
+    } cases[] = {
+        {"seven equal floods", std::vector<int64_t>(7, 140), 0, {19, 19, 18, 18, 18, 18, 18}},
+        {"the same a pass later", std::vector<int64_t>(7, 140), 1, {18, 19, 19, 18, 18, 18, 18}},
+        {"a small queue and a flood", {5, 1000}, 0, {5, 123}},
+        {"empty queues take nothing", {0, 10, 0}, 0, {0, 10, 0}},
+        {"less than the bound in all", {3, 4}, 0, {3, 4}},
+        {"none", {}, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.queues);
+        EXPECT_EQ(AcceptShare_Split(c.queued, 128, c.first), c.parts);
+    }
+    const std::vector<int64_t> many(200, 5);
+    for (size_t first : {size_t(0), size_t(100)}) {
+        const std::vector<int32_t> parts = AcceptShare_Split(many, 128, first);
+        EXPECT_EQ(std::accumulate(parts.begin(), parts.end(), 0), 128);
+        EXPECT_EQ(parts[first], 1) << "the first of the ties is served";
+        EXPECT_EQ(parts[(first + 199) % 200], 0) << "the last is left for a later pass";
+    }
 }
 
 TEST_F(AcceptTest, NoUpdateAcceptsMoreThanItsBoundAcrossAllServers)

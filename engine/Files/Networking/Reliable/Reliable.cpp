@@ -20,14 +20,15 @@ int32_t g_ReliableRememberedMost = kReliableRememberedMost;
 namespace {
 
 // Counted without a sign, so that it wraps where a signed one would
-// overflow. Each run starts at a random number: a receiver knows a sender's
-// numbers for a while, and one that runs again on the same port must not
-// be taken for a resend of what it sent before. Never 0, which a receiver
-// of the older kind holds as received from the start.
+// overflow. Each run starts at a random number below 2^30 (numbers print as
+// positive for a long while): a receiver knows a sender's numbers for a
+// while, and one that runs again on the same port must not be taken for a
+// resend of what it sent before. Never 0, which a receiver of the older
+// kind holds as received from the start.
 uint32_t FirstSequence()
 {
     std::random_device source;
-    return std::max<uint32_t>(source(), 1);
+    return source() % (1u << 30) + 1;
 }
 
 uint32_t g_NextSequence = FirstSequence();

@@ -12,16 +12,21 @@
 namespace {
 
 bool g_PassOpen = false;
+// Counts the passes: where the ties of the next one start.
+size_t g_Passes = 0;
 std::unordered_map<const vxServer*, int32_t> g_Parts;
 // What the servers polled so far left of their parts.
 int32_t g_Left = 0;
 
 }  // namespace
 
-std::vector<int32_t> AcceptShare_Split(const std::vector<int64_t>& queued, int32_t most)
+std::vector<int32_t> AcceptShare_Split(const std::vector<int64_t>& queued, int32_t most, size_t first)
 {
     std::vector<size_t> order(queued.size());
     std::iota(order.begin(), order.end(), size_t(0));
+    // Of equal queues, those met first take the part rounded up, or the last of the bound.
+    if (!order.empty())
+        std::rotate(order.begin(), order.begin() + long(first % order.size()), order.end());
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return queued[a] < queued[b]; });
     std::vector<int32_t> parts(queued.size(), 0);
     int64_t left = std::max(most, 0);
@@ -68,7 +73,7 @@ AcceptPass::AcceptPass()
         // A queue that cannot be told asks for all.
         queued.push_back(waiting < 0 ? kServerAcceptsPerPoll : waiting);
     }
-    const std::vector<int32_t> parts = AcceptShare_Split(queued, kServerAcceptsPerPoll);
+    const std::vector<int32_t> parts = AcceptShare_Split(queued, kServerAcceptsPerPoll, g_Passes++);
     g_Parts.clear();
     for (size_t i = 0; i < servers.size(); ++i)
         g_Parts[servers[i]] = parts[i];

@@ -13,8 +13,11 @@
 class vxServer;
 
 // Shares most among the queues: each takes what it has queued, up to an
-// equal part of what the smaller queues left; none for an empty queue.
-std::vector<int32_t> AcceptShare_Split(const std::vector<int64_t>& queued, int32_t most);
+// equal part of what the smaller queues left; none for an empty queue. Of
+// equal queues, those from the first index on (and round to its start)
+// come first: with more queues than the bound, the ones left out change
+// from one pass to the next.
+std::vector<int32_t> AcceptShare_Split(const std::vector<int64_t>& queued, int32_t most, size_t first);
 
 // The accepts the server may make now: its part of the pass and what the
 // servers polled before it left, or the whole bound when no pass is open

@@ -214,6 +214,8 @@ void vxServer::AcceptWaiting()
 
 int32_t vxServer::AcceptUpTo(int32_t accepts)
 {
+    if (accepts <= 0)
+        return 0;
     // No room is made for a newcomer that is not there.
     int64_t waiting = host::SocketAcceptQueue(listening->handle);
     queued = std::max<int64_t>(waiting, 0);

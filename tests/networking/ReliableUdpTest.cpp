@@ -412,6 +412,10 @@ TEST_F(ReliableUdpTest, AFloodOfNumbersFromOneSenderLeavesTheOthersTheirs)
     EXPECT_EQ(known, 100);
     EXPECT_FALSE(Reliable_RecordReceipt(int32_t(b), "10.0.0.2", 7, 20000, kCopy)) << "the flood keeps its latest";
     EXPECT_TRUE(Reliable_RecordReceipt(int32_t(b), "10.0.0.2", 7, 1, kCopy)) << "and forgot its earliest";
+    // A bound below the number of senders still ends.
+    g_ReliableRememberedMost = 1;
+    for (const char* address : {"10.0.0.3", "10.0.0.4", "10.0.0.5"})
+        EXPECT_TRUE(Reliable_RecordReceipt(int32_t(b), address, 7, 1, kCopy));
     g_ReliableRememberedMost = saved;
 }
 
@@ -712,6 +716,19 @@ TEST_F(DestroyedReliableSocketTest, NothingItOwedReachesTheGamesOwnStreamSocketT
     const int fd = Own(accept(listening, nullptr, nullptr));
     ASSERT_GE(fd, 0);
     ExpectOnlyTheMarker(fd, "network_send_raw", "MARKER");
+}
+
+TEST_F(DestroyedReliableSocketTest, NothingItOwedGoesOutThroughTheGamesOwnDatagramSocketThatTakesItsId)
+{
+    OweThenDestroy();
+    const int port = srvtest::FreePort(SOCK_DGRAM);
+    ASSERT_EQ(Number(Call("network_create_socket_ext", {Real(eSocketType_UDP), Real(port)})), a);
+    PassTheResends();
+    char bytes[256];
+    int atSink = 0;
+    while (recv(fds[0], bytes, sizeof bytes, MSG_DONTWAIT) > 0)
+        ++atSink;
+    EXPECT_EQ(atSink, 1) << "the send made while A lived, no resend through the socket that took its id";
 }
 
 TEST_F(DestroyedReliableSocketTest, ItsOwnFramedServerGetsOnlyWhatTheClientThatTookItsIdSent)

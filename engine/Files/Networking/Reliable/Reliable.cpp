@@ -120,7 +120,8 @@ void KeepWithinBound(ReliablePeer* recorder)
 {
     while (g_Remembered > size_t(std::max(g_ReliableRememberedMost, 0))) {
         ReliablePeer* largest = recorder;
-        if (ReliableReceived_Held(recorder->received) < g_Remembered / g_Peers.size()) {
+        const size_t held = ReliableReceived_Held(recorder->received);
+        if (held == 0 || held < g_Remembered / g_Peers.size()) {
             for (const std::unique_ptr<ReliablePeer>& peer : g_Peers) {
                 if (ReliableReceived_Held(peer->received) > ReliableReceived_Held(largest->received))
                     largest = peer.get();

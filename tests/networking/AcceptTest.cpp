@@ -10,6 +10,7 @@
 #include <set>
 
 #include "Files/Networking/Socket/AcceptShare.h"
+#include "Files/Networking/Socket/vxSocket.h"
 #include "tests/networking/ServerTestSupport.h"
 
 namespace {

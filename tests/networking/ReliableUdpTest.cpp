@@ -8,6 +8,7 @@
 
 #include "Files/Networking/Network_Protocol.h"
 #include "Files/Networking/Reliable/Reliable_Datagram.h"
+#include "Files/Networking/Socket/vxSocket.h"
 #include "tests/networking/HandshakePeerSupport.h"
 #include "tests/networking/PlainPeerSupport.h"
 #include "tests/networking/ServerTestSupport.h"

@@ -7,6 +7,7 @@
 // the system's queue for a later pass.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string_view>
 #include <unordered_map>
 
 #include "Files/Buffer/Buffer_Manager.h"
@@ -40,8 +41,30 @@ std::unordered_map<uint32_t, ReliablePending*> g_PendingBySequence;
 // How many wait for each socket.
 std::unordered_map<int32_t, int32_t> g_PendingOfSocket;
 std::vector<std::unique_ptr<ReliablePeer>> g_Peers;
+
+// A peer's key: the address text is the peer's own.
+struct PeerKey {
+    int32_t socketId;
+    int32_t port;
+    std::string_view address;
+    bool operator==(const PeerKey&) const = default;
+};
+
+struct PeerKeyHash {
+    size_t operator()(const PeerKey& key) const
+    {
+        const uint64_t numbers = uint64_t(uint32_t(key.socketId)) << 32 | uint32_t(key.port);
+        return std::hash<std::string_view>{}(key.address) ^ size_t(numbers * 0x9E3779B97F4A7C15ull);
+    }
+};
+
+// A datagram finds its sender's record here, however many senders there are.
+std::unordered_map<PeerKey, ReliablePeer*, PeerKeyHash> g_PeerIndex;
 // Sightings held by every peer's filter together.
 size_t g_Remembered = 0;
+// The peer found to hold the most at the last look: it gives its sightings
+// up while it holds more than the average, and is looked for again after.
+ReliablePeer* g_Heaviest = nullptr;
 
 void Append(ReliablePending* record)
 {
@@ -82,7 +105,11 @@ void FreePending(ReliablePending* record)
 
 void FreePeerAt(size_t at)
 {
-    g_Remembered -= ReliableReceived_Held(g_Peers[at]->received);
+    const ReliablePeer& peer = *g_Peers[at];
+    g_PeerIndex.erase(PeerKey{peer.socketId, peer.port, peer.address});
+    g_Remembered -= ReliableReceived_Held(peer.received);
+    if (g_Peers[at].get() == g_Heaviest)
+        g_Heaviest = nullptr;
     g_Peers[at] = std::move(g_Peers.back());
     g_Peers.pop_back();
 }
@@ -99,10 +126,9 @@ size_t LongestIdle()
 
 ReliablePeer* FindOrAddPeer(int32_t socketId, const char* address, int32_t port, int64_t now)
 {
-    for (const std::unique_ptr<ReliablePeer>& peer : g_Peers) {
-        if (peer->socketId == socketId && peer->port == port && peer->address == address)
-            return peer.get();
-    }
+    const auto found = g_PeerIndex.find(PeerKey{socketId, port, address});
+    if (found != g_PeerIndex.end())
+        return found->second;
     if (int32_t(g_Peers.size()) >= kReliableMaxPeers)
         FreePeerAt(LongestIdle());
     auto peer = std::make_unique<ReliablePeer>();
@@ -110,24 +136,37 @@ ReliablePeer* FindOrAddPeer(int32_t socketId, const char* address, int32_t port,
     peer->port = port;
     peer->socketId = socketId;
     peer->lastAck = now;
+    g_PeerIndex.emplace(PeerKey{socketId, port, peer->address}, peer.get());
     g_Peers.push_back(std::move(peer));
     return g_Peers.back().get();
 }
 
-// Past the bound of sightings, the sender that holds the most forgets its
-// earliest: a flood of numbers from one sender costs that sender its own.
+ReliablePeer* Heaviest()
+{
+    ReliablePeer* heaviest = g_Peers.front().get();
+    for (const std::unique_ptr<ReliablePeer>& peer : g_Peers) {
+        if (ReliableReceived_Held(peer->received) > ReliableReceived_Held(heaviest->received))
+            heaviest = peer.get();
+    }
+    return heaviest;
+}
+
+// Past the bound of sightings, a sender that holds at least the average
+// forgets its own earliest, and one that holds less takes the earliest of
+// the sender that holds the most: a flood of numbers from one sender costs
+// that sender its own.
 void KeepWithinBound(ReliablePeer* recorder)
 {
     while (g_Remembered > size_t(std::max(g_ReliableRememberedMost, 0))) {
-        ReliablePeer* largest = recorder;
+        const size_t average = g_Remembered / g_Peers.size();
+        ReliablePeer* victim = recorder;
         const size_t held = ReliableReceived_Held(recorder->received);
-        if (held == 0 || held < g_Remembered / g_Peers.size()) {
-            for (const std::unique_ptr<ReliablePeer>& peer : g_Peers) {
-                if (ReliableReceived_Held(peer->received) > ReliableReceived_Held(largest->received))
-                    largest = peer.get();
-            }
+        if (held == 0 || held < average) {
+            if (!g_Heaviest || ReliableReceived_Held(g_Heaviest->received) <= average)
+                g_Heaviest = Heaviest();
+            victim = g_Heaviest;
         }
-        g_Remembered -= ReliableReceived_ForgetEarliest(&largest->received);
+        g_Remembered -= ReliableReceived_ForgetEarliest(&victim->received);
     }
 }
 
@@ -282,6 +321,8 @@ void Reliable_FreeAll()
 {
     while (g_PendingHead)
         FreePending(g_PendingHead);
+    g_PeerIndex.clear();
     g_Peers.clear();
     g_Remembered = 0;
+    g_Heaviest = nullptr;
 }

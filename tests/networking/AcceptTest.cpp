@@ -168,6 +168,11 @@ TEST_F(AcceptTest, NoUpdateAcceptsMoreThanItsBoundAcrossAllServers)
             for (int i = 0; i < kEach; ++i)
                 StartConnect(port);
         }
+        // A server with one connection beside the floods: its client is not kept waiting.
+        const int quietPort = srvtest::FreePort();
+        servers.push_back(Number(Call(raw.builtin, {Real(raw.type), Real(quietPort), Real(1014)})));
+        const int quiet = Socket_Get(int32_t(servers.back()))->handle;
+        StartConnect(quietPort);
         auto queued = [&](bool rawOnly) {
             int64_t sum = 0;
             for (size_t i = 0; i < handles.size(); ++i)
@@ -176,16 +181,20 @@ TEST_F(AcceptTest, NoUpdateAcceptsMoreThanItsBoundAcrossAllServers)
         };
         const int64_t all = kEach * int64_t(handles.size());
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (queued(false) < all && std::chrono::steady_clock::now() < until)
+        while ((queued(false) < all || AcceptQueueOf(quiet) < 1) && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_EQ(queued(false), all) << "every connection queued before the first update";
+        ASSERT_EQ(AcceptQueueOf(quiet), 1);
         const int64_t rawCount = kEach * std::count(rawTcp.begin(), rawTcp.end(), true);
         int64_t most = 0;
         int updatesForRaw = -1;
         for (int update = 1; update <= 16; ++update) {
-            const int64_t before = queued(false);
+            const int64_t before = queued(false) + AcceptQueueOf(quiet);
             Network_Update();
-            most = std::max(most, before - queued(false));
+            most = std::max(most, before - queued(false) - AcceptQueueOf(quiet));
+            if (update == 1) {
+                EXPECT_EQ(AcceptQueueOf(quiet), 0) << "the quiet server's client, at the first update";
+            }
             if (updatesForRaw < 0 && queued(true) == 0)
                 updatesForRaw = update;
             HandleAsyncEvents();

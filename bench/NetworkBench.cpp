@@ -58,7 +58,10 @@
 // Reliable UDP:
 // - one acknowledgement of 254 datagrams beside 2,000 and 20,000 datagrams
 //   pending to a peer that has gone: the processor time of the 40 updates
-//   that take it (goal: within 2 times at 20,000 of the one at 2,000).
+//   that take it (goal: within 2 times at 20,000 of the one at 2,000);
+// - a sender's numbers picked to share one bucket of a table that places
+//   numbers by their own value (multiples of its bucket count), and numbers
+//   counted up: the time a receipt (goal: alike).
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -92,6 +95,7 @@
 #include "Files/Networking/Network_Sockets.h"
 #include "Files/Networking/Network_Update.h"
 #include "Files/Networking/Reliable/Reliable.h"
+#include "Files/Networking/Reliable/Reliable_Received.h"
 #include "Files/Networking/Socket/Outgoing.h"
 #include "Files/Networking/Socket/vxServer.h"
 #include "Files/Networking/Socket/vxSocket.h"
@@ -1550,6 +1554,28 @@ void BM_AcknowledgementBesidePendingToAGonePeer(benchmark::State& state)
     state.counters["slowest_update_cpu_ms"] = slowest;
 }
 
+// 150,000 numbers counted up, then 20,000 more: picked as multiples of the
+// bucket count the table has by then, or counted on.
+void BM_ReceiptOfPickedNumbers(benchmark::State& state)
+{
+    const bool picked = state.range(0) != 0;
+    constexpr uint32_t kFirst = 150000, kMore = 20000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ReliableReceived received;
+        for (uint32_t number = 1; number <= kFirst; ++number)
+            ReliableReceived_Record(&received, number, 0, 1);
+        const auto buckets = uint32_t(received.known.bucket_count());
+        state.ResumeTiming();
+        for (uint32_t k = 1; k <= kMore; ++k)
+            ReliableReceived_Record(&received, picked ? k * buckets : kFirst + k, 0, 2);
+        state.PauseTiming();
+        received = {};
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kMore);
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_BurstToServerClient, framed, eSocketType_TCP, false)
@@ -1620,5 +1646,6 @@ BENCHMARK(BM_DrainAtSixtyPolls)->UseRealTime()->Iterations(120);
 BENCHMARK(BM_SendBehind200MB)->Iterations(50);
 BENCHMARK(BM_UpdateWithTwentyStalledClients);
 BENCHMARK(BM_MemoryOfAStalledClient)->Iterations(1);
+BENCHMARK(BM_ReceiptOfPickedNumbers)->ArgName("picked")->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 // The datagrams of reliable UDP and the numbers received from a sender.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -119,6 +120,38 @@ TEST(ReliableReceived, KnowsEveryNumberHoweverManyCameBetween)
     EXPECT_TRUE(ReliableReceived_Record(&received, 2, 0xC0FFEE, 6002));
     EXPECT_TRUE(ReliableReceived_Record(&received, 0xFFFFFFFFu, 0xC0FFEE, 6003));
     EXPECT_FALSE(ReliableReceived_Record(&received, 0xFFFFFFFFu, 0xC0FFEE, 6004)) << "a number past the signed range";
+}
+
+// Numbers a sender picks to fall in one bucket of a table that places them by
+// their own value (multiples of its bucket count): spread all the same.
+TEST(ReliableReceived, NumbersMadeToShareABucketAreSpread)
+{
+    ReliableReceived received;
+    uint32_t sequence = 0;
+    while (received.known.size() < 3000)
+        ReliableReceived_Record(&received, ++sequence, 0xC0FFEE, 1);
+    const size_t buckets = received.known.bucket_count();
+    const size_t crafted = std::min<size_t>(2000, buckets - received.known.size() - 1);
+    for (size_t k = 1; k <= crafted; ++k)
+        ReliableReceived_Record(&received, uint32_t(k * buckets), 0xC0FFEE, 2);
+    ASSERT_EQ(received.known.bucket_count(), buckets) << "laid out as when the numbers were picked";
+    size_t longest = 0;
+    for (size_t k = 1; k <= crafted; ++k)
+        longest = std::max(longest, received.known.bucket_size(received.known.bucket(uint32_t(k * buckets))));
+    EXPECT_LT(longest, 16u) << crafted << " numbers picked";
+}
+
+// A sender that sent many once and now a few keeps the room of a few.
+TEST(ReliableReceived, GivesBackTheRoomOfWhatItForgot)
+{
+    ReliableReceived received;
+    for (uint32_t sequence = 1; sequence <= 20000; ++sequence)
+        ReliableReceived_Record(&received, sequence, 0xC0FFEE, 1);
+    ReliableReceived_Record(&received, 50000, 0xC0FFEE, 2);
+    EXPECT_EQ(ReliableReceived_ForgetUntil(&received, 1), 20000u);
+    EXPECT_EQ(ReliableReceived_Held(received), 1u);
+    EXPECT_LT(received.known.bucket_count(), 100u);
+    EXPECT_FALSE(ReliableReceived_Record(&received, 50000, 0xC0FFEE, 3)) << "what it holds is still known";
 }
 
 }  // namespace

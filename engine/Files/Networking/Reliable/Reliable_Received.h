@@ -12,16 +12,25 @@
 #include <unordered_map>
 #include <utility>
 
+// Places a number by a hash under a key drawn for the process: numbers a
+// sender picks cannot be made to share a bucket.
+struct ReliableNumberHash {
+    size_t operator()(uint32_t number) const;
+};
+
 struct ReliableReceived {
     struct Known {
         // When it was last seen.
         int64_t seen;
         uint32_t crc;
     };
-    std::unordered_map<uint32_t, Known> known;
+    std::unordered_map<uint32_t, Known, ReliableNumberHash> known;
     // Every sighting, earliest first; one earlier than its number's last
     // sighting no longer counts.
     std::deque<std::pair<uint32_t, int64_t>> sightings;
+    // The most sightings held since the room was last fitted: once far fewer
+    // are held, the room of the rest is given back.
+    size_t most = 0;
 };
 
 // False for a copy of a datagram known already: its number with its CRC.

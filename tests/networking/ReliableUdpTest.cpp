@@ -652,12 +652,15 @@ protected:
         return client;
     }
 
-    // The game sends the marker to its new owner of A's id; the peer must read exactly its bytes.
-    void ExpectOnlyTheMarker(int fd, const char* builtin, const std::string& wire, std::string readBefore = {})
+    // The game sends the marker to the new owner of the id (A's unless told);
+    // the peer must read exactly its bytes.
+    void ExpectOnlyTheMarker(int fd, const char* builtin, const std::string& wire, std::string readBefore = {},
+                             double id = -1)
     {
         PassTheResends();
         const std::string marker = "MARKER";
-        ASSERT_GT(Number(Call(builtin, {Real(a), Real(BufferOf(marker)), Real(double(marker.size()))})), 0);
+        const double owner = id < 0 ? a : id;
+        ASSERT_GT(Number(Call(builtin, {Real(owner), Real(BufferOf(marker)), Real(double(marker.size()))})), 0);
         std::string got = readBefore + plainpeer::ReadUntil(fd, wire, [this] { Pump(); });
         PumpFor(std::chrono::milliseconds(20));
         plainpeer::ReadNow(fd, &got);
@@ -717,6 +720,29 @@ TEST_F(DestroyedReliableSocketTest, NothingItOwedReachesTheGamesOwnStreamSocketT
     const int fd = Own(accept(listening, nullptr, nullptr));
     ASSERT_GE(fd, 0);
     ExpectOnlyTheMarker(fd, "network_send_raw", "MARKER");
+}
+
+// A server's client made reliable by the game owes a resend when its server
+// is destroyed; the next server's client takes its id.
+TEST_F(DestroyedReliableSocketTest, NothingADestroyedServersClientOwedReachesTheNextClientThatTakesItsId)
+{
+    int sinkPort = 0;
+    Own(BoundUdp(&sinkPort));
+    const int firstPort = srvtest::FreePort();
+    const double first = Number(Call("network_create_server_raw", {Real(eSocketType_TCP), Real(firstPort), Real(4)}));
+    Own(plainpeer::Connect(firstPort));
+    const double client = FirstConnectOf(first);
+    ASSERT_GE(client, 0);
+    Call("network_set_config", {Real(2), Real(client)});
+    ASSERT_GT(SendUdp(client, sinkPort, "SECRET-OF-THE-FIRST-CLIENT"), 0);
+    Call("network_destroy", {Real(first)});
+    Pump();
+    events.clear();
+    const int secondPort = srvtest::FreePort();
+    const double second = Number(Call("network_create_server_raw", {Real(eSocketType_TCP), Real(secondPort), Real(4)}));
+    const int fd = Own(plainpeer::Connect(secondPort));
+    ASSERT_EQ(FirstConnectOf(second), client);
+    ExpectOnlyTheMarker(fd, "network_send_raw", "MARKER", {}, client);
 }
 
 TEST_F(DestroyedReliableSocketTest, NothingItOwedGoesOutThroughTheGamesOwnDatagramSocketThatTakesItsId)

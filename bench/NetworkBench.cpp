@@ -59,6 +59,9 @@
 // - one acknowledgement of 254 datagrams beside 2,000 and 20,000 datagrams
 //   pending to a peer that has gone: the processor time of the 40 updates
 //   that take it (goal: within 2 times at 20,000 of the one at 2,000);
+// - 500 reliable sockets, each with one datagram pending, freed beside
+//   2,000 and 20,000 datagrams pending to a peer that has gone: the time
+//   of the 500 frees (goal: alike at both);
 // - a sender's numbers picked to share one bucket of a table that places
 //   numbers by their own value (multiples of its bucket count), and numbers
 //   counted up: the time a receipt (goal: alike).
@@ -1554,6 +1557,31 @@ void BM_AcknowledgementBesidePendingToAGonePeer(benchmark::State& state)
     state.counters["slowest_update_cpu_ms"] = slowest;
 }
 
+// One datagram pending for each of 500 sockets, sent after those pending to
+// a gone peer; then the 500 sockets go.
+void BM_FreeReliableSocketsBesidePending(benchmark::State& state)
+{
+    Setup();
+    const int pending = int(state.range(0));
+    constexpr int32_t kSockets = 500, kGonePeersSocket = kSocketSlotCount - 1;
+    const uint8_t payload[16] = {};
+    const int gone = FreePort();
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < pending; ++i)
+            Reliable_Send(kGonePeersSocket, "127.0.0.1", gone, payload, sizeof payload);
+        for (int32_t id = 0; id < kSockets; ++id)
+            Reliable_Send(id, "127.0.0.1", gone, payload, sizeof payload);
+        state.ResumeTiming();
+        for (int32_t id = 0; id < kSockets; ++id)
+            Reliable_ForgetSocket(id);
+        state.PauseTiming();
+        Reliable_FreeAll();
+        Async_FreeAll();
+        state.ResumeTiming();
+    }
+}
+
 // 150,000 numbers counted up, then 20,000 more: picked as multiples of the
 // bucket count the table has by then, or counted on.
 void BM_ReceiptOfPickedNumbers(benchmark::State& state)
@@ -1646,6 +1674,7 @@ BENCHMARK(BM_DrainAtSixtyPolls)->UseRealTime()->Iterations(120);
 BENCHMARK(BM_SendBehind200MB)->Iterations(50);
 BENCHMARK(BM_UpdateWithTwentyStalledClients);
 BENCHMARK(BM_MemoryOfAStalledClient)->Iterations(1);
+BENCHMARK(BM_FreeReliableSocketsBesidePending)->Arg(2000)->Arg(20000)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReceiptOfPickedNumbers)->ArgName("picked")->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

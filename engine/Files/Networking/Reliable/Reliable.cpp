@@ -38,8 +38,8 @@ ReliablePending* g_PendingHead = nullptr;
 ReliablePending* g_PendingTail = nullptr;
 // An acknowledgement finds what it frees here, however much waits for other peers.
 std::unordered_map<uint32_t, ReliablePending*> g_PendingBySequence;
-// How many wait for each socket.
-std::unordered_map<int32_t, int32_t> g_PendingOfSocket;
+// The latest of each socket that has any: freeing a socket walks its own.
+std::unordered_map<int32_t, ReliablePending*> g_PendingOfSocket;
 std::vector<std::unique_ptr<ReliablePeer>> g_Peers;
 
 // A peer's key: the address text is the peer's own.
@@ -84,6 +84,27 @@ void Unlink(ReliablePending* record)
     record->prev = record->next = nullptr;
 }
 
+void LinkToSocket(ReliablePending* record)
+{
+    ReliablePending*& latest = g_PendingOfSocket[record->socketId];
+    record->nextOfSocket = latest;
+    if (latest)
+        latest->prevOfSocket = record;
+    latest = record;
+}
+
+void UnlinkFromSocket(ReliablePending* record)
+{
+    if (record->nextOfSocket)
+        record->nextOfSocket->prevOfSocket = record->prevOfSocket;
+    if (record->prevOfSocket)
+        record->prevOfSocket->nextOfSocket = record->nextOfSocket;
+    else if (record->nextOfSocket)
+        g_PendingOfSocket[record->socketId] = record->nextOfSocket;
+    else
+        g_PendingOfSocket.erase(record->socketId);
+}
+
 bool Elapsed(int64_t since, int64_t now, float seconds)
 {
     return float(now - since) / 1000000.0f > seconds;
@@ -92,8 +113,7 @@ bool Elapsed(int64_t since, int64_t now, float seconds)
 void FreePending(ReliablePending* record)
 {
     Unlink(record);
-    if (--g_PendingOfSocket[record->socketId] == 0)
-        g_PendingOfSocket.erase(record->socketId);
+    UnlinkFromSocket(record);
     const auto indexed = g_PendingBySequence.find(uint32_t(record->sequence));
     if (indexed != g_PendingBySequence.end() && indexed->second == record)
         g_PendingBySequence.erase(indexed);
@@ -212,8 +232,8 @@ int32_t Reliable_Send(int32_t socketId, const char* host, int32_t port, const ui
     record->socketId = socketId;
     record->lastSend = g_ReliableClock();
     Append(record);
+    LinkToSocket(record);
     g_PendingBySequence.try_emplace(uint32_t(sequence), record);
-    ++g_PendingOfSocket[socketId];
     return sent;
 }
 
@@ -302,13 +322,9 @@ void Reliable_ResendDue()
 
 void Reliable_ForgetSocket(int32_t socketId)
 {
-    // Done once none of the socket's is left: a socket with none walks nothing.
-    for (ReliablePending* record = g_PendingHead; record && g_PendingOfSocket.count(socketId);) {
-        ReliablePending* following = record->next;
-        if (record->socketId == socketId)
-            FreePending(record);
-        record = following;
-    }
+    for (auto latest = g_PendingOfSocket.find(socketId); latest != g_PendingOfSocket.end();
+         latest = g_PendingOfSocket.find(socketId))
+        FreePending(latest->second);
     for (size_t at = 0; at < g_Peers.size();) {
         if (g_Peers[at]->socketId == socketId)
             FreePeerAt(at);

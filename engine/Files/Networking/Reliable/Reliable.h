@@ -39,6 +39,9 @@ struct ReliablePending {
     int32_t resends;
     ReliablePending* prev;
     ReliablePending* next;
+    // Among those of its socket, which go with the socket.
+    ReliablePending* prevOfSocket;
+    ReliablePending* nextOfSocket;
 };
 
 struct ReliablePeer {

@@ -51,7 +51,20 @@
 // - 3,000 peers that flood one framed server, or four, with connections
 //   that never finish, at 60 updates a second: the processor time of an
 //   update once the flood runs (goal: a few milliseconds at most, as
-//   connections are accepted and given up for the next).
+//   connections are accepted and given up for the next);
+// - 140 connections queued at each of seven raw servers: the connections
+//   the first update accepts (goal: 128 at most, all servers together) and
+//   its processor time.
+// Reliable UDP:
+// - one acknowledgement of 254 datagrams beside 2,000 and 20,000 datagrams
+//   pending to a peer that has gone: the processor time of the 40 updates
+//   that take it (goal: within 2 times at 20,000 of the one at 2,000);
+// - 500 reliable sockets, each with one datagram pending, freed beside
+//   2,000 and 20,000 datagrams pending to a peer that has gone: the time
+//   of the 500 frees (goal: alike at both);
+// - a sender's numbers picked to share one bucket of a table that places
+//   numbers by their own value (multiples of its bucket count), and numbers
+//   counted up: the time a receipt (goal: alike).
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -81,8 +94,11 @@
 #include "Files/IO/AsyncRequest.h"
 #include "Files/Networking/Network_CreateServer.h"
 #include "Files/Networking/Network_Protocol.h"
+#include "Files/Networking/Network_Send.h"
 #include "Files/Networking/Network_Sockets.h"
 #include "Files/Networking/Network_Update.h"
+#include "Files/Networking/Reliable/Reliable.h"
+#include "Files/Networking/Reliable/Reliable_Received.h"
 #include "Files/Networking/Socket/Outgoing.h"
 #include "Files/Networking/Socket/vxServer.h"
 #include "Files/Networking/Socket/vxSocket.h"
@@ -90,6 +106,7 @@
 #include "Files/Networking/WebSocket/WebSocket_Upgrade.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/Support_Various.h"
 #include "host/net/Socket.h"
 #include "host/system/Memory.h"
 #include "tests/networking/FloodProcessSupport.h"
@@ -1434,6 +1451,159 @@ void BM_UpdateUnderAFlood(benchmark::State& state)
     ReportCpus(state, cpus);
 }
 
+// Connections queued at each of several raw servers before an update: what
+// the first update accepts, all servers together, and its processor time.
+void BM_FirstUpdateOfFloodedRawServers(benchmark::State& state)
+{
+    Setup();
+    const int servers = int(state.range(0));
+    constexpr int kEach = 140;
+    if (!RoomForDescriptors(2 * servers * kEach)) {
+        state.SkipWithError("the descriptor limit has no room for the peers");
+        return;
+    }
+    double accepted = 0, cpu = 0;
+    for (auto _ : state) {
+        std::vector<int32_t> ids;
+        std::vector<int> fds;
+        for (int i = 0; i < servers; ++i) {
+            const int port = FreePort();
+            ids.push_back(Network_CreateServer(eSocketType_TCP, port, kServerMaxClients, true));
+            for (int peer = 0; peer < kEach; ++peer)
+                fds.push_back(Connected(port));
+        }
+        auto queued = [&] {
+            int64_t sum = 0;
+            for (int32_t id : ids)
+                sum += std::max<int64_t>(host::SocketAcceptQueue(Socket_Get(id)->handle), 0);
+            return sum;
+        };
+        const int64_t before = queued();
+        const double start = ThreadMilliseconds();
+        Network_Update();
+        cpu = ThreadMilliseconds() - start;
+        accepted = double(before - queued());
+        Async_FreeAll();
+        for (int fd : fds)
+            close(fd);
+        for (int32_t id : ids)
+            FreeSocket(id);
+        Async_FreeAll();
+    }
+    state.counters["accepted_first_update"] = accepted;
+    state.counters["first_update_cpu_ms"] = cpu;
+}
+
+int64_t g_FrozenNow = 0;
+int64_t FrozenClock()
+{
+    return g_FrozenNow;
+}
+
+// A reliable datagram socket of the table on a port the system chose.
+int32_t ReliableSocket(int* port)
+{
+    const int32_t id = Socket_AllocSlot();
+    auto* socket = new vxSocket(eSocketType_UDP);
+    g_SocketSlots[id].socket = socket;
+    socket->id = id;
+    socket->AllocReceiveBuffer(kSocketReceiveBufferSize);
+    socket->Open();
+    socket->Bind(host::SocketBindAddress(0));
+    socket->reliable = true;
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    getsockname(socket->handle, reinterpret_cast<sockaddr*>(&address), &length);
+    *port = ntohs(address.sin_port);
+    return id;
+}
+
+// Datagrams pending to a peer that has gone, then 254 to a live reliable
+// socket, which acknowledges them in one datagram: the processor time of
+// the 40 updates that take them and the acknowledgement, on a clock that
+// stands still (no resend falls among them).
+void BM_AcknowledgementBesidePendingToAGonePeer(benchmark::State& state)
+{
+    Setup();
+    const int pending = int(state.range(0));
+    g_ReliableClock = FrozenClock;
+    const uint8_t payload[16] = {};
+    double total = 0, slowest = 0;
+    for (auto _ : state) {
+        int portA = 0, portB = 0;
+        const int32_t a = ReliableSocket(&portA);
+        const int32_t b = ReliableSocket(&portB);
+        const int gone = FreePort();
+        for (int i = 0; i < pending; ++i)
+            Network_SendUDP(a, "127.0.0.1", gone, payload, sizeof payload, true);
+        for (int i = 0; i < kReliableAckMost; ++i)
+            Network_SendUDP(a, "127.0.0.1", portB, payload, sizeof payload, true);
+        total = slowest = 0;
+        for (int update = 0; update < 40; ++update) {
+            const double start = ThreadMilliseconds();
+            Network_Update();
+            const double cpu = ThreadMilliseconds() - start;
+            total += cpu;
+            slowest = std::max(slowest, cpu);
+            Async_FreeAll();
+        }
+        FreeSocket(a);
+        FreeSocket(b);
+        Reliable_FreeAll();
+        Async_FreeAll();
+    }
+    g_ReliableClock = Timing_Microseconds;
+    state.counters["updates_cpu_ms"] = total;
+    state.counters["slowest_update_cpu_ms"] = slowest;
+}
+
+// One datagram pending for each of 500 sockets, sent after those pending to
+// a gone peer; then the 500 sockets go.
+void BM_FreeReliableSocketsBesidePending(benchmark::State& state)
+{
+    Setup();
+    const int pending = int(state.range(0));
+    constexpr int32_t kSockets = 500, kGonePeersSocket = kSocketSlotCount - 1;
+    const uint8_t payload[16] = {};
+    const int gone = FreePort();
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < pending; ++i)
+            Reliable_Send(kGonePeersSocket, "127.0.0.1", gone, payload, sizeof payload);
+        for (int32_t id = 0; id < kSockets; ++id)
+            Reliable_Send(id, "127.0.0.1", gone, payload, sizeof payload);
+        state.ResumeTiming();
+        for (int32_t id = 0; id < kSockets; ++id)
+            Reliable_ForgetSocket(id);
+        state.PauseTiming();
+        Reliable_FreeAll();
+        Async_FreeAll();
+        state.ResumeTiming();
+    }
+}
+
+// 150,000 numbers counted up, then 20,000 more: picked as multiples of the
+// bucket count the table has by then, or counted on.
+void BM_ReceiptOfPickedNumbers(benchmark::State& state)
+{
+    const bool picked = state.range(0) != 0;
+    constexpr uint32_t kFirst = 150000, kMore = 20000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ReliableReceived received;
+        for (uint32_t number = 1; number <= kFirst; ++number)
+            ReliableReceived_Record(&received, number, 0, 1);
+        const auto buckets = uint32_t(received.known.bucket_count());
+        state.ResumeTiming();
+        for (uint32_t k = 1; k <= kMore; ++k)
+            ReliableReceived_Record(&received, picked ? k * buckets : kFirst + k, 0, 2);
+        state.PauseTiming();
+        received = {};
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kMore);
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_BurstToServerClient, framed, eSocketType_TCP, false)
@@ -1487,6 +1657,12 @@ BENCHMARK(BM_IdleMemoryAfterABurst)->Iterations(1)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_HalfClosingPeers)->Arg(20)->Arg(200)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EstablishedBesideAFlood)->Arg(70)->Arg(700)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateUnderAFlood)->Arg(1)->Arg(4)->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstUpdateOfFloodedRawServers)->Arg(7)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AcknowledgementBesidePendingToAGonePeer)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_FramedPackets)->Arg(64)->Arg(65536);
 BENCHMARK(BM_PlainSendReceive)->Arg(64)->Arg(65536);
@@ -1498,5 +1674,7 @@ BENCHMARK(BM_DrainAtSixtyPolls)->UseRealTime()->Iterations(120);
 BENCHMARK(BM_SendBehind200MB)->Iterations(50);
 BENCHMARK(BM_UpdateWithTwentyStalledClients);
 BENCHMARK(BM_MemoryOfAStalledClient)->Iterations(1);
+BENCHMARK(BM_FreeReliableSocketsBesidePending)->Arg(2000)->Arg(20000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceiptOfPickedNumbers)->ArgName("picked")->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

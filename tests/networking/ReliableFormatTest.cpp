@@ -1,12 +1,13 @@
-// The datagrams of reliable UDP and a sender's ring of received numbers.
+// The datagrams of reliable UDP and the numbers received from a sender.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "Files/Base/Checksum.h"
 #include "Files/Networking/Reliable/Reliable_Datagram.h"
-#include "Files/Networking/Reliable/Reliable_Ring.h"
+#include "Files/Networking/Reliable/Reliable_Received.h"
 
 namespace {
 
@@ -85,36 +86,72 @@ TEST_F(ReliableFormat, DamagedShortOrUnknownDatagramsAreRefused)
     }
 }
 
-TEST(ReliableRing, FiltersDuplicatesAndHandsOutWaitingNumbersInOrder)
+TEST(ReliableReceived, KnowsANumberForTheSpanAfterItWasLastSeen)
 {
-    ReliableRing ring{};
-    EXPECT_TRUE(ReliableRing_Record(&ring, 5));
-    EXPECT_TRUE(ReliableRing_Record(&ring, 6));
-    EXPECT_FALSE(ReliableRing_Record(&ring, 5));
-    EXPECT_EQ(ReliableRing_Waiting(ring), 2);
-    int32_t numbers[RELIABLE_RING_SIZE];
-    ASSERT_EQ(ReliableRing_Take(&ring, numbers), 2);
-    EXPECT_EQ(numbers[0], 5);
-    EXPECT_EQ(numbers[1], 6);
-    EXPECT_EQ(ReliableRing_Waiting(ring), 0);
-    EXPECT_FALSE(ReliableRing_Record(&ring, 6)) << "acknowledged numbers still filter";
+    ReliableReceived received;
+    EXPECT_TRUE(ReliableReceived_Record(&received, 5, 0xC0FFEE, 100));
+    EXPECT_FALSE(ReliableReceived_Record(&received, 5, 0xC0FFEE, 200)) << "seen again: known from 200 on";
+    EXPECT_EQ(ReliableReceived_ForgetUntil(&received, 150), 1u);
+    EXPECT_FALSE(ReliableReceived_Record(&received, 5, 0xC0FFEE, 300)) << "still known";
+    EXPECT_EQ(ReliableReceived_ForgetUntil(&received, 300), 2u);
+    EXPECT_TRUE(ReliableReceived_Record(&received, 5, 0xC0FFEE, 400)) << "forgotten";
+    EXPECT_EQ(ReliableReceived_Held(received), 1u);
 }
 
-TEST(ReliableRing, WrapsAroundAndForgetsTheOldest)
+TEST(ReliableReceived, AKnownNumberWithAnotherCrcIsAnotherDatagram)
 {
-    ReliableRing ring{};
-    for (int32_t sequence = 1; sequence <= 200; ++sequence)
-        ReliableRing_Record(&ring, sequence);
-    int32_t numbers[RELIABLE_RING_SIZE];
-    ReliableRing_Take(&ring, numbers);
-    for (int32_t sequence = 201; sequence <= 454; ++sequence)
-        ASSERT_TRUE(ReliableRing_Record(&ring, sequence));
-    EXPECT_EQ(ReliableRing_Waiting(ring), 254);
-    ASSERT_EQ(ReliableRing_Take(&ring, numbers), 254);
-    EXPECT_EQ(numbers[0], 201);
-    EXPECT_EQ(numbers[253], 454);
-    EXPECT_TRUE(ReliableRing_Record(&ring, 1)) << "255 later numbers pushed 1 out";
-    EXPECT_FALSE(ReliableRing_Record(&ring, 454));
+    ReliableReceived received;
+    EXPECT_TRUE(ReliableReceived_Record(&received, 9, 0xAAAA, 100));
+    EXPECT_FALSE(ReliableReceived_Record(&received, 9, 0xAAAA, 100)) << "a copy in the same moment";
+    EXPECT_TRUE(ReliableReceived_Record(&received, 9, 0xBBBB, 100)) << "a sender counting again";
+    EXPECT_FALSE(ReliableReceived_Record(&received, 9, 0xBBBB, 200)) << "and its copy";
+    EXPECT_TRUE(ReliableReceived_Record(&received, 9, 0xAAAA, 300));
+}
+
+TEST(ReliableReceived, KnowsEveryNumberHoweverManyCameBetween)
+{
+    ReliableReceived received;
+    for (uint32_t sequence = 1; sequence <= 5000; ++sequence)
+        ASSERT_TRUE(ReliableReceived_Record(&received, sequence, 0xC0FFEE, sequence));
+    EXPECT_FALSE(ReliableReceived_Record(&received, 1, 0xC0FFEE, 6000));
+    EXPECT_EQ(ReliableReceived_ForgetEarliest(&received), 1u);
+    EXPECT_FALSE(ReliableReceived_Record(&received, 1, 0xC0FFEE, 6001)) << "seen since its earliest sighting";
+    EXPECT_EQ(ReliableReceived_ForgetEarliest(&received), 1u);
+    EXPECT_TRUE(ReliableReceived_Record(&received, 2, 0xC0FFEE, 6002));
+    EXPECT_TRUE(ReliableReceived_Record(&received, 0xFFFFFFFFu, 0xC0FFEE, 6003));
+    EXPECT_FALSE(ReliableReceived_Record(&received, 0xFFFFFFFFu, 0xC0FFEE, 6004)) << "a number past the signed range";
+}
+
+// Numbers a sender picks to fall in one bucket of a table that places them by
+// their own value (multiples of its bucket count): spread all the same.
+TEST(ReliableReceived, NumbersMadeToShareABucketAreSpread)
+{
+    ReliableReceived received;
+    uint32_t sequence = 0;
+    while (received.known.size() < 3000)
+        ReliableReceived_Record(&received, ++sequence, 0xC0FFEE, 1);
+    const size_t buckets = received.known.bucket_count();
+    const size_t crafted = std::min<size_t>(2000, buckets - received.known.size() - 1);
+    for (size_t k = 1; k <= crafted; ++k)
+        ReliableReceived_Record(&received, uint32_t(k * buckets), 0xC0FFEE, 2);
+    ASSERT_EQ(received.known.bucket_count(), buckets) << "laid out as when the numbers were picked";
+    size_t longest = 0;
+    for (size_t k = 1; k <= crafted; ++k)
+        longest = std::max(longest, received.known.bucket_size(received.known.bucket(uint32_t(k * buckets))));
+    EXPECT_LT(longest, 16u) << crafted << " numbers picked";
+}
+
+// A sender that sent many once and now a few keeps the room of a few.
+TEST(ReliableReceived, GivesBackTheRoomOfWhatItForgot)
+{
+    ReliableReceived received;
+    for (uint32_t sequence = 1; sequence <= 20000; ++sequence)
+        ReliableReceived_Record(&received, sequence, 0xC0FFEE, 1);
+    ReliableReceived_Record(&received, 50000, 0xC0FFEE, 2);
+    EXPECT_EQ(ReliableReceived_ForgetUntil(&received, 1), 20000u);
+    EXPECT_EQ(ReliableReceived_Held(received), 1u);
+    EXPECT_LT(received.known.bucket_count(), 100u);
+    EXPECT_FALSE(ReliableReceived_Record(&received, 50000, 0xC0FFEE, 3)) << "what it holds is still known";
 }
 
 }  // namespace

@@ -1,10 +1,19 @@
 // Reliable UDP between two sockets of the table through a relay that can
-// drop or duplicate datagrams, on a clock the test moves.
+// drop, duplicate or hold datagrams, on a clock the test moves; a peer that
+// behaves as the engine did before acknowledgements went unacknowledged;
+// and a destroyed reliable socket whose id goes to a connection of another kind.
+#include <deque>
 #include <functional>
+#include <set>
 
+#include "Files/Networking/Network_Protocol.h"
 #include "Files/Networking/Reliable/Reliable_Datagram.h"
+#include "Files/Networking/Socket/vxSocket.h"
+#include "tests/networking/HandshakePeerSupport.h"
+#include "tests/networking/PlainPeerSupport.h"
 #include "tests/networking/ServerTestSupport.h"
 
+namespace reliableudptest {
 namespace {
 
 using dstest::Real;
@@ -15,6 +24,9 @@ int64_t FakeClock()
 {
     return g_FakeNow;
 }
+
+// The CRC word of the datagrams recorded directly: every copy of one datagram carries the same.
+constexpr uint32_t kCopy = 0x5EC0DE;
 
 struct Seen {
     bool towardsB;
@@ -49,11 +61,24 @@ public:
              length = sizeof from) {
             const Seen datagram{ntohs(from.sin_port) == m_portA, std::string(bytes, size_t(n))};
             seen.push_back(datagram);
-            sockaddr_in to = from;
-            to.sin_port = htons(uint16_t(datagram.towardsB ? m_portB : m_portA));
+            if (datagram.towardsB && holdTowardsB) {
+                held.push_back(datagram.bytes);
+                continue;
+            }
             for (int copy = copies ? copies(datagram) : 1; copy > 0; --copy)
-                sendto(m_handle, bytes, size_t(n), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+                SendTo(datagram.towardsB ? m_portB : m_portA, datagram.bytes);
         }
+    }
+
+    // Lets the first of what was held for B through, in the order it came,
+    // and what comes after it once all is through.
+    void Release(size_t most)
+    {
+        const size_t count = std::min(most, held.size());
+        for (size_t i = 0; i < count; ++i)
+            SendTo(m_portB, held[i]);
+        held.erase(held.begin(), held.begin() + long(count));
+        holdTowardsB = !held.empty();
     }
 
     int Count(bool towardsB, int type) const
@@ -68,7 +93,20 @@ public:
     std::vector<Seen> seen;
     std::function<int(const Seen&)> copies;
 
+    // A stalled path: what goes to B waits until Release.
+    bool holdTowardsB = false;
+    std::vector<std::string> held;
+
 private:
+    void SendTo(int toPort, const std::string& bytes)
+    {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(uint16_t(toPort));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sendto(m_handle, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    }
+
     int m_handle = -1;
     int m_portA, m_portB;
 };
@@ -91,12 +129,39 @@ protected:
         relay = std::make_unique<Relay>(portA, portB);
     }
 
-    double SendFromA(const std::string& bytes)
+    double BufferOf(const std::string& bytes)
     {
         const double buffer = buffertest::NewBuffer(int(bytes.size()), BUFFER_FIXED);
         memcpy(Buffer_Get(int32_t(buffer))->data, bytes.data(), bytes.size());
-        return Number(Call("network_send_udp",
-                           {Real(a), Str("127.0.0.1"), Real(relay->port), Real(buffer), Real(double(bytes.size()))}));
+        return buffer;
+    }
+
+    double SendUdp(double from, int port, const std::string& bytes)
+    {
+        return Number(
+            Call("network_send_udp",
+                 {Real(from), Str("127.0.0.1"), Real(port), Real(BufferOf(bytes)), Real(double(bytes.size()))}));
+    }
+
+    double SendFromA(const std::string& bytes) { return SendUdp(a, relay->port, bytes); }
+
+    // The reliable clock moved on, and one frame with what the relay passes on each side of it.
+    void Step(int64_t microseconds)
+    {
+        g_FakeNow += microseconds;
+        relay->Pump();
+        Pump();
+        relay->Pump();
+        Pump();
+    }
+
+    // The payloads the game got from B's data events, and how many events there were.
+    std::multiset<std::string> PayloadsOf(double id) const
+    {
+        std::multiset<std::string> payloads;
+        for (const srvtest::NetEvent& event : DataOf(id))
+            payloads.insert(event.data);
+        return payloads;
     }
 
     // Frames until the relay has nothing more to pass on.
@@ -201,13 +266,16 @@ TEST_F(ReliableUdpTest, ADamagedDatagramIsDroppedWithItsLine)
     EXPECT_NE(Log().find("(unknown type).  discarding!\n"), std::string::npos) << Log();
 }
 
-TEST_F(ReliableUdpTest, ADatagramNeverAcknowledgedIsGivenUpAfterTwentyResends)
+TEST_F(ReliableUdpTest, ADatagramNeverAcknowledgedIsResentEveryThreeSecondsAndGivenUpAfterTwenty)
 {
     relay->copies = [](const Seen&) { return 0; };
     SendFromA("nobody hears");
-    for (int resend = 0; resend < 22; ++resend) {
-        g_FakeNow += 3100000;
-        Settle();
+    relay->Pump();
+    for (int resend = 1; resend <= 22; ++resend) {
+        Step(2900000);
+        EXPECT_EQ(relay->Count(true, RELIABLE_DATA), std::min(resend, 21)) << "not before 3 s, at " << resend;
+        Step(200000);
+        EXPECT_EQ(relay->Count(true, RELIABLE_DATA), std::min(resend + 1, 21)) << "resend " << resend;
     }
     EXPECT_EQ(relay->Count(true, RELIABLE_DATA), 21) << "the first send and twenty resends";
     EXPECT_NE(Log().find("after 20 resends\n"), std::string::npos) << Log();
@@ -217,12 +285,495 @@ TEST_F(ReliableUdpTest, WithTheSendersFullTheLongestIdleIsForgotten)
 {
     for (int port = 1; port <= kReliableMaxPeers; ++port) {
         g_FakeNow += 1;
-        ASSERT_TRUE(Reliable_RecordReceipt(int32_t(b), "10.0.0.1", port, 7));
+        ASSERT_TRUE(Reliable_RecordReceipt(int32_t(b), "10.0.0.1", port, 7, kCopy));
     }
-    EXPECT_FALSE(Reliable_RecordReceipt(int32_t(b), "10.0.0.1", 1, 7)) << "still known: a duplicate";
+    EXPECT_FALSE(Reliable_RecordReceipt(int32_t(b), "10.0.0.1", 1, 7, kCopy)) << "still known: a duplicate";
     g_FakeNow += 1;
-    ASSERT_TRUE(Reliable_RecordReceipt(int32_t(b), "10.0.0.2", 1, 7));
-    EXPECT_TRUE(Reliable_RecordReceipt(int32_t(b), "10.0.0.1", 2, 7)) << "port 2 was the longest idle";
+    ASSERT_TRUE(Reliable_RecordReceipt(int32_t(b), "10.0.0.2", 1, 7, kCopy));
+    EXPECT_TRUE(Reliable_RecordReceipt(int32_t(b), "10.0.0.1", 2, 7, kCopy)) << "port 2 was the longest idle";
+}
+
+TEST_F(ReliableUdpTest, OneDatagramReachesTheGameOnceAndThePairFallsSilent)
+{
+    SendFromA("hello");
+    size_t afterTwoSeconds = 0;
+    for (int step = 1; step <= 20; ++step) {
+        Step(500000);
+        if (step == 4)
+            afterTwoSeconds = relay->seen.size();
+    }
+    EXPECT_EQ(PayloadsOf(b), std::multiset<std::string>{"hello"});
+    EXPECT_EQ(relay->Count(true, RELIABLE_DATA), 1);
+    EXPECT_EQ(relay->Count(false, RELIABLE_ACK), 1);
+    EXPECT_EQ(relay->seen.size(), afterTwoSeconds) << "nothing passes once the datagram is acknowledged";
+    EXPECT_EQ(afterTwoSeconds, 2u);
+}
+
+TEST_F(ReliableUdpTest, TheResendOfADatagramWhoseAcknowledgementWasLostIsAcknowledged)
+{
+    int acks = 0;
+    relay->copies = [&acks](const Seen& datagram) {
+        return !datagram.towardsB && datagram.Type() == RELIABLE_ACK && acks++ == 0 ? 0 : 1;
+    };
+    SendFromA("ack lost once");
+    for (int step = 0; step < 20; ++step)
+        Step(1000000);
+    EXPECT_EQ(PayloadsOf(b), std::multiset<std::string>{"ack lost once"});
+    EXPECT_EQ(relay->Count(true, RELIABLE_DATA), 2) << "one resend, then the sender stops";
+    EXPECT_EQ(relay->Count(false, RELIABLE_ACK), 2);
+    EXPECT_NE(Log().find("Already received packet "), std::string::npos) << Log();
+}
+
+TEST_F(ReliableUdpTest, EveryPayloadReachesTheGameOnceAfterALostAcknowledgementOrAStall)
+{
+    auto sendBatch = [this](int first, int count) {
+        for (int i = first; i < first + count; ++i) {
+            SendFromA("n" + std::to_string(i));
+            // The sockets' queues hold a few hundred small datagrams at most.
+            if (i % 32 == 31)
+                Step(0);
+        }
+        Step(0);
+    };
+    const struct {
+        const char* path;
+        std::function<void()> run;
+        size_t payloads;
+    } cases[] = {
+        {"an acknowledgement of 254 lost, then 254 more datagrams",
+         [&] {
+             int acks = 0;
+             relay->copies = [&acks](const Seen& datagram) {
+                 return !datagram.towardsB && datagram.Type() == RELIABLE_ACK && acks++ == 0 ? 0 : 1;
+             };
+             sendBatch(0, 254);
+             sendBatch(254, 254);
+             for (int step = 0; step < 30; ++step)
+                 Step(1000000);
+             relay->copies = nullptr;
+         },
+         508},
+        {"350 datagrams at 100 a second held 3.5 s on the way",
+         [&] {
+             relay->holdTowardsB = true;
+             for (int i = 0; i < 350; ++i) {
+                 SendFromA("n" + std::to_string(i));
+                 Step(10000);
+             }
+             // As fast as B reads them, beyond what its socket's queue holds at once.
+             while (!relay->held.empty()) {
+                 relay->Release(32);
+                 Pump();
+             }
+             for (int step = 0; step < 30; ++step)
+                 Step(1000000);
+         },
+         350},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        events.clear();
+        relay->seen.clear();
+        c.run();
+        const std::multiset<std::string> payloads = PayloadsOf(b);
+        const std::set<std::string> distinct(payloads.begin(), payloads.end());
+        EXPECT_EQ(distinct.size(), c.payloads) << "every payload";
+        EXPECT_EQ(payloads.size(), distinct.size()) << "each once";
+        EXPECT_GT(relay->Count(true, RELIABLE_DATA), int(c.payloads)) << "some were resent";
+    }
+}
+
+// A sender's number is known for as long as the sender resends it, however
+// many came between; forgotten once the sender has long given up.
+TEST_F(ReliableUdpTest, ANumberIsKnownForAsLongAsItsSenderResendsIt)
+{
+    ASSERT_TRUE(Reliable_RecordReceipt(int32_t(b), "10.0.0.1", 7, 1, kCopy));
+    for (int32_t sequence = 2; sequence < 3000; ++sequence)
+        Reliable_RecordReceipt(int32_t(b), "10.0.0.1", 7, sequence, kCopy);
+    g_FakeNow += 3000000 * kReliableMaxResends;
+    Pump();
+    EXPECT_FALSE(Reliable_RecordReceipt(int32_t(b), "10.0.0.1", 7, 1, kCopy)) << "the last resend";
+    EXPECT_FALSE(Reliable_RecordReceipt(int32_t(b), "10.0.0.1", 7, 2999, kCopy));
+    g_FakeNow += kReliableRememberSpan + 1;
+    Pump();
+    EXPECT_TRUE(Reliable_RecordReceipt(int32_t(b), "10.0.0.1", 7, 1, kCopy)) << "long after the sender gave up";
+}
+
+TEST_F(ReliableUdpTest, AFloodOfNumbersFromOneSenderLeavesTheOthersTheirs)
+{
+    const int32_t saved = g_ReliableRememberedMost;
+    g_ReliableRememberedMost = 1000;
+    for (int32_t sequence = 1; sequence <= 100; ++sequence)
+        ASSERT_TRUE(Reliable_RecordReceipt(int32_t(b), "10.0.0.1", 7, sequence, kCopy));
+    for (int32_t sequence = 1; sequence <= 20000; ++sequence)
+        Reliable_RecordReceipt(int32_t(b), "10.0.0.2", 7, sequence, kCopy);
+    int known = 0;
+    for (int32_t sequence = 1; sequence <= 100; ++sequence)
+        known += Reliable_RecordReceipt(int32_t(b), "10.0.0.1", 7, sequence, kCopy) ? 0 : 1;
+    EXPECT_EQ(known, 100);
+    EXPECT_FALSE(Reliable_RecordReceipt(int32_t(b), "10.0.0.2", 7, 20000, kCopy)) << "the flood keeps its latest";
+    EXPECT_TRUE(Reliable_RecordReceipt(int32_t(b), "10.0.0.2", 7, 1, kCopy)) << "and forgot its earliest";
+    // A bound below the number of senders still ends.
+    g_ReliableRememberedMost = 1;
+    for (const char* address : {"10.0.0.3", "10.0.0.4", "10.0.0.5"})
+        EXPECT_TRUE(Reliable_RecordReceipt(int32_t(b), address, 7, 1, kCopy));
+    g_ReliableRememberedMost = saved;
+}
+
+// A plain datagram socket on 127.0.0.1 at the port, or at one the system chose for 0.
+int BoundUdp(int* port)
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(*port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    *port = ntohs(address.sin_port);
+    return fd;
+}
+
+// A CRC-32 with the reflected polynomial, started at all ones and not inverted at the end.
+uint32_t OlderCrc(const std::string& bytes)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return crc;
+}
+
+// A peer that behaves as the engine did before: it records every reliable
+// datagram's number, acknowledgements' too, in a ring of 255, acknowledges
+// them a second after its last acknowledgement, and keeps its
+// acknowledgements for resending like its data (every 3 s, 20 times at most).
+class OlderPeer {
+public:
+    explicit OlderPeer(int target) : m_target(target) { m_handle = BoundUdp(&ownPort); }
+    ~OlderPeer() { close(m_handle); }
+
+    void SendData(const std::string& payload) { Send(RELIABLE_DATA, payload); }
+
+    void Pump(int64_t now)
+    {
+        char bytes[65536];
+        for (ssize_t n; (n = recv(m_handle, bytes, sizeof bytes, MSG_DONTWAIT)) >= 12;) {
+            const std::string datagram(bytes, size_t(n));
+            if (OlderCrc(datagram.substr(4)) != WordAt(datagram, 0))
+                continue;
+            const uint32_t sequence = WordAt(datagram, 8);
+            if (std::find(m_ring.begin(), m_ring.end(), sequence) != m_ring.end())
+                continue;
+            m_ring.push_back(sequence);
+            if (m_ring.size() > 255)
+                m_ring.pop_front();
+            m_waiting.push_back(sequence);
+            if (datagram[4] == RELIABLE_ACK) {
+                for (size_t at = 12; at + 4 <= datagram.size(); at += 4) {
+                    const uint32_t acknowledged = WordAt(datagram, at);
+                    std::erase_if(m_pending, [&](const Pending& p) { return p.sequence == acknowledged; });
+                }
+            }
+        }
+        if (!m_waiting.empty() && now - m_lastAck > 1000000) {
+            std::string list;
+            for (uint32_t number : m_waiting)
+                list += plainpeer::Word(number);
+            m_waiting.clear();
+            Send(RELIABLE_ACK, list);
+            m_lastAck = now;
+        }
+        for (Pending& pending : m_pending) {
+            if (now - pending.sent > 3000000 && pending.resends < kReliableMaxResends) {
+                Transmit(pending.bytes);
+                pending.sent = now;
+                ++pending.resends;
+            }
+        }
+        std::erase_if(m_pending, [&](const Pending& p) { return p.resends >= kReliableMaxResends; });
+        m_now = now;
+    }
+
+    int ownPort = 0;
+    int sent = 0;
+
+private:
+    struct Pending {
+        uint32_t sequence;
+        std::string bytes;
+        int64_t sent;
+        int resends;
+    };
+
+    static uint32_t WordAt(const std::string& bytes, size_t at)
+    {
+        uint32_t word = 0;
+        for (int i = 3; i >= 0; --i)
+            word = word << 8 | uint8_t(bytes[at + size_t(i)]);
+        return word;
+    }
+
+    void Send(uint8_t type, const std::string& rest)
+    {
+        const uint32_t sequence = m_next++;
+        const std::string body = std::string{char(type), 0, 0, 0} + plainpeer::Word(sequence) + rest;
+        const std::string datagram = plainpeer::Word(OlderCrc(body)) + body;
+        m_pending.push_back({sequence, datagram, m_now, 0});
+        Transmit(datagram);
+    }
+
+    void Transmit(const std::string& datagram)
+    {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(uint16_t(m_target));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sendto(m_handle, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        ++sent;
+    }
+
+    int m_handle = -1;
+    int m_target;
+    uint32_t m_next = 70000;
+    int64_t m_now = 0;
+    int64_t m_lastAck = 0;
+    std::deque<uint32_t> m_ring;
+    std::vector<uint32_t> m_waiting;
+    std::vector<Pending> m_pending;
+};
+
+// A reliable data datagram as a sender lays it out.
+std::string DataDatagram(uint32_t sequence, const std::string& payload)
+{
+    const std::string body = std::string{char(RELIABLE_DATA), 0, 0, 0} + plainpeer::Word(sequence) + payload;
+    return plainpeer::Word(OlderCrc(body)) + body;
+}
+
+void SendDatagram(int fd, int port, const std::string& datagram)
+{
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(uint16_t(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+}
+
+TEST_F(ReliableUdpTest, ASenderThatRunsAgainOnItsPortAndCountsFromItsFirstNumberIsServed)
+{
+    int port = 0;
+    const int first = BoundUdp(&port);
+    SendDatagram(first, portB, DataDatagram(1, "join"));
+    SendDatagram(first, portB, DataDatagram(2, "state one"));
+    SendDatagram(first, portB, DataDatagram(2, "state one"));
+    Settle();
+    close(first);
+    const int again = BoundUdp(&port);
+    SendDatagram(again, portB, DataDatagram(1, "join, once more"));
+    SendDatagram(again, portB, DataDatagram(2, "state two"));
+    SendDatagram(again, portB, DataDatagram(1, "join, once more"));
+    Settle();
+    close(again);
+    EXPECT_EQ(PayloadsOf(b), (std::multiset<std::string>{"join", "join, once more", "state one", "state two"}));
+    EXPECT_EQ(LinesOf("Already received packet "), 2) << Log();
+}
+
+TEST_F(ReliableUdpTest, APeerOfTheOlderKindIsServedOnceAndItsTrafficEndsWhenItsResendsGiveUp)
+{
+    OlderPeer older(portB);
+    older.Pump(g_FakeNow);
+    for (const char* payload : {"one", "two", "three"})
+        older.SendData(payload);
+    int sentBefore = 0;
+    // Its resends come every 4 steps of a second: 20 of them take 80 s.
+    for (int step = 1; step <= 100; ++step) {
+        g_FakeNow += 1000000;
+        Pump();
+        older.Pump(g_FakeNow);
+        Pump();
+        if (step == 90)
+            sentBefore = older.sent;
+    }
+    EXPECT_EQ(PayloadsOf(b), (std::multiset<std::string>{"one", "three", "two"}));
+    EXPECT_EQ(older.sent, 3 + 1 + kReliableMaxResends) << "its data, its acknowledgement and every resend of that";
+    EXPECT_EQ(older.sent, sentBefore) << "silent once its resends gave up";
+}
+
+// A reliable socket that owes a sink resends and another socket an
+// acknowledgement is destroyed; its id goes to a connection of another
+// kind, whose peer must read only what the game sends it.
+class DestroyedReliableSocketTest : public ReliableUdpTest {
+protected:
+    void TearDown() override
+    {
+        for (int fd : fds)
+            close(fd);
+        ReliableUdpTest::TearDown();
+    }
+
+    int Own(int fd)
+    {
+        fds.push_back(fd);
+        return fd;
+    }
+
+    // A owes the sink resends and B an acknowledgement; then the game destroys A.
+    void OweThenDestroy()
+    {
+        int sinkPort = 0;
+        Own(BoundUdp(&sinkPort));
+        ASSERT_EQ(SendUdp(a, sinkPort, "SECRET-FOR-THE-UDP-SINK"), 23);
+        ASSERT_EQ(SendUdp(b, portA, "FOR-A"), 5);
+        ASSERT_TRUE(PumpUntil([&] { return DataOf(a).size() == 1; }));
+        Call("network_destroy", {Real(a)});
+        Pump();
+    }
+
+    // On the reliable clock, past A's acknowledgement and first resends.
+    void PassTheResends()
+    {
+        for (int step = 0; step < 6; ++step)
+            Step(1100000);
+    }
+
+    double FirstConnectOf(double server)
+    {
+        double client = -1;
+        PumpUntil([&] {
+            for (const srvtest::NetEvent& event : EventsOf(kNetworkEventConnect)) {
+                if (event.Number("id") == int(server))
+                    client = event.Number("socket");
+            }
+            return client >= 0;
+        });
+        return client;
+    }
+
+    // The game sends the marker to the new owner of the id (A's unless told);
+    // the peer must read exactly its bytes.
+    void ExpectOnlyTheMarker(int fd, const char* builtin, const std::string& wire, std::string readBefore = {},
+                             double id = -1)
+    {
+        PassTheResends();
+        const std::string marker = "MARKER";
+        const double owner = id < 0 ? a : id;
+        ASSERT_GT(Number(Call(builtin, {Real(owner), Real(BufferOf(marker)), Real(double(marker.size()))})), 0);
+        std::string got = readBefore + plainpeer::ReadUntil(fd, wire, [this] { Pump(); });
+        PumpFor(std::chrono::milliseconds(20));
+        plainpeer::ReadNow(fd, &got);
+        EXPECT_TRUE(got == wire) << "read " << got.size() << " bytes: " << got;
+    }
+
+    std::vector<int> fds;
+};
+
+TEST_F(DestroyedReliableSocketTest, NothingItOwedReachesTheRawServersClientThatTakesItsId)
+{
+    const int port = srvtest::FreePort();
+    const double server = Number(Call("network_create_server_raw", {Real(eSocketType_TCP), Real(port), Real(4)}));
+    OweThenDestroy();
+    const int fd = Own(plainpeer::Connect(port));
+    ASSERT_EQ(FirstConnectOf(server), a);
+    ExpectOnlyTheMarker(fd, "network_send_raw", "MARKER");
+}
+
+TEST_F(DestroyedReliableSocketTest, NothingItOwedReachesTheRawWebSocketServersClientThatTakesItsId)
+{
+    const int port = srvtest::FreePort();
+    const double server = Number(Call("network_create_server_raw", {Real(eSocketType_ws), Real(port), Real(4)}));
+    OweThenDestroy();
+    const int fd = Own(plainpeer::Connect(port));
+    ASSERT_TRUE(plainpeer::SendAll(fd, plainpeer::UpgradeRequest()));
+    ASSERT_EQ(FirstConnectOf(server), a);
+    const std::string upgraded = plainpeer::ReadUntil(fd, "\r\n\r\n", [this] { Pump(); });
+    const size_t head = upgraded.find("\r\n\r\n");
+    ASSERT_NE(head, std::string::npos);
+    ExpectOnlyTheMarker(fd, "network_send_raw", plainpeer::Frame(0x2, "MARKER", false), upgraded.substr(head + 4));
+}
+
+TEST_F(DestroyedReliableSocketTest, NothingItOwedReachesTheFramedServersClientThatTakesItsId)
+{
+    const int port = srvtest::FreePort();
+    const double server = Number(Call("network_create_server", {Real(eSocketType_TCP), Real(port), Real(4)}));
+    OweThenDestroy();
+    const int fd = Own(plainpeer::Connect(port));
+    const std::string greeting = handshakepeer::FramedGreeting();
+    ASSERT_EQ(plainpeer::ReadUntil(fd, greeting, [this] { Pump(); }), greeting);
+    ASSERT_TRUE(plainpeer::SendAll(fd, handshakepeer::FramedAnswer()));
+    ASSERT_EQ(FirstConnectOf(server), a);
+    const std::string confirmation = handshakepeer::FramedConfirmation();
+    const std::string read = plainpeer::ReadUntil(fd, confirmation, [this] { Pump(); });
+    ASSERT_EQ(read.substr(0, confirmation.size()), confirmation);
+    ExpectOnlyTheMarker(fd, "network_send_packet", plainpeer::Packet("MARKER"), read.substr(confirmation.size()));
+}
+
+TEST_F(DestroyedReliableSocketTest, NothingItOwedReachesTheGamesOwnStreamSocketThatTakesItsId)
+{
+    int port = 0;
+    const int listening = Own(plainpeer::Listen(&port));
+    OweThenDestroy();
+    ASSERT_EQ(Number(Call("network_create_socket", {Real(eSocketType_TCP)})), a);
+    ASSERT_GE(Number(Call("network_connect_raw", {Real(a), Str("127.0.0.1"), Real(port)})), 0);
+    const int fd = Own(accept(listening, nullptr, nullptr));
+    ASSERT_GE(fd, 0);
+    ExpectOnlyTheMarker(fd, "network_send_raw", "MARKER");
+}
+
+// A server's client made reliable by the game owes a resend when its server
+// is destroyed; the next server's client takes its id.
+TEST_F(DestroyedReliableSocketTest, NothingADestroyedServersClientOwedReachesTheNextClientThatTakesItsId)
+{
+    int sinkPort = 0;
+    Own(BoundUdp(&sinkPort));
+    const int firstPort = srvtest::FreePort();
+    const double first = Number(Call("network_create_server_raw", {Real(eSocketType_TCP), Real(firstPort), Real(4)}));
+    Own(plainpeer::Connect(firstPort));
+    const double client = FirstConnectOf(first);
+    ASSERT_GE(client, 0);
+    Call("network_set_config", {Real(2), Real(client)});
+    ASSERT_GT(SendUdp(client, sinkPort, "SECRET-OF-THE-FIRST-CLIENT"), 0);
+    Call("network_destroy", {Real(first)});
+    Pump();
+    events.clear();
+    const int secondPort = srvtest::FreePort();
+    const double second = Number(Call("network_create_server_raw", {Real(eSocketType_TCP), Real(secondPort), Real(4)}));
+    const int fd = Own(plainpeer::Connect(secondPort));
+    ASSERT_EQ(FirstConnectOf(second), client);
+    ExpectOnlyTheMarker(fd, "network_send_raw", "MARKER", {}, client);
+}
+
+TEST_F(DestroyedReliableSocketTest, NothingItOwedGoesOutThroughTheGamesOwnDatagramSocketThatTakesItsId)
+{
+    OweThenDestroy();
+    const int port = srvtest::FreePort(SOCK_DGRAM);
+    ASSERT_EQ(Number(Call("network_create_socket_ext", {Real(eSocketType_UDP), Real(port)})), a);
+    PassTheResends();
+    char bytes[256];
+    int atSink = 0;
+    while (recv(fds[0], bytes, sizeof bytes, MSG_DONTWAIT) > 0)
+        ++atSink;
+    EXPECT_EQ(atSink, 1) << "the send made while A lived, no resend through the socket that took its id";
+}
+
+TEST_F(DestroyedReliableSocketTest, ItsOwnFramedServerGetsOnlyWhatTheClientThatTookItsIdSent)
+{
+    const int port = srvtest::FreePort();
+    const double server = Number(Call("network_create_server", {Real(eSocketType_TCP), Real(port), Real(4)}));
+    OweThenDestroy();
+    ASSERT_EQ(Number(Call("network_create_socket", {Real(eSocketType_TCP)})), a);
+    ASSERT_GE(Number(Call("network_connect", {Real(a), Str("127.0.0.1"), Real(port)})), 0);
+    const double serverSide = FirstConnectOf(server);
+    ASSERT_GE(serverSide, 0);
+    PassTheResends();
+    ASSERT_GT(Number(Call("network_send_packet", {Real(a), Real(BufferOf("MARK")), Real(4)})), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !DataOf(serverSide).empty(); }));
+    PumpFor(std::chrono::milliseconds(20));
+    ASSERT_EQ(DataOf(serverSide).size(), 1u);
+    EXPECT_EQ(DataOf(serverSide)[0].data, "MARK");
 }
 
 }  // namespace
+}  // namespace reliableudptest

@@ -17,7 +17,7 @@ int32_t Network_SendUDP(int32_t socketId, const char* host, int32_t port, const 
     if (!socket)
         return -1;
     if (framed && g_SocketSlots[socketId].socket && socket->reliable) {
-        const int32_t sent = Reliable_Send(socketId, host, port, RELIABLE_DATA, bytes, size);
+        const int32_t sent = Reliable_Send(socketId, host, port, bytes, size);
         if (sent < 0)
             return sent;
         return sent <= RELIABLE_HEADER_SIZE ? -4 : sent - RELIABLE_HEADER_SIZE;

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "Files/Networking/Network_ServerHooks.h"
+#include "Files/Networking/Reliable/Reliable.h"
 #include "Files/Networking/Socket/Socket_Release.h"
 #include "Files/Networking/Socket/vxSocket.h"
 #include "Platform/Console.h"
@@ -123,6 +124,7 @@ void FreeSocket(int32_t id)
     }
     slot.socket = nullptr;
     slot.server = nullptr;
+    Reliable_ForgetSocket(id);
 }
 
 int32_t FreeSocketByPointer(vxSocket* socket)

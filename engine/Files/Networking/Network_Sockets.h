@@ -45,7 +45,8 @@ SocketEventEnded Socket_NoteEvent(int32_t id, int32_t otherId = -1);
 bool Socket_EventsWaiting(int32_t id);
 // Frees the slot: a server is destroyed with its clients, and every socket
 // freed is let go of (Socket_Release), closed once its peer has what its
-// sends reported sent.
+// sends reported sent. What a reliable socket still had to resend or
+// acknowledge goes with it, never out through a later owner of the id.
 void FreeSocket(int32_t id);
 // As FreeSocket for the slot that holds the socket; -1 when none does.
 int32_t FreeSocketByPointer(vxSocket* socket);

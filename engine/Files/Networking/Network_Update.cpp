@@ -3,6 +3,7 @@
 #include "Files/Networking/Network_ServerHooks.h"
 #include "Files/Networking/Network_Sockets.h"
 #include "Files/Networking/Reliable/Reliable_Update.h"
+#include "Files/Networking/Socket/AcceptShare.h"
 #include "Files/Networking/Socket/Socket_Release.h"
 #include "Files/Networking/Socket/vxSocket.h"
 #include "Platform/Support_Various.h"
@@ -31,13 +32,16 @@ void Network_Update()
 {
     SocketMutexGuard guard;
     const int64_t now = Timing_Microseconds();
-    for (const SocketSlot& slot : g_SocketSlots) {
-        if (!slot.inUse)
-            continue;
-        if (slot.server)
-            Server_Poll(slot.server);
-        else if (slot.socket)
-            UpdateSocket(slot, now);
+    {
+        const AcceptPass pass;
+        for (const SocketSlot& slot : g_SocketSlots) {
+            if (!slot.inUse)
+                continue;
+            if (slot.server)
+                Server_Poll(slot.server);
+            else if (slot.socket)
+                UpdateSocket(slot, now);
+        }
     }
     Socket_TendReleased();
     Reliable_Update();
@@ -46,9 +50,12 @@ void Network_Update()
 void Network_PollServers()
 {
     SocketMutexGuard guard;
-    for (const SocketSlot& slot : g_SocketSlots) {
-        if (slot.inUse && slot.server)
-            Server_Poll(slot.server);
+    {
+        const AcceptPass pass;
+        for (const SocketSlot& slot : g_SocketSlots) {
+            if (slot.inUse && slot.server)
+                Server_Poll(slot.server);
+        }
     }
     Socket_TendReleased();
 }

@@ -1,17 +1,31 @@
 // Reliable UDP on top of the datagram sockets: one sequence counter for the
 // process, the datagrams waiting for their acknowledgement (resent every 3
-// seconds, at most 20 times), and one record per sender (acknowledged 1
-// second after the last acknowledgement, or at once with 254 waiting).
+// seconds, at most 20 times), and one record per sender and socket (its
+// numbers acknowledged 1 second after the last acknowledgement, or at once
+// with 254 waiting). Acknowledgements take a number of their own but are
+// sent once and never acknowledged: a datagram that comes again is
+// acknowledged again. What a socket owes goes with it when it is freed.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
-#include "Files/Networking/Reliable/Reliable_Ring.h"
+#include "Files/Networking/Reliable/Reliable_Received.h"
 
 constexpr float kReliableResendSeconds = 3.0f;
 constexpr float kReliableAckSeconds = 1.0f;
 constexpr int32_t kReliableMaxResends = 20;
 constexpr int32_t kReliableMaxPeers = 1024;
+// The most numbers one acknowledgement lists: so many waiting are acknowledged at once.
+constexpr int32_t kReliableAckMost = 254;
+// Microseconds a sender's number is known after it was last seen: longer
+// than a sender resends it, even with every resend but the last lost.
+constexpr int64_t kReliableRememberSpan = int64_t(kReliableMaxResends + 2) * 3'000'000;
+// The most sightings all senders' filters hold together (a few bytes more
+// than 50 each); past it the sender that holds the most forgets its earliest.
+constexpr int32_t kReliableRememberedMost = 1 << 18;
+extern int32_t g_ReliableRememberedMost;
 
 struct ReliablePending {
     int32_t sequence;
@@ -25,38 +39,44 @@ struct ReliablePending {
     int32_t resends;
     ReliablePending* prev;
     ReliablePending* next;
+    // Among those of its socket, which go with the socket.
+    ReliablePending* prevOfSocket;
+    ReliablePending* nextOfSocket;
 };
 
 struct ReliablePeer {
-    char* address;
-    int32_t port;
-    int32_t socketId;
-    ReliableRing ring;
-    int64_t lastAck;
+    std::string address;
+    int32_t port = 0;
+    int32_t socketId = -1;
+    ReliableReceived received;
+    // Numbers to acknowledge, in the order they came.
+    std::vector<uint32_t> waiting;
+    int64_t lastAck = 0;
     // The last datagram's arrival: with the peers full, the longest idle goes.
-    int64_t lastReceipt;
-    ReliablePeer* prev;
-    ReliablePeer* next;
+    int64_t lastReceipt = 0;
 
-    // Acknowledges every waiting number in one datagram.
+    // Acknowledges every waiting number in one datagram, sent once.
     void SendAcks();
 };
 
-// The microsecond clock of resends and acknowledgements; tests replace it.
+// The microsecond clock of resends, acknowledgements and the duplicate filter; tests replace it.
 extern int64_t (*g_ReliableClock)();
 
 int32_t Reliable_NextSequence();
-// Builds, seals and sends a datagram of the type with the next sequence
-// number and the bytes after its header, and keeps it until acknowledged:
-// the bytes sent (header included), or the send's negative result.
-int32_t Reliable_Send(int32_t socketId, const char* host, int32_t port, uint8_t type, const uint8_t* bytes,
-                      int32_t length);
-// False for a number already received from that sender on that socket.
-bool Reliable_RecordReceipt(int32_t socketId, const char* address, int32_t port, int32_t sequence);
-// Forgets the first pending datagram of the number.
+// Builds, seals and sends a data datagram with the next sequence number and
+// the payload, and keeps it until acknowledged: the bytes sent (header
+// included), or the send's negative result.
+int32_t Reliable_Send(int32_t socketId, const char* host, int32_t port, const uint8_t* bytes, int32_t length);
+// Notes a data datagram's number from that sender on that socket for
+// acknowledgement; false for a copy of one already received (its number with its CRC).
+bool Reliable_RecordReceipt(int32_t socketId, const char* address, int32_t port, int32_t sequence, uint32_t crc);
+// Forgets the pending datagram of the number, whoever sent it.
 void Reliable_Acknowledge(int32_t sequence);
 // The acknowledgement and resend steps of the per-frame update.
 void Reliable_SendDueAcks();
 void Reliable_ResendDue();
+// Forgets what the socket of the id still had to resend or acknowledge,
+// and what it received: none of it goes out on a later owner of the id.
+void Reliable_ForgetSocket(int32_t socketId);
 // Forgets every peer and pending datagram.
 void Reliable_FreeAll();

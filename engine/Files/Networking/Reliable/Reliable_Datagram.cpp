@@ -40,7 +40,8 @@ ReliableDatagram Reliable_Read(const uint8_t* datagram, int32_t length)
     ReliableDatagram result;
     if (length < kPlainHeaderSize)
         return result;
-    if (CRC32_Update(datagram + 4, length - 4) != LoadLittleWord(datagram)) {
+    result.crc = LoadLittleWord(datagram);
+    if (CRC32_Update(datagram + 4, length - 4) != result.crc) {
         result.verdict = ReliableVerdict::BadCrc;
         return result;
     }

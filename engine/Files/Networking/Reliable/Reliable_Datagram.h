@@ -18,6 +18,8 @@ enum class ReliableVerdict { Plain, Data, Ack, BadCrc, Malformed };
 
 struct ReliableDatagram {
     ReliableVerdict verdict = ReliableVerdict::Malformed;
+    // The CRC word it carries: the same for every copy of one datagram.
+    uint32_t crc = 0;
     int32_t sequence = 0;
     // Plain and data: the payload.
     const uint8_t* payload = nullptr;

@@ -18,14 +18,13 @@ bool Reliable_Unpack(int32_t socketId, uint8_t* datagram, int32_t length, const 
                                 senderPort);
         return false;
     case ReliableVerdict::Data:
-        if (!Reliable_RecordReceipt(socketId, senderAddress, senderPort, read.sequence))
+        if (!Reliable_RecordReceipt(socketId, senderAddress, senderPort, read.sequence, read.crc))
             return false;
         break;
     case ReliableVerdict::Ack:
-        if (Reliable_RecordReceipt(socketId, senderAddress, senderPort, read.sequence)) {
-            for (int32_t i = 0; i < read.ackCount; ++i)
-                Reliable_Acknowledge(Reliable_AckAt(datagram, i));
-        }
+        // Its own number is not acknowledged: a pair falls silent once its data is acknowledged.
+        for (int32_t i = 0; i < read.ackCount; ++i)
+            Reliable_Acknowledge(Reliable_AckAt(datagram, i));
         return false;
     case ReliableVerdict::Plain:
         break;

@@ -1,5 +1,6 @@
 #include "Files/Networking/Network_ServerHooks.h"
 #include "Files/Networking/Network_Sockets.h"
+#include "Files/Networking/Reliable/Reliable.h"
 #include "Files/Networking/Socket/Socket_Release.h"
 #include "Files/Networking/Socket/vxServer.h"
 #include "Files/Networking/Socket/vxSocket.h"
@@ -13,6 +14,7 @@ void Socket_FreeServer(SocketSlot* slot)
         client.socket->state = kSocketStateClosed;
         Socket_Release(client.socket);
         client = SocketSlot{};
+        Reliable_ForgetSocket(int32_t(&client - g_SocketSlots));
     }
     delete server;
     slot->server = nullptr;

@@ -13,7 +13,8 @@ int64_t g_HandshakeWindow = kHandshakeWindow;
 
 namespace {
 
-// Connections the server's listening socket held at its last poll that will be unfinished once accepted.
+// Connections the server's listening socket held when last read (as the pass began, or at its own
+// poll) that will be unfinished once accepted.
 int64_t Queued(const vxServer* server)
 {
     return server->StartsUnfinished() ? server->queued : 0;

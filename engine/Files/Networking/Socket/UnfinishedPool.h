@@ -44,7 +44,7 @@ struct UnfinishedPool {
     // the process may hold, and half the slots free to them.
     int32_t most = 0;
     // How many each server holds, and the servers that hold some or have
-    // connections queued: the bound and a poll's accepts and give-ups are shared among them.
+    // connections queued: the bound and a poll's give-ups are shared among them.
     std::unordered_map<const vxServer*, int32_t> held;
     int32_t contenders = 1;
 };
@@ -52,7 +52,7 @@ struct UnfinishedPool {
 // The unfinished clients of every server in the socket table, and of the
 // server given (counted as a contender) when it has no slot there (the debugger's).
 UnfinishedPool UnfinishedPool_Gather(const vxServer* server);
-// An equal part of the most (the bound, a poll's accepts or give-ups) for each contender, 1 at least.
+// An equal part of the most (the bound or a poll's give-ups) for each contender, 1 at least.
 int32_t UnfinishedPool_Share(const UnfinishedPool& pool, int32_t most);
 // The client whose room a newcomer of the server takes, out of the pool:
 // with less than its share, the oldest of another server that holds the

@@ -10,6 +10,7 @@
 #include "Files/Networking/Network_Events.h"
 #include "Files/Networking/Network_Protocol.h"
 #include "Files/Networking/Network_Sockets.h"
+#include "Files/Networking/Socket/AcceptShare.h"
 #include "Files/Networking/Socket/UnfinishedPool.h"
 #include "Files/Networking/Socket/vxSocket.h"
 #include "Files/Networking/WebSocket/WebSocket_Frame.h"
@@ -207,28 +208,37 @@ bool vxServer::Full() const
 
 void vxServer::AcceptWaiting()
 {
+    const int32_t accepts = AcceptShare_Take(this);
+    AcceptShare_Leave(accepts - AcceptUpTo(accepts));
+}
+
+int32_t vxServer::AcceptUpTo(int32_t accepts)
+{
+    if (accepts <= 0)
+        return 0;
     // No room is made for a newcomer that is not there.
     int64_t waiting = host::SocketAcceptQueue(listening->handle);
     queued = std::max<int64_t>(waiting, 0);
     UnfinishedPool pool = UnfinishedPool_Gather(this);
     int32_t connected = Connected();
-    const int32_t accepts = UnfinishedPool_Share(pool, kServerAcceptsPerPoll);
     int32_t giveUps = UnfinishedPool_Share(pool, std::min(kServerGiveUpsPerPoll, pool.most / 4));
-    for (int32_t accepted = 0; accepted < accepts && waiting != 0; ++accepted, --waiting) {
+    int32_t accepted = 0;
+    for (; accepted < accepts && waiting != 0; ++accepted, --waiting) {
         const bool full = connected >= maxClients;
         if (!full && StartsUnfinished() && pool.count > 0 && pool.count >= pool.most) {
             if (giveUps == 0 || !GiveUpOldest(&pool))
-                return;
+                break;
             --giveUps;
         }
         vxSocket* client = nullptr;
         if (!AcceptClient(full, &pool, &client))
-            return;
+            break;
         if (client && client->state == kSocketStateConnected)
             ++connected;
         else if (client && Client_Unfinished(client))
             UnfinishedPool_Add(&pool, client);
     }
+    return accepted;
 }
 
 bool vxServer::GiveUpOldest(UnfinishedPool* pool)

@@ -22,8 +22,9 @@ struct UnfinishedPool;
 constexpr int32_t kServerMaxClients = 1014;
 constexpr int32_t kServerReceiveBufferSize = 65536;
 constexpr int32_t kServerDebuggerBufferSize = 131072;
-// The most clients one poll of the servers accepts, shared among the servers
-// that have connections queued: a flood of connects cannot stall a frame.
+// The most connections one pass of the servers accepts, all servers
+// together, shared among those with connections queued (AcceptShare): a
+// flood of connects cannot stall a frame.
 constexpr int32_t kServerAcceptsPerPoll = 128;
 // The most unfinished clients one poll of the servers gives up for
 // newcomers, shared the same way: a close costs as much as an accept, and
@@ -73,9 +74,10 @@ public:
     int32_t type = 0;
     int32_t maxClients = kServerMaxClients;
     int32_t clientCount = 0;
-    // Connections its listening socket held to be accepted at its last poll:
-    // the pool of unfinished clients reads it, where asking every server's
-    // socket at each server's poll would cost the square of their number.
+    // Connections its listening socket held to be accepted when the pass of
+    // the servers began, or at its own last poll: the pool of unfinished
+    // clients reads it, where asking every server's socket at each server's
+    // poll would cost the square of their number.
     int64_t queued = 0;
 
 private:
@@ -91,10 +93,13 @@ private:
     int32_t Connected() const;
     // Every place taken by a client past its handshake.
     bool Full() const;
-    // Accepts the connections waiting, its part of kServerAcceptsPerPoll at
-    // most; while the servers hold their most unfinished clients and none
-    // can give its room (UnfinishedPool_TakeFor), they wait to be accepted.
+    // Accepts the connections waiting, its part of the pass's accepts at
+    // most (AcceptShare); while the servers hold their most unfinished
+    // clients and none can give its room (UnfinishedPool_TakeFor), they wait
+    // to be accepted.
     void AcceptWaiting();
+    // Accepts at most so many of the connections waiting: how many it accepted.
+    int32_t AcceptUpTo(int32_t accepts);
     // Gives up an unfinished client of any server (UnfinishedPool_TakeFor)
     // for a newcomer that needs its room, its socket-table slot or its
     // descriptor; false when there is none such.

@@ -34,6 +34,8 @@ protected:
         g_BufferInflateLimit = m_inflateLimit;
         g_InputRecordingLimit = m_recordingLimit;
         g_InputRecorder.Reset();
+        // A replay that ran to its end posted its system event.
+        Async_FreeAll();
         std::filesystem::remove_all(m_dir);
         InputFixture::TearDown();
     }

@@ -2,6 +2,9 @@
 // direction within the turning limit, free for some steps ahead.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <functional>
+#include <unordered_map>
 
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Motion.h"
@@ -17,21 +20,76 @@ constexpr int32_t kPotentialMaxStalled = 100;
 // factor is asked: a goal walled in is given up within a bounded search.
 constexpr float kPotentialMaxFactor = 1000.0f;
 
+// Moves of a route closer together than this may share a cell of the
+// step's size and a heading without going round: two straight steps already
+// leave the cell.
+constexpr int32_t kPotentialNearMoves = 3;
+
 MPPotentialSettings g_PotentialSettings = {30.0f, 10.0f, 3.0f, true};
+
+// The places (cells of the step's size) and headings (to the degree) that a
+// route reached by moving on. Each step follows from the place and heading
+// it starts from, so a route back at one it had, a few moves on, can only go
+// round again: a goal it cannot reach fails after one round, in time that
+// follows the room rather than the factor.
+class Potential_Visits {
+public:
+    explicit Potential_Visits(float stepSize) : cell(stepSize) { }
+
+    // Takes the instance's place and heading after a move; true when it had
+    // them before, not just now.
+    bool Repeated(const CInstance* instance)
+    {
+        ++moves;
+        // Adding 0 makes a -0 cell the 0 it equals.
+        const double column = std::floor(double(instance->x) / cell) + 0.0;
+        const double row = std::floor(double(instance->y) / cell) + 0.0;
+        // Cells past the doubles' range tell no places apart.
+        if (!std::isfinite(column) || !std::isfinite(row) || !std::isfinite(instance->direction))
+            return false;
+        const Visit visit{column, row, int32_t(std::lround(instance->direction)) % 360};
+        const auto [entry, first] = seen.try_emplace(visit, moves);
+        if (first)
+            return false;
+        const int32_t before = entry->second;
+        entry->second = moves;
+        return moves - before >= kPotentialNearMoves;
+    }
+
+private:
+    struct Visit {
+        double column, row;
+        int32_t heading;
+
+        bool operator==(const Visit&) const = default;
+    };
+    struct VisitHash {
+        size_t operator()(const Visit& v) const
+        {
+            const size_t h = std::hash<double>()(v.column) * 0x9E3779B97F4A7C15ull;
+            return (h ^ std::hash<double>()(v.row)) * 0xC2B2AE3D27D4EB4Full + size_t(v.heading);
+        }
+    };
+
+    double cell;
+    int32_t moves = 0;
+    std::unordered_map<Visit, int32_t, VisitHash> seen;
+};
+
+// An angle in [0, 360), reduced as the direction's setter reduces it: a
+// direction loaded far past a turn, or not a number, ends the reduction at
+// once. Repeated turns of 360 gave the same for every angle they ended on.
+float Potential_Reduced(float degrees)
+{
+    float reduced = std::fmod(degrees, 360.0f);
+    if (reduced < 0.0f)
+        reduced += 360.0f;
+    return reduced >= 360.0f ? reduced - 360.0f : reduced;
+}
 
 bool Potential_TryHeading(float heading, CInstance* instance, float stepSize, int32_t object, bool checkAll)
 {
-    float h = heading;
-    while (h <= 0.0f)
-        h += 360.0f;
-    while (h >= 360.0f)
-        h -= 360.0f;
-    float current = instance->direction;
-    while (current < 0.0f)
-        current += 360.0f;
-    while (current >= 360.0f)
-        current -= 360.0f;
-    float difference = std::fabs(h - current);
+    float difference = std::fabs(Potential_Reduced(heading) - Potential_Reduced(instance->direction));
     if (difference > 180.0f)
         difference = 360.0f - difference;
     if (difference > g_PotentialSettings.maxRotation)
@@ -109,6 +167,7 @@ bool MP_PotentialPath(CInstance* instance, CPath* path, float goalX, float goalY
     const MPSaved saved = MPPlanner_Save(instance);
     const float maxLength = MPPlanner_Distance(instance, goalX, goalY) * std::min(factor, kPotentialMaxFactor);
     MPPlanner_StartPath(path, instance);
+    Potential_Visits visits(stepSize);
     int32_t stalled = 0;
     float lastLength = 0.0f;
     bool success = false;
@@ -136,6 +195,8 @@ bool MP_PotentialPath(CInstance* instance, CPath* path, float goalX, float goalY
         if (length > lastLength) {
             lastLength = length;
             stalled = 0;
+            if (visits.Repeated(instance))
+                break;
             continue;
         }
         if (++stalled > kPotentialMaxStalled)

@@ -5,10 +5,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <random>
 #include <string>
 
+#include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Function/Resource/Resource_Register.h"
 #include "Files/Object/InstanceTarget.h"
 #include "Files/Path/MotionPlanning.h"
@@ -16,6 +19,7 @@
 #include "Files/Path/Path.h"
 #include "Files/Path/Path_Load.h"
 #include "Files/Path/Path_Table.h"
+#include "Files/Run/Game_Save.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "Files/Support/DS/Support_DS.h"
@@ -290,6 +294,121 @@ TEST_F(Planners, PathPlannersAlwaysEndWithBoundedRoutes)
 bool FreeEverywhere(CInstance*, float, float, int32_t, bool)
 {
     return true;
+}
+
+// The stream game_save_buffer writes, and the state of one loaded in its place.
+std::vector<uint8_t> SavedPlannerStream()
+{
+    const int32_t handle = Buffer_Create(256, BUFFER_GROW, 1);
+    Call("game_save_buffer", {Real(handle)});
+    const IBuffer* buffer = Buffer_Get(handle);
+    std::vector<uint8_t> bytes(buffer->data, buffer->data + buffer->cursor);
+    Buffer_Free(handle);
+    return bytes;
+}
+
+bool LoadPlannerStream(const std::vector<uint8_t>& bytes)
+{
+    const int32_t handle = Buffer_Create(int32_t(bytes.size()), BUFFER_GROW, 1);
+    Buffer_Get(handle)->WriteBytes(bytes.data(), 1, int32_t(bytes.size()));
+    Call("game_load_buffer", {Real(handle)});
+    const bool loaded = Game_ProcessQueuedLoad();
+    Buffer_Free(handle);
+    return loaded;
+}
+
+// What each potential planner makes of a goal behind a wall: results, where
+// the step left the mover, the route's points.
+std::string PotentialOutcomes(CInstance* mover, int32_t path)
+{
+    const float x = mover->x, y = mover->y, direction = mover->direction;
+    std::string shown;
+    for (const char* step : {"mp_potential_step", "mp_potential_step_object"}) {
+        mover->SetPosition(x, y);
+        mover->direction = direction;
+        const double result = Number(CallOn(mover, nullptr, step, {Real(60), Real(2), Real(2), Real(1)}));
+        shown += std::string(step) + " " + std::to_string(int(result)) + " at " + std::to_string(mover->x) + "," +
+            std::to_string(mover->y) + " heading " + std::to_string(mover->direction) + "; ";
+    }
+    mover->SetPosition(x, y);
+    mover->direction = direction;
+    const double result = Number(
+        CallOn(mover, nullptr, "mp_potential_path", {Real(path), Real(60), Real(2), Real(2), Real(4), Real(0)}));
+    const CPath& route = *Path_Get(path);
+    shown += "mp_potential_path " + std::to_string(int(result)) + " points " + std::to_string(route.GetCount());
+    for (int32_t i = 0; i < route.GetCount(); ++i)
+        shown += " " + std::to_string(route.GetControlPoint(i).x) + "," + std::to_string(route.GetControlPoint(i).y);
+    return shown;
+}
+
+// A direction a saved game holds is loaded as the stream has it, also one
+// the setter never gives (infinite, or far past a turn); each potential
+// planner still returns at once. A loaded 270 plans as a set one.
+TEST_F(Planners, PotentialPlannersEndWhateverDirectionALoadGave)
+{
+    CInstance* mover = StartRoom({Placed(0, 100001, 0, 0), Placed(1, 100002, 20, 0)});
+    const int32_t path = Path_Add();
+    mover->SetDirection(123.25f);
+    const std::vector<uint8_t> saved = SavedPlannerStream();
+    const float marker = 123.25f;
+    std::vector<size_t> found;
+    for (size_t at = 0; at + sizeof(marker) <= saved.size(); ++at)
+        if (memcmp(saved.data() + at, &marker, sizeof(marker)) == 0)
+            found.push_back(at);
+    ASSERT_EQ(found.size(), 1u);
+    auto loadedWith = [&](float direction) {
+        std::vector<uint8_t> changed = saved;
+        memcpy(changed.data() + found[0], &direction, sizeof(direction));
+        EXPECT_TRUE(LoadPlannerStream(changed));
+        return Instance_FindById(100001);
+    };
+
+    mover->SetDirection(270.0f);
+    const std::string set270 = PotentialOutcomes(mover, path);
+    CInstance* loaded = loadedWith(270.0f);
+    EXPECT_EQ(loaded->direction, 270.0f);
+    EXPECT_EQ(PotentialOutcomes(loaded, path), set270);
+
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const float direction : {INFINITY, -INFINITY, 1e10f}) {
+        SCOPED_TRACE(direction);
+        CInstance* far = loadedWith(direction);
+        EXPECT_EQ(far->direction, direction) << "the load keeps what the stream holds";
+        EXPECT_EXIT(
+            {
+                alarm(kPlannerTimeLimit);
+                fprintf(stderr, "%s\n", PotentialOutcomes(far, path).c_str());
+                _exit(0);
+            },
+            ::testing::ExitedWithCode(0), "mp_potential_path [01] points");
+    }
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
+// A goal walled in where the route finds no way: the route goes round the
+// wall once and fails, in a few times the points of a free route as far.
+TEST_F(Planners, AWalledGoalFailsAfterOneRound)
+{
+    CInstance* mover = StartRoom({Placed(0, 100001, 0, 20), Placed(1, 100002, 1200, 0)});
+    std::vector<uint32_t> pixels(40 * 40, kOpaque);
+    const int32_t wall = Sprite_AddEmpty();
+    Sprite_Get(wall)->LoadFromPixels(reinterpret_cast<const uint8_t*>(pixels.data()), 40, 40, 1, false, true, false, 0,
+                                     0, true);
+    Instance_FindById(100002)->SetSpriteIndex(wall);
+    const int32_t path = Path_Add();
+    CPath* route = Path_Get(path);
+    ASSERT_TRUE(MP_PotentialPath(mover, route, 1180, -200, 1, 1000, TARGET_ALL, false));
+    const int32_t free = route->GetCount();
+    EXPECT_GT(free, 1200);
+    EXPECT_FALSE(MP_PotentialPath(mover, route, 1220, 20, 1, 1000, TARGET_ALL, false));
+    EXPECT_LT(route->GetCount(), 20 * free);
+    EXPECT_GT(route->GetCount(), free) << "the route reached the wall and went round it";
+    EXPECT_EQ(mover->x, 0.0f);
+    EXPECT_EQ(mover->y, 20.0f);
+    // With every place free the same goal is reached.
+    MP_SetFreeTest(FreeEverywhere);
+    EXPECT_TRUE(MP_PotentialPath(mover, route, 1220, 20, 1, 1000, TARGET_ALL, false));
 }
 
 // Steps of 1 along x to a goal the last step reaches: a route of the most

@@ -16,9 +16,16 @@ constexpr float kPathMinLegSquared = 16.0f;
 
 const PathPoint g_PathZeroPoint = {0.0f, 0.0f, 0.0f};
 
+// Halves first where the sum passes the floats.
+float Path_Half(float a, float b)
+{
+    const float half = (a + b) / 2.0f;
+    return std::isinf(half) ? a / 2.0f + b / 2.0f : half;
+}
+
 PathPoint Path_Mid(const PathPoint& a, const PathPoint& b)
 {
-    return {(a.x + b.x) / 2.0f, (a.y + b.y) / 2.0f, (a.speed + b.speed) / 2.0f};
+    return {Path_Half(a.x, b.x), Path_Half(a.y, b.y), Path_Half(a.speed, b.speed)};
 }
 
 float Path_SquaredDistance(const PathPoint& a, const PathPoint& b)
@@ -335,8 +342,8 @@ void CPath::GetCentre(float* x, float* y) const
         minY = std::min(minY, point.y);
         maxY = std::max(maxY, point.y);
     }
-    *x = (minX + maxX) / 2.0f;
-    *y = (minY + maxY) / 2.0f;
+    *x = Path_Half(minX, maxX);
+    *y = Path_Half(minY, maxY);
 }
 
 void CPath::TakeTransformed(std::vector<PathPoint> points)

@@ -80,16 +80,15 @@ protected:
     std::string Shown() const
     {
         return std::to_string(self->x) + "," + std::to_string(self->y) + " h" + std::to_string(self->hspeed) + " v" +
-            std::to_string(self->vspeed) + " s" + std::to_string(self->speed) + " d" +
-            std::to_string(self->direction);
+            std::to_string(self->vspeed) + " s" + std::to_string(self->speed) + " d" + std::to_string(self->direction);
     }
 
     int32_t block = -1;
     CInstance* self = nullptr;
 };
 
-const char* const kMotionVariables[] = {"hspeed",   "vspeed",  "speed",            "direction",
-                                        "friction", "gravity", "gravity_direction"};
+const char* const kMotionVariables[] = {"hspeed",  "vspeed",           "speed", "direction", "friction",
+                                        "gravity", "gravity_direction"};
 
 // Every motion variable refuses a value that is not a number once a float
 // (1e39 is one): self, moving right at speed 2, keeps its motion and moves
@@ -193,7 +192,7 @@ TEST_F(MotionLimits, ContactWalksWithNothingAheadEndAtOnce)
         const char* builtin;
         double direction, distance;
     } walks[] = {
-        {"move_contact_all", 0, 3e9},   {"move_contact_all", 0, 1e12},      {"move_contact_all", 90, 1e12},
+        {"move_contact_all", 0, 3e9},   {"move_contact_all", 0, 1e12},     {"move_contact_all", 90, 1e12},
         {"move_contact_all", 45, 1e12}, {"move_contact_all", 0, INFINITY}, {"move_contact_solid", 0, 1e12},
     };
     const std::string style = GTEST_FLAG_GET(death_test_style);

@@ -3,10 +3,12 @@
 // the mp_ builtins.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -341,6 +343,10 @@ std::string PotentialOutcomes(CInstance* mover, int32_t path)
     return shown;
 }
 
+// Each potential planner's calls on a loaded direction take milliseconds;
+// more than this is a planner that does not end.
+constexpr unsigned kLoadedPlanTimeLimit = 20;
+
 // A direction a saved game holds is loaded as the stream has it, also one
 // the setter never gives (infinite, or far past a turn); each potential
 // planner still returns at once. A loaded 270 plans as a set one.
@@ -377,7 +383,7 @@ TEST_F(Planners, PotentialPlannersEndWhateverDirectionALoadGave)
         EXPECT_EQ(far->direction, direction) << "the load keeps what the stream holds";
         EXPECT_EXIT(
             {
-                alarm(kPlannerTimeLimit);
+                alarm(kLoadedPlanTimeLimit);
                 fprintf(stderr, "%s\n", PotentialOutcomes(far, path).c_str());
                 _exit(0);
             },
@@ -386,9 +392,50 @@ TEST_F(Planners, PotentialPlannersEndWhateverDirectionALoadGave)
     GTEST_FLAG_SET(death_test_style, style);
 }
 
-// A goal walled in where the route finds no way: the route goes round the
-// wall once and fails, in a few times the points of a free route as far.
-TEST_F(Planners, AWalledGoalFailsAfterOneRound)
+// The route the potential steps make, as the path planner made it before it
+// remembered places: a point after every step until the goal is within a
+// step, the length passes its bound, the points run out or the route stalls.
+float DistanceToGoal(const CInstance* mover, float goalX, float goalY)
+{
+    const float dx = goalX - mover->x, dy = goalY - mover->y;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+bool StepwisePotentialRoute(CInstance* mover, CPath* route, float goalX, float goalY, float step, float factor)
+{
+    const float x = mover->x, y = mover->y, direction = mover->direction;
+    route->Clear();
+    route->SetKind(PATH_KIND_STRAIGHT);
+    route->SetClosed(false);
+    route->AddPoint(x, y, 100.0f);
+    const float most = DistanceToGoal(mover, goalX, goalY) * std::min(factor, 1000.0f);
+    float longest = 0.0f;
+    bool found = false;
+    for (int32_t stalled = 0; stalled <= 100 && route->GetCount() < MP_MAX_PATH_POINTS - 1;) {
+        const bool within = DistanceToGoal(mover, goalX, goalY) <= step;
+        MP_PotentialStep(mover, goalX, goalY, step, TARGET_ALL, false);
+        if (within || (mover->x == goalX && mover->y == goalY)) {
+            route->AddPoint(goalX, goalY, 100.0f);
+            found = true;
+            break;
+        }
+        route->AddPoint(mover->x, mover->y, 100.0f);
+        const float length = route->GetLength();
+        if (length > most)
+            break;
+        stalled = length > longest ? 0 : stalled + 1;
+        longest = std::max(longest, length);
+    }
+    mover->SetPosition(x, y);
+    mover->SetDirection(direction);
+    return found;
+}
+
+// A goal inside a wall, out of every route's reach: the route goes round the
+// wall, drifting lap by lap, until it comes back exactly to a place and
+// heading it had; it fails there, long before its length bound, and puts
+// the mover back. A free goal as far is found.
+TEST_F(Planners, AWalledGoalFailsWhereItsRouteComesRound)
 {
     CInstance* mover = StartRoom({Placed(0, 100001, 0, 20), Placed(1, 100002, 1200, 0)});
     std::vector<uint32_t> pixels(40 * 40, kOpaque);
@@ -396,19 +443,51 @@ TEST_F(Planners, AWalledGoalFailsAfterOneRound)
     Sprite_Get(wall)->LoadFromPixels(reinterpret_cast<const uint8_t*>(pixels.data()), 40, 40, 1, false, true, false, 0,
                                      0, true);
     Instance_FindById(100002)->SetSpriteIndex(wall);
-    const int32_t path = Path_Add();
-    CPath* route = Path_Get(path);
-    ASSERT_TRUE(MP_PotentialPath(mover, route, 1180, -200, 1, 1000, TARGET_ALL, false));
+    CPath* route = Path_Get(Path_Add());
+    ASSERT_TRUE(MP_PotentialPath(mover, route, 1180, -200, 2, 1000, TARGET_ALL, false));
     const int32_t free = route->GetCount();
-    EXPECT_GT(free, 1200);
-    EXPECT_FALSE(MP_PotentialPath(mover, route, 1220, 20, 1, 1000, TARGET_ALL, false));
-    EXPECT_LT(route->GetCount(), 20 * free);
+    EXPECT_FALSE(MP_PotentialPath(mover, route, 1220, 10, 2, 1000, TARGET_ALL, false));
     EXPECT_GT(route->GetCount(), free) << "the route reached the wall and went round it";
+    EXPECT_LT(route->GetCount(), 20000) << "against the 2^20 points of its length bound";
     EXPECT_EQ(mover->x, 0.0f);
     EXPECT_EQ(mover->y, 20.0f);
-    // With every place free the same goal is reached.
-    MP_SetFreeTest(FreeEverywhere);
-    EXPECT_TRUE(MP_PotentialPath(mover, route, 1220, 20, 1, 1000, TARGET_ALL, false));
+}
+
+// Routes that go round obstacles many times close to their old tracks, even
+// through the same pixels at the same headings, and then leave them, are
+// found point for point as the steps make them: only an exact return ends a
+// route.
+TEST_F(Planners, RoutesThatGoRoundAndLeaveAreFoundAsTheStepsMakeThem)
+{
+    struct Box {
+        int32_t x, y, w, h;
+    };
+    const Box boxes[] = {
+        {155, 114, 25, 48}, {55, 176, 37, 23},  {153, 129, 13, 16}, {124, 225, 27, 66}, {399, 43, 44, 9},
+        {207, 36, 12, 18},  {386, 339, 67, 21}, {59, 315, 46, 51},  {435, 99, 8, 58},   {319, 383, 25, 36},
+        {34, 249, 44, 26},  {15, 183, 22, 63},  {83, 265, 22, 21},  {215, 285, 67, 24}, {64, 348, 15, 59},
+        {268, 254, 15, 19}, {393, 31, 32, 43},  {500, 129, 18, 37}, {22, 119, 23, 47},  {385, 225, 58, 38},
+        {326, 198, 41, 55}, {430, 49, 16, 35},  {217, 351, 46, 21}, {371, 58, 38, 44},  {250, 224, 46, 12},
+        {545, 91, 42, 36},  {371, 225, 46, 24}, {433, 212, 34, 32}, {534, 266, 15, 42},
+    };
+    std::vector<RoomInstanceDesc> placed = {Placed(0, 100001, 379, 366)};
+    for (const Box& b : boxes)
+        placed.push_back(Placed(1, int32_t(100002 + placed.size() - 1), b.x, b.y));
+    CInstance* mover = StartRoom(placed);
+    for (size_t i = 0; i < std::size(boxes); ++i) {
+        std::vector<uint32_t> pixels(size_t(boxes[i].w * boxes[i].h), kOpaque);
+        const int32_t sprite = Sprite_AddEmpty();
+        Sprite_Get(sprite)->LoadFromPixels(reinterpret_cast<const uint8_t*>(pixels.data()), boxes[i].w, boxes[i].h, 1,
+                                           false, true, false, 0, 0, true);
+        Instance_FindById(int32_t(100002 + i))->SetSpriteIndex(sprite);
+    }
+    mover->SetDirection(71);
+    CPath* planned = Path_Get(Path_Add());
+    CPath* stepped = Path_Get(Path_Add());
+    ASSERT_TRUE(StepwisePotentialRoute(mover, stepped, 415, 208, 1, 50));
+    EXPECT_GT(stepped->GetCount(), 5000) << "the steps go round for a while";
+    ASSERT_TRUE(MP_PotentialPath(mover, planned, 415, 208, 1, 50, TARGET_ALL, false));
+    EXPECT_EQ(PathPoints(*planned), PathPoints(*stepped));
 }
 
 // Steps of 1 along x to a goal the last step reaches: a route of the most

@@ -1,10 +1,11 @@
 // The potential-field planner: the free heading closest to the goal
 // direction within the turning limit, free for some steps ahead.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
-#include <functional>
-#include <unordered_map>
+#include <cstdint>
+#include <vector>
 
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Motion.h"
@@ -20,60 +21,62 @@ constexpr int32_t kPotentialMaxStalled = 100;
 // factor is asked: a goal walled in is given up within a bounded search.
 constexpr float kPotentialMaxFactor = 1000.0f;
 
-// Moves of a route closer together than this may share a cell of the
-// step's size and a heading without going round: two straight steps already
-// leave the cell.
-constexpr int32_t kPotentialNearMoves = 3;
-
 MPPotentialSettings g_PotentialSettings = {30.0f, 10.0f, 3.0f, true};
 
-// The places (cells of the step's size) and headings (to the degree) that a
-// route reached by moving on. Each step follows from the place and heading
-// it starts from, so a route back at one it had, a few moves on, can only go
-// round again: a goal it cannot reach fails after one round, in time that
-// follows the room rather than the factor.
+// The places and headings a route reached by moving on. Each step follows
+// from nothing but the place and heading it starts from (the room stays as
+// it is while the route is planned), so a route back at one it had can only
+// go round the same way again: it fails there rather than at its length
+// bound. Places and headings are kept exactly; near ones prove nothing, as
+// honest routes go round an obstacle many times close to their old tracks
+// before they leave it.
 class Potential_Visits {
 public:
-    explicit Potential_Visits(float stepSize) : cell(stepSize) { }
-
-    // Takes the instance's place and heading after a move; true when it had
-    // them before, not just now.
+    // Takes the instance's place and heading after a move; true when the
+    // route had them before.
     bool Repeated(const CInstance* instance)
     {
-        ++moves;
-        // Adding 0 makes a -0 cell the 0 it equals.
-        const double column = std::floor(double(instance->x) / cell) + 0.0;
-        const double row = std::floor(double(instance->y) / cell) + 0.0;
-        // Cells past the doubles' range tell no places apart.
-        if (!std::isfinite(column) || !std::isfinite(row) || !std::isfinite(instance->direction))
-            return false;
-        const Visit visit{column, row, int32_t(std::lround(instance->direction)) % 360};
-        const auto [entry, first] = seen.try_emplace(visit, moves);
-        if (first)
-            return false;
-        const int32_t before = entry->second;
-        entry->second = moves;
-        return moves - before >= kPotentialNearMoves;
+        const Visit visit{std::bit_cast<uint32_t>(instance->x), std::bit_cast<uint32_t>(instance->y),
+                          std::bit_cast<uint32_t>(instance->direction)};
+        if (2 * (visits.size() + 1) > slots.size())
+            Grow();
+        size_t slot = Slot(visit);
+        for (; slots[slot] >= 0; slot = (slot + 1) & (slots.size() - 1))
+            if (visits[size_t(slots[slot])] == visit)
+                return true;
+        slots[slot] = int32_t(visits.size());
+        visits.push_back(visit);
+        return false;
     }
 
 private:
     struct Visit {
-        double column, row;
-        int32_t heading;
+        uint32_t x, y, direction;
 
         bool operator==(const Visit&) const = default;
     };
-    struct VisitHash {
-        size_t operator()(const Visit& v) const
-        {
-            const size_t h = std::hash<double>()(v.column) * 0x9E3779B97F4A7C15ull;
-            return (h ^ std::hash<double>()(v.row)) * 0xC2B2AE3D27D4EB4Full + size_t(v.heading);
-        }
-    };
 
-    double cell;
-    int32_t moves = 0;
-    std::unordered_map<Visit, int32_t, VisitHash> seen;
+    size_t Slot(const Visit& v) const
+    {
+        uint64_t h = (uint64_t(v.x) << 32 | v.y) * 0x9E3779B97F4A7C15ull;
+        h = (h ^ (h >> 29) ^ v.direction) * 0xBF58476D1CE4E5B9ull;
+        return size_t(h ^ (h >> 32)) & (slots.size() - 1);
+    }
+
+    // Twice the slots, every visit filed again.
+    void Grow()
+    {
+        slots.assign(slots.empty() ? 64 : slots.size() * 2, -1);
+        for (size_t i = 0; i < visits.size(); ++i) {
+            size_t slot = Slot(visits[i]);
+            while (slots[slot] >= 0)
+                slot = (slot + 1) & (slots.size() - 1);
+            slots[slot] = int32_t(i);
+        }
+    }
+
+    std::vector<Visit> visits;
+    std::vector<int32_t> slots;  // indexes into visits; -1 empty
 };
 
 // An angle in [0, 360), reduced as the direction's setter reduces it: a
@@ -167,7 +170,7 @@ bool MP_PotentialPath(CInstance* instance, CPath* path, float goalX, float goalY
     const MPSaved saved = MPPlanner_Save(instance);
     const float maxLength = MPPlanner_Distance(instance, goalX, goalY) * std::min(factor, kPotentialMaxFactor);
     MPPlanner_StartPath(path, instance);
-    Potential_Visits visits(stepSize);
+    Potential_Visits visits;
     int32_t stalled = 0;
     float lastLength = 0.0f;
     bool success = false;

@@ -177,8 +177,8 @@ bool Batch_Reserve(int32_t vertices)
 bool Batch_OpenInMemory(int32_t old, int32_t count)
 {
     VertexBatch& batch = g_VertexBatch;
-    int32_t extra = old + count > batch.capacity ? old : 0;
-    if (extra + count > VERTEX_MAX_RESERVE)
+    int32_t extra = int64_t(old) + count > batch.capacity ? old : 0;
+    if (int64_t(extra) + count > VERTEX_MAX_RESERVE)
         extra = 0;
     const bool reserved = Batch_Reserve(extra + count);
     batch.vertices = batch.memory;

@@ -31,7 +31,7 @@ constexpr uint32_t VFORMAT_CUSTOM = 0x1000000;
 constexpr int32_t VERTEX_MAX_RESERVE = 16384;
 // The most bytes one reservation may ask: more is refused, so that no size
 // or count of the batch wraps.
-constexpr uint64_t VERTEX_MAX_RESERVE_BYTES = uint64_t(1) << 28;
+constexpr uint64_t VERTEX_MAX_RESERVE_BYTES = uint64_t(1) << 30;
 constexpr uint32_t VERTEX_MIN_BUFFER_BYTES = 0x90000;
 // New ring buffers: large enough that a busy frame's sprites go out in a
 // few draws.

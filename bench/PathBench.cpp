@@ -150,7 +150,8 @@ void BM_PathAddPoints(benchmark::State& state)
 BENCHMARK(BM_PathAddPoints)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // A trail: a point added to a smooth open path and its length read, as a
-// game drawing a trail behind an instance reads it each step.
+// game drawing a trail behind an instance reads it each step; the instance
+// weaves along at 16 pixels a step.
 void BM_SmoothTrail(benchmark::State& state)
 {
     const auto count = int32_t(state.range(0));
@@ -160,8 +161,7 @@ void BM_SmoothTrail(benchmark::State& state)
         path.SetClosed(false);
         float length = 0.0f;
         for (int32_t i = 0; i < count; ++i) {
-            const float a = float(i) * 0.05f;
-            path.AddPoint(400.0f + float(i) * std::cos(a), 300.0f + float(i) * std::sin(a), 100.0f);
+            path.AddPoint(float(i) * 16.0f, 300.0f + 100.0f * std::sin(float(i) * 0.2f), 100.0f);
             length = path.GetLength();
         }
         benchmark::DoNotOptimize(length);

@@ -148,10 +148,13 @@ TEST_F(MotionLimits, ExtremeFiniteValuesLeaveSelfFinite)
         {"gravity", {}, 3e38},
         {"gravity_direction", {}, -3e38},
     };
+    StartAt(10, 10);
     for (const Case& c : cases) {
         for (const float x : {10.0f, 3e38f, -3e38f}) {
             SCOPED_TRACE(std::string(c.what) + " from x " + std::to_string(x));
-            StartAt(x, 10);
+            self->SetPosition(x, 10);
+            self->friction = self->gravity = 0;
+            self->gravityDirection = 270;
             CallOn(self, self, "motion_set", {::Real(0), ::Real(2)});
             if (c.args.empty()) {
                 WriteReal(self, c.what, c.value);
@@ -167,11 +170,12 @@ TEST_F(MotionLimits, ExtremeFiniteValuesLeaveSelfFinite)
             EXPECT_TRUE(Finite()) << Shown();
         }
     }
-    StartAt(10, 10);
+    self->SetPosition(10, 10);
     CallOn(self, self, "move_wrap", {::Real(1), ::Real(1), ::Real(-60)});
     EXPECT_EQ(self->x, 530.0f);
     EXPECT_EQ(self->y, 370.0f);
     // A vector whose parts pass what a float's square holds keeps its length.
+    CallOn(self, self, "motion_set", {::Real(0), ::Real(0)});
     WriteReal(self, "hspeed", 3e19);
     EXPECT_FLOAT_EQ(self->speed, 3e19f);
     WriteReal(self, "vspeed", 4e19);

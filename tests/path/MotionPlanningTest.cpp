@@ -448,7 +448,7 @@ TEST_F(Planners, AWalledGoalFailsWhereItsRouteComesRound)
     const int32_t free = route->GetCount();
     EXPECT_FALSE(MP_PotentialPath(mover, route, 1220, 10, 2, 1000, TARGET_ALL, false));
     EXPECT_GT(route->GetCount(), free) << "the route reached the wall and went round it";
-    EXPECT_LT(route->GetCount(), 20000) << "against the 2^20 points of its length bound";
+    EXPECT_LT(route->GetCount(), 40000) << "against the 2^20 points of its length bound";
     EXPECT_EQ(mover->x, 0.0f);
     EXPECT_EQ(mover->y, 20.0f);
 }

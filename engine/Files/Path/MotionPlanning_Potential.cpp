@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Motion.h"
@@ -23,29 +21,31 @@ constexpr float kPotentialMaxFactor = 1000.0f;
 
 MPPotentialSettings g_PotentialSettings = {30.0f, 10.0f, 3.0f, true};
 
-// The places and headings a route reached by moving on. Each step follows
-// from nothing but the place and heading it starts from (the room stays as
-// it is while the route is planned), so a route back at one it had can only
-// go round the same way again: it fails there rather than at its length
-// bound. Places and headings are kept exactly; near ones prove nothing, as
-// honest routes go round an obstacle many times close to their old tracks
-// before they leave it.
-class Potential_Visits {
+// Whether a route has come back to a place and heading it had after a move.
+// Each step follows from nothing but the place and heading it starts from
+// (the room stays as it is while the route is planned), so such a route can
+// only go round the same way again: it fails there rather than at its length
+// bound. Places and headings are compared exactly; near ones prove nothing,
+// as honest routes go round an obstacle many times close to their old
+// tracks before they leave it. One place is kept, taken anew after runs of
+// moves that double (Brent's search for a cycle): a route going round is
+// caught within its lead-in and two rounds, at no cost to others.
+class Potential_Rounds {
 public:
     // Takes the instance's place and heading after a move; true when the
     // route had them before.
-    bool Repeated(const CInstance* instance)
+    bool CameBack(const CInstance* instance)
     {
-        const Visit visit{std::bit_cast<uint32_t>(instance->x), std::bit_cast<uint32_t>(instance->y),
-                          std::bit_cast<uint32_t>(instance->direction)};
-        if (2 * (visits.size() + 1) > slots.size())
-            Grow();
-        size_t slot = Slot(visit);
-        for (; slots[slot] >= 0; slot = (slot + 1) & (slots.size() - 1))
-            if (visits[size_t(slots[slot])] == visit)
-                return true;
-        slots[slot] = int32_t(visits.size());
-        visits.push_back(visit);
+        const Visit now{std::bit_cast<uint32_t>(instance->x), std::bit_cast<uint32_t>(instance->y),
+                        std::bit_cast<uint32_t>(instance->direction)};
+        if (kept && now == held)
+            return true;
+        if (++run >= runLimit || !kept) {
+            held = now;
+            kept = true;
+            run = 0;
+            runLimit *= 2;
+        }
         return false;
     }
 
@@ -56,27 +56,10 @@ private:
         bool operator==(const Visit&) const = default;
     };
 
-    size_t Slot(const Visit& v) const
-    {
-        uint64_t h = (uint64_t(v.x) << 32 | v.y) * 0x9E3779B97F4A7C15ull;
-        h = (h ^ (h >> 29) ^ v.direction) * 0xBF58476D1CE4E5B9ull;
-        return size_t(h ^ (h >> 32)) & (slots.size() - 1);
-    }
-
-    // Twice the slots, every visit filed again.
-    void Grow()
-    {
-        slots.assign(slots.empty() ? 64 : slots.size() * 2, -1);
-        for (size_t i = 0; i < visits.size(); ++i) {
-            size_t slot = Slot(visits[i]);
-            while (slots[slot] >= 0)
-                slot = (slot + 1) & (slots.size() - 1);
-            slots[slot] = int32_t(i);
-        }
-    }
-
-    std::vector<Visit> visits;
-    std::vector<int32_t> slots;  // indexes into visits; -1 empty
+    Visit held{};
+    bool kept = false;
+    int64_t run = 0;
+    int64_t runLimit = 1;
 };
 
 // An angle in [0, 360), reduced as the direction's setter reduces it: a
@@ -170,7 +153,7 @@ bool MP_PotentialPath(CInstance* instance, CPath* path, float goalX, float goalY
     const MPSaved saved = MPPlanner_Save(instance);
     const float maxLength = MPPlanner_Distance(instance, goalX, goalY) * std::min(factor, kPotentialMaxFactor);
     MPPlanner_StartPath(path, instance);
-    Potential_Visits visits;
+    Potential_Rounds rounds;
     int32_t stalled = 0;
     float lastLength = 0.0f;
     bool success = false;
@@ -198,7 +181,7 @@ bool MP_PotentialPath(CInstance* instance, CPath* path, float goalX, float goalY
         if (length > lastLength) {
             lastLength = length;
             stalled = 0;
-            if (visits.Repeated(instance))
+            if (rounds.CameBack(instance))
                 break;
             continue;
         }

@@ -118,6 +118,13 @@ TEST_F(MotionLimits, MotionVariablesRefuseValuesThatAreNotFinite)
             EXPECT_EQ(self->speed, 2.0f);
         }
     }
+    // Speeds that are not numbers, as a loaded state may hold them, are
+    // mended by finite ones.
+    self->hspeed = self->vspeed = NAN;
+    WriteReal(self, "hspeed", 0);
+    WriteReal(self, "vspeed", 1);
+    EXPECT_TRUE(Finite()) << Shown();
+    EXPECT_EQ(self->speed, 1.0f);
     EXPECT_TRUE(errors.Messages().empty());
 }
 

@@ -45,10 +45,18 @@ bool Variable_Set_y(CInstance* instance, int32_t, const RValue* value)
     return true;
 }
 
+// A finite part of the motion vector, unless it makes the vector longer than
+// the floats with the other part; beside another part that is not a number
+// (from a loaded state) it is taken, to mend the vector.
+bool Variable_SpeedPartFits(float part, float other)
+{
+    return std::isfinite(part) && (!std::isfinite(other) || Motion_VectorFinite(part, other));
+}
+
 bool Variable_Set_hspeed(CInstance* instance, int32_t, const RValue* value)
 {
     const float h = float(Variable_Real(value));
-    if (Motion_VectorFinite(h, instance->vspeed))
+    if (Variable_SpeedPartFits(h, instance->vspeed))
         instance->SetHSpeed(h);
     return true;
 }
@@ -56,7 +64,7 @@ bool Variable_Set_hspeed(CInstance* instance, int32_t, const RValue* value)
 bool Variable_Set_vspeed(CInstance* instance, int32_t, const RValue* value)
 {
     const float v = float(Variable_Real(value));
-    if (Motion_VectorFinite(instance->hspeed, v))
+    if (Variable_SpeedPartFits(v, instance->hspeed))
         instance->SetVSpeed(v);
     return true;
 }

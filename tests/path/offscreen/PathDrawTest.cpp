@@ -2,6 +2,8 @@
 // writer-made path drawn one vertex every 4 pixels, stopping a step short of
 // its end, where it lies or moved to start at a point; very long paths with a
 // bounded strip; grid cells red and green.
+#include <iterator>
+
 #include "Files/Function/Game/Game_Register.h"
 #include "Files/Function/Graphics/Graphics_Register.h"
 #include "Files/Graphics/Graphics_Draw.h"
@@ -124,7 +126,7 @@ TEST_F(PathDraws, VeryLongPathsDrawWithABoundedStrip)
         GTEST_SKIP() << "no software OpenGL 4.5 core device (EGL with Mesa's llvmpipe)";
     const struct {
         const char* name;
-        std::vector<float> xs;  // along row 5.5; the zigzag when empty
+        std::vector<float> xs;  // along its own row; the zigzag when empty
         bool closed;
     } paths[] = {
         {"2^28 vertices and more", {0, 5.4e8f}, true},
@@ -133,28 +135,33 @@ TEST_F(PathDraws, VeryLongPathsDrawWithABoundedStrip)
         {"2e6 pixels", {0, 1e6f}, true},
         {"2e8 pixels", {0, 1e8f}, true},
     };
-    for (const auto& p : paths) {
-        SCOPED_TRACE(p.name);
-        int32_t reserved = -1;
-        DrawWith([&] {
+    std::vector<int32_t> reserved;
+    DrawWith([&] {
+        for (size_t row = 0; row < std::size(paths); ++row) {
+            const float y = float(row * 3 + 1) + 0.5f;
             const int32_t index = Path_Add();
             CPath* path = Path_Get(index);
-            path->SetClosed(p.closed);
-            if (p.xs.empty()) {
+            path->SetClosed(paths[row].closed);
+            if (paths[row].xs.empty()) {
                 for (int32_t i = 0; i < 1000000; ++i)
-                    path->AddPoint(i % 2 ? 1100.0f : 0.0f, 5.5f, 100.0f);
+                    path->AddPoint(i % 2 ? 1100.0f : 0.0f, y, 100.0f);
             } else {
-                for (const float x : p.xs)
-                    path->AddPoint(x, 5.5f, 100.0f);
+                for (const float x : paths[row].xs)
+                    path->AddPoint(x, y, 100.0f);
             }
             VertexBuilder_Flush();
             Call("draw_path", {Real(index), Real(0), Real(0), Real(1)});
-            reserved = g_VertexBatch.count;
+            reserved.push_back(g_VertexBatch.count);
             VertexBuilder_Flush();
-        });
-        EXPECT_GT(reserved, 1000);
-        EXPECT_LE(reserved, (1 << 18) + 1);
-        EXPECT_GE(RedColumns(ApplicationSurface(), 5).size(), 40u);
+        }
+    });
+    const Pixels pixels = ApplicationSurface();
+    ASSERT_EQ(reserved.size(), std::size(paths));
+    for (size_t row = 0; row < std::size(paths); ++row) {
+        SCOPED_TRACE(paths[row].name);
+        EXPECT_GT(reserved[row], 1000);
+        EXPECT_LE(reserved[row], (1 << 18) + 1);
+        EXPECT_GE(RedColumns(pixels, int32_t(row * 3 + 1)).size(), 40u);
     }
 }
 

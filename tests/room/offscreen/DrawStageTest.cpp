@@ -171,13 +171,18 @@ TEST_F(DrawStage, PortsAtTheEndsOfTheIntRangeKeepFinitePortScales)
         {most, 0, 1, 16, true},    {least, 0, most, 16, true}, {least, least, -1, -1, false},
         {0, 0, 0, 16, false},      {most, most, 0, 0, false},  {least, 0, least, 16, false},
     };
+    lxdata::RoomDesc room = ColouredRoom(16, 16, kGreen);
+    room.flags = 1;
+    room.views = {View(0, 0, 16, 16, 0, 0, 16, 16)};
+    StartGame(HeaderOfSize(16, 16), {}, {room});
     for (const auto& p : ports) {
         SCOPED_TRACE(std::to_string(p.xport) + " " + std::to_string(p.yport) + " " + std::to_string(p.wport) + " " +
                      std::to_string(p.hport));
-        lxdata::RoomDesc room = ColouredRoom(16, 16, kGreen);
-        room.flags = 1;
-        room.views = {View(0, 0, 16, 16, p.xport, p.yport, p.wport, p.hport)};
-        StartGame(HeaderOfSize(16, 16), {}, {room});
+        RoomView& view = Room_Current->views[0];
+        view.xport = p.xport;
+        view.yport = p.yport;
+        view.wport = p.wport;
+        view.hport = p.hport;
         DrawRoom();
         EXPECT_TRUE(std::isfinite(g_DrawStage.portScaleX) && std::isfinite(g_DrawStage.portScaleY))
             << g_DrawStage.portScaleX << " " << g_DrawStage.portScaleY;

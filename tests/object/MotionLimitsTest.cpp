@@ -208,26 +208,26 @@ TEST_F(MotionLimits, ContactWalksWithNothingAheadEndAtOnce)
     };
     const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (const int32_t crowd : {0, 1000}) {
-        SCOPED_TRACE(crowd);
-        EXPECT_EXIT(
-            {
-                alarm(kContactTimeLimit);
-                StartAt(0, 0);
+    EXPECT_EXIT(
+        {
+            alarm(kContactTimeLimit);
+            StartAt(0, 0);
+            for (const int32_t crowd : {0, 1000}) {
                 Crowd(1, crowd / 2);
                 Crowd(2, crowd / 2);
                 for (const auto& w : walks) {
                     self->SetPosition(0, 0);
                     CallOn(self, self, w.builtin, {::Real(w.direction), ::Real(w.distance)});
                     const double away = std::hypot(double(self->x), double(self->y));
-                    fprintf(stderr, "%s %g: %s\n", w.builtin, w.direction,
+                    fprintf(stderr, "%d %s %g: %s\n", crowd, w.builtin, w.direction,
                             Finite() && away >= 1e6 ? "far" : Shown().c_str());
                 }
-                _exit(0);
-            },
-            ::testing::ExitedWithCode(0),
-            "move_contact_all 0: far\n.*0: far\n.*90: far\n.*45: far\n.*0: far\nmove_contact_solid 0: far");
-    }
+            }
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0),
+        "0 move_contact_all 0: far\n.*0: far\n.*90: far\n.*45: far\n.*0: far\n0 move_contact_solid 0: far\n"
+        "1000 move_contact_all 0: far\n.*0: far\n.*90: far\n.*45: far\n.*0: far\n1000 move_contact_solid 0: far");
     GTEST_FLAG_SET(death_test_style, style);
 }
 

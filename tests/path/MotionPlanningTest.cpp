@@ -375,20 +375,20 @@ TEST_F(Planners, PotentialPlannersEndWhateverDirectionALoadGave)
     EXPECT_EQ(loaded->direction, 270.0f);
     EXPECT_EQ(PotentialOutcomes(loaded, path), set270);
 
+    for (const float direction : {INFINITY, -INFINITY, 1e10f})
+        EXPECT_EQ(loadedWith(direction)->direction, direction) << "the load keeps what the stream holds";
     const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (const float direction : {INFINITY, -INFINITY, 1e10f}) {
-        SCOPED_TRACE(direction);
-        CInstance* far = loadedWith(direction);
-        EXPECT_EQ(far->direction, direction) << "the load keeps what the stream holds";
-        EXPECT_EXIT(
-            {
-                alarm(kLoadedPlanTimeLimit);
-                fprintf(stderr, "%s\n", PotentialOutcomes(far, path).c_str());
-                _exit(0);
-            },
-            ::testing::ExitedWithCode(0), "mp_potential_path [01] points");
-    }
+    EXPECT_EXIT(
+        {
+            alarm(kLoadedPlanTimeLimit);
+            for (const float direction : {INFINITY, -INFINITY, 1e10f})
+                fprintf(stderr, "%g: %s\n", direction, PotentialOutcomes(loadedWith(direction), path).c_str());
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0),
+        "inf: .*mp_potential_path [01] points.*\n-inf: .*mp_potential_path [01] points.*\n1e\\+10: .*"
+        "mp_potential_path [01] points");
     GTEST_FLAG_SET(death_test_style, style);
 }
 

@@ -131,7 +131,7 @@ TEST_F(PathDraws, VeryLongPathsDrawWithABoundedStrip)
     } paths[] = {
         {"2^28 vertices and more", {0, 5.4e8f}, true},
         {"past the floats' integers", {0, 1e9f}, true},
-        {"zigzag of a million points", {}, false},
+        {"zigzag 1.1e9 pixels long", {}, false},
         {"2e6 pixels", {0, 1e6f}, true},
         {"2e8 pixels", {0, 1e8f}, true},
     };
@@ -143,8 +143,8 @@ TEST_F(PathDraws, VeryLongPathsDrawWithABoundedStrip)
             CPath* path = Path_Get(index);
             path->SetClosed(paths[row].closed);
             if (paths[row].xs.empty()) {
-                for (int32_t i = 0; i < 1000000; ++i)
-                    path->AddPoint(i % 2 ? 1100.0f : 0.0f, y, 100.0f);
+                for (int32_t i = 0; i < 250000; ++i)
+                    path->AddPoint(i % 2 ? 4400.0f : 0.0f, y, 100.0f);
             } else {
                 for (const float x : paths[row].xs)
                     path->AddPoint(x, y, 100.0f);

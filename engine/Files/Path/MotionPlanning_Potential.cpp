@@ -67,6 +67,8 @@ private:
 // once. Repeated turns of 360 gave the same for every angle they ended on.
 float Potential_Reduced(float degrees)
 {
+    if (degrees >= 0.0f && degrees < 360.0f)
+        return degrees;
     float reduced = std::fmod(degrees, 360.0f);
     if (reduced < 0.0f)
         reduced += 360.0f;

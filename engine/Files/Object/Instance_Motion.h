@@ -49,6 +49,9 @@ inline bool Motion_Finite(std::initializer_list<float> values)
 // vector whose length passes the floats is refused as one that is not finite.
 inline bool Motion_VectorFinite(float h, float v)
 {
+    // Parts far below the floats' end need no length worked out.
+    if (std::fabs(h) < 1e18f && std::fabs(v) < 1e18f)
+        return true;
     return std::isfinite(h) && std::isfinite(v) && std::hypot(double(h), double(v)) <= double(FLT_MAX);
 }
 

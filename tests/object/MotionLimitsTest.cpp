@@ -13,6 +13,7 @@
 
 #include "Files/Collision/Collision_Query.h"
 #include "Files/Object/Instance_Commands.h"
+#include "Files/Object/Instance_Lists.h"
 #include "Files/Run/Run_Step.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
@@ -289,6 +290,22 @@ TEST_F(MotionLimits, ContactWalksStopAtWhatTheyMeet)
         EXPECT_EQ(self->y, expected.y);
         EXPECT_NEAR(self->x, w.x, 4);
         EXPECT_NEAR(self->y, w.y, 4);
+    }
+}
+
+// A wall brought back in the step that walks, still on the room's list of
+// the deactivated until the step ends, stops long walks as any wall does.
+TEST_F(MotionLimits, AWallActivatedInTheWalksStepStopsIt)
+{
+    for (const char* builtin : {"move_contact_solid", "move_contact_all"}) {
+        SCOPED_TRACE(builtin);
+        StartAt(0, 0, {Placed(1, 100002, 3004, 0)});
+        Call("instance_deactivate_object", {::Real(1)});
+        UpdateActiveLists();
+        Call("instance_activate_object", {::Real(1)});
+        CallOn(self, self, builtin, {::Real(0), ::Real(1e12)});
+        EXPECT_EQ(self->x, 3000.0f);
+        EXPECT_EQ(self->y, 0.0f);
     }
 }
 

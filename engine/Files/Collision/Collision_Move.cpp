@@ -133,7 +133,9 @@ bool ContactBox_Clear(float low, float high, float d, float otherLow, float othe
 
 // What a walk of self's box along (dx, dy) could still meet: the box around
 // every candidate of the place test that is not already behind the walk or
-// beside it. None when nothing lies ahead.
+// beside it. None when nothing lies ahead. The deactivated list is searched
+// too: an instance activated in this step stays there until the step ends,
+// while the place tests already meet it.
 struct ContactReach {
     float x0, y0;  // where self stood when the boxes were taken
     ContactBox self;
@@ -143,18 +145,25 @@ struct ContactReach {
     ContactReach(CInstance* instance, float dx, float dy, bool againstAll)
         : x0(instance->x), y0(instance->y), self(ContactBox_Of(instance))
     {
-        for (CInstance* c = Room_Current ? Room_Current->activeHead : nullptr; c; c = c->nextInstance) {
-            if (c == instance || !c->IsLive() || (!againstAll && !(c->instanceFlags & INSTANCE_FLAG_SOLID)))
-                continue;
-            const ContactBox box = ContactBox_Of(c);
-            // A box with a NaN meets nothing.
-            if (std::isnan(box.left) || std::isnan(box.top) || std::isnan(box.right) || std::isnan(box.bottom))
-                continue;
-            if (ContactBox_Clear(self.left, self.right, dx, box.left, box.right) ||
-                ContactBox_Clear(self.top, self.bottom, dy, box.top, box.bottom))
-                continue;
-            Take(box);
+        if (!Room_Current)
+            return;
+        for (CInstance* head : {Room_Current->activeHead, Room_Current->inactiveHead}) {
+            for (CInstance* c = head; c; c = c->nextInstance) {
+                if (c != instance && c->IsLive() && (againstAll || (c->instanceFlags & INSTANCE_FLAG_SOLID)))
+                    Consider(ContactBox_Of(c), dx, dy);
+            }
         }
+    }
+
+    void Consider(const ContactBox& box, float dx, float dy)
+    {
+        // A box with a NaN meets nothing.
+        if (std::isnan(box.left) || std::isnan(box.top) || std::isnan(box.right) || std::isnan(box.bottom))
+            return;
+        if (ContactBox_Clear(self.left, self.right, dx, box.left, box.right) ||
+            ContactBox_Clear(self.top, self.bottom, dy, box.top, box.bottom))
+            return;
+        Take(box);
     }
 
     void Take(const ContactBox& box)

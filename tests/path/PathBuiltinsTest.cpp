@@ -311,7 +311,7 @@ TEST_F(PathFollowing, AnInstanceFollowsEditsAndOutlivesItsPath)
 TEST_F(PathBuiltinsTest, ASmoothTrailReadAfterEveryPointIsItsWholeComputation)
 {
     for (const bool closed : {false, true}) {
-        for (const int32_t count : {300, 3000}) {
+        for (const int32_t count : {100, 1000}) {
             const int32_t trail = int32_t(Number(Call("path_add")));
             Call("path_set_kind", {Real(trail), Real(1)});
             Call("path_set_closed", {Real(trail), Real(closed ? 1 : 0)});

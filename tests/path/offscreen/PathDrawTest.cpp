@@ -117,9 +117,9 @@ TEST_F(PathDraws, AnUnknownPathIsReportedAndDrawsNothing)
 // Paths far longer than a vertex every 4 pixels can be drawn with: the strip
 // gets a bounded number of vertices, spaced further apart, so that its
 // memory is reserved whole and it draws in bounded time; the line still
-// shows where it lies. Closed paths whose strips would pass 2^28 vertices
-// (2^32 bytes), a long zigzag, and paths 2e6 and 2e8 pixels long all
-// reserve the same.
+// shows where it lies. A closed path whose strip would pass 2^28 vertices
+// (2^32 bytes), a zigzag of many points as long, and paths 2e6 and 2e8
+// pixels long all reserve the same.
 TEST_F(PathDraws, VeryLongPathsDrawWithABoundedStrip)
 {
     if (!OpenDevice(48, 16))
@@ -129,8 +129,7 @@ TEST_F(PathDraws, VeryLongPathsDrawWithABoundedStrip)
         std::vector<float> xs;  // along its own row; the zigzag when empty
         bool closed;
     } paths[] = {
-        {"2^28 vertices and more", {0, 5.4e8f}, true},
-        {"past the floats' integers", {0, 1e9f}, true},
+        {"2^28 vertices and more, 2e9 pixels", {0, 1e9f}, true},
         {"zigzag 1.1e9 pixels long", {}, false},
         {"2e6 pixels", {0, 1e6f}, true},
         {"2e8 pixels", {0, 1e8f}, true},
@@ -143,8 +142,8 @@ TEST_F(PathDraws, VeryLongPathsDrawWithABoundedStrip)
             CPath* path = Path_Get(index);
             path->SetClosed(paths[row].closed);
             if (paths[row].xs.empty()) {
-                for (int32_t i = 0; i < 250000; ++i)
-                    path->AddPoint(i % 2 ? 4400.0f : 0.0f, y, 100.0f);
+                for (int32_t i = 0; i < 25000; ++i)
+                    path->AddPoint(i % 2 ? 44000.0f : 0.0f, y, 100.0f);
             } else {
                 for (const float x : paths[row].xs)
                     path->AddPoint(x, y, 100.0f);

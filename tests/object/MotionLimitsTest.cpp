@@ -17,6 +17,7 @@
 #include "Files/Run/Run_Step.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
+#include "Lumbrix/FrameState.h"
 #include "tests/support/GameFnsTestSupport.h"
 #include "tests/support/VariablesTestSupport.h"
 
@@ -293,19 +294,35 @@ TEST_F(MotionLimits, ContactWalksStopAtWhatTheyMeet)
     }
 }
 
-// A wall brought back in the step that walks, still on the room's list of
-// the deactivated until the step ends, stops long walks as any wall does.
-TEST_F(MotionLimits, AWallActivatedInTheWalksStepStopsIt)
+// A wall whose activation changes in the step that walks stays on its old
+// list until the step ends. Brought back, it stops long walks as any wall
+// does; sent away, it still stops the walk where the place test meets it,
+// as the place free test of a rollback session does.
+TEST_F(MotionLimits, AWallActivatedOrDeactivatedInTheWalksStepActsAsThePlaceTests)
 {
-    for (const char* builtin : {"move_contact_solid", "move_contact_all"}) {
-        SCOPED_TRACE(builtin);
-        StartAt(0, 0, {Placed(1, 100002, 3004, 0)});
-        Call("instance_deactivate_object", {::Real(1)});
-        UpdateActiveLists();
-        Call("instance_activate_object", {::Real(1)});
-        CallOn(self, self, builtin, {::Real(0), ::Real(1e12)});
-        EXPECT_EQ(self->x, 3000.0f);
-        EXPECT_EQ(self->y, 0.0f);
+    for (const bool rollback : {false, true}) {
+        for (const char* builtin : {"move_contact_solid", "move_contact_all"}) {
+            SCOPED_TRACE(std::string(builtin) + (rollback ? " in a rollback session" : ""));
+            StartAt(0, 0, {Placed(1, 100002, 3004, 0)});
+            Call("instance_deactivate_object", {::Real(1)});
+            UpdateActiveLists();
+            Call("instance_activate_object", {::Real(1)});
+            CallOn(self, self, builtin, {::Real(0), ::Real(1e12)});
+            EXPECT_EQ(self->x, 3000.0f);
+            EXPECT_EQ(self->y, 0.0f);
+
+            UpdateActiveLists();
+            Run_SetRollbackActive(rollback);
+            Call("instance_deactivate_object", {::Real(1)});
+            self->SetPosition(0, 0);
+            CallOn(self, self, builtin, {::Real(0), ::Real(1e12)});
+            Run_SetRollbackActive(false);
+            if (rollback && std::string(builtin) == "move_contact_solid")
+                EXPECT_EQ(self->x, 3000.0f);
+            else
+                EXPECT_GT(self->x, 1e6f);
+            EXPECT_EQ(self->y, 0.0f);
+        }
     }
 }
 

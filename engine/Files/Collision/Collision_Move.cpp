@@ -131,11 +131,21 @@ bool ContactBox_Clear(float low, float high, float d, float otherLow, float othe
         (d <= 0.0f && otherLow - ContactBox_Margin(otherLow, high) > high);
 }
 
+// Whether any place test of a walk may meet the instance. An instance whose
+// activation changed in this step stays on its old list until the step
+// ends: the tree's tests meet one activated, and a rollback session's place
+// free test, walking the active list, one deactivated.
+bool ContactCandidate(const CInstance* c, bool active, bool againstAll)
+{
+    constexpr uint32_t kNeverMeets = INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DESTROY_DEFERRED;
+    if ((c->instanceFlags & kNeverMeets) || (!active && !c->IsLive()))
+        return false;
+    return againstAll || (c->instanceFlags & INSTANCE_FLAG_SOLID);
+}
+
 // What a walk of self's box along (dx, dy) could still meet: the box around
-// every candidate of the place test that is not already behind the walk or
-// beside it. None when nothing lies ahead. The deactivated list is searched
-// too: an instance activated in this step stays there until the step ends,
-// while the place tests already meet it.
+// every candidate of the place tests that is not already behind the walk or
+// beside it. None when nothing lies ahead.
 struct ContactReach {
     float x0, y0;  // where self stood when the boxes were taken
     ContactBox self;
@@ -147,9 +157,10 @@ struct ContactReach {
     {
         if (!Room_Current)
             return;
-        for (CInstance* head : {Room_Current->activeHead, Room_Current->inactiveHead}) {
-            for (CInstance* c = head; c; c = c->nextInstance) {
-                if (c != instance && c->IsLive() && (againstAll || (c->instanceFlags & INSTANCE_FLAG_SOLID)))
+        for (const bool active : {true, false}) {
+            for (CInstance* c = active ? Room_Current->activeHead : Room_Current->inactiveHead; c;
+                 c = c->nextInstance) {
+                if (c != instance && ContactCandidate(c, active, againstAll))
                     Consider(ContactBox_Of(c), dx, dy);
             }
         }

@@ -279,11 +279,14 @@ TEST_F(MotionLimits, ContactWalksStopAtWhatTheyMeet)
         // A box beside the line, past which the walk ends.
         {"move_contact_all", 1, 3000, 10, 0, 5000, 5000, 0},
     };
+    // The wall and the post; the one not in the way waits beside every walk.
+    StartAt(0, 0, {Placed(1, 100002), Placed(2, 100003)});
     for (const auto& w : walks) {
         SCOPED_TRACE(std::string(w.builtin) + " " + std::to_string(w.direction) + " to " + std::to_string(w.wallX) +
                      "," + std::to_string(w.wallY));
-        StartAt(0, 0, {Placed(w.object, 100002)});
-        Instance_FindById(100002)->SetPosition(w.wallX, w.wallY);
+        self->SetPosition(0, 0);
+        Instance_FindById(100002)->SetPosition(w.object == 1 ? w.wallX : 1e7f, w.object == 1 ? w.wallY : 1e7f);
+        Instance_FindById(100003)->SetPosition(w.object == 2 ? w.wallX : 1e7f, w.object == 2 ? w.wallY : 1e7f);
         const bool againstAll = std::string(w.builtin) == "move_contact_all";
         const ContactReference expected = WalkedByHand(self, w.direction, w.distance, againstAll);
         CallOn(self, self, w.builtin, {::Real(w.direction), ::Real(w.distance)});

@@ -4,15 +4,19 @@
 //   one instance in the room (16.7M calls);
 // - position_meeting, collision_rectangle and place_meeting through the
 //   collision tree among 10k instances, in ns per query;
-// - a collision pass over 10k moving instances with collision events.
+// - a collision pass over 10k moving instances with collision events;
+// - move_contact_all with no limit and nothing ahead, against a walk of
+//   10,000 pixels to a wall, one pixel at a time (within 10x of it).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Collision/Collision_Events.h"
+#include "Files/Collision/Collision_Move.h"
 #include "Files/Function/Game/Game_DirectCalls.h"
 #include "Files/Function/Game/Game_Register.h"
 #include "Files/Object/Event_Dispatch.h"
@@ -232,6 +236,37 @@ void BM_CollisionPassWithMovingInstances(benchmark::State& state)
     state.counters["events"] = benchmark::Counter(double(g_Hits), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_CollisionPassWithMovingInstances)->Unit(benchmark::kMillisecond);
+
+// A 4 x 4 block at (0, 0) walking right; a wall of the same block at x
+// 10,004, or none.
+void MoveContact(benchmark::State& state, bool wall, float maxDistance)
+{
+    const int32_t object = World();
+    Bench_ClearRoom();
+    const std::vector<uint32_t> block(16, 0xFF0000FFu);
+    const int32_t sprite = SpriteFrom(block, 4, 4, false);
+    CInstance* self = Command_CreateInstanceDepth(object, 0.0f, 0.0f, 0, nullptr, nullptr);
+    self->SetSpriteIndex(sprite);
+    if (wall)
+        Command_CreateInstanceDepth(object, 10004.0f, 0.0f, 0, nullptr, nullptr)->SetSpriteIndex(sprite);
+    for (auto _ : state) {
+        self->SetPosition(0.0f, 0.0f);
+        Command_MoveContact(self, 0.0f, maxDistance, true);
+    }
+    state.counters["x"] = self->x;
+}
+
+void BM_MoveContactNothingAhead(benchmark::State& state)
+{
+    MoveContact(state, false, INFINITY);
+}
+BENCHMARK(BM_MoveContactNothingAhead)->Unit(benchmark::kMillisecond);
+
+void BM_MoveContactToAWall(benchmark::State& state)
+{
+    MoveContact(state, true, 20000.0f);
+}
+BENCHMARK(BM_MoveContactToAWall)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,7 +4,9 @@
 // window, one pixel read back so that the frame's drawing is finished
 // inside the timing; and the same room with nothing drawn, the stage's own
 // cost. RenderBench gives the renderer's quads against a hand-written GL
-// loop, the reference for the sprites' share.
+// loop, the reference for the sprites' share. And draw_path of straight
+// paths 2e6 and 2e8 pixels long across the window, whose strips are bounded:
+// the longer should draw within 5x of the shorter.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -17,7 +19,9 @@
 #include "Files/Function/Function_Families.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/Graphics_API/WinMetro/PixelsM.h"
+#include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
 #include "Files/Object/Instance.h"
+#include "Files/Path/Path.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Draw.h"
 
@@ -176,8 +180,31 @@ void BM_DrawRoomHidden(benchmark::State& state)
         instance->instanceFlags |= INSTANCE_FLAG_VISIBLE;
 }
 
+// A two-point open path of the length given, along the window's middle row,
+// drawn and flushed each frame.
+void BM_DrawPath(benchmark::State& state)
+{
+    static const bool started = StartGame();
+    if (!started) {
+        state.SkipWithError("no software OpenGL 4.5 core device, or the game did not load");
+        return;
+    }
+    CPath path;
+    path.SetClosed(false);
+    path.AddPoint(0.0f, float(kHeight / 2), 100.0f);
+    path.AddPoint(float(state.range(0)), float(kHeight / 2), 100.0f);
+    for (auto _ : state) {
+        Start_Frame();
+        path.Draw(0.0f, 0.0f, true);
+        VertexBuilder_Flush();
+        End_Frame(false);
+        benchmark::DoNotOptimize(GR_D3D_GetScreenPixel(0, 0));
+    }
+}
+
 BENCHMARK(BM_DrawRoom)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DrawRoomHidden)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DrawPath)->Arg(2000000)->Arg(200000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

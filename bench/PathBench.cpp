@@ -2,14 +2,18 @@
 // corner with diagonals, next to a breadth-first search of the Boost Graph
 // Library over the same 8-connected grid graph (built once, outside the
 // timed loop); positions along a long smooth path; smooth paths of 10^4
-// and 10^5 points built a point at a time, then read once; and potential
-// routes of 3,000 and 30,000 steps through a free room, whose cost should
-// grow with the steps alone.
+// and 10^5 points built a point at a time, then read once; smooth trails of
+// 10^3 and 10^4 points read after every point, whose cost should grow with
+// the points (within 15x for 10x); potential routes of 3,000 and 30,000
+// steps through a free room, whose cost should grow with the steps alone;
+// and a potential route 1,200 pixels to a goal inside a 40 x 40 wall, which
+// should fail within 20x of the time a free route as far takes.
 #include <benchmark/benchmark.h>
 
 #include <boost/graph/breadth_first_search.hpp>
 #include <boost/graph/compressed_sparse_row_graph.hpp>
 #include <boost/graph/visitors.hpp>
+#include <cmath>
 #include <random>
 #include <utility>
 #include <vector>
@@ -144,6 +148,61 @@ void BM_PathAddPoints(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * count);
 }
 BENCHMARK(BM_PathAddPoints)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A trail: a point added to a smooth open path and its length read, as a
+// game drawing a trail behind an instance reads it each step; the instance
+// weaves along at 16 pixels a step.
+void BM_SmoothTrail(benchmark::State& state)
+{
+    const auto count = int32_t(state.range(0));
+    for (auto _ : state) {
+        CPath path;
+        path.SetKind(PATH_KIND_SMOOTH);
+        path.SetClosed(false);
+        float length = 0.0f;
+        for (int32_t i = 0; i < count; ++i) {
+            path.AddPoint(float(i) * 16.0f, 300.0f + 100.0f * std::sin(float(i) * 0.2f), 100.0f);
+            length = path.GetLength();
+        }
+        benchmark::DoNotOptimize(length);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * count);
+}
+BENCHMARK(BM_SmoothTrail)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A 40 x 40 wall at (1200, 0) that a 4 x 4 mover may not overlap, through
+// the planners' place test.
+bool OutsideTheWall(CInstance*, float x, float y, int32_t, bool)
+{
+    return x + 4.0f <= 1200.0f || x >= 1240.0f || y + 4.0f <= 0.0f || y >= 40.0f;
+}
+
+// Step 1, factor 1000 (the most): to the wall's middle, where the route goes
+// round the wall and fails, or to a free goal as far.
+void PotentialAroundTheWall(benchmark::State& state, float goalX, float goalY, bool found)
+{
+    static CInstance* mover = new CInstance(0.0f, 20.0f, 100002, -1, false);
+    MP_SetFreeTest(OutsideTheWall);
+    CPath path;
+    for (auto _ : state) {
+        if (MP_PotentialPath(mover, &path, goalX, goalY, 1.0f, 1000.0f, TARGET_ALL, false) != found)
+            state.SkipWithError("unexpected route");
+    }
+    MP_SetFreeTest(nullptr);
+    state.counters["points"] = path.GetCount();
+}
+
+void BM_PotentialWalledGoal(benchmark::State& state)
+{
+    PotentialAroundTheWall(state, 1220.0f, 20.0f, false);
+}
+BENCHMARK(BM_PotentialWalledGoal)->Unit(benchmark::kMillisecond);
+
+void BM_PotentialFreeRoute(benchmark::State& state)
+{
+    PotentialAroundTheWall(state, 1180.0f, -200.0f, true);
+}
+BENCHMARK(BM_PotentialFreeRoute)->Unit(benchmark::kMillisecond);
 
 // Step 1 towards a goal straight ahead, factor 2: one point per step, the
 // route's length read after each.

@@ -156,6 +156,31 @@ TEST_F(EngineBatchTest, RingWrapsKeepEveryQuadInOrder)
     }
 }
 
+// A reservation whose bytes pass what the batch takes, 2^32 and more (where
+// a 32-bit size wraps) or a count below 0, is refused with nothing
+// reserved; the batch then draws as before, in the ring and from memory.
+TEST_F(EngineBatchTest, ReservationsPastTheBatchAreRefused)
+{
+    D3DTexture* white = MakeTexture(1, 1, {0xFFFFFFFF});
+    for (const bool toRing : {true, false}) {
+        SCOPED_TRACE(toRing ? "written into the ring" : "copied from memory");
+        BatchWriting writing(toRing, VERTEX_MIN_BUFFER_BYTES);
+        GR_D3D_Clear(Rgba(0, 0, 0), 1.0f, GR_CLEAR_COLOUR);
+        VertexBuilder_Flush();
+        DrawQuad(white, 0, 0, 16, 32, Rgba(0, 0, 200));
+        const int32_t past = int32_t(VERTEX_MAX_RESERVE_BYTES / VFORMAT_COLOUR) + 1;
+        for (const int32_t count : {past, 268435457, 500000001, INT32_MAX, -1}) {
+            SCOPED_TRACE(count);
+            EXPECT_EQ(VertexBuilder_Allocate(PRIM_LINESTRIP, nullptr, VFORMAT_COLOUR, count), nullptr);
+            EXPECT_EQ(g_VertexBatch.count, 0);
+        }
+        DrawQuad(white, 16, 0, 32, 32, Rgba(0, 0, 200));
+        VertexBuilder_Flush();
+        const std::vector<uint32_t> pixels = ReadScreen();
+        EXPECT_EQ(std::count(pixels.begin(), pixels.end(), Rgba(0, 0, 200)), kWidth * kHeight);
+    }
+}
+
 TEST_F(EngineBatchTest, AnOpenBatchOutlivesTheRingBeingRebuilt)
 {
     D3DTexture* white = MakeTexture(1, 1, {0xFFFFFFFF});

@@ -3,12 +3,17 @@
 // the mp_ builtins.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <deque>
+#include <iterator>
 #include <random>
 #include <string>
 
+#include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Function/Resource/Resource_Register.h"
 #include "Files/Object/InstanceTarget.h"
 #include "Files/Path/MotionPlanning.h"
@@ -16,6 +21,7 @@
 #include "Files/Path/Path.h"
 #include "Files/Path/Path_Load.h"
 #include "Files/Path/Path_Table.h"
+#include "Files/Run/Game_Save.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "Files/Support/DS/Support_DS.h"
@@ -290,6 +296,198 @@ TEST_F(Planners, PathPlannersAlwaysEndWithBoundedRoutes)
 bool FreeEverywhere(CInstance*, float, float, int32_t, bool)
 {
     return true;
+}
+
+// The stream game_save_buffer writes, and the state of one loaded in its place.
+std::vector<uint8_t> SavedPlannerStream()
+{
+    const int32_t handle = Buffer_Create(256, BUFFER_GROW, 1);
+    Call("game_save_buffer", {Real(handle)});
+    const IBuffer* buffer = Buffer_Get(handle);
+    std::vector<uint8_t> bytes(buffer->data, buffer->data + buffer->cursor);
+    Buffer_Free(handle);
+    return bytes;
+}
+
+bool LoadPlannerStream(const std::vector<uint8_t>& bytes)
+{
+    const int32_t handle = Buffer_Create(int32_t(bytes.size()), BUFFER_GROW, 1);
+    Buffer_Get(handle)->WriteBytes(bytes.data(), 1, int32_t(bytes.size()));
+    Call("game_load_buffer", {Real(handle)});
+    const bool loaded = Game_ProcessQueuedLoad();
+    Buffer_Free(handle);
+    return loaded;
+}
+
+// What each potential planner makes of a goal behind a wall: results, where
+// the step left the mover, the route's points.
+std::string PotentialOutcomes(CInstance* mover, int32_t path)
+{
+    const float x = mover->x, y = mover->y, direction = mover->direction;
+    std::string shown;
+    for (const char* step : {"mp_potential_step", "mp_potential_step_object"}) {
+        mover->SetPosition(x, y);
+        mover->direction = direction;
+        const double result = Number(CallOn(mover, nullptr, step, {Real(60), Real(2), Real(2), Real(1)}));
+        shown += std::string(step) + " " + std::to_string(int(result)) + " at " + std::to_string(mover->x) + "," +
+            std::to_string(mover->y) + " heading " + std::to_string(mover->direction) + "; ";
+    }
+    mover->SetPosition(x, y);
+    mover->direction = direction;
+    const double result = Number(
+        CallOn(mover, nullptr, "mp_potential_path", {Real(path), Real(60), Real(2), Real(2), Real(4), Real(0)}));
+    const CPath& route = *Path_Get(path);
+    shown += "mp_potential_path " + std::to_string(int(result)) + " points " + std::to_string(route.GetCount());
+    for (int32_t i = 0; i < route.GetCount(); ++i)
+        shown += " " + std::to_string(route.GetControlPoint(i).x) + "," + std::to_string(route.GetControlPoint(i).y);
+    return shown;
+}
+
+// Each potential planner's calls on a loaded direction take milliseconds;
+// more than this is a planner that does not end.
+constexpr unsigned kLoadedPlanTimeLimit = 20;
+
+// A direction a saved game holds is loaded as the stream has it, also one
+// the setter never gives (infinite, or far past a turn); each potential
+// planner still returns at once. A loaded 270 plans as a set one.
+TEST_F(Planners, PotentialPlannersEndWhateverDirectionALoadGave)
+{
+    CInstance* mover = StartRoom({Placed(0, 100001, 0, 0), Placed(1, 100002, 20, 0)});
+    const int32_t path = Path_Add();
+    mover->SetDirection(123.25f);
+    const std::vector<uint8_t> saved = SavedPlannerStream();
+    const float marker = 123.25f;
+    std::vector<size_t> found;
+    for (size_t at = 0; at + sizeof(marker) <= saved.size(); ++at)
+        if (memcmp(saved.data() + at, &marker, sizeof(marker)) == 0)
+            found.push_back(at);
+    ASSERT_EQ(found.size(), 1u);
+    auto loadedWith = [&](float direction) {
+        std::vector<uint8_t> changed = saved;
+        memcpy(changed.data() + found[0], &direction, sizeof(direction));
+        EXPECT_TRUE(LoadPlannerStream(changed));
+        return Instance_FindById(100001);
+    };
+
+    mover->SetDirection(270.0f);
+    const std::string set270 = PotentialOutcomes(mover, path);
+    CInstance* loaded = loadedWith(270.0f);
+    EXPECT_EQ(loaded->direction, 270.0f);
+    EXPECT_EQ(PotentialOutcomes(loaded, path), set270);
+
+    for (const float direction : {INFINITY, -INFINITY, 1e10f})
+        EXPECT_EQ(loadedWith(direction)->direction, direction) << "the load keeps what the stream holds";
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            alarm(kLoadedPlanTimeLimit);
+            for (const float direction : {INFINITY, -INFINITY, 1e10f})
+                fprintf(stderr, "%g: %s\n", direction, PotentialOutcomes(loadedWith(direction), path).c_str());
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0),
+        "inf: .*mp_potential_path [01] points.*\n-inf: .*mp_potential_path [01] points.*\n1e\\+10: .*"
+        "mp_potential_path [01] points");
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
+// The route the potential steps make, as the path planner made it before it
+// remembered places: a point after every step until the goal is within a
+// step, the length passes its bound, the points run out or the route stalls.
+float DistanceToGoal(const CInstance* mover, float goalX, float goalY)
+{
+    const float dx = goalX - mover->x, dy = goalY - mover->y;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+bool StepwisePotentialRoute(CInstance* mover, CPath* route, float goalX, float goalY, float step, float factor)
+{
+    const float x = mover->x, y = mover->y, direction = mover->direction;
+    route->Clear();
+    route->SetKind(PATH_KIND_STRAIGHT);
+    route->SetClosed(false);
+    route->AddPoint(x, y, 100.0f);
+    const float most = DistanceToGoal(mover, goalX, goalY) * std::min(factor, 1000.0f);
+    float longest = 0.0f;
+    bool found = false;
+    for (int32_t stalled = 0; stalled <= 100 && route->GetCount() < MP_MAX_PATH_POINTS - 1;) {
+        const bool within = DistanceToGoal(mover, goalX, goalY) <= step;
+        MP_PotentialStep(mover, goalX, goalY, step, TARGET_ALL, false);
+        if (within || (mover->x == goalX && mover->y == goalY)) {
+            route->AddPoint(goalX, goalY, 100.0f);
+            found = true;
+            break;
+        }
+        route->AddPoint(mover->x, mover->y, 100.0f);
+        const float length = route->GetLength();
+        if (length > most)
+            break;
+        stalled = length > longest ? 0 : stalled + 1;
+        longest = std::max(longest, length);
+    }
+    mover->SetPosition(x, y);
+    mover->SetDirection(direction);
+    return found;
+}
+
+// A goal inside a wall, out of every route's reach: the route goes round the
+// wall, drifting lap by lap, until it comes back exactly to a place and
+// heading it had; it fails there, long before its length bound, and puts
+// the mover back. A free goal as far is found.
+TEST_F(Planners, AWalledGoalFailsWhereItsRouteComesRound)
+{
+    CInstance* mover = StartRoom({Placed(0, 100001, 0, 20), Placed(1, 100002, 1200, 0)});
+    std::vector<uint32_t> pixels(40 * 40, kOpaque);
+    const int32_t wall = Sprite_AddEmpty();
+    Sprite_Get(wall)->LoadFromPixels(reinterpret_cast<const uint8_t*>(pixels.data()), 40, 40, 1, false, true, false, 0,
+                                     0, true);
+    Instance_FindById(100002)->SetSpriteIndex(wall);
+    CPath* route = Path_Get(Path_Add());
+    ASSERT_TRUE(MP_PotentialPath(mover, route, 1180, -200, 2, 1000, TARGET_ALL, false));
+    const int32_t free = route->GetCount();
+    EXPECT_FALSE(MP_PotentialPath(mover, route, 1220, 10, 2, 1000, TARGET_ALL, false));
+    EXPECT_GT(route->GetCount(), free) << "the route reached the wall and went round it";
+    EXPECT_LT(route->GetCount(), 40000) << "against the 2^20 points of its length bound";
+    EXPECT_EQ(mover->x, 0.0f);
+    EXPECT_EQ(mover->y, 20.0f);
+}
+
+// Routes that go round obstacles many times close to their old tracks, even
+// through the same pixels at the same headings, and then leave them, are
+// found point for point as the steps make them: only an exact return ends a
+// route.
+TEST_F(Planners, RoutesThatGoRoundAndLeaveAreFoundAsTheStepsMakeThem)
+{
+    struct Box {
+        int32_t x, y, w, h;
+    };
+    const Box boxes[] = {
+        {155, 114, 25, 48}, {55, 176, 37, 23},  {153, 129, 13, 16}, {124, 225, 27, 66}, {399, 43, 44, 9},
+        {207, 36, 12, 18},  {386, 339, 67, 21}, {59, 315, 46, 51},  {435, 99, 8, 58},   {319, 383, 25, 36},
+        {34, 249, 44, 26},  {15, 183, 22, 63},  {83, 265, 22, 21},  {215, 285, 67, 24}, {64, 348, 15, 59},
+        {268, 254, 15, 19}, {393, 31, 32, 43},  {500, 129, 18, 37}, {22, 119, 23, 47},  {385, 225, 58, 38},
+        {326, 198, 41, 55}, {430, 49, 16, 35},  {217, 351, 46, 21}, {371, 58, 38, 44},  {250, 224, 46, 12},
+        {545, 91, 42, 36},  {371, 225, 46, 24}, {433, 212, 34, 32}, {534, 266, 15, 42},
+    };
+    std::vector<RoomInstanceDesc> placed = {Placed(0, 100001, 379, 366)};
+    for (const Box& b : boxes)
+        placed.push_back(Placed(1, int32_t(100002 + placed.size() - 1), b.x, b.y));
+    CInstance* mover = StartRoom(placed);
+    for (size_t i = 0; i < std::size(boxes); ++i) {
+        std::vector<uint32_t> pixels(size_t(boxes[i].w * boxes[i].h), kOpaque);
+        const int32_t sprite = Sprite_AddEmpty();
+        Sprite_Get(sprite)->LoadFromPixels(reinterpret_cast<const uint8_t*>(pixels.data()), boxes[i].w, boxes[i].h, 1,
+                                           false, true, false, 0, 0, true);
+        Instance_FindById(int32_t(100002 + i))->SetSpriteIndex(sprite);
+    }
+    mover->SetDirection(71);
+    CPath* planned = Path_Get(Path_Add());
+    CPath* stepped = Path_Get(Path_Add());
+    ASSERT_TRUE(StepwisePotentialRoute(mover, stepped, 415, 208, 1, 50));
+    EXPECT_GT(stepped->GetCount(), 5000) << "the steps go round for a while";
+    ASSERT_TRUE(MP_PotentialPath(mover, planned, 415, 208, 1, 50, TARGET_ALL, false));
+    EXPECT_EQ(PathPoints(*planned), PathPoints(*stepped));
 }
 
 // Steps of 1 along x to a goal the last step reaches: a route of the most

@@ -135,6 +135,49 @@ TEST_F(NonFiniteMotion, SelfKeepsItsPlaceAndMotion)
     }
 }
 
+// Points far out, whose distances pass what a float's square (or a float)
+// holds, and a rescale that makes them: self following the path, its length
+// and its positions stay numbers; a point near by moves self as before.
+TEST_F(NonFiniteMotion, FarPointsKeepTheFollowerAndThePathNumbers)
+{
+    const NonFiniteCall far[] = {
+        {"path_add_point", {0, 2e19, 0, 100}, true},
+        {"path_add_point", {0, 3e38, 0, 100}, true},
+        {"path_add_point", {0, -3e38, 3e38, 100}, true},
+        {"path_change_point", {0, 1, 2e19, 0, 100}, true},
+        {"path_change_point", {0, 0, -3e38, -3e38, 100}, true},
+        {"path_rescale", {0, 1e36, 1}, true},
+    };
+    for (const NonFiniteCall& c : far) {
+        SCOPED_TRACE(std::string(c.builtin) + " " + std::to_string(c.args[1]));
+        const MotionState after = After(&c, c);
+        EXPECT_TRUE(std::isfinite(after.x) && std::isfinite(after.y) && std::isfinite(after.speed) &&
+                    std::isfinite(after.direction))
+            << Shown(after);
+        for (const char* getter : {"path_get_x", "path_get_y"})
+            for (const double t : {0.0, 0.3, 0.5, 1.0})
+                EXPECT_TRUE(std::isfinite(Number(Call(getter, {Real(0), Real(t)})))) << getter << " " << t;
+        EXPECT_TRUE(std::isfinite(Number(Call("path_get_length", {Real(0)}))));
+    }
+
+    // Points 2e10 apart rescaled a billion times along x.
+    const double wide = Number(Call("path_add"));
+    Call("path_add_point", {Real(wide), Real(-1e10), Real(0), Real(100)});
+    Call("path_add_point", {Real(wide), Real(1e10), Real(0), Real(100)});
+    Call("path_rescale", {Real(wide), Real(1e9), Real(1)});
+    EXPECT_FLOAT_EQ(float(Number(Call("path_get_point_x", {Real(wide), Real(1)}))), 1e19f);
+    EXPECT_FLOAT_EQ(float(Number(Call("path_get_length", {Real(wide)}))), 4e19f);
+    EXPECT_FLOAT_EQ(float(Number(Call("path_get_x", {Real(wide), Real(0.5)}))), 1e19f);
+    EXPECT_EQ(Number(Call("path_get_y", {Real(wide), Real(0.5)})), 0);
+
+    // A near point: 20 steps at speed 2 along 40 pixels more of path.
+    const NonFiniteCall near = {"path_add_point", {0, 190, 10, 100}, true};
+    const MotionState before = After(nullptr, near);
+    const MotionState after = After(&near, near);
+    EXPECT_FLOAT_EQ(before.x, 90.0f);
+    EXPECT_FLOAT_EQ(after.x, 90.0f) << "the path only grew ahead of self";
+}
+
 // The same builtins with finite values still move self or change the path it follows.
 TEST_F(NonFiniteMotion, FiniteValuesStillAct)
 {

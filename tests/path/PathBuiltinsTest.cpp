@@ -1,5 +1,7 @@
 // The path builtins through the builtin table, and instances following
 // writer-made paths with path_start.
+#include <cmath>
+
 #include "Files/Function/Resource/Resource_Register.h"
 #include "Files/Path/Path.h"
 #include "Files/Path/Path_Load.h"
@@ -301,6 +303,32 @@ TEST_F(PathFollowing, AnInstanceFollowsEditsAndOutlivesItsPath)
     Call("path_delete", {path});
     Steps(3);
     EXPECT_EQ(Number(Call("path_exists", {path})), 0);
+}
+
+// A smooth trail, a point added and its length read each time, as a
+// game drawing a trail behind an instance makes it: at N and 10 N points the
+// length is that of a duplicate computed whole, closed or open.
+TEST_F(PathBuiltinsTest, ASmoothTrailReadAfterEveryPointIsItsWholeComputation)
+{
+    for (const bool closed : {false, true}) {
+        for (const int32_t count : {100, 1000}) {
+            const int32_t trail = int32_t(Number(Call("path_add")));
+            Call("path_set_kind", {Real(trail), Real(1)});
+            Call("path_set_closed", {Real(trail), Real(closed ? 1 : 0)});
+            double length = 0;
+            for (int32_t i = 0; i < count; ++i) {
+                const double a = i * 0.05;
+                Call("path_add_point",
+                     {Real(trail), Real(400 + i * std::cos(a)), Real(300 + i * std::sin(a)), Real(100)});
+                length = Number(Call("path_get_length", {Real(trail)}));
+            }
+            const double copy = Number(Call("path_duplicate", {Real(trail)}));
+            EXPECT_EQ(length, Number(Call("path_get_length", {Real(copy)}))) << count << closed;
+            EXPECT_EQ(Number(Call("path_get_x", {Real(trail), Real(0.61)})),
+                      Number(Call("path_get_x", {Real(copy), Real(0.61)})));
+            EXPECT_GT(length, count);
+        }
+    }
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 // it, point edits and transforms, the path table, and paths read from PATH.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "Files/Path/Path.h"
@@ -300,37 +302,90 @@ TEST(PathTest, ManyPointsAddedOneByOneReadBackAsLoadedAtOnce)
     }
 }
 
-// A straight path whose length is read after every point, as the planners
-// read it, extends its polyline point by point: every computed point and
-// distance is the one computing the whole path gives, open or closed, from
-// the first point on.
-TEST(PathTest, AStraightPathReadAfterEveryPointIsTheWholeComputation)
+// A path whose length is read after every point, as the planners and a
+// trail read it, extends its polyline point by point: every computed point
+// and distance is the one computing the whole path gives, straight or
+// smooth at any precision, open or closed, from the first point on; points
+// far apart, or together closer than a smooth corner refines, included.
+TEST(PathTest, APathReadAfterEveryPointIsTheWholeComputation)
 {
+    const struct {
+        int32_t kind;
+        int32_t precision;
+        int32_t points;
+        float spread;
+    } cases[] = {
+        {PATH_KIND_STRAIGHT, PATH_PRECISION_DEFAULT, 2000, 40000.0f},
+        {PATH_KIND_SMOOTH, PATH_PRECISION_DEFAULT, 600, 40000.0f},
+        {PATH_KIND_SMOOTH, PATH_PRECISION_DEFAULT, 600, 3.0f},
+        {PATH_KIND_SMOOTH, 0, 100, 100.0f},
+        {PATH_KIND_SMOOTH, 1, 100, 100.0f},
+        {PATH_KIND_SMOOTH, PATH_PRECISION_MAX, 100, 1000.0f},
+        // A precision from the data file past the setter's range.
+        {PATH_KIND_SMOOTH, 11, 20, 1e6f},
+    };
     std::mt19937 random(180);
-    std::uniform_real_distribution<float> coordinate(-40000.0f, 40000.0f);
-    for (const bool closed : {false, true}) {
-        CPath built;
-        built.SetClosed(closed);
-        std::vector<PathPoint> points;
-        for (int32_t i = 0; i < 2000; ++i) {
-            const PathPoint p = {coordinate(random), coordinate(random), float(i % 7)};
-            built.AddPoint(p.x, p.y, p.speed);
-            points.push_back(p);
-            const float length = built.GetLength();
-            if (i < 3 || i % 250 == 0) {
+    for (const auto& c : cases) {
+        std::uniform_real_distribution<float> coordinate(-c.spread, c.spread);
+        for (const bool closed : {false, true}) {
+            CPath built;
+            built.LoadFromRecord(c.kind, closed, c.precision, nullptr, 0);
+            std::vector<PathPoint> points;
+            for (int32_t i = 0; i < c.points; ++i) {
+                const PathPoint p = {coordinate(random), coordinate(random), float(i % 7)};
+                built.AddPoint(p.x, p.y, p.speed);
+                points.push_back(p);
+                const float length = built.GetLength();
+                if (i >= 4 && i % 97 != 0 && i != c.points - 1)
+                    continue;
                 CPath loaded;
-                loaded.LoadFromRecord(PATH_KIND_STRAIGHT, closed, PATH_PRECISION_DEFAULT, points.data(),
-                                      int32_t(points.size()));
-                ASSERT_EQ(length, loaded.GetLength()) << i << (closed ? " closed" : " open");
-                ASSERT_EQ(built.GetComputedCount(), loaded.GetComputedCount()) << i;
+                loaded.LoadFromRecord(c.kind, closed, c.precision, points.data(), int32_t(points.size()));
+                const std::string where = std::to_string(c.kind) + " precision " + std::to_string(c.precision) +
+                    (closed ? " closed" : " open") + " point " + std::to_string(i);
+                ASSERT_EQ(length, loaded.GetLength()) << where;
+                ASSERT_EQ(built.GetComputedCount(), loaded.GetComputedCount()) << where;
                 for (int32_t k = 0; k < loaded.GetComputedCount(); ++k) {
                     const PathComputedPoint& a = built.GetComputedPoint(k);
                     const PathComputedPoint& b = loaded.GetComputedPoint(k);
-                    ASSERT_TRUE(a.x == b.x && a.y == b.y && a.speed == b.speed && a.l == b.l) << i << ", " << k;
+                    ASSERT_TRUE(a.x == b.x && a.y == b.y && a.speed == b.speed && a.l == b.l) << where << ", " << k;
                 }
             }
         }
     }
+}
+
+// Points far apart make lengths past what a float's square holds: measured
+// wide, a length past the floats held at the largest one, and every position
+// along the path a number.
+TEST(PathTest, FarPointsKeepLengthsAndPositionsNumbers)
+{
+    const struct {
+        std::vector<Point> points;
+        bool closed;
+        float length;
+    } cases[] = {
+        {{{0, 0}, {2e19f, 0}}, false, 2e19f},        {{{0, 0}, {2e19f, 0}}, true, 4e19f},
+        {{{-1e19f, 0}, {1e19f, 0}}, true, 4e19f},    {{{0, 0}, {3e38f, 0}}, false, 3e38f},
+        {{{-3e38f, 0}, {3e38f, 0}}, false, FLT_MAX}, {{{0, 3e38f}, {0, -3e38f}, {3e38f, 0}}, true, FLT_MAX},
+    };
+    for (const auto& c : cases) {
+        for (const int32_t kind : {PATH_KIND_STRAIGHT, PATH_KIND_SMOOTH}) {
+            const CPath path = MakePath(c.points, kind, c.closed);
+            SCOPED_TRACE(std::to_string(c.points[1].x) + (c.closed ? " closed" : " open") + " kind " +
+                         std::to_string(kind));
+            if (kind == PATH_KIND_STRAIGHT) {
+                EXPECT_FLOAT_EQ(path.GetLength(), c.length);
+            }
+            EXPECT_TRUE(std::isfinite(path.GetLength()));
+            for (const float t : {0.0f, 1e-20f, 0.25f, 0.5f, 0.75f, 0.999f, 1.0f}) {
+                const PathPoint at = path.GetPosition(t);
+                EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.speed)) << t;
+            }
+        }
+    }
+    // Half way along the wide segment is its middle.
+    EXPECT_FLOAT_EQ(MakePath({{-3e38f, 0}, {3e38f, 0}}, PATH_KIND_STRAIGHT, false).GetX(0.5f), 0.0f);
+    EXPECT_FLOAT_EQ(MakePath({{0, 0}, {2e19f, 0}}, PATH_KIND_STRAIGHT, true).GetX(0.25f), 1e19f);
 }
 
 class PathTableTest : public InstancesTest {

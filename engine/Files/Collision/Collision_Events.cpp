@@ -88,11 +88,6 @@ void MoveBack(CInstance* instance)
         instance->SetPathPosition(instance->pathState->pathPositionPrevious);
 }
 
-void MoveBySpeed(CInstance* instance)
-{
-    instance->SetPosition(instance->x + instance->hspeed, instance->y + instance->vspeed);
-}
-
 // From the solid step on: both events, and solid instances kept apart.
 void RunCollisionEvents(CInstance* s, CInstance* t, bool refreshBoxes)
 {
@@ -106,8 +101,8 @@ void RunCollisionEvents(CInstance* s, CInstance* t, bool refreshBoxes)
         return;
     Instance_AdvancePath(s);
     Instance_AdvancePath(t);
-    MoveBySpeed(s);
-    MoveBySpeed(t);
+    Instance_MoveBySpeed(s);
+    Instance_MoveBySpeed(t);
     if (Collision_Instance(s, t, refreshBoxes)) {
         MoveBack(s);
         MoveBack(t);

@@ -1,12 +1,15 @@
 #include "Files/Collision/Collision_Move.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "Files/Base/Random.h"
 #include "Files/Collision/Collision_Query.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_BoundingBox.h"
+#include "Files/Object/Instance_Collision.h"
 #include "Files/Object/Instance_Motion.h"
 #include "Files/Object/Instance_Resources.h"
 #include "Files/Room/Room.h"
@@ -18,6 +21,12 @@ constexpr float kRadians = 3.1415927f / 180.0f;
 constexpr int32_t kDefaultSteps = 1000;
 constexpr int32_t kRandomTries = 100;
 constexpr float kIntRange = 2147483648.0f;
+// A contact walk still going after this many steps looks for what it could
+// meet; once past all of it, the rest of the walk is free.
+constexpr int32_t kContactLookAfter = 1000;
+// A free rest of the walk up to this many steps is walked as the steps would
+// go; a longer one is taken in one move along the line.
+constexpr int32_t kContactWalkedRest = 1 << 20;
 
 CInstance* MovingInstance(VXObjectBase* self)
 {
@@ -95,6 +104,119 @@ void BounceAdvanced(CInstance* instance, bool againstAll, bool blocked)
     instance->SetDirection(ccw + cw + 180.0f - r);
 }
 
+struct ContactBox {
+    float left, top, right, bottom;
+};
+
+// A box as the collision tests see it, brought up to date.
+ContactBox ContactBox_Of(CInstance* instance)
+{
+    if (!Instance_UpdateSkeletonBox(instance) && (instance->instanceFlags & INSTANCE_FLAG_BBOX_DIRTY))
+        Compute_BoundingBox(instance, true);
+    return {instance->bboxLeft, instance->bboxTop, instance->bboxRight, instance->bboxBottom};
+}
+
+// Room for the collision tests' edge margins and for the rounding of a box
+// computed at another place, which grows with the coordinates.
+float ContactBox_Margin(float a, float b)
+{
+    return 4.0f + 1e-6f * (std::fabs(a) + std::fabs(b));
+}
+
+// Whether a box moving by (d per step) along one axis, from [low, high], is
+// past [otherLow, otherHigh] for good, or beside it without moving on that axis.
+bool ContactBox_Clear(float low, float high, float d, float otherLow, float otherHigh)
+{
+    return (d >= 0.0f && otherHigh + ContactBox_Margin(otherHigh, low) < low) ||
+        (d <= 0.0f && otherLow - ContactBox_Margin(otherLow, high) > high);
+}
+
+// Whether any place test of a walk may meet the instance. An instance whose
+// activation changed in this step stays on its old list until the step
+// ends: the tree's tests meet one activated, and a rollback session's place
+// free test, walking the active list, one deactivated.
+bool ContactCandidate(const CInstance* c, bool active, bool againstAll)
+{
+    constexpr uint32_t kNeverMeets = INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DESTROY_DEFERRED;
+    if ((c->instanceFlags & kNeverMeets) || (!active && !c->IsLive()))
+        return false;
+    return againstAll || (c->instanceFlags & INSTANCE_FLAG_SOLID);
+}
+
+// What a walk of self's box along (dx, dy) could still meet: the box around
+// every candidate of the place tests that is not already behind the walk or
+// beside it. None when nothing lies ahead.
+struct ContactReach {
+    float x0, y0;  // where self stood when the boxes were taken
+    ContactBox self;
+    ContactBox ahead;
+    bool any = false;
+
+    ContactReach(CInstance* instance, float dx, float dy, bool againstAll)
+        : x0(instance->x), y0(instance->y), self(ContactBox_Of(instance))
+    {
+        if (!Room_Current)
+            return;
+        for (const bool active : {true, false}) {
+            for (CInstance* c = active ? Room_Current->activeHead : Room_Current->inactiveHead; c;
+                 c = c->nextInstance) {
+                if (c != instance && ContactCandidate(c, active, againstAll))
+                    Consider(ContactBox_Of(c), dx, dy);
+            }
+        }
+    }
+
+    void Consider(const ContactBox& box, float dx, float dy)
+    {
+        // A box with a NaN meets nothing.
+        if (std::isnan(box.left) || std::isnan(box.top) || std::isnan(box.right) || std::isnan(box.bottom))
+            return;
+        if (ContactBox_Clear(self.left, self.right, dx, box.left, box.right) ||
+            ContactBox_Clear(self.top, self.bottom, dy, box.top, box.bottom))
+            return;
+        Take(box);
+    }
+
+    void Take(const ContactBox& box)
+    {
+        if (!any) {
+            ahead = box;
+            any = true;
+            return;
+        }
+        ahead = {std::min(ahead.left, box.left), std::min(ahead.top, box.top), std::max(ahead.right, box.right),
+                 std::max(ahead.bottom, box.bottom)};
+    }
+
+    // Whether self, now at (x, y) on its walk, has passed everything ahead.
+    bool Passed(float x, float y, float dx, float dy) const
+    {
+        if (!any)
+            return true;
+        const float sx = x - x0, sy = y - y0;
+        return (dx != 0.0f && ContactBox_Clear(self.left + sx, self.right + sx, dx, ahead.left, ahead.right)) ||
+            (dy != 0.0f && ContactBox_Clear(self.top + sy, self.bottom + sy, dy, ahead.top, ahead.bottom));
+    }
+};
+
+// The rest of a walk with nothing left to meet: step by step as the walk
+// goes, or, for a long rest, in one move to where the line takes it.
+void WalkFreeRest(CInstance* instance, float dx, float dy, int32_t rest)
+{
+    float x = instance->x, y = instance->y;
+    if (rest > kContactWalkedRest) {
+        x = float(double(x) + double(dx) * rest);
+        y = float(double(y) + double(dy) * rest);
+        instance->SetPosition(x, y);
+        return;
+    }
+    for (int32_t i = 0; i < rest && (x + dx != x || y + dy != y); ++i) {
+        x += dx;
+        y += dy;
+    }
+    instance->SetPosition(x, y);
+}
+
 struct RandomRange {
     int32_t left, top, right, bottom;
 };
@@ -152,7 +274,14 @@ void Command_MoveContact(VXObjectBase* self, float direction, float maxDistance,
         return;
     const float dx = std::cos(direction * kRadians), dy = -std::sin(direction * kRadians);
     const int32_t steps = StepCount(maxDistance);
+    std::optional<ContactReach> reach;
     for (int32_t i = 0; i < steps; ++i) {
+        if (i == kContactLookAfter)
+            reach.emplace(instance, dx, dy, againstAll);
+        if (reach && reach->Passed(instance->x, instance->y, dx, dy)) {
+            WalkFreeRest(instance, dx, dy, steps - i);
+            return;
+        }
         const float x = instance->x + dx, y = instance->y + dy;
         if (!Moves(instance, x, y) || !IsFree(instance, x, y, againstAll))
             return;

@@ -19,12 +19,17 @@ enum PathEndAction : int32_t {
     PATH_END_REVERSE = 3,
 };
 
-// Adds a vector to hspeed and vspeed; the setters recompute speed and direction.
+// Adds a vector to hspeed and vspeed; the setters recompute speed and
+// direction. A sum that is not a finite vector is refused.
 void AddVector(CInstance* instance, float direction, float length)
 {
     const float a = direction * kMotionDegreesToRadians;
-    instance->SetHSpeed(instance->hspeed + std::cos(a) * length);
-    instance->SetVSpeed(instance->vspeed - std::sin(a) * length);
+    const float h = instance->hspeed + std::cos(a) * length;
+    const float v = instance->vspeed - std::sin(a) * length;
+    if (!Motion_VectorFinite(h, v))
+        return;
+    instance->SetHSpeed(h);
+    instance->SetVSpeed(v);
 }
 
 struct PathSample {
@@ -75,8 +80,8 @@ bool ApplyEndAction(CInstance* instance, const InstancePathView& path, const Pat
             const InstancePathPoint end = Sample(path, 1.0f).point;
             const InstancePathPoint shift = frame.Map(end.x - start.x, end.y - start.y);
             const float sign = forwards ? 1.0f : -1.0f;
-            instance->SetPathStartX(state->pathStartX + sign * shift.x);
-            instance->SetPathStartY(state->pathStartY + sign * shift.y);
+            instance->SetPathStartX(Motion_Landed(state->pathStartX, state->pathStartX + sign * shift.x));
+            instance->SetPathStartY(Motion_Landed(state->pathStartY, state->pathStartY + sign * shift.y));
             instance->SetPathPosition(forwards ? 0.0f : 1.0f);
         }
         break;
@@ -95,15 +100,16 @@ bool ApplyEndAction(CInstance* instance, const InstancePathView& path, const Pat
 }
 
 // Puts the instance on the path's point at its position; the motion vector
-// is left pointing along the path, with no speed.
+// is left pointing along the path, with no speed. A place past the floats
+// (a far point, a huge scale) leaves that coordinate where it was.
 void PlaceOnPath(CInstance* instance, const InstancePathView& path, const PathFrame& frame)
 {
     const InstancePathState* state = instance->pathState;
     const InstancePathPoint at = Sample(path, state->pathPosition).point;
     const InstancePathPoint start = Sample(path, 0.0f).point;
     const InstancePathPoint offset = frame.Map(at.x - start.x, at.y - start.y);
-    const float u = offset.x + state->pathStartX;
-    const float v = offset.y + state->pathStartY;
+    const float u = Motion_Landed(instance->x, offset.x + state->pathStartX);
+    const float v = Motion_Landed(instance->y, offset.y + state->pathStartY);
     instance->SetHSpeed(u - instance->x);
     instance->SetVSpeed(v - instance->y);
     instance->SetSpeed(0.0f);
@@ -137,7 +143,8 @@ bool IsAligned(double c, double snap)
     return snap <= 0.0 || std::fabs(c - std::nearbyint(c / snap) * snap) < kAligned;
 }
 
-// The coordinate moved to the other side of a span widened by the margin.
+// The coordinate moved to the other side of a span widened by the margin;
+// not finite where the widened span passes the floats.
 float Wrapped(float c, float span, float margin)
 {
     if (c < -margin)
@@ -154,10 +161,11 @@ void Instance_ApplyFrictionGravity(CInstance* instance)
     if (instance->friction != 0.0f) {
         const float s = instance->speed;
         const float n = s > 0.0f ? s - instance->friction : s + instance->friction;
-        // Friction never turns the motion round: it stops it.
+        // Friction never turns the motion round: it stops it. A speed it
+        // would take past the floats stays as it was.
         if ((s > 0.0f && n < 0.0f) || (s < 0.0f && n > 0.0f))
             instance->SetSpeed(0.0f);
-        else if (s != 0.0f && n != s)
+        else if (s != 0.0f && n != s && std::isfinite(n))
             instance->SetSpeed(n);
     }
     if (instance->gravity != 0.0f)
@@ -192,6 +200,12 @@ bool Instance_AdvancePath(CInstance* instance)
     return Instance_FollowPath(instance, path);
 }
 
+void Instance_MoveBySpeed(CInstance* instance)
+{
+    instance->SetPosition(Motion_Landed(instance->x, instance->x + instance->hspeed),
+                          Motion_Landed(instance->y, instance->y + instance->vspeed));
+}
+
 void Instance_AddMotion(CInstance* instance, float direction, float speed)
 {
     AddVector(instance, direction, speed);
@@ -200,7 +214,7 @@ void Instance_AddMotion(CInstance* instance, float direction, float speed)
 void Command_MoveTowardsPoint(VXObjectBase* self, float x, float y, float speed)
 {
     CInstance* instance = InstanceMotion_SelfInstance(self);
-    if (!instance || !Motion_Finite({x, y, speed}))
+    if (!instance || !Motion_Finite({x, y, speed}) || !Motion_VectorFinite(x - instance->x, y - instance->y))
         return;
     instance->SetHSpeed(x - instance->x);
     instance->SetVSpeed(y - instance->y);
@@ -232,6 +246,8 @@ void Command_MoveWrap(VXObjectBase* self, bool horizontal, bool vertical, float 
         x = Wrapped(x, float(Room_Current->width), margin);
     if (vertical)
         y = Wrapped(y, float(Room_Current->height), margin);
+    if (Motion_PassesFloats(instance->x, x) || Motion_PassesFloats(instance->y, y))
+        return;
     instance->SetPosition(x, y);
 }
 

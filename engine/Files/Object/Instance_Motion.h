@@ -2,6 +2,7 @@
 // and the cores of the motion builtins.
 #pragma once
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -44,10 +45,40 @@ inline bool Motion_Finite(std::initializer_list<float> values)
     return true;
 }
 
-// motion_add: adds speed along direction (degrees) to the motion vector.
+// Whether a motion vector's parts and its length are finite floats: a
+// vector whose length passes the floats is refused as one that is not finite.
+inline bool Motion_VectorFinite(float h, float v)
+{
+    // Parts far below the floats' end need no length worked out.
+    if (std::fabs(h) < 1e18f && std::fabs(v) < 1e18f)
+        return true;
+    return std::isfinite(h) && std::isfinite(v) && std::hypot(double(h), double(v)) <= double(FLT_MAX);
+}
+
+// Whether a move from `from` to `to` takes a finite coordinate past the floats.
+inline bool Motion_PassesFloats(float from, float to)
+{
+    return std::isfinite(from) && !std::isfinite(to);
+}
+
+// Where a coordinate moved from `from` lands: `to`, or `from` itself where
+// the move would take it past the floats.
+inline float Motion_Landed(float from, float to)
+{
+    return Motion_PassesFloats(from, to) ? from : to;
+}
+
+// The step's move by hspeed and vspeed; a coordinate the move would take
+// past the floats stays where it is.
+void Instance_MoveBySpeed(CInstance* instance);
+
+// motion_add: adds speed along direction (degrees) to the motion vector;
+// a sum that is not a finite vector changes nothing.
 void Instance_AddMotion(CInstance* instance, float direction, float speed);
 // move_towards_point, move_snap, place_snapped and move_wrap on self, which
-// must be an instance. A point, speed or margin that is not finite changes nothing.
+// must be an instance. A point, speed or margin that is not finite changes
+// nothing, nor does a point whose distance from self, or a margin whose
+// wrap, passes the floats.
 void Command_MoveTowardsPoint(VXObjectBase* self, float x, float y, float speed);
 void Command_MoveSnap(VXObjectBase* self, float hsnap, float vsnap);
 // Both coordinates within 0.001 of the grid; a snap of 0 or less is any place.

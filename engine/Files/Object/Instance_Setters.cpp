@@ -169,7 +169,11 @@ void CInstance::ComputeSpeedDirection()
         direction = 0.0f;
     }
     direction = std::fmod(SnapToInteger(direction), 360.0f);
-    speed = SnapToInteger(std::sqrt(hspeed * hspeed + vspeed * vspeed));
+    float length = std::sqrt(hspeed * hspeed + vspeed * vspeed);
+    // Parts whose squares pass the floats still make a vector whose length may not.
+    if (std::isinf(length))
+        length = float(std::hypot(double(hspeed), double(vspeed)));
+    speed = SnapToInteger(length);
     MarkBoundingBoxDirty();
 }
 

@@ -27,8 +27,9 @@ constexpr int32_t MP_MAX_PATH_POINTS = 1 << 20;
 // The planners refuse (false, nothing moved or written) a goal, step or
 // position that is not finite. The path forms end: a straight route fails
 // where a step no longer moves the instance, a potential route may be at
-// most a thousand times the distance long, and neither writes more than
-// MP_MAX_PATH_POINTS points.
+// most a thousand times the distance long and fails where it comes back to a
+// place and heading it had (it would only go round again), and neither
+// writes more than MP_MAX_PATH_POINTS points.
 bool MP_LinearStep(CInstance* instance, float goalX, float goalY, float stepSize, int32_t object, bool checkAll);
 bool MP_LinearPath(CInstance* instance, CPath* path, float goalX, float goalY, float stepSize, int32_t object,
                    bool checkAll);

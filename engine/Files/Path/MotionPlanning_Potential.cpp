@@ -1,7 +1,9 @@
 // The potential-field planner: the free heading closest to the goal
 // direction within the turning limit, free for some steps ahead.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Motion.h"
@@ -19,19 +21,63 @@ constexpr float kPotentialMaxFactor = 1000.0f;
 
 MPPotentialSettings g_PotentialSettings = {30.0f, 10.0f, 3.0f, true};
 
+// Whether a route has come back to a place and heading it had after a move.
+// Each step follows from nothing but the place and heading it starts from
+// (the room stays as it is while the route is planned), so such a route can
+// only go round the same way again: it fails there rather than at its length
+// bound. Places and headings are compared exactly; near ones prove nothing,
+// as honest routes go round an obstacle many times close to their old
+// tracks before they leave it. One place is kept, taken anew after runs of
+// moves that double (Brent's search for a cycle): a route going round is
+// caught within its lead-in and two rounds, at no cost to others.
+class Potential_Rounds {
+public:
+    // Takes the instance's place and heading after a move; true when the
+    // route had them before.
+    bool CameBack(const CInstance* instance)
+    {
+        const Visit now{std::bit_cast<uint32_t>(instance->x), std::bit_cast<uint32_t>(instance->y),
+                        std::bit_cast<uint32_t>(instance->direction)};
+        if (kept && now == held)
+            return true;
+        if (++run >= runLimit || !kept) {
+            held = now;
+            kept = true;
+            run = 0;
+            runLimit *= 2;
+        }
+        return false;
+    }
+
+private:
+    struct Visit {
+        uint32_t x, y, direction;
+
+        bool operator==(const Visit&) const = default;
+    };
+
+    Visit held{};
+    bool kept = false;
+    int64_t run = 0;
+    int64_t runLimit = 1;
+};
+
+// An angle in [0, 360), reduced as the direction's setter reduces it: a
+// direction loaded far past a turn, or not a number, ends the reduction at
+// once. Repeated turns of 360 gave the same for every angle they ended on.
+float Potential_Reduced(float degrees)
+{
+    if (degrees >= 0.0f && degrees < 360.0f)
+        return degrees;
+    float reduced = std::fmod(degrees, 360.0f);
+    if (reduced < 0.0f)
+        reduced += 360.0f;
+    return reduced >= 360.0f ? reduced - 360.0f : reduced;
+}
+
 bool Potential_TryHeading(float heading, CInstance* instance, float stepSize, int32_t object, bool checkAll)
 {
-    float h = heading;
-    while (h <= 0.0f)
-        h += 360.0f;
-    while (h >= 360.0f)
-        h -= 360.0f;
-    float current = instance->direction;
-    while (current < 0.0f)
-        current += 360.0f;
-    while (current >= 360.0f)
-        current -= 360.0f;
-    float difference = std::fabs(h - current);
+    float difference = std::fabs(Potential_Reduced(heading) - Potential_Reduced(instance->direction));
     if (difference > 180.0f)
         difference = 360.0f - difference;
     if (difference > g_PotentialSettings.maxRotation)
@@ -109,6 +155,7 @@ bool MP_PotentialPath(CInstance* instance, CPath* path, float goalX, float goalY
     const MPSaved saved = MPPlanner_Save(instance);
     const float maxLength = MPPlanner_Distance(instance, goalX, goalY) * std::min(factor, kPotentialMaxFactor);
     MPPlanner_StartPath(path, instance);
+    Potential_Rounds rounds;
     int32_t stalled = 0;
     float lastLength = 0.0f;
     bool success = false;
@@ -136,6 +183,8 @@ bool MP_PotentialPath(CInstance* instance, CPath* path, float goalX, float goalY
         if (length > lastLength) {
             lastLength = length;
             stalled = 0;
+            if (rounds.CameBack(instance))
+                break;
             continue;
         }
         if (++stalled > kPotentialMaxStalled)

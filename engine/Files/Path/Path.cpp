@@ -1,6 +1,7 @@
 #include "Files/Path/Path.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -15,9 +16,16 @@ constexpr float kPathMinLegSquared = 16.0f;
 
 const PathPoint g_PathZeroPoint = {0.0f, 0.0f, 0.0f};
 
+// Halves first where the sum passes the floats.
+float Path_Half(float a, float b)
+{
+    const float half = (a + b) / 2.0f;
+    return std::isinf(half) ? a / 2.0f + b / 2.0f : half;
+}
+
 PathPoint Path_Mid(const PathPoint& a, const PathPoint& b)
 {
-    return {(a.x + b.x) / 2.0f, (a.y + b.y) / 2.0f, (a.speed + b.speed) / 2.0f};
+    return {Path_Half(a.x, b.x), Path_Half(a.y, b.y), Path_Half(a.speed, b.speed)};
 }
 
 float Path_SquaredDistance(const PathPoint& a, const PathPoint& b)
@@ -27,12 +35,55 @@ float Path_SquaredDistance(const PathPoint& a, const PathPoint& b)
     return dx * dx + dy * dy;
 }
 
-// A point's distance along the polyline, after the one before it.
+// A point's distance along the polyline, after the one before it. A leg
+// whose square passes the floats is measured wide, and a distance past them
+// is held at the largest float, so that every length stays a number.
 float Path_LengthTo(const PathComputedPoint& previous, float x, float y)
 {
     const float dx = x - previous.x;
     const float dy = y - previous.y;
-    return previous.l + std::sqrt(dx * dx + dy * dy);
+    const float l = previous.l + std::sqrt(dx * dx + dy * dy);
+    if (std::isfinite(l))
+        return l;
+    const double wide = double(previous.l) + std::hypot(double(x) - previous.x, double(y) - previous.y);
+    return float(std::min(wide, double(FLT_MAX)));
+}
+
+// The point a fraction f of the way from p to q; worked wide where the
+// span between them passes the floats.
+PathPoint Path_Between(const PathComputedPoint& p, const PathComputedPoint& q, float f)
+{
+    const PathPoint at = {p.x + (q.x - p.x) * f, p.y + (q.y - p.y) * f, p.speed + (q.speed - p.speed) * f};
+    if (std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.speed))
+        return at;
+    auto between = [f](double a, double b) { return float(a + (b - a) * f); };
+    return {between(p.x, q.x), between(p.y, q.y), between(p.speed, q.speed)};
+}
+
+// Adds the inner points of the quadratic corner s-m-e in order along it.
+template <typename Add>
+void Path_Subdivide(int32_t depth, const PathPoint& s, const PathPoint& m, const PathPoint& e, const Add& add)
+{
+    if (depth <= 0)
+        return;
+    const PathPoint q = {s.x / 4.0f + m.x / 2.0f + e.x / 4.0f, s.y / 4.0f + m.y / 2.0f + e.y / 4.0f,
+                         s.speed / 4.0f + m.speed / 2.0f + e.speed / 4.0f};
+    if (Path_SquaredDistance(m, s) > kPathMinLegSquared)
+        Path_Subdivide(depth - 1, s, Path_Mid(s, m), q, add);
+    add(q);
+    if (Path_SquaredDistance(m, e) > kPathMinLegSquared)
+        Path_Subdivide(depth - 1, q, Path_Mid(m, e), e, add);
+}
+
+// Corner i of the first n points, taken round: the curve from the middle of
+// the leg into point i + 1 to the middle of the leg out of it.
+template <typename Add>
+void Path_Corner(const std::vector<PathPoint>& control, int32_t n, int32_t i, int32_t depth, const Add& add)
+{
+    const PathPoint& a = control[size_t(i % n)];
+    const PathPoint& b = control[size_t((i + 1) % n)];
+    const PathPoint& c = control[size_t((i + 2) % n)];
+    Path_Subdivide(depth, Path_Mid(a, b), b, Path_Mid(b, c), add);
 }
 
 // A point that is not finite would make every length and position along
@@ -57,8 +108,8 @@ void CPath::InsertPoint(int32_t index, float x, float y, float speed)
         return;
     const bool appended = index == GetCount();
     control.insert(control.begin() + index, PathPoint{x, y, speed});
-    if (appended && kind != PATH_KIND_SMOOTH && !stale)
-        AppendComputed(control.back());
+    if (appended && !stale)
+        ExtendComputed();
     else
         Recompute();
 }
@@ -150,7 +201,7 @@ void CPath::Compute() const
         ComputeSmooth();
     else
         ComputeStraight();
-    ComputeLengths();
+    ComputeLengths(0);
 }
 
 void CPath::AddComputed(const PathPoint& point) const
@@ -158,19 +209,56 @@ void CPath::AddComputed(const PathPoint& point) const
     computed.push_back({point.x, point.y, point.speed, 0.0f});
 }
 
-// A point appended to a straight polyline that is up to date extends it as
-// computing it whole would: before the closing point of a closed one.
-void CPath::AppendComputed(const PathPoint& point)
+// A point appended to a polyline that is up to date extends it as computing
+// it whole would, remaking only what the new point changes: the closing
+// point of a closed polyline, the last point of an open one, and the corners
+// of a smooth one that reach the new point or go round to the start.
+void CPath::ExtendComputed()
+{
+    ComputeLengths(kind == PATH_KIND_SMOOTH ? ExtendSmooth() : ExtendStraight());
+}
+
+size_t CPath::ExtendStraight()
 {
     if (closed && !computed.empty())
         computed.pop_back();
-    const float l = computed.empty() ? 0.0f : Path_LengthTo(computed.back(), point.x, point.y);
-    computed.push_back({point.x, point.y, point.speed, l});
-    if (closed) {
-        const PathComputedPoint& first = computed.front();
-        computed.push_back({first.x, first.y, first.speed, Path_LengthTo(computed.back(), first.x, first.y)});
+    const size_t from = computed.size();
+    AddComputed(control.back());
+    if (closed)
+        AddComputed(control.front());
+    return from;
+}
+
+size_t CPath::ExtendSmooth()
+{
+    const int32_t n = GetCount();
+    const int32_t depth = std::min(precision, kPathMaxDepth);
+    const auto add = [this](const PathPoint& point) { AddComputed(point); };
+    if (!closed) {
+        // The first point, corners 0 to n - 3, the last point.
+        if (computed.empty())
+            AddComputed(control.front());
+        else
+            computed.pop_back();
+        const size_t from = computed.size();
+        if (n >= 3)
+            Path_Corner(control, n, n - 3, depth, add);
+        AddComputed(control.back());
+        return from;
     }
-    length = computed.back().l;
+    // Corners 0 to n - 1 and the first point again; of the n - 1 points
+    // before, the corners from n - 3 on went round to the start.
+    const int32_t first = std::max(0, n - 3);
+    size_t dropped = computed.empty() ? 0 : 1;
+    for (int32_t i = first; i < n - 1; ++i)
+        Path_Corner(control, n - 1, i, depth, [&dropped](const PathPoint&) { ++dropped; });
+    computed.resize(computed.size() - dropped);
+    const size_t from = computed.size();
+    for (int32_t i = first; i < n; ++i)
+        Path_Corner(control, n, i, depth, add);
+    if (!computed.empty())
+        computed.push_back(computed.front());
+    return from;
 }
 
 void CPath::ComputeStraight() const
@@ -190,12 +278,9 @@ void CPath::ComputeSmooth() const
         AddComputed(control.front());
     const int32_t corners = closed ? n : n - 2;
     const int32_t depth = std::min(precision, kPathMaxDepth);
-    for (int32_t i = 0; i < corners; ++i) {
-        const PathPoint& a = control[size_t(i % n)];
-        const PathPoint& b = control[size_t((i + 1) % n)];
-        const PathPoint& c = control[size_t((i + 2) % n)];
-        Subdivide(depth, Path_Mid(a, b), b, Path_Mid(b, c));
-    }
+    const auto add = [this](const PathPoint& point) { AddComputed(point); };
+    for (int32_t i = 0; i < corners; ++i)
+        Path_Corner(control, n, i, depth, add);
     if (!closed) {
         AddComputed(control.back());
         return;
@@ -205,28 +290,13 @@ void CPath::ComputeSmooth() const
         computed.push_back(computed.front());
 }
 
-void CPath::Subdivide(int32_t depth, const PathPoint& s, const PathPoint& m, const PathPoint& e) const
+void CPath::ComputeLengths(size_t from) const
 {
-    if (depth <= 0)
-        return;
-    const PathPoint q = {s.x / 4.0f + m.x / 2.0f + e.x / 4.0f, s.y / 4.0f + m.y / 2.0f + e.y / 4.0f,
-                         s.speed / 4.0f + m.speed / 2.0f + e.speed / 4.0f};
-    if (Path_SquaredDistance(m, s) > kPathMinLegSquared)
-        Subdivide(depth - 1, s, Path_Mid(s, m), q);
-    AddComputed(q);
-    if (Path_SquaredDistance(m, e) > kPathMinLegSquared)
-        Subdivide(depth - 1, q, Path_Mid(m, e), e);
-}
-
-void CPath::ComputeLengths() const
-{
-    length = 0.0f;
-    if (computed.empty())
-        return;
-    computed[0].l = 0.0f;
-    for (size_t i = 1; i < computed.size(); ++i)
+    if (from == 0 && !computed.empty())
+        computed[0].l = 0.0f;
+    for (size_t i = std::max<size_t>(from, 1); i < computed.size(); ++i)
         computed[i].l = Path_LengthTo(computed[i - 1], computed[i].x, computed[i].y);
-    length = computed.back().l;
+    length = computed.empty() ? 0.0f : computed.back().l;
 }
 
 PathPoint CPath::GetPosition(float t) const
@@ -256,8 +326,7 @@ PathPoint CPath::GetPosition(float t) const
     const float d = q.l - p.l;
     if (d == 0.0f)
         return {p.x, p.y, p.speed};
-    const float f = (l - p.l) / d;
-    return {p.x + (q.x - p.x) * f, p.y + (q.y - p.y) * f, p.speed + (q.speed - p.speed) * f};
+    return Path_Between(p, q, (l - p.l) / d);
 }
 
 void CPath::GetCentre(float* x, float* y) const
@@ -273,8 +342,8 @@ void CPath::GetCentre(float* x, float* y) const
         minY = std::min(minY, point.y);
         maxY = std::max(maxY, point.y);
     }
-    *x = (minX + maxX) / 2.0f;
-    *y = (minY + maxY) / 2.0f;
+    *x = Path_Half(minX, maxX);
+    *y = Path_Half(minY, maxY);
 }
 
 void CPath::TakeTransformed(std::vector<PathPoint> points)

@@ -3,10 +3,11 @@
 // closed, with the distance along it at every computed point. Edits only mark
 // the polyline stale; it is computed again once, on the next read, so that a
 // path built a point at a time costs time in proportion to its points. A
-// point appended to a straight path whose polyline is up to date extends it,
-// so that reading its length after every point costs no more. Points whose
-// coordinates or speed are not finite are refused, as are shifts, rotations
-// and scales that would make one.
+// point appended to a path whose polyline is up to date extends it (a smooth
+// one remakes only its last corners), so that reading its length after every
+// point costs no more. Points whose coordinates or speed are not finite are
+// refused, as are shifts, rotations and scales that would make one; lengths
+// past the floats are held at the largest float.
 #pragma once
 
 #include <cstddef>
@@ -76,7 +77,8 @@ public:
     void Flip();
     void Reverse();
 
-    // A line strip of one vertex per 4 pixels of length, in the draw colour.
+    // A line strip of one vertex per 4 pixels of length, in the draw colour;
+    // a very long path gets a bounded number of vertices, further apart.
     void Draw(float x, float y, bool absolute) const;
 
     // Kind, closed, precision (as given) and the control points of a PATH record.
@@ -95,10 +97,14 @@ private:
     void Compute() const;
     void ComputeStraight() const;
     void ComputeSmooth() const;
-    void Subdivide(int32_t depth, const PathPoint& s, const PathPoint& m, const PathPoint& e) const;
     void AddComputed(const PathPoint& point) const;
-    void AppendComputed(const PathPoint& point);
-    void ComputeLengths() const;
+    // After a point appended to an up-to-date polyline. The Extend forms
+    // give the first computed point they changed.
+    void ExtendComputed();
+    size_t ExtendStraight();
+    size_t ExtendSmooth();
+    // The distances along the polyline from its point `from` on, and the length.
+    void ComputeLengths(size_t from) const;
     // The points of a transformation, unless one is not finite: a shift,
     // rotation or scale by a value that is not, or that takes a point past
     // the floats, leaves the path as it was.

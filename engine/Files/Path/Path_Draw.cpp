@@ -1,5 +1,6 @@
 // A path drawn as one line strip through the white page, one vertex every
-// 4 pixels of length; the strip stops one step short of the path's end.
+// 4 pixels of length (fewer on very long paths); the strip stops one step
+// short of the path's end.
 #include <cmath>
 
 #include "Files/Graphics/Graphics_Draw.h"
@@ -12,14 +13,19 @@
 namespace {
 
 constexpr float kPathDrawStep = 0.25f;
+// The most vertices a path is drawn with: the strip of a path longer than
+// four times this spaces its vertices out, so that its drawing takes bounded
+// time and memory (one ring buffer of the batch).
+constexpr int32_t kPathDrawMaxVertices = 1 << 18;
 
 }  // namespace
 
 void CPath::Draw(float x, float y, bool absolute) const
 {
-    int32_t n = int32_t(std::lround(GetLength() * kPathDrawStep));
-    if (n == 0)
+    const float steps = std::round(GetLength() * kPathDrawStep);
+    if (!(steps > 0.0f))
         return;
+    int32_t n = steps < float(kPathDrawMaxVertices) ? int32_t(steps) : kPathDrawMaxVertices;
     if (closed)
         ++n;
     float dx = x, dy = y;

@@ -129,6 +129,8 @@ void CPhysicsWorld::DrawParticlesExt(uint32_t typeMask, int32_t category, int32_
     const uint32_t vertexColour = (colour & 0xFFFFFF) | uint32_t(PhysicsParticles_Colour(0, alpha).a) << 24;
     auto* out = static_cast<VertexTextured*>(
         VertexBuilder_Allocate(PRIM_TRIANGLELIST, frame.page->texture, VFORMAT_TEXTURED, selected * 6));
+    if (!out)
+        return;
     const float k = 1.0f / scale;
     for (size_t i = 0; i < system.flags.size(); ++i) {
         if (!PhysicsParticleDraw_Selected(system, i, typeMask, category))

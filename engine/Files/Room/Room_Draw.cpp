@@ -5,6 +5,7 @@
 #include "Files/Camera/Camera.h"
 #include "Files/Camera/CameraManager.h"
 #include "Files/Camera/Camera_View.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Draw.h"
@@ -133,18 +134,20 @@ FrameArea AreaOf(bool intoSurface)
 }
 
 // A rectangle of application-surface pixels as the viewport of the area.
+// Ports far past the surface truncate as the processor's conversion does.
 void SetAreaViewport(const FrameArea& area, float x, float y, float width, float height)
 {
-    Graphics_SetViewport(int32_t(area.x + x * area.scaleX), int32_t(area.y + y * area.scaleY),
-                         int32_t(width * area.scaleX), int32_t(height * area.scaleY));
+    Graphics_SetViewport(Real_ToInt32(area.x + x * area.scaleX), Real_ToInt32(area.y + y * area.scaleY),
+                         Real_ToInt32(width * area.scaleX), Real_ToInt32(height * area.scaleY));
 }
 
 // The view's port in application-surface pixels, or the whole of its target surface.
 void SetViewPort(const RoomView& view, float sx, float sy, const FrameArea& area)
 {
     if (view.surfaceId == -1 || !Surface_Exists(view.surfaceId)) {
-        SetAreaViewport(area, float(int32_t(float(view.xport) * sx)), float(int32_t(float(view.yport) * sy)),
-                        float(int32_t(float(view.wport) * sx)), float(int32_t(float(view.hport) * sy)));
+        auto scaled = [](int32_t port, float scale) { return float(Real_ToInt32(float(port) * scale)); };
+        SetAreaViewport(area, scaled(view.xport, sx), scaled(view.yport, sy), scaled(view.wport, sx),
+                        scaled(view.hport, sy));
         return;
     }
     VertexBuilder_Flush();

@@ -69,6 +69,14 @@ void FollowInstance(RoomView& view, const CRoom* room)
                                       float(view.vspeed));
 }
 
+// Application-surface pixels per port unit across the ports' span; 1 where
+// the ports span nothing, which leaves no number to scale by.
+float RoomViews_PortScale(float surfaceSize, float span)
+{
+    const float scale = surfaceSize / span;
+    return std::isfinite(scale) ? scale : 1.0f;
+}
+
 void UpdateCamera(int32_t index, const RoomView& view)
 {
     g_DrawStage.viewCurrent = index;
@@ -109,9 +117,9 @@ void Room_UpdateViews()
                        view.yview, view.wview, view.hview, view.angle, view.surfaceId, view.camera);
         left = std::min(left, float(view.xport));
         top = std::min(top, float(view.yport));
-        right = std::max(right, float(view.xport + view.wport));
-        bottom = std::max(bottom, float(view.yport + view.hport));
+        right = std::max(right, float(int64_t(view.xport) + view.wport));
+        bottom = std::max(bottom, float(int64_t(view.yport) + view.hport));
     }
-    g_DrawStage.portScaleX = float(g_Surfaces.applicationWidth) / (right - left);
-    g_DrawStage.portScaleY = float(g_Surfaces.applicationHeight) / (bottom - top);
+    g_DrawStage.portScaleX = RoomViews_PortScale(float(g_Surfaces.applicationWidth), right - left);
+    g_DrawStage.portScaleY = RoomViews_PortScale(float(g_Surfaces.applicationHeight), bottom - top);
 }

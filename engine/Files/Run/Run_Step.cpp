@@ -71,7 +71,7 @@ void MoveInstances(CRoom* room)
             Instance_ApplyFrictionGravity(instance);
             if (Instance_AdvancePath(instance) && instance->creationStamp <= stamp)
                 PerformOwnEvent(instance, instance, EVENT_OTHER, kEventOtherEndOfPath);
-            instance->SetPosition(instance->x + instance->hspeed, instance->y + instance->vspeed);
+            Instance_MoveBySpeed(instance);
         }
         instance = next;
     }

@@ -1,8 +1,37 @@
 // Position and motion of an instance: x and y move the bounding box, the
-// speed pairs keep each other in step through the CInstance setters.
+// speed pairs keep each other in step through the CInstance setters. The
+// motion variables refuse, as motion_set and motion_add do, a value that is
+// not finite once a float, and the speeds one that would make a motion
+// vector longer than the floats: the step would take self's position past
+// them.
+#include <cmath>
+
+#include "Files/Object/Instance_Motion.h"
 #include "Files/Variable/Variable_InstanceAccess.h"
 
 namespace {
+
+// The value as the float the field keeps; false when that is not finite.
+bool Variable_FiniteFloat(const RValue* value, float* out)
+{
+    *out = float(Variable_Real(value));
+    return std::isfinite(*out);
+}
+
+template <float CInstance::*Field>
+bool Variable_SetFiniteField(CInstance* instance, int32_t, const RValue* value)
+{
+    float v;
+    if (Variable_FiniteFloat(value, &v))
+        instance->*Field = v;
+    return true;
+}
+
+template <float CInstance::*Field>
+constexpr BuiltinVariableRow FiniteFieldRow(const char* name)
+{
+    return InstanceRow<Variable_GetFloatField<Field>, Variable_SetFiniteField<Field>>(name);
+}
 
 bool Variable_Set_x(CInstance* instance, int32_t, const RValue* value)
 {
@@ -16,27 +45,43 @@ bool Variable_Set_y(CInstance* instance, int32_t, const RValue* value)
     return true;
 }
 
+// A finite part of the motion vector, unless it makes the vector longer than
+// the floats with the other part; beside another part that is not a number
+// (from a loaded state) it is taken, to mend the vector.
+bool Variable_SpeedPartFits(float part, float other)
+{
+    return std::isfinite(part) && (!std::isfinite(other) || Motion_VectorFinite(part, other));
+}
+
 bool Variable_Set_hspeed(CInstance* instance, int32_t, const RValue* value)
 {
-    instance->SetHSpeed(float(Variable_Real(value)));
+    const float h = float(Variable_Real(value));
+    if (Variable_SpeedPartFits(h, instance->vspeed))
+        instance->SetHSpeed(h);
     return true;
 }
 
 bool Variable_Set_vspeed(CInstance* instance, int32_t, const RValue* value)
 {
-    instance->SetVSpeed(float(Variable_Real(value)));
+    const float v = float(Variable_Real(value));
+    if (Variable_SpeedPartFits(v, instance->hspeed))
+        instance->SetVSpeed(v);
     return true;
 }
 
 bool Variable_Set_direction(CInstance* instance, int32_t, const RValue* value)
 {
-    instance->SetDirection(float(Variable_Real(value)));
+    float d;
+    if (Variable_FiniteFloat(value, &d))
+        instance->SetDirection(d);
     return true;
 }
 
 bool Variable_Set_speed(CInstance* instance, int32_t, const RValue* value)
 {
-    instance->SetSpeed(float(Variable_Real(value)));
+    float s;
+    if (Variable_FiniteFloat(value, &s))
+        instance->SetSpeed(s);
     return true;
 }
 
@@ -51,9 +96,9 @@ constexpr BuiltinVariableRow kVariableInstanceMotionRows[] = {
     InstanceRow<Variable_GetFloatField<&CInstance::vspeed>, Variable_Set_vspeed>("vspeed"),
     InstanceRow<Variable_GetFloatField<&CInstance::direction>, Variable_Set_direction>("direction"),
     InstanceRow<Variable_GetFloatField<&CInstance::speed>, Variable_Set_speed>("speed"),
-    FloatFieldRow<&CInstance::friction>("friction"),
-    FloatFieldRow<&CInstance::gravity>("gravity"),
-    FloatFieldRow<&CInstance::gravityDirection>("gravity_direction"),
+    FiniteFieldRow<&CInstance::friction>("friction"),
+    FiniteFieldRow<&CInstance::gravity>("gravity"),
+    FiniteFieldRow<&CInstance::gravityDirection>("gravity_direction"),
 };
 
 }  // namespace

@@ -155,6 +155,45 @@ TEST_F(DrawStage, ViewsShowTheirPartOfTheRoomInTheirPortsThroughTheirCameras)
     EXPECT_EQ(g_DrawStage.portScaleX, 1.0f);
 }
 
+// Ports at the ends of the int range: their sums are made wide, the port
+// scales stay finite (positive where the ports span something), and the
+// stage draws the frame to its end.
+TEST_F(DrawStage, PortsAtTheEndsOfTheIntRangeKeepFinitePortScales)
+{
+    if (!OpenDevice(16, 16))
+        GTEST_SKIP() << "no software OpenGL 4.5 core device (EGL with Mesa's llvmpipe)";
+    const int32_t most = INT32_MAX, least = INT32_MIN;
+    const struct {
+        int32_t xport, yport, wport, hport;
+        bool spans;
+    } ports[] = {
+        {most, 0, most, 16, true}, {0, most, 16, most, true},  {most, most, most, most, true},
+        {most, 0, 1, 16, true},    {least, 0, most, 16, true}, {least, least, -1, -1, false},
+        {0, 0, 0, 16, false},      {most, most, 0, 0, false},  {least, 0, least, 16, false},
+    };
+    lxdata::RoomDesc room = ColouredRoom(16, 16, kGreen);
+    room.flags = 1;
+    room.views = {View(0, 0, 16, 16, 0, 0, 16, 16)};
+    StartGame(HeaderOfSize(16, 16), {}, {room});
+    for (const auto& p : ports) {
+        SCOPED_TRACE(std::to_string(p.xport) + " " + std::to_string(p.yport) + " " + std::to_string(p.wport) + " " +
+                     std::to_string(p.hport));
+        RoomView& view = Room_Current->views[0];
+        view.xport = p.xport;
+        view.yport = p.yport;
+        view.wport = p.wport;
+        view.hport = p.hport;
+        DrawRoom();
+        EXPECT_TRUE(std::isfinite(g_DrawStage.portScaleX) && std::isfinite(g_DrawStage.portScaleY))
+            << g_DrawStage.portScaleX << " " << g_DrawStage.portScaleY;
+        if (p.spans) {
+            EXPECT_TRUE(g_DrawStage.portScaleX > 0.0f && g_DrawStage.portScaleY > 0.0f)
+                << g_DrawStage.portScaleX << " " << g_DrawStage.portScaleY;
+        }
+        EXPECT_EQ(g_DrawStage.viewCurrent, 0) << "the stage ran to its end";
+    }
+}
+
 TEST_F(DrawStage, KeepingTheAspectLetterboxesTheApplicationSurfaceInTheWindowColour)
 {
     if (!OpenDevice(40, 20, GR_FLAG_APP_SURFACE))

@@ -154,30 +154,36 @@ void Ring_Write(uint8_t* destination)
 }
 
 // The memory buffer holds at least this many vertices of the batch's stride
-// (grown to a power of two of bytes, keeping its contents).
-void Batch_Reserve(int32_t vertices)
+// (grown to a power of two of bytes, keeping its contents); false, with the
+// buffer as it was, when the memory cannot be had.
+bool Batch_Reserve(int32_t vertices)
 {
     VertexBatch& batch = g_VertexBatch;
     const uint64_t needed = uint64_t(vertices) * batch.stride;
     if (needed <= batch.bytes)
-        return;
+        return true;
     const uint32_t bytes = NextPowerOfTwo64(needed);
-    batch.memory = static_cast<uint8_t*>(LX_REALLOC(batch.memory, bytes));
+    auto* grown = static_cast<uint8_t*>(LX_REALLOC(batch.memory, bytes));
+    if (!grown)
+        return false;
+    batch.memory = grown;
     batch.bytes = bytes;
     batch.capacity = int32_t(bytes / batch.stride);
+    return true;
 }
 
 // Opens the new batch in the memory buffer; old is the count of the batch
 // before, whose size the buffer grows to when it did not fit.
-void Batch_OpenInMemory(int32_t old, int32_t count)
+bool Batch_OpenInMemory(int32_t old, int32_t count)
 {
     VertexBatch& batch = g_VertexBatch;
-    int32_t extra = old + count > batch.capacity ? old : 0;
-    if (extra + count > VERTEX_MAX_RESERVE)
+    int32_t extra = int64_t(old) + count > batch.capacity ? old : 0;
+    if (int64_t(extra) + count > VERTEX_MAX_RESERVE)
         extra = 0;
-    Batch_Reserve(extra + count);
+    const bool reserved = Batch_Reserve(extra + count);
     batch.vertices = batch.memory;
     batch.room = batch.capacity;
+    return reserved;
 }
 
 // Opens the new batch straight in the ring, with room for at least count
@@ -325,20 +331,25 @@ BatchPipeline BatchBuiltinPipeline(uint32_t format)
 void* VertexBuilder_Allocate(int32_t kind, D3DTexture* texture, uint32_t format, int32_t count)
 {
     VertexBatch& batch = g_VertexBatch;
+    if (count < 0)
+        return nullptr;
     ++batch.allocations;
     const int32_t old = batch.count;
     const bool same = texture == batch.texture && kind == batch.kind && format == batch.format;
-    if (!same || g_RenderStateManager.anyDirty || batch.newBatch || old + count > batch.room) {
+    if (!same || g_RenderStateManager.anyDirty || batch.newBatch || int64_t(old) + count > batch.room) {
         VertexBuilder_Flush();
         batch.kind = kind;
         batch.texture = texture;
         batch.format = format;
         batch.stride = VertexBuilder_FormatStride(format);
         batch.newBatch = kind == PRIM_LINESTRIP || kind == PRIM_TRIANGLESTRIP || kind == PRIM_TRIANGLEFAN;
-        if (!Batch_OpenInRing(count))
-            Batch_OpenInMemory(old, count);
+        if (uint64_t(count) * batch.stride > VERTEX_MAX_RESERVE_BYTES)
+            return nullptr;
+        if (!Batch_OpenInRing(count) && !Batch_OpenInMemory(old, count))
+            return nullptr;
     } else if (!batch.writing) {
-        Batch_Reserve(old + count);
+        if (!Batch_Reserve(old + count))
+            return nullptr;
         batch.vertices = batch.memory;
         batch.room = batch.capacity;
     }

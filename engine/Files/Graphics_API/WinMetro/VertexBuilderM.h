@@ -29,6 +29,9 @@ constexpr uint32_t VFORMAT_3D = 36;  // x, y, z; normal; colour; u, v
 constexpr uint32_t VFORMAT_CUSTOM = 0x1000000;
 
 constexpr int32_t VERTEX_MAX_RESERVE = 16384;
+// The most bytes one reservation may ask: more is refused, so that no size
+// or count of the batch wraps.
+constexpr uint64_t VERTEX_MAX_RESERVE_BYTES = uint64_t(1) << 30;
 constexpr uint32_t VERTEX_MIN_BUFFER_BYTES = 0x90000;
 // New ring buffers: large enough that a busy frame's sprites go out in a
 // few draws.
@@ -96,6 +99,8 @@ struct GR_FrameCounters {
 };
 extern GR_FrameCounters g_FrameCounters;
 
+// Null, with nothing reserved, for a count below 0 or past
+// VERTEX_MAX_RESERVE_BYTES, or when the memory cannot be had.
 void* VertexBuilder_Allocate(int32_t kind, D3DTexture* texture, uint32_t format, int32_t count);
 void VertexBuilder_Flush();
 void VertexBuilder_Unreserve(int32_t count);

@@ -107,15 +107,22 @@ size_t OnBody(char* data, size_t size, size_t count, void* user)
     return length;
 }
 
+bool IsRedirect(int status)
+{
+    return status >= 300 && status < 400;
+}
+
 // The bytes of the response being read so far, a followed one's included,
-// whose body libcurl reads and drops: past its own cap, it ends the transfer.
+// whose body libcurl reads and drops: past its cap, it ends the transfer. A
+// redirect's body has a small cap of its own; a challenge's or an error's,
+// answered by a retry of the same request, takes the cap of a whole response.
 int OnProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t)
 {
     auto* exchange = static_cast<CurlExchange*>(user);
-    if (exchange->delivered || received <= exchange->followedBodyCap)
+    const int64_t cap = IsRedirect(exchange->status) ? exchange->followedBodyCap : exchange->bodyCap;
+    if (exchange->delivered || received <= cap)
         return 0;
-    exchange->stopReason = "the body of a followed response is longer than " +
-        std::to_string(exchange->followedBodyCap) + " bytes";
+    exchange->stopReason = "the body of a followed response is longer than " + std::to_string(cap) + " bytes";
     return 1;
 }
 

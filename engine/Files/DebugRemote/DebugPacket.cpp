@@ -265,6 +265,11 @@ bool Debug_ReplyHasRoom(const IBuffer* reply, int64_t bytes)
     return !StateOf(reply).full && reply->cursor + bytes <= g_ReplyBound;
 }
 
+int64_t Debug_ReplyRoom(const IBuffer* reply)
+{
+    return StateOf(reply).full ? 0 : std::max<int64_t>(int64_t(g_ReplyBound) - reply->cursor, 0);
+}
+
 DebugList Debug_BeginList(IBuffer* reply)
 {
     const bool room = Debug_ReplyHasRoom(reply, sizeof(uint32_t));

@@ -57,6 +57,8 @@ bool Debug_ReplyWhole(const IBuffer* reply);
 // Whether that many bytes more would keep the reply within the bound (an
 // entry checks before it makes what it would write).
 bool Debug_ReplyHasRoom(const IBuffer* reply, int64_t bytes);
+// The bytes the reply takes before the bound; 0 once it is full.
+int64_t Debug_ReplyRoom(const IBuffer* reply);
 
 // A list of the reply: its u32 count first, patched at its end to the
 // entries it kept.

@@ -137,7 +137,7 @@ void Debug_WriteGlobals(IBuffer* buffer, bool want)
 
 void Debug_WriteMembers(IBuffer* buffer, VXObjectBase* object, bool want)
 {
-    DebugList list = Debug_BeginList(buffer);
+    DebugList list = Debug_BeginWholeList(buffer);
     if (want && object && object->members) {
         for (const auto& entry : *object->members) {
             if (!Debug_ListTakes(&list))
@@ -153,7 +153,7 @@ void Debug_WriteMembers(IBuffer* buffer, VXObjectBase* object, bool want)
 
 bool Debug_WriteNamedMembers(IBuffer* buffer, VXObjectBase* object, bool want)
 {
-    DebugList list = Debug_BeginList(buffer);
+    DebugList list = Debug_BeginWholeList(buffer);
     bool ranCode = false;
     if (want && object) {
         // What a getter drops stays until the members are written.
@@ -170,7 +170,7 @@ bool Debug_WriteNamedMembers(IBuffer* buffer, VXObjectBase* object, bool want)
 
 void Debug_WriteInstanceVariables(IBuffer* buffer, CInstance* instance, bool want)
 {
-    DebugList list = Debug_BeginList(buffer);
+    DebugList list = Debug_BeginWholeList(buffer);
     if (want && instance && instance->members) {
         for (const auto& entry : *instance->members) {
             if (!IsSet(entry.value))

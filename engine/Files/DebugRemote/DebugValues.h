@@ -26,9 +26,8 @@ void Debug_WriteGlobals(IBuffer* buffer, bool want);
 // entry they are part of (Debug_BeginWholeList): an IDE never sees one with
 // members missing.
 void Debug_WriteMembers(IBuffer* buffer, VXObjectBase* object, bool want);
-// By name through the object and its prototypes, accessors evaluated; true
-// when a getter may have run.
-bool Debug_WriteNamedMembers(IBuffer* buffer, VXObjectBase* object, bool want);
+// By name through the object and its prototypes, accessors evaluated.
+void Debug_WriteNamedMembers(IBuffer* buffer, VXObjectBase* object, bool want);
 void Debug_WriteInstanceVariables(IBuffer* buffer, CInstance* instance, bool want);
 // The instance's builtin fields in their fixed order, then its variables.
 void Debug_WriteInstance(IBuffer* buffer, CInstance* instance);

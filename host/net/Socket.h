@@ -119,6 +119,9 @@ int SocketShutdownSend(SocketHandle socket);
 // Bytes the system still holds to send, or sent and not yet acknowledged by
 // the peer; 0 once the connection broke, -1 when that cannot be told.
 int64_t SocketUnsentBytes(SocketHandle socket);
+// Bytes of the connection the peer has acknowledged, from its start: they
+// reached it, and its reading makes room for more; -1 when that cannot be told.
+int64_t SocketBytesAcknowledged(SocketHandle socket);
 int SocketReceiveFrom(SocketHandle socket, void* buffer, int size, int flags, SocketAddressV4* sender);
 int SocketSendTo(SocketHandle socket, const void* bytes, int length, int flags, const SocketAddressV4& to);
 

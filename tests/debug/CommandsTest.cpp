@@ -432,6 +432,42 @@ TEST_F(DebugCommandTest, AnIdeThatReadsSlowlyIsKept)
     EXPECT_FALSE(Logged("dropped")) << consoles.debug.Text();
 }
 
+// An IDE that reads its reply slowly, a kibibyte at a time, and then stops.
+// TCP lets the game see its reading only once its receive buffer has about
+// emptied, and as late again as a closed window's probes back off: with the
+// debugger's time-out lowered below that (as the reading's pace is
+// raised), what the IDE acknowledged lately keeps it while it reads. Once it
+// has stopped, it goes after a few time-outs.
+TEST_F(DebugCommandTest, AnIdeIsKeptWhileItReadsAndLetGoOnceItStops)
+{
+    constexpr int64_t kTimeOut = 1'000'000;
+    DebugOutgoing_SetStallTimeOut(kTimeOut);
+    RefDynamicArrayOfRValue* array = Counting(1000000);
+    const std::string request = ArraysOf({array});
+    ide->peer.Send(Words({kDebuggerMagic, kDebuggerHeaderSize, uint32_t(16 + request.size()), 12}) + request);
+    // 120 KiB a second against a time-out of a second: 1 KiB a second against 120 s.
+    constexpr int64_t kPace = 120 << 10;
+    size_t read = 0;
+    const auto reading = std::chrono::steady_clock::now();
+    for (auto now = reading; now - reading < std::chrono::seconds(4); now = std::chrono::steady_clock::now()) {
+        const auto due = size_t(std::chrono::duration<double>(now - reading).count() * kPace);
+        if (due > read)
+            read += ide->peer
+                        .Receive(
+                            std::min<size_t>(due - read, 4096), [] { Debug_Poll(); }, std::chrono::milliseconds(1))
+                        .size();
+        Debug_Poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_GT(read, size_t(400) << 10) << "several buffers' worth";
+    EXPECT_TRUE(Debug_IsConnected());
+    EXPECT_FALSE(Logged("dropped")) << consoles.debug.Text();
+    const auto stopped = std::chrono::steady_clock::now();
+    EXPECT_TRUE(PollUntil([] { return !Debug_IsConnected(); }));
+    EXPECT_GE(std::chrono::steady_clock::now() - stopped, std::chrono::microseconds(kTimeOut / 2));
+    EXPECT_TRUE(Logged("dropped: replies left unread")) << consoles.debug.Text();
+}
+
 // The rest of a status in debug mode, after its paused flag and echo: the
 // frame times, the memory figures, the messages, the output text and the
 // profiler's report without frames.

@@ -1,5 +1,7 @@
 #include "Files/DebugRemote/DebugOutgoing.h"
 
+#include <algorithm>
+
 #include "Files/Networking/Network_Sockets.h"
 #include "Files/Networking/Socket/Outgoing.h"
 #include "Files/Networking/Socket/vxServer.h"
@@ -11,6 +13,21 @@
 namespace {
 
 int64_t g_StallTimeOut = kDebugStallTimeOut;
+
+// Bytes an IDE acknowledged lately that may still wait unread in its own
+// buffers: for each so many it is given one more time-out, up to the most.
+// TCP passes a slow reader's reading on only once its receive buffer has
+// about emptied (some 100 to 160 KiB on loopback), and later still as the
+// probes of a closed window back off: so an IDE that reads 1 KiB a second
+// stays against the 120 s time-out, and one that reads nothing goes after
+// at most a few of them.
+constexpr int64_t kUnreadPerTimeOut = int64_t(60) << 10;
+constexpr int64_t kMostTimeOuts = 8;
+
+int64_t AllowedStall(const Outgoing& queue)
+{
+    return g_StallTimeOut * std::min(1 + queue.acknowledgedLately / kUnreadPerTimeOut, kMostTimeOuts);
+}
 
 // The server disconnects a closed client at its next poll; its packets are
 // no longer taken meanwhile.
@@ -32,6 +49,9 @@ bool DebugOutgoing_Send(vxSocket* client, const uint8_t* bytes, int32_t length)
 {
     if (client->state == kSocketStateClosed)
         return false;
+    // What the IDE acknowledges while this waits is counted from here.
+    if (client->OutgoingWaiting() == 0)
+        Outgoing_BeginAcknowledged(&client->outgoing, host::SocketBytesAcknowledged(client->handle));
     const host::SocketPiece piece{bytes, size_t(length)};
     if (client->QueueSend(&piece, 1) < 0) {
         LetGo(client, "send failed, error", host::SocketLastError());
@@ -49,10 +69,14 @@ void DebugOutgoing_Flush(vxServer* server)
     for (vxSocket* client : server->clients->sockets) {
         if (!client || !client->debugger || client == server->listening)
             continue;
-        if (client->state != kSocketStateClosed && client->FlushOutgoing() < 0)
+        if (client->state != kSocketStateClosed && client->FlushOutgoing() < 0) {
             LetGo(client, "send failed, error", host::SocketLastError());
-        else if (client->state != kSocketStateClosed && Outgoing_Stalled(client->outgoing, now, g_StallTimeOut))
-            LetGo(client, "replies left unread, bytes:", client->OutgoingWaiting());
+        } else if (client->state != kSocketStateClosed && client->OutgoingWaiting() > 0) {
+            Outgoing_NoteAcknowledged(&client->outgoing, host::SocketBytesAcknowledged(client->handle), now,
+                                      g_StallTimeOut);
+            if (Outgoing_Stalled(client->outgoing, now, AllowedStall(client->outgoing)))
+                LetGo(client, "replies left unread, bytes:", client->OutgoingWaiting());
+        }
         if (client->state == kSocketStateClosed)
             server->Disconnect(client);
     }

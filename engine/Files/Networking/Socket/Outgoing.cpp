@@ -142,6 +142,28 @@ int64_t Outgoing_Flush(Outgoing* queue, OutgoingWrite write, void* connection)
     return taken;
 }
 
+void Outgoing_BeginAcknowledged(Outgoing* queue, int64_t acknowledged)
+{
+    queue->acknowledged = acknowledged;
+    queue->acknowledgedLately = 0;
+}
+
+void Outgoing_NoteAcknowledged(Outgoing* queue, int64_t acknowledged, int64_t now, int64_t fade)
+{
+    if (queue->acknowledged < 0 || acknowledged <= queue->acknowledged) {
+        queue->acknowledged = std::max(queue->acknowledged, acknowledged);
+        return;
+    }
+    const int64_t since = now - queue->acknowledgedAt;
+    const int64_t kept = since >= fade || fade <= 0
+        ? 0
+        : int64_t(double(queue->acknowledgedLately) * double(fade - since) / double(fade));
+    queue->acknowledgedLately = kept + (acknowledged - queue->acknowledged);
+    queue->acknowledged = acknowledged;
+    queue->acknowledgedAt = now;
+    queue->lastTaken = now;
+}
+
 bool Outgoing_Stalled(const Outgoing& queue, int64_t now, int64_t timeOut)
 {
     return queue.waiting > 0 && now - queue.lastTaken > timeOut;

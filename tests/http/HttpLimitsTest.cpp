@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -190,20 +192,38 @@ TEST_F(HttpLimitsTest, DownloadsSharingASlowLinkAllArriveWhole)
     EXPECT_EQ(consoles.error.Text(), "");
 }
 
+// The most bytes the system holds to send, or sent and not yet
+// acknowledged, on any established connection to the port on 127.0.0.1.
+int64_t HeldTowards(uint16_t port)
+{
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    int64_t most = 0;
+    while (std::getline(table, line)) {
+        unsigned remotePort = 0;
+        unsigned state = 0;
+        unsigned long long held = 0;
+        if (sscanf(line.c_str(), "%*d: %*x:%*x %*x:%x %x %llx:%*x", &remotePort, &state, &held) == 3 &&
+            remotePort == port && state == 1)
+            most = std::max(most, int64_t(held));
+    }
+    return most;
+}
+
 // An upload the server reads slowly, beside downloads from the same server
-// sharing its link: the upload is sent whole and answered, the downloads
-// all arrive.
+// sharing its link: the upload is sent whole and answered, and the
+// downloads all arrive. Little of it waits in the system at any time, so
+// that the low-speed limit sees it move as the server reads it: else its
+// last megabytes could wait there longer than the limit's time.
 TEST_F(HttpLimitsTest, AnUploadReadSlowlyEndsBesideDownloads)
 {
     host::HttpLimits limits = host::HttpGetLimits();
-    // The upload's last bytes wait in the system's buffers for the server:
-    // curl sees nothing move meanwhile, for longer than the lowered time.
-    limits.lowSpeedBytes = 1;
     limits.bodyCap = 1 << 20;
     host::HttpSetLimits(limits);
     constexpr size_t kBody = 4000;
     constexpr int kDownloads = 90;
-    const std::string upload(400'000, 'u');
+    const std::string upload(1'000'000, 'u');
     LinkedDownloads downloads(400'000, kBody);
     nettest::LoopbackServer server([&](const RequestSeen& request, Reply& reply) {
         if (request.method == "POST")
@@ -211,7 +231,7 @@ TEST_F(HttpLimitsTest, AnUploadReadSlowlyEndsBesideDownloads)
         else
             downloads.Answer(request, reply);
     });
-    server.SetBodyReadRate(300'000);
+    server.SetBodyReadRate(400'000);
     const int32_t body = Buffer_Create(int32_t(upload.size()), BUFFER_FIXED, 1);
     Buffer_Get(body)->WriteBytes(upload.data(), 1, int32_t(upload.size()));
     const int32_t headers = int32_t(Number(Call("ds_map_create", {})));
@@ -219,10 +239,19 @@ TEST_F(HttpLimitsTest, AnUploadReadSlowlyEndsBesideDownloads)
         "http_request", {Str(server.Url("/upload").c_str()), Str("POST"), dstest::Real(headers), dstest::Real(body)}))};
     for (int i = 0; i < kDownloads; ++i)
         ids.push_back(Number(Call("http_get", {Str(server.Url("/file/" + std::to_string(i)).c_str())})));
+    std::atomic<bool> done{false};
+    std::atomic<int64_t> mostHeld{0};
+    std::thread watch([&] {
+        for (; !done; std::this_thread::sleep_for(std::chrono::milliseconds(5)))
+            mostHeld = std::max(mostHeld.load(), HeldTowards(server.Port()));
+    });
     const std::map<int, HttpEvent> finals = Finals(ids);
+    done = true;
+    watch.join();
+    EXPECT_LT(mostHeld, 256 << 10);
     ASSERT_EQ(finals.size(), ids.size());
     const HttpEvent& uploaded = finals.at(int(ids[0]));
-    EXPECT_EQ(uploaded.map.at("status"), "0");
+    EXPECT_EQ(uploaded.map.at("status"), "0") << consoles.error.Text();
     EXPECT_EQ(uploaded.map.at("http_status"), "200");
     EXPECT_EQ(uploaded.map.at("result"), "stored");
     for (int i = 0; i < kDownloads; ++i) {

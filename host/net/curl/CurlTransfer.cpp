@@ -1,6 +1,9 @@
 #include "host/net/curl/CurlTransfer.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <strings.h>
+#include <sys/socket.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -126,6 +129,19 @@ int OnProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off
     return 1;
 }
 
+// The bytes the system may hold unsent on a transfer's connection. Past it
+// curl hands on no more, so that what it hands on follows the wire: else
+// the last megabytes of an upload over a slow link wait in the system while
+// curl sees nothing move, and its low-speed limit ends the upload there.
+constexpr int kUnsentCushion = 16 << 10;
+
+int OnSocket(void*, curl_socket_t socket, curlsocktype purpose)
+{
+    if (purpose == CURLSOCKTYPE_IPCXN)
+        setsockopt(socket, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &kUnsentCushion, sizeof kUnsentCushion);
+    return CURL_SOCKOPT_OK;
+}
+
 bool ReachingServer(CURLcode code)
 {
     switch (code) {
@@ -236,6 +252,7 @@ bool SetOptions(const HttpTransfer& transfer, CurlTransfer* made, const HttpLimi
     ok = ok && curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress) == CURLE_OK;
     ok = ok && curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &made->exchange) == CURLE_OK;
     ok = ok && curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, OnSocket) == CURLE_OK;
     return ok;
 }
 

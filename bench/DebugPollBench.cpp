@@ -11,9 +11,10 @@
 //   (goal: at 10^6 within 3 times the one at 10^5, and under 100 ms), with
 //   the polls the burst took; the time of the burst (goal: the same).
 //   connect_poll_ms is the longest poll of the IDE's handshake, which
-//   indexes the live objects. The structs made for a size stay: run each
-//   size of BM_StructBurst in a process of its own
-//   (--benchmark_filter='StructBurst/100000/', then 'StructBurst/1000000/');
+//   indexes the live objects. The structs made for a size stay, so that the
+//   10^6 run follows the 10^5 one in the same process;
+// - structs made and deleted among 10^6 live ones, without and with that
+//   index (BM_ObjectChurn);
 // - a profiled frame of 20,000 sections with 6.5 MiB and 60 MiB of samples
 //   kept since the IDE last took them (BM_ProfilerFrame; the cap, 65 MiB,
 //   drops the oldest past it): median_frame_ms (goal: at 60 MiB within 2

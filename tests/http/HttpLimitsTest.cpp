@@ -150,9 +150,9 @@ private:
     std::atomic<int> m_mostAtOnce{0};
 };
 
-// Downloads from one server share its slow link, each far below 64 KiB a
-// second: they run eight at once, never more, and every one arrives whole,
-// into text or into a file that held other bytes before.
+// Downloads from one server share its slow link, each taking an eighth of
+// it: they run eight at once, never more, and every one arrives whole, into
+// text or into a file that held other bytes before.
 TEST_F(HttpLimitsTest, DownloadsSharingASlowLinkAllArriveWhole)
 {
     host::HttpLimits limits = host::HttpGetLimits();

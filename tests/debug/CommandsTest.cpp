@@ -432,24 +432,27 @@ TEST_F(DebugCommandTest, AnIdeThatReadsSlowlyIsKept)
     EXPECT_FALSE(Logged("dropped")) << consoles.debug.Text();
 }
 
-// An IDE that reads its reply slowly, a kibibyte at a time, and then stops.
-// TCP lets the game see its reading only once its receive buffer has about
-// emptied, and as late again as a closed window's probes back off: with the
-// debugger's time-out lowered below that (as the reading's pace is
-// raised), what the IDE acknowledged lately keeps it while it reads. Once it
-// has stopped, it goes after a few time-outs.
+// An IDE that reads its reply slowly, at 1 KiB a second against the
+// debugger's time-out (both scaled: the time-out lowered, the pace raised),
+// and then stops. TCP lets the game see its reading only once its receive
+// buffer has about emptied, further apart than the time-out: what it
+// acknowledges keeps it while it reads. Once it has stopped, it goes after
+// about the time-out, for what its buffer may still hold.
 TEST_F(DebugCommandTest, AnIdeIsKeptWhileItReadsAndLetGoOnceItStops)
 {
-    constexpr int64_t kTimeOut = 1'000'000;
-    DebugOutgoing_SetStallTimeOut(kTimeOut);
+    constexpr auto kTimeOut = std::chrono::milliseconds(400);
+    DebugOutgoing_SetStallTimeOut(std::chrono::microseconds(kTimeOut).count());
     RefDynamicArrayOfRValue* array = Counting(1000000);
     const std::string request = ArraysOf({array});
     ide->peer.Send(Words({kDebuggerMagic, kDebuggerHeaderSize, uint32_t(16 + request.size()), 12}) + request);
-    // 120 KiB a second against a time-out of a second: 1 KiB a second against 120 s.
-    constexpr int64_t kPace = 120 << 10;
+    constexpr double kPace = (120 << 10) / std::chrono::duration<double>(kTimeOut).count();
+    // It reads once its buffers have filled.
+    const auto asked = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - asked < kTimeOut / 2)
+        Debug_Poll();
     size_t read = 0;
     const auto reading = std::chrono::steady_clock::now();
-    for (auto now = reading; now - reading < std::chrono::seconds(4); now = std::chrono::steady_clock::now()) {
+    for (auto now = reading; now - reading < 6 * kTimeOut; now = std::chrono::steady_clock::now()) {
         const auto due = size_t(std::chrono::duration<double>(now - reading).count() * kPace);
         if (due > read)
             read += ide->peer
@@ -459,12 +462,14 @@ TEST_F(DebugCommandTest, AnIdeIsKeptWhileItReadsAndLetGoOnceItStops)
         Debug_Poll();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    EXPECT_GT(read, size_t(400) << 10) << "several buffers' worth";
+    EXPECT_GT(read, size_t(500) << 10) << "several buffers' worth";
     EXPECT_TRUE(Debug_IsConnected());
     EXPECT_FALSE(Logged("dropped")) << consoles.debug.Text();
     const auto stopped = std::chrono::steady_clock::now();
     EXPECT_TRUE(PollUntil([] { return !Debug_IsConnected(); }));
-    EXPECT_GE(std::chrono::steady_clock::now() - stopped, std::chrono::microseconds(kTimeOut / 2));
+    const auto stayed = std::chrono::steady_clock::now() - stopped;
+    EXPECT_GE(stayed, kTimeOut / 2);
+    EXPECT_LT(stayed, kTimeOut * 5 / 2);
     EXPECT_TRUE(Logged("dropped: replies left unread")) << consoles.debug.Text();
 }
 

@@ -14,19 +14,20 @@ namespace {
 
 int64_t g_StallTimeOut = kDebugStallTimeOut;
 
-// Bytes an IDE acknowledged lately that may still wait unread in its own
-// buffers: for each so many it is given one more time-out, up to the most.
-// TCP passes a slow reader's reading on only once its receive buffer has
-// about emptied (some 100 to 160 KiB on loopback), and later still as the
-// probes of a closed window back off: so an IDE that reads 1 KiB a second
-// stays against the 120 s time-out, and one that reads nothing goes after
-// at most a few of them.
-constexpr int64_t kUnreadPerTimeOut = int64_t(60) << 10;
+// An IDE whose receive buffers are full shows its reading only once it has
+// about emptied them (on loopback some 95 to 130 KiB): it is given the time
+// to read them at 1 KiB a second against the 120 s time-out. They hold at
+// most about twice the most it was seen to take at once, so it is given one
+// time-out for each kReadPerTimeOut of that, from one to kMostTimeOuts: one
+// that stops reading goes after one or two time-outs, more only where its
+// buffers are large.
+constexpr int64_t kReadPerTimeOut = int64_t(120) << 10;
 constexpr int64_t kMostTimeOuts = 8;
 
 int64_t AllowedStall(const Outgoing& queue)
 {
-    return g_StallTimeOut * std::min(1 + queue.acknowledgedLately / kUnreadPerTimeOut, kMostTimeOuts);
+    const int64_t unread = std::min(2 * queue.widestTake, kMostTimeOuts * kReadPerTimeOut);
+    return std::max(g_StallTimeOut, g_StallTimeOut * unread / kReadPerTimeOut);
 }
 
 // The server disconnects a closed client at its next poll; its packets are
@@ -51,7 +52,7 @@ bool DebugOutgoing_Send(vxSocket* client, const uint8_t* bytes, int32_t length)
         return false;
     // What the IDE acknowledges while this waits is counted from here.
     if (client->OutgoingWaiting() == 0)
-        Outgoing_BeginAcknowledged(&client->outgoing, host::SocketBytesAcknowledged(client->handle));
+        Outgoing_BeginTaking(&client->outgoing, host::SocketTakingOf(client->handle));
     const host::SocketPiece piece{bytes, size_t(length)};
     if (client->QueueSend(&piece, 1) < 0) {
         LetGo(client, "send failed, error", host::SocketLastError());
@@ -72,8 +73,7 @@ void DebugOutgoing_Flush(vxServer* server)
         if (client->state != kSocketStateClosed && client->FlushOutgoing() < 0) {
             LetGo(client, "send failed, error", host::SocketLastError());
         } else if (client->state != kSocketStateClosed && client->OutgoingWaiting() > 0) {
-            Outgoing_NoteAcknowledged(&client->outgoing, host::SocketBytesAcknowledged(client->handle), now,
-                                      g_StallTimeOut);
+            Outgoing_NoteTaking(&client->outgoing, host::SocketTakingOf(client->handle), now);
             if (Outgoing_Stalled(client->outgoing, now, AllowedStall(client->outgoing)))
                 LetGo(client, "replies left unread, bytes:", client->OutgoingWaiting());
         }

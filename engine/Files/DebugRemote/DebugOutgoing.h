@@ -2,8 +2,8 @@
 // now waits in the client's queue of unsent bytes and goes out at the next
 // polls. A client whose send fails, or that takes nothing of its replies for
 // the debugger's own time-out, is let go with a console line: what the IDE
-// acknowledges counts as taken, and it is given time to read what it took
-// last (DebugOutgoing.cpp).
+// acknowledges counts as taken, and it is given the time to read what its
+// buffers may hold (DebugOutgoing.cpp).
 #pragma once
 
 #include <cstdint>

@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstddef>
 #include <cstring>
 
 #include "host/net/Socket.h"
@@ -348,32 +347,6 @@ int64_t SocketUnsentBytes(SocketHandle socket)
     if (ioctl(socket, SIOCOUTQ, &count) != 0)
         return -1;
     return count;
-}
-
-namespace {
-
-// The kernel's record goes on past the C library's copy of it, which ends
-// at the retransmission count: its next fields, as the kernel lays them out.
-struct TcpInfoCounts {
-    tcp_info known;
-    uint64_t pacingRate;
-    uint64_t maxPacingRate;
-    uint64_t bytesAcknowledged;
-};
-static_assert(offsetof(TcpInfoCounts, bytesAcknowledged) == 120, "the kernel's layout");
-
-}  // namespace
-
-int64_t SocketBytesAcknowledged(SocketHandle socket)
-{
-    TcpInfoCounts info{};
-    socklen_t length = sizeof info;
-    if (getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &length) != 0)
-        return -1;
-    // An older kernel fills less of the record.
-    if (length < sizeof info)
-        return -1;
-    return int64_t(info.bytesAcknowledged);
 }
 
 int SocketReceiveFrom(SocketHandle socket, void* buffer, int size, int flags, SocketAddressV4* sender)

@@ -142,26 +142,20 @@ int64_t Outgoing_Flush(Outgoing* queue, OutgoingWrite write, void* connection)
     return taken;
 }
 
-void Outgoing_BeginAcknowledged(Outgoing* queue, int64_t acknowledged)
+void Outgoing_BeginTaking(Outgoing* queue, const host::SocketPeerTaking& taking)
 {
-    queue->acknowledged = acknowledged;
-    queue->acknowledgedLately = 0;
+    queue->acknowledged = taking.acknowledged;
+    queue->widestTake = std::max(queue->widestTake, taking.window);
 }
 
-void Outgoing_NoteAcknowledged(Outgoing* queue, int64_t acknowledged, int64_t now, int64_t fade)
+void Outgoing_NoteTaking(Outgoing* queue, const host::SocketPeerTaking& taking, int64_t now)
 {
-    if (queue->acknowledged < 0 || acknowledged <= queue->acknowledged) {
-        queue->acknowledged = std::max(queue->acknowledged, acknowledged);
-        return;
+    queue->widestTake = std::max(queue->widestTake, taking.window);
+    if (queue->acknowledged >= 0 && taking.acknowledged > queue->acknowledged) {
+        queue->widestTake = std::max(queue->widestTake, taking.acknowledged - queue->acknowledged);
+        queue->lastTaken = now;
     }
-    const int64_t since = now - queue->acknowledgedAt;
-    const int64_t kept = since >= fade || fade <= 0
-        ? 0
-        : int64_t(double(queue->acknowledgedLately) * double(fade - since) / double(fade));
-    queue->acknowledgedLately = kept + (acknowledged - queue->acknowledged);
-    queue->acknowledged = acknowledged;
-    queue->acknowledgedAt = now;
-    queue->lastTaken = now;
+    queue->acknowledged = taking.acknowledged;
 }
 
 bool Outgoing_Stalled(const Outgoing& queue, int64_t now, int64_t timeOut)

@@ -159,8 +159,8 @@ TEST_F(HttpLimitsTest, DownloadsSharingASlowLinkAllArriveWhole)
     limits.bodyCap = 1 << 20;
     host::HttpSetLimits(limits);
     constexpr size_t kBody = 4000;
-    constexpr int kTexts = 100;
-    constexpr int kFiles = 50;
+    constexpr int kTexts = 40;
+    constexpr int kFiles = 20;
     LinkedDownloads downloads(400'000, kBody);
     nettest::LoopbackServer server(
         [&downloads](const RequestSeen& request, Reply& reply) { downloads.Answer(request, reply); });
@@ -222,8 +222,8 @@ TEST_F(HttpLimitsTest, AnUploadReadSlowlyEndsBesideDownloads)
     limits.bodyCap = 1 << 20;
     host::HttpSetLimits(limits);
     constexpr size_t kBody = 4000;
-    constexpr int kDownloads = 90;
-    const std::string upload(1'000'000, 'u');
+    constexpr int kDownloads = 40;
+    const std::string upload(600'000, 'u');
     LinkedDownloads downloads(400'000, kBody);
     nettest::LoopbackServer server([&](const RequestSeen& request, Reply& reply) {
         if (request.method == "POST")

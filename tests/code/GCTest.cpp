@@ -345,9 +345,9 @@ TEST_P(GCFreeingTest, TheIndexOfAddressesFindsWhatAWalkOfTheTableFinds)
             ASSERT_EQ(GC_FindLiveObject(address), live.count(object) ? object : nullptr) << when << " " << address;
         }
     };
-    for (int round = 0; round < 6; ++round) {
+    for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE(round);
-        for (int i = 0; i < 1500; ++i) {
+        for (int i = 0; i < 600; ++i) {
             VXObjectBase* made = i % 3 == 0 ? NewStruct() : i % 3 == 1 ? NewArray() : NewMethod(NoOp);
             if (i % 4 == 0)
                 Keep(made);

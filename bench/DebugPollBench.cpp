@@ -9,9 +9,16 @@
 //   ds_map of 10^5 and 10^6 entries, the pages spread over it
 //   (BM_MapPageBurst). Each poll is timed; worst_poll_ms is the longest
 //   (goal: at 10^6 within 3 times the one at 10^5, and under 100 ms), with
-//   the polls the burst took. The structs made for a size stay: run each
-//   size of BM_StructBurst in a process of its own
-//   (--benchmark_filter='StructBurst/100000/', then 'StructBurst/1000000/').
+//   the polls the burst took; the time of the burst (goal: the same).
+//   connect_poll_ms is the longest poll of the IDE's handshake, which
+//   indexes the live objects. The structs made for a size stay, so that the
+//   10^6 run follows the 10^5 one in the same process;
+// - structs made and deleted among 10^6 live ones, without and with that
+//   index (BM_ObjectChurn);
+// - a profiled frame of 20,000 sections with 6.5 MiB and 60 MiB of samples
+//   kept since the IDE last took them (BM_ProfilerFrame; the cap, 65 MiB,
+//   drops the oldest past it): median_frame_ms (goal: at 60 MiB within 2
+//   times the one at 6.5 MiB).
 // Run the forms in alternated repetitions on a loaded machine
 // (--benchmark_repetitions=5 --benchmark_enable_random_interleaving=true).
 #include <benchmark/benchmark.h>
@@ -29,6 +36,7 @@
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/DebugRemote/DebugServer.h"
 #include "Files/Networking/Network_Protocol.h"
 #include "Files/Support/DS/Support_DSMap.h"
@@ -55,10 +63,15 @@ void Setup()
     (void)ready;
 }
 
-// The IDE connected through the handshake while the game polls.
-bool ConnectIde(loopback::Peer& ide)
+// The IDE connected through the handshake while the game polls; the longest poll of it in worstMs.
+bool ConnectIde(loopback::Peer& ide, double* worstMs)
 {
-    const auto poll = [] { Debug_Poll(); };
+    const auto poll = [worstMs] {
+        const auto start = std::chrono::steady_clock::now();
+        Debug_Poll();
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        *worstMs = std::max(*worstMs, took.count());
+    };
     if (!ide.connected || ide.Receive(kHandshakeGreetingSize, poll).size() != size_t(kHandshakeGreetingSize))
         return false;
     ide.Send(loopback::Words({kHandshakeWordA, kHandshakeWordB, 16, 0}));
@@ -98,9 +111,11 @@ void WithConnectedIde(benchmark::State& state, Run run)
         return;
     }
     loopback::Peer ide(port);
-    if (ConnectIde(ide) && Debug_IsConnected())
+    double connectMs = 0;
+    if (ConnectIde(ide, &connectMs) && Debug_IsConnected()) {
         run(ide);
-    else
+        state.counters["connect_poll_ms"] = connectMs;
+    } else
         state.SkipWithError("the IDE did not connect");
     Debug_RemoveServer();
 }
@@ -208,6 +223,65 @@ void BM_StructBurst(benchmark::State& state)
     RunBursts(state, requests);
 }
 BENCHMARK(BM_StructBurst)->Arg(100000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Structs made and deleted among 10^6 live ones, without (0) and with (1)
+// the index of live addresses an IDE's connection keeps: what the index
+// adds to each object's making and freeing (goal: a small part of it).
+void BM_ObjectChurn(benchmark::State& state)
+{
+    Setup();
+    Structs(1000000);
+    if (state.range(0) != 0)
+        GC_IndexAddresses();
+    constexpr int kChurn = 10000;
+    std::vector<VXObjectBase*> made(kChurn);
+    for (auto _ : state) {
+        for (VXObjectBase*& object : made)
+            object = VXObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+        for (VXObjectBase* object : made)
+            delete object;
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kChurn);
+    GC_ForgetAddresses();
+}
+BENCHMARK(BM_ObjectChurn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+constexpr int32_t kProfiledSections = 20000;
+
+// A profiled frame of distinct sections, each a script's under the root.
+void ProfiledFrame()
+{
+    g_Profiler.BeginFrame();
+    for (int32_t id = 0; id < kProfiledSections; ++id) {
+        g_Profiler.Push(PROFILE_CODE, id);
+        g_Profiler.Pop();
+    }
+    g_Profiler.EndFrame();
+}
+
+void BM_ProfilerFrame(benchmark::State& state)
+{
+    Setup();
+    g_Profiler.Init(nullptr, 0);
+    g_Profiler.sampleRecording = true;
+    g_Profiler.SetEnabled(true);
+    const auto kept = size_t(state.range(0)) << 10;
+    while (g_Profiler.samples.size() * sizeof(int32_t) < kept)
+        ProfiledFrame();
+    std::vector<double> frames;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        ProfiledFrame();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count());
+        frames.push_back(took.count() * 1000);
+    }
+    std::sort(frames.begin(), frames.end());
+    state.counters["median_frame_ms"] = frames[frames.size() / 2];
+    state.counters["kept_MiB"] = double(g_Profiler.samples.size() * sizeof(int32_t)) / double(1 << 20);
+    g_Profiler.Shutdown();
+}
+BENCHMARK(BM_ProfilerFrame)->Arg(6656)->Arg(61440)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A map of count real keys and values, made once for each count.
 int32_t MapOf(int64_t count)

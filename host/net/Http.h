@@ -52,9 +52,10 @@ struct HttpLimits {
     // The most body bytes a transfer takes: a body announced or arriving
     // longer ends it once its headers are in.
     int64_t bodyCap = int64_t(256) << 20;
-    // The most body bytes of a response that is followed (a redirect, an
-    // authentication challenge), which is read and dropped before the next
-    // request goes: one longer ends the transfer.
+    // The most body bytes of a redirect that is followed, which is read and
+    // dropped before the next request goes: one longer ends the transfer. A
+    // followed challenge's body, answered by the same request again, is
+    // held to bodyCap.
     int64_t followedBodyCap = int64_t(64) << 10;
 };
 

@@ -119,6 +119,15 @@ int SocketShutdownSend(SocketHandle socket);
 // Bytes the system still holds to send, or sent and not yet acknowledged by
 // the peer; 0 once the connection broke, -1 when that cannot be told.
 int64_t SocketUnsentBytes(SocketHandle socket);
+// What the peer of a connection takes, as the system sees it: the bytes it
+// has acknowledged from the start (-1 when that cannot be told), which its
+// reading makes room for, and the room its receive window offers now (0 when
+// that cannot be told).
+struct SocketPeerTaking {
+    int64_t acknowledged = -1;
+    int64_t window = 0;
+};
+SocketPeerTaking SocketTakingOf(SocketHandle socket);
 int SocketReceiveFrom(SocketHandle socket, void* buffer, int size, int flags, SocketAddressV4* sender);
 int SocketSendTo(SocketHandle socket, const void* bytes, int length, int flags, const SocketAddressV4& to);
 

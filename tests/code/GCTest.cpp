@@ -178,6 +178,7 @@ protected:
         if (g_GC.cycleInProgress)
             Collect(0);
         GC_WaitForThread();
+        GC_ForgetAddresses();
     }
 
     // A collection of the generation to completion, its freeing finished.
@@ -326,6 +327,41 @@ TEST_P(GCFreeingTest, FreedObjectsAreRecycledAndTheirCellsReturned)
     EXPECT_EQ(reused->className, nullptr);
     EXPECT_EQ(reused->prototype, nullptr);
     EXPECT_EQ(reused->members ? reused->members->count : 0, 0);
+}
+
+// Objects found by address through the index of the table's addresses,
+// against a walk of the table: as objects of every kind are made, kept,
+// collected and freed however freeing runs (their slots compacted and
+// reused) and the index grows, is dropped and made again; freed addresses,
+// addresses inside objects and others are nowhere.
+TEST_P(GCFreeingTest, TheIndexOfAddressesFindsWhatAWalkOfTheTableFinds)
+{
+    ASSERT_TRUE(GC_IndexAddresses());
+    std::vector<uint64_t> asked = {0, 8, 0x1234560, ~uint64_t(0)};
+    const auto check = [&asked](const char* when) {
+        const auto live = TableObjects();
+        for (const uint64_t address : asked) {
+            const auto* object = reinterpret_cast<const VXObjectBase*>(uintptr_t(address));
+            ASSERT_EQ(GC_FindLiveObject(address), live.count(object) ? object : nullptr) << when << " " << address;
+        }
+    };
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        for (int i = 0; i < 600; ++i) {
+            VXObjectBase* made = i % 3 == 0 ? NewStruct() : i % 3 == 1 ? NewArray() : NewMethod(NoOp);
+            if (i % 4 == 0)
+                Keep(made);
+            asked.push_back(uint64_t(uintptr_t(made)));
+            asked.push_back(uint64_t(uintptr_t(made)) + 8);
+        }
+        check("made");
+        Collect(round % GC_GENERATIONS);
+        check("collected");
+        if (round == 3) {
+            GC_ForgetAddresses();
+            check("without the index");
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Freeing, GCFreeingTest,

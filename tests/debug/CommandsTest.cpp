@@ -2,6 +2,7 @@
 // through the IDE stub where the packet matters and through the command
 // readers elsewhere.
 #include <cstring>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -431,6 +432,47 @@ TEST_F(DebugCommandTest, AnIdeThatReadsSlowlyIsKept)
     EXPECT_FALSE(Logged("dropped")) << consoles.debug.Text();
 }
 
+// An IDE that reads its reply slowly, at 1 KiB a second against the
+// debugger's time-out (both scaled: the time-out lowered, the pace raised),
+// and then stops. TCP lets the game see its reading only once its receive
+// buffer has about emptied, further apart than the time-out: what it
+// acknowledges keeps it while it reads. Once it has stopped, it goes after
+// about the time-out, for what its buffer may still hold.
+TEST_F(DebugCommandTest, AnIdeIsKeptWhileItReadsAndLetGoOnceItStops)
+{
+    constexpr auto kTimeOut = std::chrono::milliseconds(400);
+    DebugOutgoing_SetStallTimeOut(std::chrono::microseconds(kTimeOut).count());
+    RefDynamicArrayOfRValue* array = Counting(1000000);
+    const std::string request = ArraysOf({array});
+    ide->peer.Send(Words({kDebuggerMagic, kDebuggerHeaderSize, uint32_t(16 + request.size()), 12}) + request);
+    constexpr double kPace = (120 << 10) / std::chrono::duration<double>(kTimeOut).count();
+    // It reads once its buffers have filled.
+    const auto asked = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - asked < kTimeOut / 2)
+        Debug_Poll();
+    size_t read = 0;
+    const auto reading = std::chrono::steady_clock::now();
+    for (auto now = reading; now - reading < 6 * kTimeOut; now = std::chrono::steady_clock::now()) {
+        const auto due = size_t(std::chrono::duration<double>(now - reading).count() * kPace);
+        if (due > read)
+            read += ide->peer
+                        .Receive(
+                            std::min<size_t>(due - read, 4096), [] { Debug_Poll(); }, std::chrono::milliseconds(1))
+                        .size();
+        Debug_Poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_GT(read, size_t(500) << 10) << "several buffers' worth";
+    EXPECT_TRUE(Debug_IsConnected());
+    EXPECT_FALSE(Logged("dropped")) << consoles.debug.Text();
+    const auto stopped = std::chrono::steady_clock::now();
+    EXPECT_TRUE(PollUntil([] { return !Debug_IsConnected(); }));
+    const auto stayed = std::chrono::steady_clock::now() - stopped;
+    EXPECT_GE(stayed, kTimeOut / 2);
+    EXPECT_LT(stayed, kTimeOut * 5 / 2);
+    EXPECT_TRUE(Logged("dropped: replies left unread")) << consoles.debug.Text();
+}
+
 // The rest of a status in debug mode, after its paused flag and echo: the
 // frame times, the memory figures, the messages, the output text and the
 // profiler's report without frames.
@@ -509,10 +551,29 @@ TEST_F(DebugCommandTest, AReplyPastTheBoundKeepsTheEntriesThatFit)
     EXPECT_EQ(reply.size, kServerDebuggerBufferSize);
 }
 
-// One entry can be far larger than the bound (a struct whose members share
-// one long string, a member's text past the bound, a list page of it): the
-// reply takes nothing that would pass the bound, and keeps what fit whole,
-// the members of a struct that fit among them.
+// The members of a structs reply by name, each struct after its address
+// and found word; the address of one not found maps to an empty entry.
+std::vector<std::map<std::string, std::string>> StructsOf(Fields* reply)
+{
+    std::vector<std::map<std::string, std::string>> structs(reply->U32());
+    for (auto& members : structs) {
+        reply->U64();
+        if (reply->U32() == 0)
+            continue;
+        for (uint32_t member = reply->U32(); member > 0; --member) {
+            const std::string name = reply->String();
+            const uint32_t kind = reply->U32();
+            members[name] = kind == VALUE_STRING ? reply->String() : std::to_string(reply->F64());
+        }
+    }
+    return structs;
+}
+
+// One entry can be far larger than the bound (a struct's member, the
+// members of one together, an instance's variable, a list page): the reply
+// takes nothing that would pass the bound, and never shows an entry with
+// part of it. Such a struct is left out as an array is, with the entries
+// after it, the count saying how many went; with room, each goes whole.
 TEST_F(DebugCommandTest, AnEntryLargerThanTheBoundIsTakenBackWhole)
 {
     constexpr int32_t kBound = 64 << 10;
@@ -521,41 +582,54 @@ TEST_F(DebugCommandTest, AnEntryLargerThanTheBoundIsTakenBackWhole)
     const dstest::Val shared = dstest::NewStruct();
     for (int i = 0; i < 100; ++i)
         shared.v.obj->AddString(("m" + std::to_string(i)).c_str(), text.c_str(), 7);
-    const dstest::Val single = dstest::NewStruct();
-    single.v.obj->AddString("long", std::string(kBound, 'l').c_str(), 7);
+    const dstest::Val t = dstest::NewStruct();
+    t.v.obj->AddReal("n", 5, 0);
+    const auto structs = [&](const dstest::Val& first) {
+        return Request().U32(2).U64(uint64_t(uintptr_t(first.v.obj))).U64(uint64_t(uintptr_t(t.v.obj))).bytes;
+    };
+    for (const size_t big : {size_t(kBound) + 1000, size_t(1000)}) {
+        SCOPED_TRACE(big);
+        const dstest::Val s = dstest::NewStruct();
+        s.v.obj->AddReal("a", 1, 0);
+        s.v.obj->AddString("big", std::string(big, 'b').c_str(), 7);
+        s.v.obj->AddReal("z", 2, 0);
+        consoles.debug.Clear();
+        Fields reply = Ask(kStructs, structs(s));
+        EXPECT_EQ(reply.bytes.size(), WordAt(reply.bytes, 4)) << "framed to its end";
+        reply.at = kReplyHeader;
+        const auto shown = StructsOf(&reply);
+        EXPECT_TRUE(reply.AtEnd());
+        if (big > size_t(kBound)) {
+            EXPECT_TRUE(shown.empty());
+            EXPECT_TRUE(Logged("Debug reply to command 8 is larger than 65536 bytes: entries past it left out\n"))
+                << consoles.debug.Text();
+            continue;
+        }
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_EQ(shown[0],
+                  (std::map<std::string, std::string>{
+                      {"a", std::to_string(1.0)}, {"big", std::string(big, 'b')}, {"z", std::to_string(2.0)}}));
+        EXPECT_EQ(shown[1], (std::map<std::string, std::string>{{"n", std::to_string(5.0)}}));
+    }
+
+    Fields together = ReadCommand(kStructs, structs(shared));
+    EXPECT_EQ(together.U32(), 0u) << "members that fit only together with none of the rest";
+    EXPECT_TRUE(together.AtEnd());
+
+    CInstance* instance = Instance_FindById(100001);
+    ASSERT_NE(instance, nullptr);
+    const dstest::Val longText(std::string(kBound, 'l'));
+    RValue_Assign(instance->FindOrAllocMember(Variable_FindOrAllocSlot(nullptr, "debug_test_long")), &longText.v);
+    Fields instances = ReadCommand(kInstances, Request().U32(1).U32(100001).bytes);
+    EXPECT_EQ(instances.U32(), 0u) << "an instance with a variable left out is left out";
+    EXPECT_TRUE(instances.AtEnd());
+
     const int32_t list = NewStructure("ds_list_create");
     for (int i = 0; i < 50; ++i)
         dstest::Call("ds_list_add", {dstest::Real(list), dstest::Str(text.c_str())});
-    const struct {
-        const char* what;
-        uint32_t command;
-        std::string payload;
-        uint32_t entries;
-        uint32_t members;  // of the struct, when it is one
-    } cases[] = {
-        {"shared members", kStructs, Request().U32(1).U64(uint64_t(uintptr_t(shared.v.obj))).bytes, 1, 3},
-        {"a text past the bound", kStructs, Request().U32(1).U64(uint64_t(uintptr_t(single.v.obj))).bytes, 1, 0},
-        {"a list page", 13, Request().U32(1).U32(0).U32(uint32_t(list)).U32(0).bytes, 0, 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        Fields reply = ReadCommand(c.command, c.payload);
-        EXPECT_LE(reply.bytes.size() + kReplyHeader, size_t(kBound));
-        EXPECT_EQ(reply.U32(), c.entries);
-        if (c.entries == 0) {
-            EXPECT_TRUE(reply.AtEnd());
-            continue;
-        }
-        reply.U64();
-        EXPECT_EQ(reply.U32(), 1u);
-        EXPECT_EQ(reply.U32(), c.members) << "the members that fit";
-        for (uint32_t member = 0; member < c.members; ++member) {
-            reply.String();
-            EXPECT_EQ(reply.U32(), uint32_t(VALUE_STRING));
-            EXPECT_EQ(reply.String(), text);
-        }
-        EXPECT_TRUE(reply.AtEnd());
-    }
+    Fields page = ReadCommand(13, Request().U32(1).U32(0).U32(uint32_t(list)).U32(0).bytes);
+    EXPECT_EQ(page.U32(), 0u);
+    EXPECT_TRUE(page.AtEnd());
 }
 
 // What the link gathers (frame times, messages, console text) goes only

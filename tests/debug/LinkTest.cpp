@@ -125,6 +125,138 @@ TEST_F(DebugFrameTest, TheProfilerTheIdeSwitchesOnRunsWhateverTheDebugByte)
     g_GameHeader.debug = savedDebug;
 }
 
+// Frames of many sections each, the profiler on at the IDE's word and
+// recording samples, outside debug mode (a status sends the mean frame time).
+class DebugProfileTest : public DebugFrameTest {
+protected:
+    static constexpr int kSections = 1000;
+    static constexpr int32_t kBound = 1 << 20;
+
+    void SetUp() override
+    {
+        DebugFrameTest::SetUp();
+        savedDebug = g_GameHeader.debug;
+        g_GameHeader.debug = 1;
+        g_Profiler.Init(nullptr, 0);
+        // As for a game of the first format.
+        g_Profiler.sampleRecording = true;
+        Debug_SetReplyBound(kBound);
+        ide = std::make_unique<Ide>(port);
+        ASSERT_TRUE(ide->Handshake([] { Debug_Poll(); }));
+    }
+    void TearDown() override
+    {
+        ide.reset();
+        Debug_SetReplyBound(kDebugReplyBytes);
+        g_Profiler.Shutdown();
+        g_GameHeader.debug = savedDebug;
+        DebugFrameTest::TearDown();
+    }
+    void StartGame() override
+    {
+        lxdata::ObjectDesc sections = ObjectNamed("sections",
+                                                  {On(EVENT_STEP, EVENT_STEP_NORMAL, [](CInstance*, VXObjectBase*) {
+                                                      for (int32_t id = 0; id < kSections; ++id) {
+                                                          Profiler_PushMarker(0);
+                                                          ProfilerScope section(PROFILE_CODE, id);
+                                                          Profiler_PopIfEnabled();
+                                                      }
+                                                  })});
+        Start({sections}, {RoomWith({Placed(0, 100001)})});
+    }
+
+    static void Frames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            Run_Frame();
+    }
+
+    // A status with the profiler on, answered while the game polls and runs
+    // no frame: the profiler's frame count and the bytes after the tree,
+    // or -1 when the reply holds no profile.
+    std::pair<int32_t, size_t> ProfiledStatus()
+    {
+        ide->Send(kStatus, {0, 1});
+        return ReadProfiledStatus();
+    }
+    std::pair<int32_t, size_t> ReadProfiledStatus()
+    {
+        const auto [command, payload] = ide->ReadReply([] { Debug_Poll(); }, std::chrono::milliseconds(20000));
+        // After paused, echo, mean frame time, memory figure and pooled bytes: the output text.
+        if (command != kStatus || payload.size() < 28)
+            return {-1, 0};
+        const size_t profile = 28 + WordAt(payload, 24);
+        if (payload.size() < profile + 4)
+            return {-1, 0};
+        if (WordAt(payload, profile) == 0 || payload.size() < profile + 20)
+            return {int32_t(WordAt(payload, profile)), payload.size() - profile - 4};
+        const size_t nodes = WordAt(payload, profile + 16);
+        const size_t samples = profile + 20 + 20 * nodes + 4;
+        return {int32_t(WordAt(payload, profile)), payload.size() - std::min(samples, payload.size())};
+    }
+
+    std::unique_ptr<Ide> ide;
+    uint8_t savedDebug = 0;
+};
+
+// Frames with no status past the reply's bound of samples: the status after
+// them holds every frame's tree and the newest frames' samples that fit, and
+// each status after it the frames since, whole. The same gap made by replies
+// the IDE leaves unread, the status waiting behind them.
+TEST_F(DebugProfileTest, SamplesPastTheBoundLeaveEveryStatusItsPayload)
+{
+    EXPECT_EQ(ProfiledStatus().first, 0) << "switched on by this request";
+    Frames(1);
+    const size_t frameBytes = ProfiledStatus().second;
+    ASSERT_GT(frameBytes, size_t(4 * 3 * kSections));
+    // The status after a gap of 300 frames, then statuses 20 frames apart.
+    const auto expectStatuses = [&](const std::pair<int32_t, size_t>& first) {
+        EXPECT_EQ(first.first, 300);
+        EXPECT_GT(first.second, size_t(kBound) / 2) << "the newest frames' samples";
+        EXPECT_LT(first.second, 300 * frameBytes);
+        EXPECT_TRUE(Logged("Debug status: the profile of ")) << consoles.debug.Text();
+        for (int status = 0; status < 3; ++status) {
+            Frames(20);
+            const auto [frames, sampleBytes] = ProfiledStatus();
+            EXPECT_EQ(frames, 20);
+            EXPECT_EQ(sampleBytes, 20 * frameBytes);
+        }
+    };
+    consoles.debug.Clear();
+    Frames(300);
+    expectStatuses(ProfiledStatus());
+
+    // Replies the IDE does not read yet, then a status: they pass what the
+    // system's buffers take by more than may wait unsent.
+    constexpr int kUnread = 12;
+    ide->peer.KeepReceiveBuffer(64 << 10);
+    constexpr int32_t kValues = (kBound - 12 - 4 - 20) / 12;
+    RefDynamicArrayOfRValue* array = Array_Create();
+    // Held by a global: the frames collect what nothing holds.
+    g_pGlobalObject->AddObject("unread", array, 0);
+    Array_Resize(array, kValues);
+    for (int32_t i = 0; i < kValues; ++i)
+        RValue_SetReal(&array->items[i], i);
+    std::string request = Words({1}) + std::string(12, '\0');
+    const auto address = uint64_t(uintptr_t(array));
+    memcpy(request.data() + 4, &address, 8);
+    const std::string arrays = Words({kDebuggerMagic, kDebuggerHeaderSize, uint32_t(16 + request.size()), 12}) +
+        request;
+    std::string send;
+    for (int i = 0; i < kUnread; ++i)
+        send += arrays;
+    consoles.debug.Clear();
+    ide->peer.Send(send + Packet(kStatus, {0, 1}));
+    Frames(300);
+
+    for (int i = 0; i < kUnread; ++i) {
+        const auto [command, payload] = ide->ReadReply([] { Debug_Poll(); }, std::chrono::milliseconds(20000));
+        ASSERT_EQ(command, 12u);
+        ASSERT_EQ(payload.size() + 12, size_t(12 + 4 + 20 + 12 * kValues));
+    }
+    expectStatuses(ReadProfiledStatus());
+}
+
 TEST_F(DebugLinkTest, StepMakesTheWaitReturnOneAndResumeZero)
 {
     Ide ide(port);

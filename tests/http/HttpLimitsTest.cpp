@@ -1,12 +1,18 @@
 // What a transfer may take: servers that never connect, never answer or
-// trickle end their requests, slow ones stop holding the transfers others
-// wait for, an honest slow download runs to its end, and a body past its cap
-// fails without handing on its bytes. The limits and the slow rule are
-// lowered for the tests but the byte rates.
+// trickle end their requests, a slow server holds only its own requests,
+// honest slow transfers run to their end, and a body past its cap fails
+// without handing on its bytes. The limits are lowered for the tests but the
+// byte rates.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <optional>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Files/IO/Http/Http_Driver.h"
@@ -36,13 +42,25 @@ protected:
         limits.bodyCap = 1000;
         limits.followedBodyCap = 4096;
         host::HttpSetLimits(limits);
-        HTTP_SetSlowRule({300'000, 4096, 1'000'000});
     }
     void TearDown() override
     {
         host::HttpSetLimits({});
-        HTTP_SetSlowRule({});
         HttpTest::TearDown();
+    }
+
+    // The final events of the requests, pumped for until all have come.
+    std::map<int, HttpEvent> Finals(const std::vector<double>& ids)
+    {
+        std::map<int, HttpEvent> finals;
+        PumpUntil([&] {
+            for (const HttpEvent& event : events) {
+                if (event.Final() && std::count(ids.begin(), ids.end(), double(event.Id())) > 0)
+                    finals.emplace(event.Id(), event);
+            }
+            return std::all_of(ids.begin(), ids.end(), [&](double id) { return finals.count(int(id)) > 0; });
+        });
+        return finals;
     }
 };
 
@@ -74,60 +92,228 @@ TEST_F(HttpLimitsTest, SilentAndTricklingServersEndTheirRequestsAtTheLowSpeedLim
     }
 }
 
-// Eight trickles fill every transfer, above the low-speed limit: once their
-// window shows them slow they stop counting, and the request that waits
-// behind them runs and ends while they go on. An honest download, slow but
-// above the limit and longer than any window, runs to its end.
-TEST_F(HttpLimitsTest, TricklesStopHoldingTheTransfersAndAnHonestSlowDownloadEnds)
+// Bytes shared by every connection of a server, as a player's slow link is:
+// each piece sent waits for its turn at the link's rate.
+class SharedLink {
+public:
+    explicit SharedLink(int64_t bytesPerSecond) : m_rate(bytesPerSecond) { }
+
+    void Take(size_t bytes)
+    {
+        std::chrono::steady_clock::time_point until;
+        {
+            std::lock_guard lock(m_mutex);
+            m_free = std::max(m_free, std::chrono::steady_clock::now()) +
+                std::chrono::microseconds(int64_t(bytes) * 1'000'000 / m_rate);
+            until = m_free;
+        }
+        std::this_thread::sleep_until(until);
+    }
+
+private:
+    int64_t m_rate;
+    std::mutex m_mutex;
+    std::chrono::steady_clock::time_point m_free;
+};
+
+// The answers of one server through a shared link, each a body of its
+// request's own letter sent in pieces; the most answered at once is kept.
+class LinkedDownloads {
+public:
+    LinkedDownloads(int64_t bytesPerSecond, size_t bodyBytes) : m_link(bytesPerSecond), m_bodyBytes(bodyBytes) { }
+
+    static std::string BodyOf(const std::string& target, size_t bytes)
+    {
+        return std::string(bytes, char('a' + std::stoi(target.substr(target.rfind('/') + 1)) % 26));
+    }
+
+    void Answer(const RequestSeen& request, Reply& reply)
+    {
+        m_mostAtOnce = std::max(m_mostAtOnce.load(), ++m_atOnce);
+        const std::string body = BodyOf(request.target, m_bodyBytes);
+        reply.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n");
+        constexpr size_t kPiece = 1000;
+        for (size_t at = 0; at < body.size(); at += kPiece) {
+            m_link.Take(kPiece);
+            if (!reply.Send(std::string_view(body).substr(at, kPiece)))
+                break;
+        }
+        --m_atOnce;
+    }
+
+    int MostAtOnce() const { return m_mostAtOnce; }
+
+private:
+    SharedLink m_link;
+    size_t m_bodyBytes;
+    std::atomic<int> m_atOnce{0};
+    std::atomic<int> m_mostAtOnce{0};
+};
+
+// Downloads from one server share its slow link, each taking an eighth of
+// it: they run eight at once, never more, and every one arrives whole, into
+// text or into a file that held other bytes before.
+TEST_F(HttpLimitsTest, DownloadsSharingASlowLinkAllArriveWhole)
+{
+    host::HttpLimits limits = host::HttpGetLimits();
+    limits.bodyCap = 1 << 20;
+    host::HttpSetLimits(limits);
+    constexpr size_t kBody = 4000;
+    constexpr int kTexts = 40;
+    constexpr int kFiles = 20;
+    LinkedDownloads downloads(400'000, kBody);
+    nettest::LoopbackServer server(
+        [&downloads](const RequestSeen& request, Reply& reply) { downloads.Answer(request, reply); });
+    fs::create_directories(save / "dl");
+    std::vector<double> ids;
+    for (int i = 0; i < kTexts + kFiles; ++i) {
+        const std::string url = server.Url("/file/" + std::to_string(i));
+        if (i < kTexts) {
+            ids.push_back(Number(Call("http_get", {Str(url.c_str())})));
+            continue;
+        }
+        const std::string name = "dl/" + std::to_string(i) + ".bin";
+        WriteFile(save / name, "the bytes of an older run");
+        ids.push_back(Number(Call("http_get_file", {Str(url.c_str()), Str(name.c_str())})));
+    }
+    const std::map<int, HttpEvent> finals = Finals(ids);
+    ASSERT_EQ(finals.size(), ids.size());
+    for (int i = 0; i < kTexts + kFiles; ++i) {
+        SCOPED_TRACE(i);
+        const HttpEvent& event = finals.at(int(ids[size_t(i)]));
+        EXPECT_EQ(event.map.at("status"), "0");
+        const std::string body = LinkedDownloads::BodyOf("/" + std::to_string(i), kBody);
+        if (i < kTexts)
+            EXPECT_TRUE(event.map.at("result") == body) << event.map.at("result").size() << " bytes";
+        else
+            EXPECT_TRUE(ReadFile(save / ("dl/" + std::to_string(i) + ".bin")) == body);
+    }
+    EXPECT_EQ(downloads.MostAtOnce(), HTTP_MAX_TRANSFERS);
+    EXPECT_EQ(consoles.error.Text(), "");
+}
+
+// The most bytes the system holds to send, or sent and not yet
+// acknowledged, on any established connection to the port on 127.0.0.1.
+int64_t HeldTowards(uint16_t port)
+{
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    int64_t most = 0;
+    while (std::getline(table, line)) {
+        unsigned remotePort = 0;
+        unsigned state = 0;
+        unsigned long long held = 0;
+        if (sscanf(line.c_str(), "%*d: %*x:%*x %*x:%x %x %llx:%*x", &remotePort, &state, &held) == 3 &&
+            remotePort == port && state == 1)
+            most = std::max(most, int64_t(held));
+    }
+    return most;
+}
+
+// An upload the server reads slowly, beside downloads from the same server
+// sharing its link: the upload is sent whole and answered, and the
+// downloads all arrive. Little of it waits in the system at any time, so
+// that the low-speed limit sees it move as the server reads it: else its
+// last megabytes could wait there longer than the limit's time.
+TEST_F(HttpLimitsTest, AnUploadReadSlowlyEndsBesideDownloads)
+{
+    host::HttpLimits limits = host::HttpGetLimits();
+    limits.bodyCap = 1 << 20;
+    host::HttpSetLimits(limits);
+    constexpr size_t kBody = 4000;
+    constexpr int kDownloads = 40;
+    const std::string upload(600'000, 'u');
+    LinkedDownloads downloads(400'000, kBody);
+    nettest::LoopbackServer server([&](const RequestSeen& request, Reply& reply) {
+        if (request.method == "POST")
+            reply.Send(Response(200, request.body == upload ? "stored" : "short"));
+        else
+            downloads.Answer(request, reply);
+    });
+    server.SetBodyReadRate(400'000);
+    const int32_t body = Buffer_Create(int32_t(upload.size()), BUFFER_FIXED, 1);
+    Buffer_Get(body)->WriteBytes(upload.data(), 1, int32_t(upload.size()));
+    const int32_t headers = int32_t(Number(Call("ds_map_create", {})));
+    std::vector<double> ids = {Number(Call(
+        "http_request", {Str(server.Url("/upload").c_str()), Str("POST"), dstest::Real(headers), dstest::Real(body)}))};
+    for (int i = 0; i < kDownloads; ++i)
+        ids.push_back(Number(Call("http_get", {Str(server.Url("/file/" + std::to_string(i)).c_str())})));
+    std::atomic<bool> done{false};
+    std::atomic<int64_t> mostHeld{0};
+    std::thread watch([&] {
+        for (; !done; std::this_thread::sleep_for(std::chrono::milliseconds(5)))
+            mostHeld = std::max(mostHeld.load(), HeldTowards(server.Port()));
+    });
+    const std::map<int, HttpEvent> finals = Finals(ids);
+    done = true;
+    watch.join();
+    EXPECT_LT(mostHeld, 256 << 10);
+    ASSERT_EQ(finals.size(), ids.size());
+    const HttpEvent& uploaded = finals.at(int(ids[0]));
+    EXPECT_EQ(uploaded.map.at("status"), "0") << consoles.error.Text();
+    EXPECT_EQ(uploaded.map.at("http_status"), "200");
+    EXPECT_EQ(uploaded.map.at("result"), "stored");
+    for (int i = 0; i < kDownloads; ++i) {
+        SCOPED_TRACE(i);
+        const HttpEvent& event = finals.at(int(ids[size_t(i) + 1]));
+        EXPECT_EQ(event.map.at("status"), "0");
+        EXPECT_TRUE(event.map.at("result") == LinkedDownloads::BodyOf("/" + std::to_string(i), kBody))
+            << event.map.at("result").size() << " bytes";
+    }
+    Buffer_Free(body);
+}
+
+// Seventy trickles from one server, above the low-speed limit: eight run,
+// the rest wait for them, and none is stopped. Ordinary requests to another
+// server meanwhile each end within a second, the rule's thirty scaled down
+// as the others; one to the trickling server waits for its own transfers.
+TEST_F(HttpLimitsTest, TricklesHoldOnlyTheirOwnServer)
 {
     host::HttpLimits limits = host::HttpGetLimits();
     // A trickle a loaded machine holds back for a second is not cut.
     limits.lowSpeedSeconds = host::HttpLimits{}.lowSpeedSeconds;
     limits.lowSpeedBytes = 1;
-    limits.bodyCap = 1 << 20;
     host::HttpSetLimits(limits);
-    constexpr int kPieces = 20;
-    const std::string piece(2000, 'd');
-    nettest::LoopbackServer server([this, &piece](const RequestSeen& request, Reply& reply) {
-        if (request.target == "/plain") {
-            reply.Send(Response(200, "done"));
-        } else if (request.target == "/download") {
-            reply.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kPieces * piece.size()) + "\r\n\r\n");
-            for (int i = 0; i < kPieces && reply.Send(piece); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        } else {
+    nettest::LoopbackServer trickling([this](const RequestSeen& request, Reply& reply) {
+        if (request.target == "/plain")
+            reply.Send(Response(200, "late"));
+        else
             Trickle(reply);
-        }
     });
+    nettest::LoopbackServer other([](const RequestSeen&, Reply& reply) { reply.Send(Response(200, "done")); });
+    constexpr int kTrickles = 70;
     std::vector<double> trickles;
-    for (int i = 0; i < HTTP_MAX_TRANSFERS; ++i)
-        trickles.push_back(Number(Call("http_get", {Str(server.Url("/trickle").c_str())})));
-    const double download = Number(Call("http_get", {Str(server.Url("/download").c_str())}));
-    const HttpEvent plain = FinalEvent(Number(Call("http_get", {Str(server.Url("/plain").c_str())})));
-    ASSERT_FALSE(plain.map.empty()) << "the request behind the trickles ends";
-    EXPECT_EQ(plain.map.at("status"), "0");
-    EXPECT_EQ(plain.map.at("result"), "done");
-    for (const HttpEvent& event : events)
-        EXPECT_FALSE(event.Final() && event.Id() != plain.Id()) << "request " << event.Id() << " ended first";
-    const HttpEvent downloaded = FinalEvent(download);
-    ASSERT_FALSE(downloaded.map.empty());
-    EXPECT_EQ(downloaded.map.at("status"), "0");
-    EXPECT_EQ(downloaded.map.at("result").size(), kPieces * piece.size()) << "whole";
-    trickleEnd = true;
-    for (const double id : trickles) {
-        const HttpEvent event = FinalEvent(id);
+    for (int i = 0; i < kTrickles; ++i)
+        trickles.push_back(Number(Call("http_get", {Str(trickling.Url("/trickle").c_str())})));
+    const double late = Number(Call("http_get", {Str(trickling.Url("/plain").c_str())}));
+    PumpFor(std::chrono::milliseconds(600));
+    EXPECT_EQ(trickling.ConnectionCount(), HTTP_MAX_TRANSFERS);
+    EXPECT_EQ(HTTP_WaitingCount(), kTrickles + 1 - HTTP_MAX_TRANSFERS);
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        const auto asked = std::chrono::steady_clock::now();
+        const HttpEvent event = FinalEvent(Number(Call("http_get", {Str(other.Url("/plain").c_str())})));
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
         ASSERT_FALSE(event.map.empty());
-        EXPECT_EQ(event.map.at("status"), "-1") << "each trickle's body ends short";
+        EXPECT_EQ(event.map.at("status"), "0");
+        EXPECT_EQ(event.map.at("result"), "done");
     }
+    for (const HttpEvent& event : events)
+        EXPECT_FALSE(event.Final() && event.map.at("url") != other.Url("/plain")) << "request " << event.Id();
+    EXPECT_EQ(trickling.ConnectionCount(), HTTP_MAX_TRANSFERS);
+    trickleEnd = true;
+    trickles.push_back(late);
+    const std::map<int, HttpEvent> finals = Finals(trickles);
+    ASSERT_EQ(finals.size(), trickles.size());
+    EXPECT_EQ(finals.at(int(late)).map.at("result"), "late");
+    EXPECT_EQ(consoles.error.Text().find("stopped"), std::string::npos) << consoles.error.Text();
 }
 
-// However many transfers are slow, no more than HTTP_MAX_RUNNING run (the
-// connections made never pass the transfers ended by more than that). While
-// slow ones fill them, the requests past them wait until the slow ones that
-// run longest have run the rule's time and are stopped for them, each with a
-// console line: no request waits for good. The slow ones that were not
-// stopped run on.
-TEST_F(HttpLimitsTest, SlowTransfersHoldNoMoreThanTheirBoundAndNoRequestForGood)
+// Slow servers together run no more than HTTP_MAX_RUNNING transfers, so
+// that requests never take the descriptors the game needs: the requests past
+// it wait, and start as transfers end, none stopped for them.
+TEST_F(HttpLimitsTest, SlowServersTogetherRunNoMoreThanTheBound)
 {
     host::HttpLimits limits = host::HttpGetLimits();
     // So many connections at once may take longer than the lowered time-out,
@@ -136,45 +322,44 @@ TEST_F(HttpLimitsTest, SlowTransfersHoldNoMoreThanTheirBoundAndNoRequestForGood)
     limits.lowSpeedSeconds = host::HttpLimits{}.lowSpeedSeconds;
     limits.lowSpeedBytes = 1;
     host::HttpSetLimits(limits);
-    nettest::LoopbackServer server([this](const RequestSeen&, Reply& reply) { Trickle(reply); });
-    constexpr int kPast = 5;
-    std::vector<double> ids;
-    const auto asked = std::chrono::steady_clock::now();
-    for (int i = 0; i < HTTP_MAX_RUNNING + kPast; ++i)
-        ids.push_back(Number(Call("http_get", {Str(server.Url("/trickle").c_str())})));
-    int mostPastTheBound = 0;
-    std::optional<std::chrono::steady_clock::time_point> firstStop;
-    ASSERT_TRUE(PumpUntil([&] {
-        const int ended = int(
-            std::count_if(events.begin(), events.end(), [](const HttpEvent& e) { return e.Final(); }));
-        mostPastTheBound = std::max(mostPastTheBound, server.ConnectionCount() - ended - HTTP_MAX_RUNNING);
-        if (ended > 0 && !firstStop)
-            firstStop = std::chrono::steady_clock::now();
-        return server.ConnectionCount() == HTTP_MAX_RUNNING + kPast;
-    }));
-    EXPECT_LE(mostPastTheBound, 0);
-    ASSERT_TRUE(firstStop);
-    EXPECT_GE(*firstStop - asked, std::chrono::seconds(1)) << "none is stopped before the rule's time";
-    EXPECT_EQ(HTTP_WaitingCount(), 0);
-    const std::string console = consoles.error.Text();
-    for (int i = 0; i < kPast; ++i) {
-        SCOPED_TRACE(i);
-        const HttpEvent event = FinalEvent(ids[i]);
-        ASSERT_FALSE(event.map.empty());
-        EXPECT_EQ(event.map.at("status"), "-1");
-        EXPECT_NE(console.find("http: request " + std::to_string(int(ids[i])) + ", slow, is stopped: "),
-                  std::string::npos)
-            << console;
+    constexpr int kServers = HTTP_MAX_RUNNING / HTTP_MAX_TRANSFERS + 1;
+    std::atomic<bool> ended[kServers] = {};
+    std::vector<std::unique_ptr<nettest::LoopbackServer>> servers;
+    for (int s = 0; s < kServers; ++s) {
+        servers.push_back(std::make_unique<nettest::LoopbackServer>([&ended, s](const RequestSeen&, Reply& reply) {
+            reply.Send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n");
+            while (!ended[s] && !reply.Stopping() && reply.Send("x"))
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            reply.Close();
+        }));
     }
-    size_t lines = 0;
-    for (size_t at = console.find(", slow, is stopped: "); at != std::string::npos;
-         at = console.find(", slow, is stopped: ", at + 1))
-        ++lines;
-    EXPECT_EQ(lines, size_t(kPast));
-    PumpFor(std::chrono::milliseconds(100));
+    const auto connections = [&servers] {
+        int count = 0;
+        for (const auto& server : servers)
+            count += server->ConnectionCount();
+        return count;
+    };
+    std::vector<double> ids;
+    for (int s = 0; s < kServers; ++s) {
+        for (int i = 0; i < HTTP_MAX_TRANSFERS; ++i)
+            ids.push_back(Number(Call("http_get", {Str(servers[size_t(s)]->Url("/trickle").c_str())})));
+    }
+    ASSERT_TRUE(PumpUntil([&] { return connections() == HTTP_MAX_RUNNING; }));
+    PumpFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(connections(), HTTP_MAX_RUNNING);
+    EXPECT_EQ(servers.back()->ConnectionCount(), 0);
+    EXPECT_EQ(HTTP_WaitingCount(), HTTP_MAX_TRANSFERS);
     for (const HttpEvent& event : events)
-        EXPECT_FALSE(event.Final() && event.Id() > int(ids[kPast - 1])) << "request " << event.Id() << " runs on";
-    trickleEnd = true;
+        EXPECT_FALSE(event.Final()) << "request " << event.Id() << " ended";
+    ended[0] = true;
+    ASSERT_TRUE(PumpUntil([&] { return servers.back()->ConnectionCount() == HTTP_MAX_TRANSFERS; }));
+    EXPECT_EQ(HTTP_WaitingCount(), 0);
+    int finals = 0;
+    for (const HttpEvent& event : events)
+        finals += event.Final() ? 1 : 0;
+    EXPECT_EQ(finals, HTTP_MAX_TRANSFERS) << "the first server's alone";
+    for (std::atomic<bool>& end : ended)
+        end = true;
 }
 
 // A followed response's body is read and dropped before the next request:
@@ -220,6 +405,53 @@ TEST_F(HttpLimitsTest, AFollowedResponsesBodyHasACapOfItsOwn)
         EXPECT_EQ(event.map.at("status"), c.status);
         EXPECT_EQ(event.map.at("http_status"), c.httpStatus);
         EXPECT_EQ(event.map.at("result").size(), c.resultLength);
+        EXPECT_EQ(consoles.error.Text(), c.error);
+    }
+}
+
+// A challenge's page is read before the request goes again with the
+// credentials: drained whole on a kept-alive connection or cut by a close,
+// past a redirect's cap, the request gets its answer. A page past the cap of
+// a whole response still ends it, as a redirect's body past its own cap does.
+TEST_F(HttpLimitsTest, AChallengesPageIsReadBeforeTheCredentialsGo)
+{
+    host::HttpLimits limits;
+    limits.bodyCap = 1 << 20;
+    host::HttpSetLimits(limits);
+    nettest::LoopbackServer server([](const RequestSeen& request, Reply& reply) {
+        const size_t page = size_t(atol(request.target.substr(request.target.rfind('/') + 1).c_str()));
+        if (request.target.starts_with("/moved/")) {
+            reply.Send(Response(302, std::string(page, 'r'), {"Location: /done"}));
+        } else if (request.target == "/done" || request.Has("Authorization")) {
+            reply.Send(Response(200, "welcome"));
+        } else {
+            reply.Send(Response(401, std::string(page, 'p'), {"WWW-Authenticate: Basic realm=\"game\""}));
+            if (request.target.starts_with("/closing/"))
+                reply.Close();
+        }
+    });
+    const std::string followed = std::to_string(host::HttpLimits{}.followedBodyCap);
+    const struct {
+        std::string url;
+        const char* status;
+        const char* result;
+        std::string error;
+    } cases[] = {
+        {server.Url("/kept/100000", "u:p@127.0.0.1"), "0", "welcome", ""},
+        {server.Url("/closing/100000", "u:p@127.0.0.1"), "0", "welcome", ""},
+        {server.Url("/kept/1048577", "u:p@127.0.0.1"), "-1", "",
+         "HttpError:HttpSendRequest: the body of a followed response is longer than 1048576 bytes\n\n"},
+        {server.Url("/moved/" + followed), "0", "welcome", ""},
+        {server.Url("/moved/" + std::to_string(std::stoi(followed) + 1)), "-1", "",
+         "HttpError:HttpSendRequest: the body of a followed response is longer than " + followed + " bytes\n\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        consoles.error.Clear();
+        const HttpEvent event = FinalEvent(Number(Call("http_get", {Str(c.url.c_str())})));
+        ASSERT_FALSE(event.map.empty());
+        EXPECT_EQ(event.map.at("status"), c.status);
+        EXPECT_EQ(event.map.at("result"), c.result);
         EXPECT_EQ(consoles.error.Text(), c.error);
     }
 }

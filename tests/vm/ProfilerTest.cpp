@@ -312,7 +312,7 @@ TEST_F(ProfilerTest, RealClockSpansAreShownInMicroseconds)
 
     const int32_t handle = Buffer_Create(16, BUFFER_GROW, 1);
     IBuffer* buffer = Buffer_Get(handle);
-    g_Profiler.WriteDebugPacket(buffer);
+    g_Profiler.WriteDebugPacket(buffer, INT64_MAX);
     ASSERT_EQ(ReadAt<int32_t>(buffer, 16), 2);
     expectSpan(ReadAt<uint32_t>(buffer, 20 + 20 + 8), "node total");
     // Samples after the nodes and their flag: the frame, the step, the count, then per node its id and frame time.
@@ -391,14 +391,14 @@ TEST_F(ProfilerTest, TheDebuggerPacket)
 {
     const int32_t handle = Buffer_Create(16, BUFFER_GROW, 1);
     IBuffer* buffer = Buffer_Get(handle);
-    g_Profiler.WriteDebugPacket(buffer);
+    g_Profiler.WriteDebugPacket(buffer, INT64_MAX);
     EXPECT_EQ(buffer->cursor, 4);
     int32_t word = -1;
     memcpy(&word, buffer->data, 4);
     EXPECT_EQ(word, 0);
 
     TwoScriptsFrame(300, 100, 600);
-    g_Profiler.WriteDebugPacket(buffer);
+    g_Profiler.WriteDebugPacket(buffer, INT64_MAX);
     const uint8_t* at = buffer->data + 4;
     int32_t frames = 0, nodes = 0;
     float frameMs = 0, stepMs = 0;
@@ -427,6 +427,55 @@ TEST_F(ProfilerTest, TheDebuggerPacket)
     EXPECT_EQ(g_Profiler.nodes.size(), 1u);
     EXPECT_EQ(g_Profiler.frameCount, 0);
     EXPECT_TRUE(g_Profiler.samples.empty());
+    Buffer_Free(handle);
+}
+
+// Samples past the room a reply has left: the newest whole frames that fit
+// go, the tree before them; without room for the tree, the packet of no
+// frames. Kept past their cap, the oldest frames are dropped, half at a time.
+TEST_F(ProfilerTest, TheDebuggerPacketKeepsTheNewestFramesThatFit)
+{
+    constexpr int64_t kTreeBytes = 20 + 7 * 20 + 4;
+    constexpr size_t kFrameEntries = 3 + 3 * 7;
+    for (int frame = 0; frame < 5; ++frame)
+        TwoScriptsFrame(300, 100, 600 + frame);
+    const int32_t handle = Buffer_Create(16, BUFFER_GROW, 1);
+    IBuffer* buffer = Buffer_Get(handle);
+    const struct {
+        int64_t room;
+        int32_t leftOut;
+        int32_t frames;  // whose samples follow the tree; -1: no tree
+    } cases[] = {
+        {INT64_MAX, 0, 5},
+        {kTreeBytes + 4 * 2 * kFrameEntries + 50, 3, 2},
+        {kTreeBytes + 4 * 2 * kFrameEntries, 3, 2},
+        {kTreeBytes + 4 * 2 * kFrameEntries - 1, 4, 1},
+        {kTreeBytes, 5, 0},
+        {kTreeBytes - 1, 5, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.room);
+        buffer->Seek(BUFFER_SEEK_START, 0);
+        EXPECT_EQ(g_Profiler.WriteDebugPacket(buffer, c.room), c.leftOut);
+        if (c.frames < 0) {
+            EXPECT_EQ(buffer->cursor, 4);
+            EXPECT_EQ(ReadAt<int32_t>(buffer, 0), 0);
+            continue;
+        }
+        ASSERT_EQ(buffer->cursor, kTreeBytes + 4 * int64_t(kFrameEntries) * c.frames);
+        for (int32_t frame = 0; frame < c.frames; ++frame)
+            EXPECT_EQ(ReadAt<int32_t>(buffer, int32_t(kTreeBytes + 4 * kFrameEntries * frame)),
+                      1000 + 5 - c.frames + frame);
+    }
+    g_Profiler.ClearDebugPacket();
+    EXPECT_TRUE(g_Profiler.samples.empty());
+
+    g_Profiler.sampleCap = 4 * kFrameEntries;
+    for (int frame = 0; frame < 5; ++frame)
+        TwoScriptsFrame(300, 100, 600 + frame);
+    ASSERT_EQ(g_Profiler.samples.size(), 2 * kFrameEntries);
+    EXPECT_EQ(g_Profiler.samples[0], 1003);
+    EXPECT_EQ(g_Profiler.samples[kFrameEntries], 1004);
     Buffer_Free(handle);
 }
 

@@ -1,5 +1,6 @@
 #include "Files/Debug/Debug_NetworkInterface.h"
 
+#include "Files/Code/GC/GC.h"
 #include "Files/Code/VM/VM.h"
 #include "Files/Code/VM/VM_Breakpoint.h"
 #include "Files/Debug/Profiler.h"
@@ -72,10 +73,15 @@ void Debug_SetConnected(bool connected)
     g_Connected = connected;
     g_VMDebugLoop = connected;
     g_pDebugConsole->Output(connected ? "Debugger connected\n" : "Debugger disconnected\n");
-    if (connected)
+    // The IDE's look-ups of objects by address go through the index while it
+    // is connected: its one walk of the table comes here, not in a request.
+    if (connected) {
+        GC_IndexAddresses();
         return;
+    }
     g_Profiler.SetEnabled(false);
     g_Frame.timingSwitch = 1;
+    GC_ForgetAddresses();
 }
 
 bool Debug_IsConnected()

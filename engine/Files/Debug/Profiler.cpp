@@ -1,6 +1,8 @@
 #include "Files/Debug/Profiler.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstddef>
 
 #include "Lumbrix/GameHeader.h"
 #include "host/system/ProfileClock.h"
@@ -75,6 +77,12 @@ const char* Profiler_PlatformName(int32_t platformCode)
 {
     constexpr int32_t count = int32_t(sizeof(kPlatformNames) / sizeof(kPlatformNames[0]));
     return platformCode >= 0 && platformCode < count ? kPlatformNames[platformCode] : "?";
+}
+
+size_t Profiler_SampleFrameEntries(const std::vector<int32_t>& samples, size_t at)
+{
+    const int32_t count = samples[at + 2];
+    return 3 + (count > 1 ? 3 * size_t(count) : 0);
 }
 
 uint64_t CProfiler::Now() const
@@ -257,22 +265,38 @@ void CProfiler::EndStep()
     totalStepTime += lastStepTime;
 }
 
+// Appended in place: the array grows by doubling, so a frame costs what it
+// adds however many are kept.
 void CProfiler::RecordSamples(uint64_t frameTime)
 {
-    samples.reserve(samples.size() + 3 + 3 * nodes.size());
-    samples.push_back(int32_t(frameTime));
-    samples.push_back(int32_t(lastStepTime));
-    samples.push_back(int32_t(nodes.size()));
-    if (nodes.size() <= 1)
-        return;
-    for (ProfilerNode& node : nodes) {
-        const int32_t kind = int32_t(node.key >> 28);
-        const int32_t id = int32_t(node.key & 0x0FFFFFFFu);
-        samples.push_back(id + kind * kKindFactor);
-        samples.push_back(int32_t(Microseconds(node.frameTime)));
-        node.frameTime = 0;
-        samples.push_back(int32_t((uint32_t(node.nextSibling & 0xFFFF) << 16) | uint32_t(node.firstChild & 0xFFFF)));
+    const size_t start = samples.size();
+    samples.resize(start + 3 + (nodes.size() > 1 ? 3 * nodes.size() : 0));
+    int32_t* out = samples.data() + start;
+    *out++ = int32_t(frameTime);
+    *out++ = int32_t(lastStepTime);
+    *out++ = int32_t(nodes.size());
+    if (nodes.size() > 1) {
+        for (ProfilerNode& node : nodes) {
+            const int32_t kind = int32_t(node.key >> 28);
+            const int32_t id = int32_t(node.key & 0x0FFFFFFFu);
+            *out++ = id + kind * kKindFactor;
+            *out++ = int32_t(Microseconds(node.frameTime));
+            node.frameTime = 0;
+            *out++ = int32_t((uint32_t(node.nextSibling & 0xFFFF) << 16) | uint32_t(node.firstChild & 0xFFFF));
+        }
     }
+    // Halved at a time, so that what is moved stays in proportion to what is added.
+    if (samples.size() > sampleCap)
+        DropOldestSamples(samples.size() - sampleCap / 2);
+}
+
+// The oldest whole frames that hold at least count entries.
+void CProfiler::DropOldestSamples(size_t count)
+{
+    size_t end = 0;
+    while (end < count && end < samples.size())
+        end += Profiler_SampleFrameEntries(samples, end);
+    samples.erase(samples.begin(), samples.begin() + ptrdiff_t(std::min(end, samples.size())));
 }
 
 void CProfiler::EndFrame()

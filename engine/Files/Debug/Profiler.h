@@ -6,6 +6,7 @@
 // every measurement; spans are kept in clock counts, shown in microseconds.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -52,6 +53,8 @@ enum ProfilerMarker : int32_t {
 
 const char* Profiler_MarkerName(int32_t marker);
 const char* Profiler_PlatformName(int32_t platformCode);
+// The entries of the frame record that starts at the offset of the samples.
+size_t Profiler_SampleFrameEntries(const std::vector<int32_t>& samples, size_t at);
 
 struct ProfilerNode {
     uint32_t key;
@@ -68,6 +71,11 @@ struct ProfilerChildSlot {
     int32_t parent;
     int32_t node;  // -1: an empty slot
 };
+
+// The most sample entries kept until the debugger takes them: as many as
+// its largest reply holds. Past it the oldest frames are dropped, so that an
+// IDE that asks for no report holds no more.
+constexpr size_t kProfilerSampleCap = (size_t(65) << 20) / sizeof(int32_t);
 
 struct ProfilerSection {
     int32_t node;
@@ -93,8 +101,11 @@ public:
     void Dump();
     void DumpIfRequested();
     // The frames profiled since the packet was last cleared, as the IDE
-    // reads them; none while a frame runs.
-    void WriteDebugPacket(IBuffer* buffer) const;
+    // reads them, in at most room bytes; none while a frame runs. The
+    // samples are those of the newest frames that fit; without room for the
+    // tree the packet is that of no frames. Returns how many frames it left
+    // out.
+    int32_t WriteDebugPacket(IBuffer* buffer, int64_t room) const;
     // The IDE has the packet: the next one starts afresh.
     void ClearDebugPacket();
     void Shutdown();
@@ -133,7 +144,10 @@ public:
     std::vector<ProfilerNode> nodes;
     // Every node but the root by parent and key: open addressing, at most half full.
     std::vector<ProfilerChildSlot> children;
+    // Each frame's record: its time, its step's time, the node count and,
+    // past the root alone, three entries a node.
     std::vector<int32_t> samples;
+    size_t sampleCap = kProfilerSampleCap;
 
 private:
     uint64_t Now() const;
@@ -146,6 +160,7 @@ private:
     void IndexChildren(size_t slots);
     void ResetTree();
     void RecordSamples(uint64_t frameTime);
+    void DropOldestSamples(size_t count);
 };
 
 extern CProfiler g_Profiler;

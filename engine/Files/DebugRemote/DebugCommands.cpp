@@ -63,12 +63,19 @@ void WriteMessages(IBuffer* reply)
     }
 }
 
-// The profiler's report, through the reply's writes: it keeps to the bound.
+// The profiler's report in the room the reply has left: the samples of the
+// oldest frames that would pass the bound are left out, and go with the
+// rest once the reply holds it, so that the next status starts afresh.
 void WriteProfile(IBuffer* reply)
 {
-    Buffer_Standard report(64, BUFFER_GROW, 1);
-    g_Profiler.WriteDebugPacket(&report);
-    Debug_WriteBytes(reply, report.data, report.cursor);
+    const int64_t room = Debug_ReplyRoom(reply);
+    if (room < int64_t(sizeof(int32_t))) {
+        Debug_WriteS32(reply, 0);
+        return;
+    }
+    const int32_t leftOut = g_Profiler.WriteDebugPacket(reply, room);
+    if (leftOut > 0)
+        g_pDebugConsole->Output("Debug status: the profile of %d frames left out, past the reply's bound\n", leftOut);
 }
 
 // What the status sent of what the link gathers goes, once the reply holds

@@ -1,7 +1,9 @@
 // Replies to the IDE leave without waiting: what the connection cannot take
 // now waits in the client's queue of unsent bytes and goes out at the next
 // polls. A client whose send fails, or that takes nothing of its replies for
-// the debugger's own time-out, is let go with a console line.
+// the debugger's own time-out, is let go with a console line: what the IDE
+// acknowledges counts as taken, and it is given the time to read what its
+// buffers may hold (DebugOutgoing.cpp).
 #pragma once
 
 #include <cstdint>
@@ -9,11 +11,10 @@
 class vxServer;
 class vxSocket;
 
-// Microseconds a client may take nothing of its waiting replies: far longer
-// than other connections may (Outgoing.h), for TCP on loopback hands the
-// game an IDE's reading in steps of its large segments, 30 to 50 s apart
-// for an IDE that reads 1 KiB a second. What waits meanwhile stays small:
-// the IDE's next requests wait while its replies do (DebugBacklog.h).
+// Microseconds a client may take nothing of its waiting replies, at the
+// least: far longer than other connections may (Outgoing.h). What waits
+// meanwhile stays small: the IDE's next requests wait while its replies do
+// (DebugBacklog.h).
 constexpr int64_t kDebugStallTimeOut = 120'000'000;
 // The time-out in force: kDebugStallTimeOut, set otherwise by tests.
 void DebugOutgoing_SetStallTimeOut(int64_t microseconds);

@@ -265,27 +265,42 @@ bool Debug_ReplyHasRoom(const IBuffer* reply, int64_t bytes)
     return !StateOf(reply).full && reply->cursor + bytes <= g_ReplyBound;
 }
 
+int64_t Debug_ReplyRoom(const IBuffer* reply)
+{
+    return StateOf(reply).full ? 0 : std::max<int64_t>(int64_t(g_ReplyBound) - reply->cursor, 0);
+}
+
 DebugList Debug_BeginList(IBuffer* reply)
 {
     const bool room = Debug_ReplyHasRoom(reply, sizeof(uint32_t));
     const int32_t countAt = Debug_WritePlaceholder(reply);
-    return {reply, room ? countAt : -1, countAt, 0};
+    return {reply, room ? countAt : -1, countAt, 0, false};
+}
+
+DebugList Debug_BeginWholeList(IBuffer* reply)
+{
+    DebugList list = Debug_BeginList(reply);
+    list.whole = true;
+    return list;
 }
 
 bool Debug_ListTakes(DebugList* list)
 {
     list->entryStart = list->reply->cursor;
-    return !Debug_ReplyFull(list->reply);
+    ReplyState& state = StateOf(list->reply);
+    if (state.full && list->whole)
+        state.broken = true;
+    return !state.full;
 }
 
 // A refused write broke the entry: it goes back to its start, and the reply
-// is whole again.
+// is whole again, unless the list was to be whole.
 bool Debug_ListKeeps(DebugList* list)
 {
     ReplyState& state = StateOf(list->reply);
     if (state.broken) {
         list->reply->Seek(BUFFER_SEEK_START, list->entryStart);
-        state.broken = false;
+        state.broken = list->whole;
         return false;
     }
     ++list->count;

@@ -57,6 +57,8 @@ bool Debug_ReplyWhole(const IBuffer* reply);
 // Whether that many bytes more would keep the reply within the bound (an
 // entry checks before it makes what it would write).
 bool Debug_ReplyHasRoom(const IBuffer* reply, int64_t bytes);
+// The bytes the reply takes before the bound; 0 once it is full.
+int64_t Debug_ReplyRoom(const IBuffer* reply);
 
 // A list of the reply: its u32 count first, patched at its end to the
 // entries it kept.
@@ -65,9 +67,16 @@ struct DebugList {
     int32_t countAt;  // -1: the count itself did not fit
     int32_t entryStart;
     uint32_t count;
+    // A part of an entry (a struct's members): cut, it leaves the reply
+    // broken, so that the entry it is part of is taken back whole.
+    bool whole;
 };
+// A list of a command's entries, which keeps those that fit.
 DebugList Debug_BeginList(IBuffer* reply);
+// A list that is whole or breaks the entry it is part of.
+DebugList Debug_BeginWholeList(IBuffer* reply);
 // Whether another entry may begin (the reply takes more); notes its start.
+// A whole list that may not go on is cut.
 bool Debug_ListTakes(DebugList* list);
 // The entry ends: counted when it fit whole, else taken back, and the list
 // ends with it (false).

@@ -41,8 +41,8 @@ bool SkippedPrototype(const VXObjectBase* object)
 
 // The holder's members by name. Reading an accessor may run a getter, which
 // may change the holder: its keys are taken first, and each member is found
-// again by its key when its turn comes. Sets *ranCode when a getter may have run.
-void WriteNamedOf(DebugList* list, VXObjectBase* object, VXObjectBase* holder, bool* ranCode)
+// again by its key when its turn comes.
+void WriteNamedOf(DebugList* list, VXObjectBase* object, VXObjectBase* holder)
 {
     IBuffer* buffer = list->reply;
     std::vector<int32_t> keys;
@@ -56,7 +56,6 @@ void WriteNamedOf(DebugList* list, VXObjectBase* object, VXObjectBase* holder, b
             return;
         Debug_WriteString(buffer, Variable_GetName(0, key));
         if (RValue_Kind(value) == VALUE_ACCESSOR) {
-            *ranCode = true;
             RValue read;
             RValue_SetUndefined(&read);
             Variable_GetOnObject(object, key, ARRAY_INDEX_NO_INDEX, &read, false, false);
@@ -137,7 +136,7 @@ void Debug_WriteGlobals(IBuffer* buffer, bool want)
 
 void Debug_WriteMembers(IBuffer* buffer, VXObjectBase* object, bool want)
 {
-    DebugList list = Debug_BeginList(buffer);
+    DebugList list = Debug_BeginWholeList(buffer);
     if (want && object && object->members) {
         for (const auto& entry : *object->members) {
             if (!Debug_ListTakes(&list))
@@ -151,26 +150,24 @@ void Debug_WriteMembers(IBuffer* buffer, VXObjectBase* object, bool want)
     Debug_EndList(&list);
 }
 
-bool Debug_WriteNamedMembers(IBuffer* buffer, VXObjectBase* object, bool want)
+void Debug_WriteNamedMembers(IBuffer* buffer, VXObjectBase* object, bool want)
 {
-    DebugList list = Debug_BeginList(buffer);
-    bool ranCode = false;
+    DebugList list = Debug_BeginWholeList(buffer);
     if (want && object) {
         // What a getter drops stays until the members are written.
         GCRootScope rootObject(object);
         for (VXObjectBase* holder = object; holder && !Debug_ReplyFull(buffer); holder = holder->prototype) {
             GCRootScope rootHolder(holder);
             if (holder->members && !SkippedPrototype(holder))
-                WriteNamedOf(&list, object, holder, &ranCode);
+                WriteNamedOf(&list, object, holder);
         }
     }
     Debug_EndList(&list);
-    return ranCode;
 }
 
 void Debug_WriteInstanceVariables(IBuffer* buffer, CInstance* instance, bool want)
 {
-    DebugList list = Debug_BeginList(buffer);
+    DebugList list = Debug_BeginWholeList(buffer);
     if (want && instance && instance->members) {
         for (const auto& entry : *instance->members) {
             if (!IsSet(entry.value))

@@ -22,10 +22,12 @@ void Debug_WriteRValue(IBuffer* buffer, const RValue* value);
 void Debug_WriteInstanceRef(IBuffer* buffer, VXObjectBase* object);
 
 void Debug_WriteGlobals(IBuffer* buffer, bool want);
+// The members of an object or an instance go whole, or break the reply's
+// entry they are part of (Debug_BeginWholeList): an IDE never sees one with
+// members missing.
 void Debug_WriteMembers(IBuffer* buffer, VXObjectBase* object, bool want);
-// By name through the object and its prototypes, accessors evaluated; true
-// when a getter may have run.
-bool Debug_WriteNamedMembers(IBuffer* buffer, VXObjectBase* object, bool want);
+// By name through the object and its prototypes, accessors evaluated.
+void Debug_WriteNamedMembers(IBuffer* buffer, VXObjectBase* object, bool want);
 void Debug_WriteInstanceVariables(IBuffer* buffer, CInstance* instance, bool want);
 // The instance's builtin fields in their fixed order, then its variables.
 void Debug_WriteInstance(IBuffer* buffer, CInstance* instance);

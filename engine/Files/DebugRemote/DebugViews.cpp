@@ -1,8 +1,6 @@
 #include "Files/DebugRemote/DebugViews.h"
 
 #include <algorithm>
-#include <utility>
-#include <vector>
 
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/Buffer_Standard.h"
@@ -27,90 +25,15 @@ constexpr uint32_t kNotABuffer = 0xFFFFFFFFu;
 constexpr int64_t kImageHeaderBytes = 20;
 static_assert(kImageReplyBytes < kDebugReplyBytes, "an images reply fits in a reply");
 
-// The live objects among the addresses one request names, found in one walk
-// of the collector's table through the addresses sorted: a request costs one
-// walk however many entries it has, and a search of the addresses (never a
-// hash an IDE could choose addresses to collide in) for the few objects the
-// range and a filter let through. An address is only compared with the
-// table's objects, never followed. They are found again once game code has
-// run (a struct's getters), which may have made or freed objects.
-class LiveObjects {
-public:
-    explicit LiveObjects(std::vector<uint64_t> addresses) : m_addresses(std::move(addresses))
-    {
-        std::sort(m_addresses.begin(), m_addresses.end());
-        m_addresses.erase(std::unique(m_addresses.begin(), m_addresses.end()), m_addresses.end());
-        m_addresses.erase(std::remove(m_addresses.begin(), m_addresses.end(), 0), m_addresses.end());
-        for (const uint64_t address : m_addresses) {
-            const uint64_t bit = FilterBit(address);
-            m_filter[bit >> 6] |= uint64_t(1) << (bit & 63);
-        }
-    }
-
-    VXObjectBase* Find(uint64_t address, bool array)
-    {
-        const int64_t index = IndexOf(address);
-        if (index < 0)
-            return nullptr;
-        if (!m_walked)
-            Walk();
-        VXObjectBase* object = m_found[size_t(index)];
-        if (!object)
-            return nullptr;
-        return (object->objectKind == OBJECT_KIND_ARRAY) == array ? object : nullptr;
-    }
-    void Forget() { m_walked = false; }
-
-private:
-    static uint64_t FilterBit(uint64_t address) { return ((address >> 4) * 0x9E3779B97F4A7C15ull) >> 56; }
-
-    // The address's place among the asked ones, or -1.
-    int64_t IndexOf(uint64_t address) const
-    {
-        const auto found = std::lower_bound(m_addresses.begin(), m_addresses.end(), address);
-        return found != m_addresses.end() && *found == address ? found - m_addresses.begin() : -1;
-    }
-
-    void Walk()
-    {
-        m_found.assign(m_addresses.size(), nullptr);
-        m_walked = true;
-        if (m_addresses.empty())
-            return;
-        const uint64_t lowest = m_addresses.front();
-        const uint64_t span = m_addresses.back() - lowest;
-        const GCObjectTable& table = g_GC.table;
-        for (int32_t i = 0; i < table.capacity; ++i) {
-            VXObjectBase* object = table.objects[i];
-            const auto address = uint64_t(uintptr_t(object));
-            // Most objects are none of the addresses: the range and the
-            // filter turn them away before the search.
-            const uint64_t bit = FilterBit(address);
-            if (address - lowest > span || !(m_filter[bit >> 6] >> (bit & 63) & 1))
-                continue;
-            const int64_t index = IndexOf(address);
-            if (index >= 0)
-                m_found[size_t(index)] = object;
-        }
-    }
-
-    std::vector<uint64_t> m_addresses;
-    // A bit for each asked address, by the top bits of its mixed form.
-    uint64_t m_filter[4] = {};
-    std::vector<VXObjectBase*> m_found;
-    bool m_walked = false;
-};
-
-// The addresses of a request's count entries, each followed by skip bytes.
-std::vector<uint64_t> ReadAddresses(IBuffer* request, uint32_t count, int32_t skip)
+// The live struct or array at an address from the IDE, which is only
+// compared with the collector's objects, never followed; one look-up
+// however many objects live.
+VXObjectBase* FindLive(uint64_t address, bool array)
 {
-    std::vector<uint64_t> addresses;
-    addresses.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        addresses.push_back(Debug_ReadU64(request));
-        request->Seek(BUFFER_SEEK_RELATIVE, skip);
-    }
-    return addresses;
+    VXObjectBase* object = GC_FindLiveObject(address);
+    if (!object)
+        return nullptr;
+    return (object->objectKind == OBJECT_KIND_ARRAY) == array ? object : nullptr;
 }
 
 void WriteBufferView(IBuffer* reply, const IBuffer* buffer, uint32_t page)
@@ -212,18 +135,19 @@ void Debug_WriteInstances(IBuffer* reply, IBuffer* request)
     Debug_EndList(&list);
 }
 
+// Each is looked up when its turn comes: a getter of one may make or free
+// the objects of the next.
 void Debug_WriteStructs(IBuffer* reply, IBuffer* request)
 {
     const uint32_t count = Debug_ReadCount(request, 8);
-    const std::vector<uint64_t> addresses = ReadAddresses(request, count, 0);
-    LiveObjects live(addresses);
     DebugList list = Debug_BeginList(reply);
     for (uint32_t i = 0; i < count && Debug_ListTakes(&list); ++i) {
-        Debug_WriteU64(reply, addresses[i]);
-        VXObjectBase* object = live.Find(addresses[i], false);
+        const uint64_t address = Debug_ReadU64(request);
+        Debug_WriteU64(reply, address);
+        VXObjectBase* object = FindLive(address, false);
         Debug_WriteU32(reply, object ? 1 : 0);
-        if (object && Debug_WriteNamedMembers(reply, object, true))
-            live.Forget();
+        if (object)
+            Debug_WriteNamedMembers(reply, object, true);
         if (!Debug_ListKeeps(&list))
             break;
     }
@@ -233,14 +157,13 @@ void Debug_WriteStructs(IBuffer* reply, IBuffer* request)
 void Debug_WriteArrays(IBuffer* reply, IBuffer* request)
 {
     const uint32_t count = Debug_ReadCount(request, 12);
-    const std::vector<uint64_t> addresses = ReadAddresses(request, count, 4);
-    // Writing values runs no game code: the objects stay as they are.
-    LiveObjects live(addresses);
     DebugList list = Debug_BeginList(reply);
     for (uint32_t i = 0; i < count && Debug_ListTakes(&list); ++i) {
-        auto* array = static_cast<RefDynamicArrayOfRValue*>(live.Find(addresses[i], true));
+        const uint64_t address = Debug_ReadU64(request);
+        request->Seek(BUFFER_SEEK_RELATIVE, 4);
+        auto* array = static_cast<RefDynamicArrayOfRValue*>(FindLive(address, true));
         const int32_t length = array && array->items ? array->length : 0;
-        Debug_WriteU64(reply, addresses[i]);
+        Debug_WriteU64(reply, address);
         Debug_WriteU32(reply, uint32_t(length));
         Debug_WriteU32(reply, 0);
         Debug_WriteU32(reply, uint32_t(length));

@@ -70,11 +70,15 @@ void CProfiler::DumpIfRequested()
         Dump();
 }
 
-void CProfiler::WriteDebugPacket(IBuffer* buffer) const
+int32_t CProfiler::WriteDebugPacket(IBuffer* buffer, int64_t room) const
 {
-    if (inFrame || frameCount == 0) {
+    constexpr int64_t kHeadBytes = 20;
+    constexpr int64_t kNodeBytes = 20;
+    constexpr int64_t kFlagBytes = 4;
+    const int64_t treeBytes = kHeadBytes + (nodes.size() > 1 ? kNodeBytes * int64_t(nodes.size()) : 0) + kFlagBytes;
+    if (inFrame || frameCount == 0 || treeBytes > room) {
         Put<int32_t>(buffer, 0);
-        return;
+        return inFrame ? 0 : frameCount;
     }
     Put<int32_t>(buffer, frameCount);
     Put<float>(buffer, float(double(totalFrameTime) / 1000.0));
@@ -91,8 +95,16 @@ void CProfiler::WriteDebugPacket(IBuffer* buffer) const
         }
     }
     Put<uint32_t>(buffer, sampleRecording ? 1u : 0u);
-    if (sampleRecording)
-        buffer->WriteBytes(samples.data(), int32_t(sizeof(int32_t)), int32_t(samples.size()));
+    if (!sampleRecording)
+        return 0;
+    // The newest frames that fit in what is left.
+    const size_t fits = size_t((room - treeBytes) / int64_t(sizeof(int32_t)));
+    size_t from = 0;
+    int32_t leftOut = 0;
+    for (; samples.size() - from > fits; ++leftOut)
+        from += Profiler_SampleFrameEntries(samples, from);
+    buffer->WriteBytes(samples.data() + from, int32_t(sizeof(int32_t)), int32_t(samples.size() - from));
+    return leftOut;
 }
 
 void CProfiler::ClearDebugPacket()

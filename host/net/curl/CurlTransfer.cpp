@@ -1,6 +1,9 @@
 #include "host/net/curl/CurlTransfer.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <strings.h>
+#include <sys/socket.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -107,16 +110,36 @@ size_t OnBody(char* data, size_t size, size_t count, void* user)
     return length;
 }
 
+bool IsRedirect(int status)
+{
+    return status >= 300 && status < 400;
+}
+
 // The bytes of the response being read so far, a followed one's included,
-// whose body libcurl reads and drops: past its own cap, it ends the transfer.
+// whose body libcurl reads and drops: past its cap, it ends the transfer. A
+// redirect's body has a small cap of its own; a challenge's or an error's,
+// answered by a retry of the same request, takes the cap of a whole response.
 int OnProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t)
 {
     auto* exchange = static_cast<CurlExchange*>(user);
-    if (exchange->delivered || received <= exchange->followedBodyCap)
+    const int64_t cap = IsRedirect(exchange->status) ? exchange->followedBodyCap : exchange->bodyCap;
+    if (exchange->delivered || received <= cap)
         return 0;
-    exchange->stopReason = "the body of a followed response is longer than " +
-        std::to_string(exchange->followedBodyCap) + " bytes";
+    exchange->stopReason = "the body of a followed response is longer than " + std::to_string(cap) + " bytes";
     return 1;
+}
+
+// The bytes the system may hold unsent on a transfer's connection. Past it
+// curl hands on no more, so that what it hands on follows the wire: else
+// the last megabytes of an upload over a slow link wait in the system while
+// curl sees nothing move, and its low-speed limit ends the upload there.
+constexpr int kUnsentCushion = 16 << 10;
+
+int OnSocket(void*, curl_socket_t socket, curlsocktype purpose)
+{
+    if (purpose == CURLSOCKTYPE_IPCXN)
+        setsockopt(socket, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &kUnsentCushion, sizeof kUnsentCushion);
+    return CURL_SOCKOPT_OK;
 }
 
 bool ReachingServer(CURLcode code)
@@ -229,6 +252,7 @@ bool SetOptions(const HttpTransfer& transfer, CurlTransfer* made, const HttpLimi
     ok = ok && curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress) == CURLE_OK;
     ok = ok && curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &made->exchange) == CURLE_OK;
     ok = ok && curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, OnSocket) == CURLE_OK;
     return ok;
 }
 

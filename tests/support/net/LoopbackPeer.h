@@ -48,6 +48,9 @@ public:
     Peer& operator=(const Peer&) = delete;
 
     void Send(const std::string& bytes) { send(m_handle, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+    // What the system holds for the peer before it reads, kept at about this
+    // many bytes rather than grown as the system likes.
+    void KeepReceiveBuffer(int bytes) { setsockopt(m_handle, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes); }
     void Close()
     {
         if (m_handle >= 0)

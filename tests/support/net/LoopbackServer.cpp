@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 #include <system_error>
@@ -92,12 +93,26 @@ public:
             request->headers.emplace_back(line.substr(0, colon), value == std::string::npos ? "" : line.substr(value));
         }
         const size_t length = size_t(atol(request->Header("Content-Length").c_str()));
+        if (!FillBody(length))
+            return false;
+        request->body = pending.substr(0, length);
+        pending.erase(0, length);
+        return true;
+    }
+
+    // Until the body's length waits, at the server's body rate when it has one.
+    bool FillBody(size_t length)
+    {
+        const int64_t rate = server->m_bodyRate;
+        const auto start = std::chrono::steady_clock::now();
+        const size_t before = pending.size();
         while (pending.size() < length) {
             if (!Fill())
                 return false;
+            if (rate > 0)
+                std::this_thread::sleep_until(
+                    start + std::chrono::microseconds(int64_t(pending.size() - before) * 1'000'000 / rate));
         }
-        request->body = pending.substr(0, length);
-        pending.erase(0, length);
         return true;
     }
 
@@ -245,6 +260,10 @@ void LoopbackServer::Accept()
             return;
         const int on = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+        if (m_bodyRate > 0) {
+            const int small = 16 << 10;
+            setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+        }
         ++m_connectionCount;
         std::lock_guard guard(m_mutex);
         if (m_stopping) {

@@ -66,6 +66,10 @@ public:
     std::string Url(std::string_view path, std::string_view host = "127.0.0.1") const;
     std::vector<RequestSeen> Requests() const;
     int ConnectionCount() const { return m_connectionCount; }
+    // Request bodies are read at most this fast from the connections accepted
+    // after the call, whose receive buffers are kept small so that the
+    // client's send follows the reading; 0 (the start) reads at once.
+    void SetBodyReadRate(int64_t bytesPerSecond) { m_bodyRate = bytesPerSecond; }
 
 private:
     friend class ServerConnection;
@@ -80,6 +84,7 @@ private:
     uint16_t m_port = 0;
     std::atomic<bool> m_stopping{false};
     std::atomic<int> m_connectionCount{0};
+    std::atomic<int64_t> m_bodyRate{0};
     mutable std::mutex m_mutex;
     std::vector<RequestSeen> m_requests;
     std::vector<std::unique_ptr<ServerConnection>> m_connections;

@@ -275,3 +275,14 @@ public:
     GCRootScope(const GCRootScope&) = delete;
     GCRootScope& operator=(const GCRootScope&) = delete;
 };
+
+// An index of the table's addresses, made once in one walk of the table
+// and kept up to date by it until GC_ForgetAddresses drops it; false, with
+// none, when there is no memory for it.
+bool GC_IndexAddresses();
+void GC_ForgetAddresses();
+// The live object of the table that starts at the address, found without
+// following the address (an IDE's, say): null when there is none. Through
+// the index (made first when there is none), one look-up however many
+// objects live.
+VXObjectBase* GC_FindLiveObject(uint64_t address);

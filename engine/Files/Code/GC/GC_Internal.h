@@ -17,6 +17,12 @@ struct GCStep {
     bool restart;
 };
 
+// Set while the index of GC_FindLiveObject is kept: the table tells it of
+// every object it takes and lets go of.
+extern bool g_GCAddressIndexOn;
+void GCAddresses_Add(const VXObjectBase* object);
+void GCAddresses_Remove(const VXObjectBase* object);
+
 // Drops the gray entries not yet processed, clearing their queued flags.
 void GC_DiscardGray();
 

@@ -125,6 +125,7 @@ void GC_FreeGenerations()
 
 void GC_FreeTable()
 {
+    GC_ForgetAddresses();
     GCObjectTable& table = g_GC.table;
     MemoryManager_Free(table.objects);
     MemoryManager_Free(table.freeIndices);
@@ -156,6 +157,8 @@ int32_t GC_AddObject(VXObjectBase* object)
     if (index < 0)
         return -1;
     table.objects[index] = object;
+    if (g_GCAddressIndexOn)
+        GCAddresses_Add(object);
     ++table.liveCount;
     table.scanHint = index;
     return index;
@@ -168,6 +171,8 @@ void GC_RemoveFromTable(VXObjectBase* object)
     if (index < 0 || index >= table.capacity || table.objects[index] != object)
         return;
     table.objects[index] = nullptr;
+    if (g_GCAddressIndexOn)
+        GCAddresses_Remove(object);
     table.freeIndices[table.freeCount++] = index;
     if (index < table.scanHint)
         table.scanHint = index;

@@ -1,14 +1,19 @@
 #include "Files/IO/Http/Http_Driver.h"
 
 #include <algorithm>
+#include <cctype>
 #include <deque>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Files/IO/AsyncRequest.h"
 #include "Files/IO/Http/Http_Error.h"
 #include "Files/IO/Http/Http_Request.h"
+#include "Files/IO/Http/Http_Url.h"
 #include "Platform/ErrorPrint.h"
-#include "Platform/Support_Various.h"
 #include "host/net/Http.h"
 
 bool HTTP_InUse = false;
@@ -19,98 +24,85 @@ namespace {
 // Never freed: the thread serves until the process ends. Guarded by "HttpMutex".
 Thread* const g_HttpServer = new Thread{};
 bool g_HttpServerMade = false;
-HttpSlowRule g_SlowRule;
 
-// A record whose transfer has started and which the frame has not finished
-// yet: when it started, and the window of its speed test (when it began and
-// the bytes received by then).
+// A request waiting for a transfer, numbered in the order it was made.
+struct WaitingRequest {
+    uint64_t order;
+    HTTP_REQ_CONTEXT_WIN32* record;
+};
+
+// The transfers one server runs and the requests waiting for it, oldest
+// first; they are out of the request list until they start, so that the
+// frame's walk never passes them. Kept while either is not empty.
+struct ServerQueue {
+    std::string key;
+    int32_t running = 0;
+    std::deque<WaitingRequest> waiting;
+};
+
+// A record whose transfer has started and which the frame has not finished yet.
 struct RunningTransfer {
     HTTP_REQ_CONTEXT_WIN32* record;
-    int64_t started;
-    int64_t windowStart;
-    int32_t windowBytes;
-    bool counted;
-    bool stopped;
+    ServerQueue* server;
 };
 
 // Guarded by "HttpMutex".
-std::vector<RunningTransfer>& Running()
-{
-    static auto* const running = new std::vector<RunningTransfer>;
-    return *running;
-}
+struct Driver {
+    std::vector<RunningTransfer> running;
+    // Node-based: a queue stays where it is while others come and go.
+    std::unordered_map<std::string, ServerQueue> servers;
+    // The servers with room whose oldest waiting request may start, by that
+    // request's number: across servers, requests start in the order made.
+    std::set<std::pair<uint64_t, ServerQueue*>> ready;
+    uint64_t made = 0;
+    int32_t waiting = 0;
+};
 
-// Records waiting for a transfer, oldest first. They are out of the request
-// list until they start, so that the frame's walk never passes them.
-// Guarded by "HttpMutex".
-std::deque<HTTP_REQ_CONTEXT_WIN32*>& Waiting()
+Driver& TheDriver()
 {
-    static auto* const waiting = new std::deque<HTTP_REQ_CONTEXT_WIN32*>;
-    return *waiting;
-}
-
-// Under "HttpMutex": the running transfers that count against HTTP_MAX_TRANSFERS.
-int32_t CountedTransfers()
-{
-    const std::vector<RunningTransfer>& running = Running();
-    return int32_t(std::count_if(running.begin(), running.end(),
-                                 [](const RunningTransfer& transfer) { return transfer.counted; }));
-}
-
-// Under "HttpMutex": whether another transfer may start.
-bool RoomForOneMore()
-{
-    return CountedTransfers() < HTTP_MAX_TRANSFERS && Running().size() < size_t(HTTP_MAX_RUNNING);
-}
-
-// Under "HttpMutex": while slow transfers fill HTTP_MAX_RUNNING and requests
-// that would count wait, the slow ones that have run past the rule's time
-// are stopped, longest first, one for each such request: slow servers never
-// hold the game's requests for good.
-void StopSlowForWaiting(int64_t now)
-{
-    std::vector<RunningTransfer>& running = Running();
-    if (running.size() < size_t(HTTP_MAX_RUNNING))
-        return;
-    const auto stopping = std::count_if(running.begin(), running.end(),
-                                        [](const RunningTransfer& transfer) { return transfer.stopped; });
-    const int64_t startable = std::min<int64_t>(int64_t(Waiting().size()), HTTP_MAX_TRANSFERS - CountedTransfers());
-    int64_t wanted = startable - stopping;
-    for (RunningTransfer& transfer : running) {
-        if (wanted <= 0)
-            return;
-        if (transfer.counted || transfer.stopped || now - transfer.started < g_SlowRule.stopAfterMicroseconds)
-            continue;
-        transfer.stopped = true;
-        --wanted;
-        host::HttpStop(&transfer.record->response);
-        Console_Printf("http: request %d, slow, is stopped: %d requests wait for one of the %d transfers\n",
-                       transfer.record->id, int32_t(Waiting().size()), HTTP_MAX_RUNNING);
-    }
-}
-
-// Under "HttpMutex": each counted transfer whose window has passed stops
-// counting when it brought too few bytes in it, else starts a new one.
-void TestSpeeds(int64_t now)
-{
-    for (RunningTransfer& transfer : Running()) {
-        const int64_t span = now - transfer.windowStart;
-        if (!transfer.counted || span < g_SlowRule.windowMicroseconds)
-            continue;
-        const int32_t received = transfer.record->bytesReceived.load(std::memory_order_relaxed);
-        if (int64_t(received - transfer.windowBytes) * 1'000'000 < g_SlowRule.bytesPerSecond * span) {
-            transfer.counted = false;
-            continue;
-        }
-        transfer.windowStart = now;
-        transfer.windowBytes = received;
-    }
+    static auto* const driver = new Driver;
+    return *driver;
 }
 
 int HttpServer_Run(Thread*)
 {
     host::HttpServe();
     return 0;
+}
+
+// The scheme, host and port the request goes to; empty for a URL that does
+// not split, which fails once it starts.
+std::string ServerKeyOf(const HTTP_REQ_CONTEXT_WIN32* record)
+{
+    HTTP_URLComponents components;
+    std::string reason;
+    if (!HttpWin32_CrackUrl(record->url, &components, &reason))
+        return {};
+    std::string host = components.hostName;
+    std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return (HttpWin32_IsSecure(components) ? "https://" : "http://") + host + ":" + std::to_string(components.port);
+}
+
+ServerQueue* ServerOf(const HTTP_REQ_CONTEXT_WIN32* record)
+{
+    std::string key = ServerKeyOf(record);
+    ServerQueue& server = TheDriver().servers[key];
+    if (server.key.empty())
+        server.key = std::move(key);
+    return &server;
+}
+
+// Under "HttpMutex": a server with room offers its oldest waiting request.
+void OfferNext(ServerQueue* server)
+{
+    if (server->running < HTTP_MAX_TRANSFERS && !server->waiting.empty())
+        TheDriver().ready.insert({server->waiting.front().order, server});
+}
+
+void ForgetIfIdle(ServerQueue* server)
+{
+    if (server->running == 0 && server->waiting.empty())
+        TheDriver().servers.erase(std::string(server->key));
 }
 
 // Takes the record out of the request list when it is there.
@@ -164,13 +156,13 @@ HttpRequestKind WaitingKind(int32_t status)
 }
 
 // Under "HttpMutex".
-void Begin(HTTP_REQ_CONTEXT_WIN32* record, HttpRequestKind kind)
+void Begin(HTTP_REQ_CONTEXT_WIN32* record, HttpRequestKind kind, ServerQueue* server)
 {
     // Without the thread the request ends as failed, as one that cannot
     // connect does, and the next request tries to make the thread again.
     const bool served = g_HttpServerMade || Thread_Start(g_HttpServer, HttpServer_Run, nullptr, "HTTP", 1);
-    const int64_t now = Timing_Microseconds();
-    Running().push_back({record, now, now, 0, true, false});
+    ++server->running;
+    TheDriver().running.push_back({record, server});
     if (!served) {
         HttpWin32_LogError("the thread cannot be made", "Create Http Thread");
         HttpWin32_FormatError("the thread cannot be made", "Create Http Thread", record);
@@ -184,19 +176,42 @@ void Begin(HTTP_REQ_CONTEXT_WIN32* record, HttpRequestKind kind)
     host::HttpStart(transfer, &record->response);
 }
 
+// Under "HttpMutex": the oldest requests that may start do, while the total allows.
+void StartWaiting()
+{
+    Driver& driver = TheDriver();
+    while (driver.running.size() < size_t(HTTP_MAX_RUNNING) && !driver.ready.empty()) {
+        ServerQueue* server = driver.ready.begin()->second;
+        driver.ready.erase(driver.ready.begin());
+        HTTP_REQ_CONTEXT_WIN32* record = server->waiting.front().record;
+        server->waiting.pop_front();
+        --driver.waiting;
+        const HttpRequestKind kind = WaitingKind(record->status);
+        record->status = ASYNC_STATUS_MADE;
+        Async_LinkAtHead(record);
+        Begin(record, kind, server);
+        OfferNext(server);
+    }
+}
+
 }  // namespace
 
 void HTTP_StartTransfer(HTTP_REQ_CONTEXT_WIN32* record, HttpRequestKind kind)
 {
     MutexGuard http(Async_HttpMutex());
-    if (!RoomForOneMore()) {
-        // Just made, it is found at the head.
-        Unlink(record);
-        record->status = WaitingStatus(kind);
-        Waiting().push_back(record);
+    Driver& driver = TheDriver();
+    ServerQueue* server = ServerOf(record);
+    if (server->waiting.empty() && server->running < HTTP_MAX_TRANSFERS &&
+        driver.running.size() < size_t(HTTP_MAX_RUNNING)) {
+        Begin(record, kind, server);
         return;
     }
-    Begin(record, kind);
+    // Just made, it is found at the head.
+    Unlink(record);
+    record->status = WaitingStatus(kind);
+    server->waiting.push_back({++driver.made, record});
+    ++driver.waiting;
+    OfferNext(server);
 }
 
 void HttpWin32_RemoveRequest(HTTP_REQ_CONTEXT* record)
@@ -213,52 +228,44 @@ void HTTP_PollThreads()
     if (!HTTP_InUse)
         return;
     MutexGuard http(Async_HttpMutex());
-    std::vector<RunningTransfer>& running = Running();
+    std::vector<RunningTransfer>& running = TheDriver().running;
     const auto ended = std::stable_partition(running.begin(), running.end(),
                                              [](const RunningTransfer& transfer) { return !Ended(transfer.record); });
-    std::for_each(ended, running.end(), [](const RunningTransfer& transfer) { Finish(transfer.record); });
-    running.erase(ended, running.end());
-    const int64_t now = Timing_Microseconds();
-    TestSpeeds(now);
-    StopSlowForWaiting(now);
-    std::deque<HTTP_REQ_CONTEXT_WIN32*>& waiting = Waiting();
-    while (RoomForOneMore() && !waiting.empty()) {
-        HTTP_REQ_CONTEXT_WIN32* record = waiting.front();
-        waiting.pop_front();
-        const HttpRequestKind kind = WaitingKind(record->status);
-        record->status = ASYNC_STATUS_MADE;
-        Async_LinkAtHead(record);
-        Begin(record, kind);
+    for (auto it = ended; it != running.end(); ++it) {
+        Finish(it->record);
+        --it->server->running;
+        OfferNext(it->server);
+        ForgetIfIdle(it->server);
     }
-}
-
-void HTTP_SetSlowRule(const HttpSlowRule& rule)
-{
-    MutexGuard http(Async_HttpMutex());
-    g_SlowRule = rule;
+    running.erase(ended, running.end());
+    StartWaiting();
 }
 
 int32_t HTTP_WaitingCount()
 {
     MutexGuard http(Async_HttpMutex());
-    return int32_t(Waiting().size());
+    return TheDriver().waiting;
 }
 
 void HTTP_AbortAll()
 {
     MutexGuard http(Async_HttpMutex());
-    std::vector<RunningTransfer>& running = Running();
-    for (const RunningTransfer& transfer : running) {
+    Driver& driver = TheDriver();
+    for (const RunningTransfer& transfer : driver.running) {
         if (!Ended(transfer.record))
             host::HttpStop(&transfer.record->response);
     }
-    for (const RunningTransfer& transfer : running) {
+    for (const RunningTransfer& transfer : driver.running) {
         while (!Ended(transfer.record))
             Thread_Sleep(1);
     }
-    running.clear();
+    driver.running.clear();
     // Back in the list, where the game's end finds them with the rest.
-    for (HTTP_REQ_CONTEXT_WIN32* record : Waiting())
-        Async_LinkAtHead(record);
-    Waiting().clear();
+    for (auto& [key, server] : driver.servers) {
+        for (const WaitingRequest& waiting : server.waiting)
+            Async_LinkAtHead(waiting.record);
+    }
+    driver.servers.clear();
+    driver.ready.clear();
+    driver.waiting = 0;
 }

@@ -142,6 +142,22 @@ int64_t Outgoing_Flush(Outgoing* queue, OutgoingWrite write, void* connection)
     return taken;
 }
 
+void Outgoing_BeginTaking(Outgoing* queue, const host::SocketPeerTaking& taking)
+{
+    queue->acknowledged = taking.acknowledged;
+    queue->widestTake = std::max(queue->widestTake, taking.window);
+}
+
+void Outgoing_NoteTaking(Outgoing* queue, const host::SocketPeerTaking& taking, int64_t now)
+{
+    queue->widestTake = std::max(queue->widestTake, taking.window);
+    if (queue->acknowledged >= 0 && taking.acknowledged > queue->acknowledged) {
+        queue->widestTake = std::max(queue->widestTake, taking.acknowledged - queue->acknowledged);
+        queue->lastTaken = now;
+    }
+    queue->acknowledged = taking.acknowledged;
+}
+
 bool Outgoing_Stalled(const Outgoing& queue, int64_t now, int64_t timeOut)
 {
     return queue.waiting > 0 && now - queue.lastTaken > timeOut;

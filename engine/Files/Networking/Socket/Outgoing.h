@@ -30,9 +30,14 @@ struct Outgoing {
     int64_t waiting = 0;
     // Bytes ever queued: with what waits, tells whether a given byte was taken.
     int64_t committed = 0;
-    // When the connection last took bytes, or when bytes came to wait in an
-    // empty queue (microsecond clock).
+    // When the connection last took bytes or the peer acknowledged more, or
+    // when bytes came to wait in an empty queue (microsecond clock).
     int64_t lastTaken = 0;
+    // The bytes the peer had acknowledged when last looked at (-1 when that
+    // cannot be told), and the most it was seen to take at once: its receive
+    // window, or what it acknowledged between two looks.
+    int64_t acknowledged = -1;
+    int64_t widestTake = 0;
 };
 
 // Bytes waiting in every queue.
@@ -56,6 +61,12 @@ using OutgoingWrite = int64_t (*)(void* connection, const host::SocketPiece* pie
 // write takes less than it was offered): the bytes taken, or -1 when a
 // write failed (what it took before stays taken).
 int64_t Outgoing_Flush(Outgoing* queue, OutgoingWrite write, void* connection);
+// What the peer takes, as the system sees it: an acknowledged count that
+// grew is the peer taking bytes, whether or not its buffers let the
+// connection take more of the queue. Begin sets the count from which a new
+// wait is counted; Note adds what a later look saw, at now.
+void Outgoing_BeginTaking(Outgoing* queue, const host::SocketPeerTaking& taking);
+void Outgoing_NoteTaking(Outgoing* queue, const host::SocketPeerTaking& taking, int64_t now);
 // True when bytes wait and the connection has taken none for the time-out
 // (microseconds; g_OutgoingTimeOut but for a connection of its own rule).
 bool Outgoing_Stalled(const Outgoing& queue, int64_t now, int64_t timeOut);

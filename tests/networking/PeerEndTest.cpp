@@ -27,7 +27,7 @@ std::string CloseFrame(uint16_t code, bool masked)
 
 TEST_F(PeerEndTest, AHalfClosingPeerReadsTheWholeAnswerThenTheEnd)
 {
-    constexpr int64_t kAnswer = 8 * kMegabyte;
+    constexpr int64_t kAnswerBytes = 8 * kMegabyte;
     struct RequestCase {
         const char* name;
         std::string request;
@@ -37,18 +37,18 @@ TEST_F(PeerEndTest, AHalfClosingPeerReadsTheWholeAnswerThenTheEnd)
         {"a short request", "GET"},
         {"a request as long as a client's first read", std::string(size_t(kClientReceiveBufferSize), 'G')},
     };
-    const double buffer = PatternBuffer(kAnswer, 12);
+    const double buffer = PatternBuffer(kAnswerBytes, 12);
     for (const RequestCase& test : cases) {
         SCOPED_TRACE(test.name);
         ASSERT_GE(Serve(kRawServer), 0);
-        const double client = Join(kRawServer, Expected().Patterned(uint64_t(kAnswer), 12));
+        const double client = Join(kRawServer, Expected().Patterned(uint64_t(kAnswerBytes), 12));
         ASSERT_GE(client, 0);
         StreamReader& reader = *readers.back();
         reader.Say(test.request);
         reader.ShutdownSend();
         ASSERT_TRUE(PumpUntil([&] { return !EventsOf(kNetworkEventData).empty(); }));
         EXPECT_EQ(EventsOf(kNetworkEventData)[0].data, test.request);
-        EXPECT_EQ(Send(kRawServer, client, buffer, kAnswer), kAnswer);
+        EXPECT_EQ(Send(kRawServer, client, buffer, kAnswerBytes), kAnswerBytes);
         ASSERT_TRUE(PumpUntil([&] { return !EventsOf(kNetworkEventDisconnect).empty(); }));
         EXPECT_EQ(EventsOf(kNetworkEventDisconnect)[0].Number("socket"), int(client));
         EXPECT_FALSE(InUse(client));

@@ -677,7 +677,11 @@ TEST_F(OggStreamTest, ADestroyedStreamLastsWhileASyncGroupHoldsIt)
     }
     EXPECT_TRUE(group->members[0].decoderOpen);
     Call("audio_destroy_sync_group", {Real(sync)});
-    Audio_Tick();
+    // The group goes once its thread has ended, at a tick soon after.
+    for (int i = 0; i < 500 && Number(Call("audio_exists", {Real(stream)})); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Audio_Tick();
+    }
     EXPECT_FALSE(Number(Call("audio_exists", {Real(stream)}))) << "freed with the group gone";
 }
 

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Platform/PtrList.h"
 #include "Platform/Thread.h"
 
 struct cAudio_Sound;
@@ -160,6 +161,10 @@ public:
 
     void Tick(CNoise* const* voices, uint64_t voiceCount);
     void Shutdown();
+    // Frees the destroyed sync groups whose threads have ended; all of them,
+    // waiting for their threads, when wait is set, so that their sources are
+    // free again.
+    void FreeEndedSyncGroups(bool wait);
 
     OggSyncGroup* SyncGroup(int32_t group);
 
@@ -179,6 +184,9 @@ private:
     int32_t m_channelCount = 0;
     OggSyncGroup** m_groups = nullptr;
     int32_t m_groupSlots = 0;
+    // Destroyed sync groups, out of the table, whose threads may still be
+    // ending: their sounds and audio groups count as in use until they are freed.
+    PtrList<OggSyncGroup> m_ending{};
     int32_t m_debugGroup = -1;
     // A pool too small for a stream thread is reported once.
     bool m_toldTooFewSources = false;

@@ -162,6 +162,33 @@ TEST_F(CompiledGame, CodeObjectsRunTheirCompiledFunction)
     RValue_Free(&result);
 }
 
+// The list of all code objects holds the live ones newest first, whatever
+// order the others left it in: the oldest, the newest, one between.
+TEST_F(CompiledGame, CodeObjectsLeaveTheListOfAllInAnyOrder)
+{
+    const CCode* const older = g_pFirstCode;
+    const int32_t count = g_CodeObjectCount;
+    std::vector<CCode*> made;
+    for (int32_t i = 0; i < 6; ++i)
+        made.push_back(new CCode(i % 3, 0));
+    const auto listed = [older] {
+        std::vector<const CCode*> codes;
+        for (const CCode* code = g_pFirstCode; code && code != older; code = code->next)
+            codes.push_back(code);
+        return codes;
+    };
+    ASSERT_EQ(listed().size(), 6u);
+
+    for (const int32_t gone : {0, 5, 2})
+        delete made[gone];
+    EXPECT_EQ(listed(), (std::vector<const CCode*>{made[4], made[3], made[1]}));
+    EXPECT_EQ(g_CodeObjectCount, count + 3);
+    for (const int32_t gone : {3, 1, 4})
+        delete made[gone];
+    EXPECT_EQ(g_pFirstCode, older);
+    EXPECT_EQ(g_CodeObjectCount, count);
+}
+
 TEST_F(CompiledGame, CreationCodeTableHandsOutPositions)
 {
     const int32_t first = Code_AddToTable(1, 0);

@@ -693,6 +693,39 @@ TEST_F(GCTest, ResetRestartsAtGenerationZeroAndFrameZero)
     EXPECT_EQ(g_GC.frameCounter, 1);
 }
 
+// A game's frames, each ending with the collector's step, that first run
+// with nothing to collect and then give the global object, an object of the
+// oldest generation, a wave of young structs in place of the last one every
+// few frames: the dead waves stay remembered roots of the young generation,
+// which only a collection of the older ones frees. The table stays within a
+// bound of what lives without a forced collection.
+TEST_F(GCTest, WavesOfObjectsTheGlobalObjectLetsGoAreCollectedByTheFramesAlone)
+{
+    constexpr int kWave = 1000;
+    constexpr int kFramesPerWave = 20;
+    GC_Reset();
+    RememberEveryObject();
+    const int32_t before = g_GC.table.liveCount;
+    for (int frame = 0; frame < kFramesPerWave; ++frame)
+        GC_Collect(-1);
+    std::vector<std::string> names;
+    for (int i = 0; i < kWave; ++i)
+        names.push_back("wave" + std::to_string(i));
+    int32_t most = 0;
+    for (int wave = 0; wave < 12; ++wave) {
+        for (const std::string& name : names)
+            g_pGlobalObject->AddObject(name.c_str(), NewStruct(), 0);
+        for (int frame = 0; frame < kFramesPerWave; ++frame)
+            GC_Collect(-1);
+        GC_WaitForThread();
+        if (wave >= 4)
+            most = std::max(most, g_GC.table.liveCount - before);
+    }
+    EXPECT_LE(most, 5 * kWave);
+    for (const std::string& name : names)
+        g_pGlobalObject->AddReal(name.c_str(), 0, 0);
+}
+
 TEST_F(GCTest, StressModesCollectAtSafePoints)
 {
     VXObjectBase* garbage = NewStruct();

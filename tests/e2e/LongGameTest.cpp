@@ -26,6 +26,14 @@ using namespace lxdata;
 
 constexpr int32_t kOtherOutsideRoom = 0;
 constexpr int64_t kMegabyte = 1 << 20;
+// The figures of amounts and times are the optimised runner's: under the
+// address checker only the games that show its reports run.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressChecked = true;
+#else
+constexpr bool kAddressChecked = false;
+#endif
+constexpr const char* kFiguresOnly = "figures of the optimised runner";
 
 ObjectEventDesc On(int32_t type, int32_t subtype, LongGameRow row)
 {
@@ -67,9 +75,10 @@ std::vector<uint8_t> Game(const Extras& extras = {})
     ObjectsDesc objects;
     objects.objects.push_back(Invisible(
         "controller", {On(EVENT_CREATE, 0, LONG_ROW_CONTROL_CREATE), On(EVENT_STEP, 0, LONG_ROW_CONTROL_STEP)}));
-    ObjectDesc mover = Invisible("mover", {On(EVENT_CREATE, 0, LONG_ROW_MOVER_CREATE),
-                                           On(EVENT_COLLISION, kLongMoverObject, LONG_ROW_MOVER_COLLISION),
-                                           On(EVENT_OTHER, kOtherOutsideRoom, LONG_ROW_MOVER_OUTSIDE)});
+    ObjectDesc mover = Invisible("mover",
+                                 {On(EVENT_CREATE, 0, LONG_ROW_MOVER_CREATE),
+                                  On(EVENT_COLLISION, kLongMoverObject, LONG_ROW_MOVER_COLLISION),
+                                  On(EVENT_OTHER, kOtherOutsideRoom, LONG_ROW_MOVER_OUTSIDE)});
     mover.sprite = 0;
     objects.objects.push_back(mover);
     objects.objects.push_back(Invisible("plain", {}));
@@ -195,10 +204,12 @@ void ExpectHeapWithin(const std::vector<Stats>& stats, int32_t base, int32_t lat
 // calls gc_collect.
 TEST(LongGame, InstancesDestroyedInWavesAreCollectedWithoutGcCollect)
 {
+    if (kAddressChecked)
+        GTEST_SKIP() << kFiguresOnly;
     for (const int32_t wave : {1000, 300}) {
         SCOPED_TRACE(wave);
-        const RunResult run = RunLong(Game(), {Set(kLongSteps, 400), Set(kLongWave, wave),
-                                               Set(kLongWavePeriod, 50), Set(kLongReport, 25)});
+        const RunResult run = RunLong(
+            Game(), {Set(kLongSteps, 400), Set(kLongWave, wave), Set(kLongWavePeriod, 50), Set(kLongReport, 25)});
         ASSERT_EQ(run.exitCode, 0) << run.output;
         const std::vector<Stats> stats = StatsLines(run.output);
         ASSERT_EQ(stats.size(), 16u) << run.output;
@@ -213,8 +224,11 @@ TEST(LongGame, InstancesDestroyedInWavesAreCollectedWithoutGcCollect)
 // 1,001 instances, each load replacing them all, then 200 steps without.
 TEST(LongGame, InstancesThatLoadsReplaceAreCollectedWithoutGcCollect)
 {
-    const RunResult run = RunLong(Game(), {Set(kLongSteps, 400), Set(kLongWave, 1000), Set(kLongLoadPeriod, 20),
-                                           Set(kLongLoadUntil, 200), Set(kLongReport, 20)});
+    if (kAddressChecked)
+        GTEST_SKIP() << kFiguresOnly;
+    const RunResult run = RunLong(Game(),
+                                  {Set(kLongSteps, 400), Set(kLongWave, 1000), Set(kLongLoadPeriod, 20),
+                                   Set(kLongLoadUntil, 200), Set(kLongReport, 20)});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const std::vector<Stats> stats = StatsLines(run.output);
     ASSERT_FALSE(stats.empty()) << run.output;
@@ -227,8 +241,9 @@ TEST(LongGame, InstancesThatLoadsReplaceAreCollectedWithoutGcCollect)
 // reports through the output and the exit code.
 TEST(LongGame, WavesAndLoadsTogetherRunClean)
 {
-    const RunResult run = RunLong(Game(), {Set(kLongSteps, 300), Set(kLongWave, 300), Set(kLongWavePeriod, 50),
-                                           Set(kLongLoadPeriod, 20), Set(kLongLoadUntil, 280), Set(kLongReport, 50)});
+    const RunResult run = RunLong(Game(),
+                                  {Set(kLongSteps, 300), Set(kLongWave, 300), Set(kLongWavePeriod, 50),
+                                   Set(kLongLoadPeriod, 20), Set(kLongLoadUntil, 280), Set(kLongReport, 50)});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output.find("Sanitizer"), std::string::npos) << run.output;
     const std::vector<Stats> stats = StatsLines(run.output);
@@ -250,6 +265,8 @@ long long EndingTime(const RunResult& run)
 // and time lines of one moment.
 TEST(LongGame, EndingAGameCostsInProportionToItsCodeObjects)
 {
+    if (kAddressChecked)
+        GTEST_SKIP() << kFiguresOnly;
     long long times[2] = {};
     for (int size = 0; size < 2; ++size) {
         const int32_t count = size == 0 ? 2000 : 20000;

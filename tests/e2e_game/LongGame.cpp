@@ -45,8 +45,8 @@ int32_t Setting(const char* name, int32_t fallback)
 
 Schedule ReadSchedule()
 {
-    return Schedule{Setting(kLongSteps, 10),     Setting(kLongWave, 0),       Setting(kLongWavePeriod, 0),
-                    Setting(kLongLoadPeriod, 0), Setting(kLongLoadUntil, 0),  Setting(kLongReport, 0),
+    return Schedule{Setting(kLongSteps, 10),     Setting(kLongWave, 0),      Setting(kLongWavePeriod, 0),
+                    Setting(kLongLoadPeriod, 0), Setting(kLongLoadUntil, 0), Setting(kLongReport, 0),
                     Setting(kLongSyncRounds, 0)};
 }
 
@@ -241,8 +241,7 @@ LinkCode Row(CompiledEventFunction function)
 
 // In the order of LongGameRow.
 LinkCode g_Rows[] = {
-    Row(ControlCreate),  Row(ControlStep),  Row(MoverCreate),
-    Row(MoverCollision), Row(MoverOutside), Row(Nothing),
+    Row(ControlCreate), Row(ControlStep), Row(MoverCreate), Row(MoverCollision), Row(MoverOutside), Row(Nothing),
 };
 static_assert(sizeof(g_Rows) / sizeof(g_Rows[0]) == LONG_ROW_COUNT);
 

@@ -52,13 +52,19 @@ bool ShouldEscalate(int32_t generation, GCGeneration& record)
 // table has grown by more than the full collection's survivors, or by the
 // touched threshold in a small game, the next cycle is a full one, so dead
 // objects stay within a bound of the live ones at a cost proportional to
-// what was made since.
+// what was made since. Survivors freed since by other collections no longer
+// count: the growth is weighed from what they left.
 bool OutgrewLastFull()
 {
-    const int32_t grown = g_GC.table.liveCount - g_GC.liveAfterFull;
+    const int32_t live = g_GC.table.liveCount;
+    if (live < g_GC.liveAfterFull) {
+        const int32_t freed = g_GC.liveAfterFull - live;
+        g_GC.markedByFull = g_GC.markedByFull > freed ? g_GC.markedByFull - freed : 0;
+        g_GC.liveAfterFull = live;
+    }
     const int32_t floor = g_GC.markedByFull > g_GCSettings.touchedThreshold ? g_GC.markedByFull
                                                                             : g_GCSettings.touchedThreshold;
-    return grown > floor;
+    return live - g_GC.liveAfterFull > floor;
 }
 
 }  // namespace
@@ -79,7 +85,7 @@ void GCPolicy_Run(int32_t generation)
     if (generation >= kFullGeneration) {
         g_GC.liveAfterFull = g_GC.table.liveCount;
         g_GC.markedByFull = record.touched;
-    } else if (next < kFullGeneration && OutgrewLastFull()) {
+    } else if (OutgrewLastFull() && next < kFullGeneration) {
         next = kFullGeneration;
     }
     g_GC.nextGeneration = next;

@@ -31,9 +31,12 @@ inline std::string Bench_RunLongGame(const std::vector<uint8_t>& data, const std
     const std::string base = folder;
     std::string output;
     if (lxdata::WriteFile(base + "/game.win", data)) {
-        std::vector<std::string> environment = {"HOME=" + base, "XDG_DATA_HOME=" + base + "/data",
-                                                "XDG_CONFIG_HOME=" + base + "/config", "TMPDIR=" + base,
-                                                "PATH=/usr/bin:/bin", "SDL_AUDIODRIVER=lx-no-such-driver"};
+        std::vector<std::string> environment = {"HOME=" + base,
+                                                "XDG_DATA_HOME=" + base + "/data",
+                                                "XDG_CONFIG_HOME=" + base + "/config",
+                                                "TMPDIR=" + base,
+                                                "PATH=/usr/bin:/bin",
+                                                "SDL_AUDIODRIVER=lx-no-such-driver"};
         environment.insert(environment.end(), schedule.begin(), schedule.end());
         std::vector<char*> environmentPointers;
         for (std::string& entry : environment)

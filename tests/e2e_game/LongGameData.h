@@ -66,9 +66,10 @@ inline std::vector<uint8_t> LongGameData(const LongGameExtras& extras = {})
     ObjectsDesc objects;
     objects.objects.push_back(Invisible(
         "controller", {On(EVENT_CREATE, 0, LONG_ROW_CONTROL_CREATE), On(EVENT_STEP, 0, LONG_ROW_CONTROL_STEP)}));
-    ObjectDesc mover = Invisible("mover", {On(EVENT_CREATE, 0, LONG_ROW_MOVER_CREATE),
-                                           On(EVENT_COLLISION, kLongMoverObject, LONG_ROW_MOVER_COLLISION),
-                                           On(EVENT_OTHER, long_game_data::kOtherOutsideRoom, LONG_ROW_MOVER_OUTSIDE)});
+    ObjectDesc mover = Invisible("mover",
+                                 {On(EVENT_CREATE, 0, LONG_ROW_MOVER_CREATE),
+                                  On(EVENT_COLLISION, kLongMoverObject, LONG_ROW_MOVER_COLLISION),
+                                  On(EVENT_OTHER, long_game_data::kOtherOutsideRoom, LONG_ROW_MOVER_OUTSIDE)});
     mover.sprite = 0;
     objects.objects.push_back(mover);
     objects.objects.push_back(Invisible("plain", {}));

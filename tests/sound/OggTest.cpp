@@ -748,6 +748,37 @@ TEST_F(OggStreamTest, AStartOfAPausedGroupClosesWhatTheLastStartOpened)
     }
 }
 
+size_t ThreadCount()
+{
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return size_t(std::distance(begin(tasks), end(tasks)));
+}
+
+// A playing group destroyed falls silent at once, and stays so while its
+// thread ends on its own; the next ticks free the group and its thread.
+TEST_F(OggStreamTest, ADestroyedSyncGroupFallsSilentAtOnceAndItsThreadEndsSoonAfter)
+{
+    ASSERT_NO_FATAL_FAILURE(StartFileAndMemorySounds());
+    const size_t threads = ThreadCount();
+    const int32_t sync = Audio_CreateSyncGroup(true);
+    ASSERT_EQ(Audio_PlayInSyncGroup(sync, 0), 0);
+    const OggSyncGroup* group = g_OggAudio.SyncGroup(sync);
+    g_OggAudio.PlaySyncGroup(sync);
+    ASSERT_TRUE(WaitForSyncSource(group, AL_PLAYING));
+    ASSERT_EQ(ThreadCount(), threads + 1);
+
+    g_OggAudio.DestroySyncGroup(sync);
+    EXPECT_EQ(SyncSourceState(group), int32_t(AL_STOPPED));
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    EXPECT_EQ(SyncSourceState(group), int32_t(AL_STOPPED)) << "its thread's last passes restart nothing";
+    for (int i = 0; i < 500 && ThreadCount() > threads; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        Audio_Tick();
+    }
+    EXPECT_EQ(ThreadCount(), threads);
+    EXPECT_EQ(Audio_CreateSyncGroup(true), sync) << "its index is free again";
+}
+
 // Requests a game makes of a sync group in one step, taken by its thread
 // together: each holds in the order they were made.
 struct SyncRequestCase {

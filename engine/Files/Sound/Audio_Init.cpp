@@ -92,8 +92,6 @@ bool Audio_CreateSources(int32_t count)
 {
     // The layer makes all the sources or none; source names start at 1.
     auto* names = static_cast<uint32_t*>(LX_ALLOC(sizeof(uint32_t) * uint64_t(std::max(count, 1)), true));
-    // The sources of sync groups destroyed are free again.
-    g_OggAudio.FreeEndedSyncGroups(true);
     alGenSources(count, names);
     if (count < 1 || names[count - 1] == 0) {
         Console_Printf("Error creating audio sources %d\n", int(count));

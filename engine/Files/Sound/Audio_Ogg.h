@@ -161,10 +161,6 @@ public:
 
     void Tick(CNoise* const* voices, uint64_t voiceCount);
     void Shutdown();
-    // Frees the destroyed sync groups whose threads have ended; all of them,
-    // waiting for their threads, when wait is set, so that their sources are
-    // free again.
-    void FreeEndedSyncGroups(bool wait);
 
     OggSyncGroup* SyncGroup(int32_t group);
 
@@ -178,6 +174,10 @@ private:
     bool StreamPlays(const cAudio_Sound* sound);
     // Whether a sync group has the sound as a member.
     bool SyncGroupsHold(const cAudio_Sound* sound);
+    // Frees the destroyed sync groups whose threads have ended; all of them,
+    // waiting for their threads, when wait is set, so that their sources are
+    // free again.
+    void FreeEndedSyncGroups(bool wait);
 
     OggStreamThread m_threads[OGG_STREAM_THREADS];
     int32_t m_threadCount = 0;

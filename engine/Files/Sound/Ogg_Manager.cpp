@@ -94,9 +94,9 @@ int32_t COggAudio::CreateSyncGroup(bool loop)
     return slot;
 }
 
-// The group's sound stops at once; its thread ends on its own and the group
-// is freed by a later tick, so that a step destroying groups never waits
-// for their threads.
+// The group's sound stops at once; its thread ends at its next pass and the
+// group is freed by a later tick, so that a step destroying groups never
+// waits for their threads, nor has them preempt it as they end.
 void COggAudio::DestroySyncGroup(int32_t group)
 {
     OggSyncGroup* found = SyncGroup(group);

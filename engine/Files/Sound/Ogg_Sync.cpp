@@ -167,12 +167,14 @@ void Sync_Close(OggSyncGroup* group)
 
 // The source plays unless the game stopped the group since the thread took
 // its requests: the next pass takes that stop, so a start the game took back
-// is never heard and a starved group stays quiet. A start ends under the
-// same lock.
+// is never heard and a starved group stays quiet; nor once the group is to
+// end, its source stopped by the game. A start ends under the same lock.
 bool Sync_PlayUnlessStopped(OggSyncGroup* group)
 {
     MutexGuard guard(&group->mutex);
     group->starting = false;
+    if (group->quitRequest)
+        return false;
     if (group->requests.pending && group->requests.from[OGG_SYNC_PLAYING].state == OGG_SYNC_IDLE)
         return false;
     alSourcePlay(group->source);
@@ -331,6 +333,16 @@ void Sync_Wait(OggSyncGroup* group, int64_t microseconds)
     group->wake.wait_for(lock, std::chrono::microseconds(microseconds), [group] { return group->ending; });
 }
 
+// Cuts short the thread's wait, for one that is waited for.
+void Sync_Wake(OggSyncGroup* group)
+{
+    {
+        std::lock_guard<std::mutex> lock(group->wakeLock);
+        group->ending = true;
+    }
+    group->wake.notify_one();
+}
+
 int Sync_ThreadMain(Thread* record)
 {
     auto* group = static_cast<OggSyncGroup*>(record->userData);
@@ -395,11 +407,7 @@ void OggSync_End(OggSyncGroup* group)
         MutexGuard guard(&group->mutex);
         group->quitRequest = true;
     }
-    {
-        std::lock_guard<std::mutex> lock(group->wakeLock);
-        group->ending = true;
-    }
-    group->wake.notify_one();
+    alSourceStop(group->source);
 }
 
 bool OggSync_Ended(const OggSyncGroup* group)
@@ -413,6 +421,7 @@ void OggSync_Destroy(OggSyncGroup* group)
         return;
     if (group->started) {
         OggSync_End(group);
+        Sync_Wake(group);
         Thread_Join(&group->thread);
     }
     OggError_Print(&group->errors, group->index);

@@ -46,7 +46,7 @@ struct OggSyncGroup {
     bool started = false;
     // The group's index in the manager's table: its messages name it.
     int32_t index = -1;
-    // Set once the thread is to end, under wakeLock: it cuts short the
+    // Set, under wakeLock, once the thread is waited for: it cuts short the
     // thread's wait between passes.
     bool ending = false;
     std::mutex wakeLock;
@@ -56,13 +56,14 @@ struct OggSyncGroup {
 // The group with its members, source, buffers and thread; null (no thread
 // made) when the context has no source left or the thread cannot be made.
 OggSyncGroup* OggSync_Create(bool loop);
-// Asks the thread to end without waiting for it: woken at once, it stops
-// the source and closes its decoders, then ends.
+// Stops the group's source and asks its thread to end, without waiting or
+// waking it: at its next pass it closes its decoders and ends, restarting
+// nothing.
 void OggSync_End(OggSyncGroup* group);
 // Whether the thread has ended, or never ran: OggSync_Destroy waits for nothing.
 bool OggSync_Ended(const OggSyncGroup* group);
-// Ends the thread, waiting for it, prints a pending text under the group's
-// index and frees everything.
+// Ends the thread, waking it and waiting for it, prints a pending text
+// under the group's index and frees everything.
 void OggSync_Destroy(OggSyncGroup* group);
 // Whether a member's sound belongs to the audio group.
 bool OggSync_HasAudioGroup(OggSyncGroup* group, int32_t audioGroup);

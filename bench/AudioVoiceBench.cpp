@@ -109,23 +109,19 @@ void BM_SyncGroupsDestroyedInOneStep(benchmark::State& state)
     setenv("SDL_AUDIODRIVER", "lx-no-such-driver", 1);
     Audio_Init();
     int32_t groups[kSyncGroups];
-    double timed = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         for (int32_t& group : groups)
             group = g_OggAudio.CreateSyncGroup(true);
-        state.ResumeTiming();
         const double start = Bench_Now();
         for (const int32_t group : groups)
             g_OggAudio.DestroySyncGroup(group);
         const double seconds = Bench_Now() - start;
-        timed += seconds;
+        state.SetIterationTime(seconds);
         g_syncDestroys.Add(seconds, 1);
     }
     Audio_Shutdown();
-    state.counters["ms_per_step"] = timed * 1000 / double(state.iterations());
 }
-BENCHMARK(BM_SyncGroupsDestroyedInOneStep)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_SyncGroupsDestroyedInOneStep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
 }  // namespace
 

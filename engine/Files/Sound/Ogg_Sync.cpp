@@ -326,7 +326,7 @@ bool Sync_QuitRequested(OggSyncGroup* group)
     return group->quitRequest;
 }
 
-// Sleeps out the rest of a pass, unless the group is to end.
+// Sleeps out the rest of a pass, unless a wait for the thread cuts it short.
 void Sync_Wait(OggSyncGroup* group, int64_t microseconds)
 {
     std::unique_lock<std::mutex> lock(group->wakeLock);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -162,31 +164,57 @@ TEST_F(CompiledGame, CodeObjectsRunTheirCompiledFunction)
     RValue_Free(&result);
 }
 
-// The list of all code objects holds the live ones newest first, whatever
-// order the others left it in: the oldest, the newest, one between.
-TEST_F(CompiledGame, CodeObjectsLeaveTheListOfAllInAnyOrder)
+// The list of all code objects walked from its newest, each one's newer
+// neighbour checked; a null alone when a link or the count is wrong.
+std::vector<const CCode*> ListOfAllCodeObjects()
 {
-    const CCode* const older = g_pFirstCode;
-    const int32_t count = g_CodeObjectCount;
-    std::vector<CCode*> made;
-    for (int32_t i = 0; i < 6; ++i)
-        made.push_back(new CCode(i % 3, 0));
-    const auto listed = [older] {
-        std::vector<const CCode*> codes;
-        for (const CCode* code = g_pFirstCode; code && code != older; code = code->next)
-            codes.push_back(code);
-        return codes;
-    };
-    ASSERT_EQ(listed().size(), 6u);
+    std::vector<const CCode*> codes;
+    const CCode* newer = nullptr;
+    for (const CCode* code = g_pFirstCode; code; newer = code, code = code->next) {
+        if (code->prev != newer)
+            return {nullptr};
+        codes.push_back(code);
+    }
+    return int32_t(codes.size()) == g_CodeObjectCount ? codes : std::vector<const CCode*>{nullptr};
+}
 
-    for (const int32_t gone : {0, 5, 2})
-        delete made[gone];
-    EXPECT_EQ(listed(), (std::vector<const CCode*>{made[4], made[3], made[1]}));
-    EXPECT_EQ(g_CodeObjectCount, count + 3);
-    for (const int32_t gone : {3, 1, 4})
-        delete made[gone];
-    EXPECT_EQ(g_pFirstCode, older);
-    EXPECT_EQ(g_CodeObjectCount, count);
+// Code objects made by the creation-code table and on their own, between
+// those of earlier games, freed one at a time in a random order and the
+// table's all at once in the order made, against a plain list.
+TEST_F(CompiledGame, TheListOfAllCodeObjectsFollowsAPlainList)
+{
+    std::vector<const CCode*> model = ListOfAllCodeObjects();
+    ASSERT_EQ(std::count(model.begin(), model.end(), nullptr), 0);
+    const auto made = [&model](const CCode* code) { model.insert(model.begin(), code); };
+    const auto freed = [&model](const CCode* code) { model.erase(std::find(model.begin(), model.end(), code)); };
+    std::vector<CCode*> own;
+    std::vector<const CCode*> table;
+    std::mt19937 random(7);
+    for (int32_t step = 0; step < 300; ++step) {
+        const uint32_t choice = random() % 4;
+        if (choice == 0) {
+            table.push_back(Code_Get(Code_AddToTable(step % 3, 0)));
+            made(table.back());
+        } else if (choice == 1 || own.empty()) {
+            own.push_back(new CCode(step % 3, 0));
+            made(own.back());
+        } else {
+            const size_t gone = random() % own.size();
+            freed(own[gone]);
+            delete own[gone];
+            own.erase(own.begin() + std::ptrdiff_t(gone));
+        }
+        ASSERT_EQ(ListOfAllCodeObjects(), model) << "after step " << step;
+    }
+    Code_FreeTable();
+    for (const CCode* code : table)
+        freed(code);
+    ASSERT_EQ(ListOfAllCodeObjects(), model);
+    for (CCode* code : own) {
+        freed(code);
+        delete code;
+    }
+    EXPECT_EQ(ListOfAllCodeObjects(), model);
 }
 
 TEST_F(CompiledGame, CreationCodeTableHandsOutPositions)

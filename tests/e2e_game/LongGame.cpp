@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Files/Code/CallStack.h"
+#include "Files/Code/Code.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/GameLink.h"
@@ -29,7 +30,7 @@
 
 namespace {
 
-constexpr int64_t kSyncSettleMicroseconds = 300000;
+constexpr int64_t kSyncSettleLimit = 5000000;
 constexpr int32_t kSyncFirstStep = 10;
 constexpr double kAll = -3;
 
@@ -136,19 +137,27 @@ void Report(VXObjectBase* self)
 }
 
 // Rounds of sync groups: made in one step, destroyed in the next, then the
-// steps wait out kSyncSettleMicroseconds before the next round.
+// steps wait until their threads and memory are gone, for kSyncSettleLimit
+// at most, before the next round.
 struct SyncRounds {
     int32_t round = 0;
     int32_t phase = 0;
     int64_t destroyedAt = 0;
+    int32_t threadsBefore = 0;
+    int64_t heapBefore = 0;
     double groups[kLongSyncGroups] = {};
 };
 SyncRounds g_Sync;
 
-void PrintSync(const char* phase, int64_t microseconds)
+void PrintSync(const char* phase)
 {
-    g_pOutputConsole->Output("sync %d %s %lld %d %lld\n", g_Sync.round, phase, (long long)microseconds, ThreadCount(),
-                             (long long)HeapBytes());
+    g_pOutputConsole->Output("sync %d %s %d %lld\n", g_Sync.round, phase, ThreadCount(), (long long)HeapBytes());
+}
+
+bool SyncGroupsGone()
+{
+    return ThreadCount() <= g_Sync.threadsBefore + kLongSyncThreadsLeft &&
+        HeapBytes() <= g_Sync.heapBefore + kLongSyncBytesLeft;
 }
 
 // False once every round is done.
@@ -161,20 +170,20 @@ bool StepSyncRounds(VXObjectBase* self)
     if (g_Step < kSyncFirstStep)
         return true;
     if (g_Sync.phase == 0) {
-        PrintSync("before", 0);
+        g_Sync.threadsBefore = ThreadCount();
+        g_Sync.heapBefore = HeapBytes();
+        PrintSync("before");
         for (double& group : g_Sync.groups)
             group = Call(self, "audio_create_sync_group", {1});
-        PrintSync("made", 0);
+        PrintSync("made");
         g_Sync.phase = 1;
     } else if (g_Sync.phase == 1) {
-        const int64_t start = Timing_Microseconds();
         for (double group : g_Sync.groups)
             Call(self, "audio_destroy_sync_group", {group});
         g_Sync.destroyedAt = Timing_Microseconds();
-        PrintSync("destroyed", g_Sync.destroyedAt - start);
         g_Sync.phase = 2;
-    } else if (Timing_Microseconds() - g_Sync.destroyedAt >= kSyncSettleMicroseconds) {
-        PrintSync("after", 0);
+    } else if (SyncGroupsGone() || Timing_Microseconds() - g_Sync.destroyedAt >= kSyncSettleLimit) {
+        PrintSync("after");
         ++g_Sync.round;
         g_Sync.phase = 0;
     } else {
@@ -263,6 +272,10 @@ int main(int argc, char** argv)
     const int code = WinMain(commandLine);
     if (g_EndedAt > 0)
         printf("ended %lld\n", (long long)(Timing_Microseconds() - g_EndedAt));
+    int32_t listed = 0;
+    for (const CCode* left = g_pFirstCode; left; left = left->next)
+        ++listed;
+    printf("codes %d %d\n", g_CodeObjectCount, listed);
     GC_StopThread();
     Runner_Exit(code);
 }

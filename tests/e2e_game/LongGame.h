@@ -5,11 +5,14 @@
 //     every LX_LONG_REPORT steps: the live objects summed over
 //     gc_get_stats' generations, the heap as debug_event("DumpMemory")
 //     gives it, the waves made and the loads that ran so far;
-//   "sync <round> <phase> <microseconds> <threads> <heap bytes>" for each
-//     round of sync groups, phase "before", "made", "destroyed" (the
-//     microseconds those destroys took) and "after" (300 ms after them);
+//   "sync <round> <phase> <threads> <heap bytes>" for each round of sync
+//     groups, phase "before", "made" and "after" (once the threads and the
+//     heap are back within kLongSyncThreadsLeft and kLongSyncBytesLeft of
+//     their level before, or five seconds after the destroys);
 //   "ended <microseconds>" after WinMain has returned: the time from the
-//     step that ended the game.
+//     step that ended the game;
+//   "codes <count> <listed>" then: the count of code objects and those in
+//     the list of all of them, both 0 once the end has freed every one.
 #pragma once
 
 #include <cstdint>
@@ -48,3 +51,5 @@ constexpr const char* kLongReport = "LX_LONG_REPORT";
 // Rounds of 10 sync groups made in one step and destroyed in the next (0: none).
 constexpr const char* kLongSyncRounds = "LX_LONG_SYNC_ROUNDS";
 constexpr int32_t kLongSyncGroups = 10;
+constexpr int32_t kLongSyncThreadsLeft = 1;
+constexpr int64_t kLongSyncBytesLeft = 2 << 20;

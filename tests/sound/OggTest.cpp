@@ -781,27 +781,14 @@ TEST_F(OggStreamTest, ADestroyedSyncGroupFallsSilentAtOnceAndItsThreadEndsSoonAf
     EXPECT_EQ(Audio_CreateSyncGroup(true), sync) << "its index is free again";
 }
 
-// The threads of sync groups, by the name they are given.
-size_t SyncThreadCount()
+// Waits, at most five seconds of ticks, for the process to be back to the threads.
+bool TickUntilThreads(size_t threads)
 {
-    size_t count = 0;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(task.path() / "comm");
-        std::string name;
-        std::getline(comm, name);
-        count += name == "Ogg Sync Thread";
-    }
-    return count;
-}
-
-// Waits, at most five seconds of ticks, for the sync groups' threads to be so many.
-bool TickUntilSyncThreads(size_t count)
-{
-    for (int i = 0; i < 2500 && SyncThreadCount() != count; ++i) {
+    for (int i = 0; i < 2500 && ThreadCount() != threads; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         Audio_Tick();
     }
-    return SyncThreadCount() == count;
+    return ThreadCount() == threads;
 }
 
 // Playing groups destroyed while their threads cannot finish a pass (each
@@ -809,13 +796,16 @@ bool TickUntilSyncThreads(size_t count)
 TEST_F(OggStreamTest, DestroyingSyncGroupsNeverWaitsForTheirThreads)
 {
     ASSERT_NO_FATAL_FAILURE(StartFileAndMemorySounds());
+    const size_t threads = ThreadCount();
     std::vector<int32_t> syncs;
+    std::vector<const OggSyncGroup*> groups;
     std::vector<std::unique_lock<std::mutex>> held;
     for (int32_t i = 0; i < 3; ++i) {
         syncs.push_back(Audio_CreateSyncGroup(true));
+        groups.push_back(g_OggAudio.SyncGroup(syncs.back()));
         ASSERT_EQ(Audio_PlayInSyncGroup(syncs.back(), i % 2), 0);
         g_OggAudio.PlaySyncGroup(syncs.back());
-        ASSERT_TRUE(WaitForSyncSource(g_OggAudio.SyncGroup(syncs.back()), AL_PLAYING));
+        ASSERT_TRUE(WaitForSyncSource(groups.back(), AL_PLAYING));
     }
     for (const int32_t sync : syncs)
         held.emplace_back(g_OggAudio.SyncGroup(sync)->wakeLock);
@@ -825,21 +815,23 @@ TEST_F(OggStreamTest, DestroyingSyncGroupsNeverWaitsForTheirThreads)
             g_OggAudio.DestroySyncGroup(sync);
     });
     const bool returned = destroyed.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
-    EXPECT_EQ(SyncThreadCount(), 3u) << "every thread still in its pass";
+    for (const OggSyncGroup* group : groups)
+        EXPECT_FALSE(OggSync_Ended(group)) << "every thread still in its pass";
     held.clear();
     destroyed.wait();
     EXPECT_TRUE(returned) << "the destroys waited for the threads";
     for (const int32_t sync : syncs)
         EXPECT_EQ(g_OggAudio.SyncGroup(sync), nullptr);
-    EXPECT_TRUE(TickUntilSyncThreads(0));
+    EXPECT_TRUE(TickUntilThreads(threads));
 }
 
 // Groups destroyed and made again in one step take the same indices; the
-// new ones play while the old ones end; a game's end right after destroys
-// leaves no thread behind.
+// new ones play while the old ones end; the sound manager's shutdown (a
+// game's end) right after destroys leaves no thread of theirs behind.
 TEST_F(OggStreamTest, SyncGroupsDestroyedAndMadeAgainInOneStepPlayAndLeaveNothing)
 {
     ASSERT_NO_FATAL_FAILURE(StartFileAndMemorySounds());
+    const size_t threads = ThreadCount();
     std::vector<int32_t> syncs;
     for (int32_t i = 0; i < 10; ++i) {
         syncs.push_back(Audio_CreateSyncGroup(true));
@@ -859,12 +851,12 @@ TEST_F(OggStreamTest, SyncGroupsDestroyedAndMadeAgainInOneStepPlayAndLeaveNothin
     EXPECT_EQ(again, syncs);
     for (const int32_t sync : again)
         ASSERT_TRUE(WaitForSyncSource(g_OggAudio.SyncGroup(sync), AL_PLAYING));
-    EXPECT_TRUE(TickUntilSyncThreads(10));
+    EXPECT_TRUE(TickUntilThreads(threads + 10));
 
     for (const int32_t sync : again)
         g_OggAudio.DestroySyncGroup(sync);
-    Audio_Shutdown();
-    EXPECT_EQ(SyncThreadCount(), 0u);
+    g_OggAudio.Shutdown();
+    EXPECT_EQ(ThreadCount(), threads);
 }
 
 // Requests a game makes of a sync group in one step, taken by its thread

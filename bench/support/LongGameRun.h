@@ -12,9 +12,11 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "tests/e2e_game/LongGameData.h"
@@ -59,8 +61,7 @@ inline std::string Bench_RunLongGame(const std::vector<uint8_t>& data, const std
         if (ran)
             output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    const std::string remove = "rm -rf '" + base + "'";
-    if (system(remove.c_str()) != 0)
-        return {};
+    std::error_code ignored;
+    std::filesystem::remove_all(base, ignored);
     return output;
 }

@@ -4,8 +4,7 @@
 // gc_collect, a game of many code objects frees every one at its end, and
 // sync groups destroyed in one step leave neither threads nor memory behind.
 // The schedules are short, a wave or a load every few steps, and the figures
-// counts, the same under the address checker; the benchmarks run the games
-// at length and time them.
+// counts; the benchmarks run the games at length and time them.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -20,6 +19,15 @@
 namespace long_game_e2e {
 
 constexpr int64_t kMegabyte = 1 << 20;
+// The collector's counts are the same in both trees: under the address
+// checker, dear there, the rows of waves alone and loads alone give way to
+// the large game of both.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressChecked = true;
+#else
+constexpr bool kAddressChecked = false;
+#endif
+constexpr const char* kCountsOnly = "the same counts as the optimised runner";
 
 // The game with its schedule ("NAME=value" entries of LongGame.h); the
 // address checker reports through the output and the exit code.
@@ -62,6 +70,8 @@ void ExpectHeapWithin(const std::vector<LongGameStats>& stats, int32_t base, int
 // and about 0.85 MB.
 TEST(LongGame, InstancesDestroyedInWavesAreCollectedWithoutGcCollect)
 {
+    if (kAddressChecked)
+        GTEST_SKIP() << kCountsOnly;
     const RunResult run = RunLong(LongGameData(),
                                   {LongGame_Set(kLongSteps, 100), LongGame_Set(kLongWave, 1000),
                                    LongGame_Set(kLongWavePeriod, 10), LongGame_Set(kLongReport, 10)});
@@ -77,6 +87,8 @@ TEST(LongGame, InstancesDestroyedInWavesAreCollectedWithoutGcCollect)
 // step 100, each load replacing them all, then 50 steps without.
 TEST(LongGame, InstancesThatLoadsReplaceAreCollectedWithoutGcCollect)
 {
+    if (kAddressChecked)
+        GTEST_SKIP() << kCountsOnly;
     const RunResult run = RunLong(LongGameData(),
                                   {LongGame_Set(kLongSteps, 150), LongGame_Set(kLongWave, 300),
                                    LongGame_Set(kLongLoadPeriod, 10), LongGame_Set(kLongLoadUntil, 100),

@@ -34,7 +34,7 @@ constexpr const char* kCountsOnly = "the same counts as the optimised runner";
 RunResult RunLong(const std::vector<uint8_t>& game, const std::vector<std::string>& schedule)
 {
     TempFolder folder;
-    EXPECT_TRUE(WriteFile(folder.File("game.win"), game));
+    EXPECT_TRUE(lxdata::WriteFile(folder.File("game.win"), game));
     std::vector<std::string> environment = {"SDL_AUDIODRIVER=lx-no-such-driver"};
     environment.insert(environment.end(), schedule.begin(), schedule.end());
     RunResult run = RunExecutable(LX_LONG_GAME_PATH, folder, {"-game", "game.win"}, environment);

@@ -2,7 +2,8 @@
 // emitters, every voice fading) and a play that must steal a voice. A play
 // queue given 1,000 and 10,000 buffers in one step (its free, which hands
 // each back in an event, untimed): the ratio of the two is printed at the
-// end (goal: within 15, linear in the buffers).
+// end (goal: within 15, linear in the buffers). Ten sync groups destroyed in
+// one step (their making untimed), printed at the end (goal: within 5 ms).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "Files/IO/AsyncRequest.h"
 #include "Files/Sound/Audio_Emitter.h"
 #include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Audio_Ogg.h"
 #include "Files/Sound/Audio_Play.h"
 #include "Files/Sound/Audio_Queue.h"
 #include "Files/Sound/Audio_Runtime.h"
@@ -99,6 +101,28 @@ void BM_AudioQueueManyBuffers(benchmark::State& state)
 }
 BENCHMARK(BM_AudioQueueManyBuffers)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000);
 
+constexpr int kSyncGroups = 10;
+FrameTimes g_syncDestroys;
+
+void BM_SyncGroupsDestroyedInOneStep(benchmark::State& state)
+{
+    setenv("SDL_AUDIODRIVER", "lx-no-such-driver", 1);
+    Audio_Init();
+    int32_t groups[kSyncGroups];
+    for (auto _ : state) {
+        for (int32_t& group : groups)
+            group = g_OggAudio.CreateSyncGroup(true);
+        const double start = Bench_Now();
+        for (const int32_t group : groups)
+            g_OggAudio.DestroySyncGroup(group);
+        const double seconds = Bench_Now() - start;
+        state.SetIterationTime(seconds);
+        g_syncDestroys.Add(seconds, 1);
+    }
+    Audio_Shutdown();
+}
+BENCHMARK(BM_SyncGroupsDestroyedInOneStep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -110,5 +134,8 @@ int main(int argc, char** argv)
                "15)\n",
                g_queueSteps[0].PerFrame() * 1000, g_queueSteps[1].PerFrame() * 1000,
                g_queueSteps[1].PerFrame() / g_queueSteps[0].PerFrame(), g_queueSteps[1].best / g_queueSteps[0].best);
+    if (g_syncDestroys.frames)
+        printf("%d sync groups destroyed in one step: %.3f ms, fastest %.3f ms (goal <= 5)\n", kSyncGroups,
+               g_syncDestroys.PerFrame() * 1000, g_syncDestroys.best * 1000);
     return 0;
 }

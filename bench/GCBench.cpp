@@ -7,10 +7,17 @@
 // their own. A step marks at least a minimum of work that grows with the
 // objects made since the previous step before it looks at the clock, so the
 // faster rate shows marking steps well above the budget.
+//
+// The wave game through WinMain: 1,000 moving, colliding instances all
+// destroyed and made again every 500 steps for 10^5 steps, the game never
+// calling gc_collect; printed at the end: its live objects and heap at steps
+// 10^4 and 10^5 against step 2,000 (goal: live objects within a small bound
+// of the instances, the heap within a few MB).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -19,6 +26,8 @@
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Support_Various.h"
+#include "bench/support/FrameTimes.h"
+#include "bench/support/LongGameRun.h"
 
 namespace {
 
@@ -139,6 +148,47 @@ void BM_ShortLivedStructs(benchmark::State& state)
 }
 BENCHMARK(BM_ShortLivedStructs)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+constexpr int32_t kWaveGameSteps = 100000;
+constexpr int32_t kWaveGameSteady = 2000;
+constexpr int32_t kWaveGameMarks[] = {10000, kWaveGameSteps};
+std::vector<LongGameStats> g_WaveGame;
+
+void BM_WaveGame(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const std::string output = Bench_RunLongGame(LongGameData(),
+                                                     {LongGame_Set(kLongSteps, kWaveGameSteps),
+                                                      LongGame_Set(kLongWave, 1000), LongGame_Set(kLongWavePeriod, 500),
+                                                      LongGame_Set(kLongReport, 1000)});
+        g_WaveGame = LongGame_Stats(output);
+    }
+    if (!LongGame_AtStep(g_WaveGame, kWaveGameSteady) || !LongGame_AtStep(g_WaveGame, kWaveGameSteps))
+        state.SkipWithError("the wave game did not run to its end");
+}
+BENCHMARK(BM_WaveGame)->Unit(benchmark::kSecond)->Iterations(1);
+
+void PrintWaveGame()
+{
+    const LongGameStats* steady = LongGame_AtStep(g_WaveGame, kWaveGameSteady);
+    if (!steady)
+        return;
+    printf("wave game at step %d: %lld live objects, %d instances, heap %.1f MB\n", kWaveGameSteady, steady->live,
+           steady->instances, double(steady->heap) / 1048576.0);
+    for (const int32_t step : kWaveGameMarks) {
+        if (const LongGameStats* at = LongGame_AtStep(g_WaveGame, step))
+            printf("wave game at step %d: %lld live objects (%.1f times the %d instances), heap %+.1f MB against "
+                   "step %d\n",
+                   step, at->live, double(at->live) / double(at->instances), at->instances,
+                   double(at->heap - steady->heap) / 1048576.0, kWaveGameSteady);
+    }
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (!Bench_RunSelected(&argc, argv))
+        return 1;
+    PrintWaveGame();
+    return 0;
+}

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -160,6 +162,59 @@ TEST_F(CompiledGame, CodeObjectsRunTheirCompiledFunction)
     EXPECT_STREQ(RValue_Text(&result), "fixed");
     EXPECT_EQ(constant.value.str->refCount, 2);
     RValue_Free(&result);
+}
+
+// The list of all code objects walked from its newest, each one's newer
+// neighbour checked; a null alone when a link or the count is wrong.
+std::vector<const CCode*> ListOfAllCodeObjects()
+{
+    std::vector<const CCode*> codes;
+    const CCode* newer = nullptr;
+    for (const CCode* code = g_pFirstCode; code; newer = code, code = code->next) {
+        if (code->prev != newer)
+            return {nullptr};
+        codes.push_back(code);
+    }
+    return int32_t(codes.size()) == g_CodeObjectCount ? codes : std::vector<const CCode*>{nullptr};
+}
+
+// Code objects made by the creation-code table and on their own, between
+// those of earlier games, freed one at a time in a random order and the
+// table's all at once in the order made, against a plain list.
+TEST_F(CompiledGame, TheListOfAllCodeObjectsFollowsAPlainList)
+{
+    std::vector<const CCode*> model = ListOfAllCodeObjects();
+    ASSERT_EQ(std::count(model.begin(), model.end(), nullptr), 0);
+    const auto made = [&model](const CCode* code) { model.insert(model.begin(), code); };
+    const auto freed = [&model](const CCode* code) { model.erase(std::find(model.begin(), model.end(), code)); };
+    std::vector<CCode*> own;
+    std::vector<const CCode*> table;
+    std::mt19937 random(7);
+    for (int32_t step = 0; step < 300; ++step) {
+        const uint32_t choice = random() % 4;
+        if (choice == 0) {
+            table.push_back(Code_Get(Code_AddToTable(step % 3, 0)));
+            made(table.back());
+        } else if (choice == 1 || own.empty()) {
+            own.push_back(new CCode(step % 3, 0));
+            made(own.back());
+        } else {
+            const size_t gone = random() % own.size();
+            freed(own[gone]);
+            delete own[gone];
+            own.erase(own.begin() + std::ptrdiff_t(gone));
+        }
+        ASSERT_EQ(ListOfAllCodeObjects(), model) << "after step " << step;
+    }
+    Code_FreeTable();
+    for (const CCode* code : table)
+        freed(code);
+    ASSERT_EQ(ListOfAllCodeObjects(), model);
+    for (CCode* code : own) {
+        freed(code);
+        delete code;
+    }
+    EXPECT_EQ(ListOfAllCodeObjects(), model);
 }
 
 TEST_F(CompiledGame, CreationCodeTableHandsOutPositions)

@@ -729,6 +729,64 @@ TEST_F(GCTest, ResetRestartsAtGenerationZeroAndFrameZero)
     EXPECT_EQ(g_GC.frameCounter, 1);
 }
 
+// A game's frames, each ending with the collector's step, in which the
+// global object, an object of the oldest generation, takes a wave of young
+// structs in place of the last one every few frames: the dead waves stay
+// remembered roots of the young generation, which only a collection of the
+// older ones frees. The most the table held past its start in the waves
+// after the first few, without a forced collection.
+int32_t MostHeldOverWaves(int32_t start)
+{
+    constexpr int kFramesPerWave = 20;
+    std::vector<std::string> names;
+    for (int i = 0; i < 1000; ++i)
+        names.push_back("wave" + std::to_string(i));
+    int32_t most = 0;
+    for (int wave = 0; wave < 12; ++wave) {
+        for (const std::string& name : names)
+            g_pGlobalObject->AddObject(name.c_str(), NewStruct(), 0);
+        for (int frame = 0; frame < kFramesPerWave; ++frame)
+            GC_Collect(-1);
+        GC_WaitForThread();
+        if (wave >= 4)
+            most = std::max(most, g_GC.table.liveCount - start);
+    }
+    for (const std::string& name : names)
+        g_pGlobalObject->AddReal(name.c_str(), 0, 0);
+    return most;
+}
+
+// The collector as a game starts it, whose first frames run with nothing to
+// collect before the game makes its objects.
+void StartAsAGame()
+{
+    GC_Reset();
+    RememberEveryObject();
+    for (int frame = 0; frame < 20; ++frame)
+        GC_Collect(-1);
+}
+
+TEST_F(GCTest, WavesOfObjectsTheGlobalObjectLetsGoAreCollectedByTheFramesAlone)
+{
+    StartAsAGame();
+    EXPECT_LE(MostHeldOverWaves(g_GC.table.liveCount), 5 * 1000);
+}
+
+// Objects that the last full collection kept and a later collection freed
+// no longer count: the table's growth is weighed from what is left.
+TEST_F(GCTest, WavesAreCollectedAlsoOnceACollectionFreedWhatTheLastFullOneKept)
+{
+    RefDynamicArrayOfRValue* kept = NewArray();
+    for (int i = 0; i < 4000; ++i)
+        Append(kept, ObjectValue(NewStruct()));
+    SetMember(g_pGlobalObject, "many", ArrayValue(kept));
+    Collect(3);
+    g_pGlobalObject->AddReal("many", 0, 0);
+    Collect(2);
+    StartAsAGame();
+    EXPECT_LE(MostHeldOverWaves(g_GC.table.liveCount), 5 * 1000);
+}
+
 TEST_F(GCTest, StressModesCollectAtSafePoints)
 {
     VXObjectBase* garbage = NewStruct();

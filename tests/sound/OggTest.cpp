@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <future>
 #include <limits>
+#include <mutex>
 #include <thread>
 
 #include "Files/Sound/Audio_Play.h"
@@ -677,7 +679,11 @@ TEST_F(OggStreamTest, ADestroyedStreamLastsWhileASyncGroupHoldsIt)
     }
     EXPECT_TRUE(group->members[0].decoderOpen);
     Call("audio_destroy_sync_group", {Real(sync)});
-    Audio_Tick();
+    // The group goes once its thread has ended, at a tick soon after.
+    for (int i = 0; i < 500 && Number(Call("audio_exists", {Real(stream)})); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Audio_Tick();
+    }
     EXPECT_FALSE(Number(Call("audio_exists", {Real(stream)}))) << "freed with the group gone";
 }
 
@@ -742,6 +748,115 @@ TEST_F(OggStreamTest, AStartOfAPausedGroupClosesWhatTheLastStartOpened)
         ASSERT_TRUE(WaitForSyncSource(group, AL_PLAYING));
         EXPECT_EQ(OpenFileCount(), files);
     }
+}
+
+size_t ThreadCount()
+{
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return size_t(std::distance(begin(tasks), end(tasks)));
+}
+
+// A playing group destroyed falls silent at once, and stays so while its
+// thread ends on its own; the next ticks free the group and its thread.
+TEST_F(OggStreamTest, ADestroyedSyncGroupFallsSilentAtOnceAndItsThreadEndsSoonAfter)
+{
+    ASSERT_NO_FATAL_FAILURE(StartFileAndMemorySounds());
+    const size_t threads = ThreadCount();
+    const int32_t sync = Audio_CreateSyncGroup(true);
+    ASSERT_EQ(Audio_PlayInSyncGroup(sync, 0), 0);
+    const OggSyncGroup* group = g_OggAudio.SyncGroup(sync);
+    g_OggAudio.PlaySyncGroup(sync);
+    ASSERT_TRUE(WaitForSyncSource(group, AL_PLAYING));
+    ASSERT_EQ(ThreadCount(), threads + 1);
+
+    g_OggAudio.DestroySyncGroup(sync);
+    EXPECT_EQ(SyncSourceState(group), int32_t(AL_STOPPED));
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    EXPECT_EQ(SyncSourceState(group), int32_t(AL_STOPPED)) << "its thread's last passes restart nothing";
+    for (int i = 0; i < 500 && ThreadCount() > threads; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        Audio_Tick();
+    }
+    EXPECT_EQ(ThreadCount(), threads);
+    EXPECT_EQ(Audio_CreateSyncGroup(true), sync) << "its index is free again";
+}
+
+// Waits, at most five seconds of ticks, for the process to be back to the threads.
+bool TickUntilThreads(size_t threads)
+{
+    for (int i = 0; i < 2500 && ThreadCount() != threads; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        Audio_Tick();
+    }
+    return ThreadCount() == threads;
+}
+
+// Playing groups destroyed while their threads cannot finish a pass (each
+// held in its wait between passes): the destroys return all the same.
+TEST_F(OggStreamTest, DestroyingSyncGroupsNeverWaitsForTheirThreads)
+{
+    ASSERT_NO_FATAL_FAILURE(StartFileAndMemorySounds());
+    const size_t threads = ThreadCount();
+    std::vector<int32_t> syncs;
+    std::vector<const OggSyncGroup*> groups;
+    std::vector<std::unique_lock<std::mutex>> held;
+    for (int32_t i = 0; i < 3; ++i) {
+        syncs.push_back(Audio_CreateSyncGroup(true));
+        groups.push_back(g_OggAudio.SyncGroup(syncs.back()));
+        ASSERT_EQ(Audio_PlayInSyncGroup(syncs.back(), i % 2), 0);
+        g_OggAudio.PlaySyncGroup(syncs.back());
+        ASSERT_TRUE(WaitForSyncSource(groups.back(), AL_PLAYING));
+    }
+    for (const int32_t sync : syncs)
+        held.emplace_back(g_OggAudio.SyncGroup(sync)->wakeLock);
+
+    auto destroyed = std::async(std::launch::async, [&syncs] {
+        for (const int32_t sync : syncs)
+            g_OggAudio.DestroySyncGroup(sync);
+    });
+    const bool returned = destroyed.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    for (const OggSyncGroup* group : groups)
+        EXPECT_FALSE(OggSync_Ended(group)) << "every thread still in its pass";
+    held.clear();
+    destroyed.wait();
+    EXPECT_TRUE(returned) << "the destroys waited for the threads";
+    for (const int32_t sync : syncs)
+        EXPECT_EQ(g_OggAudio.SyncGroup(sync), nullptr);
+    EXPECT_TRUE(TickUntilThreads(threads));
+}
+
+// Groups destroyed and made again in one step take the same indices; the
+// new ones play while the old ones end; the sound manager's shutdown (a
+// game's end) right after destroys leaves no thread of theirs behind.
+TEST_F(OggStreamTest, SyncGroupsDestroyedAndMadeAgainInOneStepPlayAndLeaveNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(StartFileAndMemorySounds());
+    const size_t threads = ThreadCount();
+    std::vector<int32_t> syncs;
+    for (int32_t i = 0; i < 10; ++i) {
+        syncs.push_back(Audio_CreateSyncGroup(true));
+        ASSERT_EQ(Audio_PlayInSyncGroup(syncs.back(), i % 2), 0);
+        g_OggAudio.PlaySyncGroup(syncs.back());
+    }
+    for (const int32_t sync : syncs)
+        ASSERT_TRUE(WaitForSyncSource(g_OggAudio.SyncGroup(sync), AL_PLAYING));
+    for (const int32_t sync : syncs)
+        g_OggAudio.DestroySyncGroup(sync);
+    std::vector<int32_t> again;
+    for (int32_t i = 0; i < 10; ++i) {
+        again.push_back(Audio_CreateSyncGroup(true));
+        ASSERT_EQ(Audio_PlayInSyncGroup(again.back(), (i + 1) % 2), 0);
+        g_OggAudio.PlaySyncGroup(again.back());
+    }
+    EXPECT_EQ(again, syncs);
+    for (const int32_t sync : again)
+        ASSERT_TRUE(WaitForSyncSource(g_OggAudio.SyncGroup(sync), AL_PLAYING));
+    EXPECT_TRUE(TickUntilThreads(threads + 10));
+
+    for (const int32_t sync : again)
+        g_OggAudio.DestroySyncGroup(sync);
+    g_OggAudio.Shutdown();
+    EXPECT_EQ(ThreadCount(), threads);
 }
 
 // Requests a game makes of a sync group in one step, taken by its thread

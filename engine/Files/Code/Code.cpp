@@ -167,6 +167,8 @@ CCode::CCode(int32_t codeIndex, int32_t makerKind)
     }
     if (index >= 0) {
         next = g_pFirstCode;
+        if (next)
+            next->prev = this;
         g_pFirstCode = this;
         ++g_CodeObjectCount;
     }
@@ -181,13 +183,10 @@ CCode::~CCode()
     lineTable = nullptr;
     if (unlinked || index < 0)
         return;
-    for (CCode** link = &g_pFirstCode; *link; link = &(*link)->next) {
-        if (*link == this) {
-            *link = next;
-            --g_CodeObjectCount;
-            return;
-        }
-    }
+    (prev ? prev->next : g_pFirstCode) = next;
+    if (next)
+        next->prev = prev;
+    --g_CodeObjectCount;
 }
 
 VXObjectBase* CCode::GetStaticStruct()

@@ -22,10 +22,15 @@ class CCode {
 public:
     CCode(int32_t codeIndex, int32_t kind);
     virtual ~CCode();
+    CCode(const CCode&) = delete;
+    CCode& operator=(const CCode&) = delete;
 
     VXObjectBase* GetStaticStruct();
 
     CCode* next = nullptr;
+    // The newer neighbour in the list of all code objects, so that a code
+    // object leaves it in constant time whatever the order they are freed in.
+    CCode* prev = nullptr;
     int32_t kind = 0;
     uint8_t made = 1;
     const char* sourceText = "";

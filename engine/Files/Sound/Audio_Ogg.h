@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Platform/PtrList.h"
 #include "Platform/Thread.h"
 
 struct cAudio_Sound;
@@ -173,12 +174,19 @@ private:
     bool StreamPlays(const cAudio_Sound* sound);
     // Whether a sync group has the sound as a member.
     bool SyncGroupsHold(const cAudio_Sound* sound);
+    // Frees the destroyed sync groups whose threads have ended; all of them,
+    // waiting for their threads, when wait is set, so that their sources are
+    // free again.
+    void FreeEndedSyncGroups(bool wait);
 
     OggStreamThread m_threads[OGG_STREAM_THREADS];
     int32_t m_threadCount = 0;
     int32_t m_channelCount = 0;
     OggSyncGroup** m_groups = nullptr;
     int32_t m_groupSlots = 0;
+    // Destroyed sync groups, out of the table, whose threads may still be
+    // ending: their sounds and audio groups count as in use until they are freed.
+    PtrList<OggSyncGroup> m_ending{};
     int32_t m_debugGroup = -1;
     // A pool too small for a stream thread is reported once.
     bool m_toldTooFewSources = false;

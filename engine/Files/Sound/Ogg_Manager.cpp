@@ -72,6 +72,8 @@ int32_t COggAudio::AddToSyncGroup(cAudio_Sound* sound, int32_t group)
 
 int32_t COggAudio::CreateSyncGroup(bool loop)
 {
+    // A group destroyed gives its source back for this one.
+    FreeEndedSyncGroups(true);
     int32_t slot = 0;
     while (slot < m_groupSlots && m_groups[slot])
         ++slot;
@@ -86,9 +88,15 @@ int32_t COggAudio::CreateSyncGroup(bool loop)
         m_groupSlots = grown;
     }
     m_groups[slot] = OggSync_Create(loop);
-    return m_groups[slot] ? slot : -1;
+    if (!m_groups[slot])
+        return -1;
+    m_groups[slot]->index = slot;
+    return slot;
 }
 
+// The group's sound stops at once; its thread ends at its next pass and the
+// group is freed by a later tick, so that a step destroying groups never
+// waits for their threads, nor has them preempt it as they end.
 void COggAudio::DestroySyncGroup(int32_t group)
 {
     OggSyncGroup* found = SyncGroup(group);
@@ -97,7 +105,22 @@ void COggAudio::DestroySyncGroup(int32_t group)
     m_groups[group] = nullptr;
     if (m_debugGroup == group)
         m_debugGroup = -1;
-    OggSync_Destroy(found, group);
+    OggSync_End(found);
+    if (!PtrList_Append(&m_ending, found))
+        OggSync_Destroy(found);
+}
+
+void COggAudio::FreeEndedSyncGroups(bool wait)
+{
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < m_ending.count; ++i) {
+        OggSyncGroup* group = m_ending.elements[i];
+        if (wait || OggSync_Ended(group))
+            OggSync_Destroy(group);
+        else
+            m_ending.elements[kept++] = group;
+    }
+    m_ending.count = kept;
 }
 
 // The play request once the members' data can be read: a start while their
@@ -189,6 +212,10 @@ bool COggAudio::SyncGroupsRead(int32_t audioGroup)
         if (m_groups[g] && OggSync_ReadsAudioGroup(m_groups[g], audioGroup))
             return true;
     }
+    for (uint32_t i = 0; i < m_ending.count; ++i) {
+        if (OggSync_ReadsAudioGroup(m_ending.elements[i], audioGroup))
+            return true;
+    }
     return false;
 }
 
@@ -229,6 +256,10 @@ bool COggAudio::SyncGroupsHold(const cAudio_Sound* sound)
         if (m_groups[g] && OggSync_HoldsSound(m_groups[g], sound))
             return true;
     }
+    for (uint32_t i = 0; i < m_ending.count; ++i) {
+        if (OggSync_HoldsSound(m_ending.elements[i], sound))
+            return true;
+    }
     return false;
 }
 
@@ -260,6 +291,7 @@ void COggAudio::Tick(CNoise* const* voices, uint64_t voiceCount)
                 Audio_ReleaseVoice(voice);
         }
     }
+    FreeEndedSyncGroups(false);
     FreeDestroyedStreams();
     for (int32_t g = 0; g < m_groupSlots; ++g) {
         OggSyncGroup* group = m_groups[g];
@@ -285,6 +317,8 @@ void COggAudio::Shutdown()
         StopThread(&m_threads[t]);
     for (int32_t g = 0; g < m_groupSlots; ++g)
         DestroySyncGroup(g);
+    FreeEndedSyncGroups(true);
+    PtrList_Free(&m_ending);
     MemoryManager_Free(m_groups);
     m_groups = nullptr;
     m_groupSlots = 0;

@@ -1,5 +1,6 @@
 #include "Files/Sound/Ogg_Sync.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "Files/Sound/Audio_Group.h"
@@ -166,12 +167,14 @@ void Sync_Close(OggSyncGroup* group)
 
 // The source plays unless the game stopped the group since the thread took
 // its requests: the next pass takes that stop, so a start the game took back
-// is never heard and a starved group stays quiet. A start ends under the
-// same lock.
+// is never heard and a starved group stays quiet; nor once the group is to
+// end, its source stopped by the game. A start ends under the same lock.
 bool Sync_PlayUnlessStopped(OggSyncGroup* group)
 {
     MutexGuard guard(&group->mutex);
     group->starting = false;
+    if (group->quitRequest)
+        return false;
     if (group->requests.pending && group->requests.from[OGG_SYNC_PLAYING].state == OGG_SYNC_IDLE)
         return false;
     alSourcePlay(group->source);
@@ -323,6 +326,23 @@ bool Sync_QuitRequested(OggSyncGroup* group)
     return group->quitRequest;
 }
 
+// Sleeps out the rest of a pass, unless a wait for the thread cuts it short.
+void Sync_Wait(OggSyncGroup* group, int64_t microseconds)
+{
+    std::unique_lock<std::mutex> lock(group->wakeLock);
+    group->wake.wait_for(lock, std::chrono::microseconds(microseconds), [group] { return group->ending; });
+}
+
+// Cuts short the thread's wait, for one that is waited for.
+void Sync_Wake(OggSyncGroup* group)
+{
+    {
+        std::lock_guard<std::mutex> lock(group->wakeLock);
+        group->ending = true;
+    }
+    group->wake.notify_one();
+}
+
 int Sync_ThreadMain(Thread* record)
 {
     auto* group = static_cast<OggSyncGroup*>(record->userData);
@@ -333,7 +353,7 @@ int Sync_ThreadMain(Thread* record)
             return 0;
         const int64_t rest = kSyncPassMicroseconds - (Timing_Microseconds() - start);
         if (rest > 0)
-            Thread_Sleep(int(rest / 1000));
+            Sync_Wait(group, rest);
     }
 }
 
@@ -364,7 +384,7 @@ OggSyncGroup* OggSync_Create(bool loop)
     // other groups): a group without its own source could never play.
     if (group->source == 0) {
         Console_Printf("audio_create_sync_group: no audio source is free for a sync group\n");
-        OggSync_Destroy(group, -1);
+        OggSync_Destroy(group);
         return nullptr;
     }
     alSourcef(group->source, AL_GAIN, 0.0f);
@@ -375,24 +395,36 @@ OggSyncGroup* OggSync_Create(bool loop)
     group->started = Thread_Start(&group->thread, Sync_ThreadMain, group, "Ogg Sync Thread", 0);
     if (!group->started) {
         Console_Printf("Error %d creating ogg thread\n", int(group->thread.lastError));
-        OggSync_Destroy(group, -1);
+        OggSync_Destroy(group);
         return nullptr;
     }
     return group;
 }
 
-void OggSync_Destroy(OggSyncGroup* group, int32_t index)
+void OggSync_End(OggSyncGroup* group)
+{
+    {
+        MutexGuard guard(&group->mutex);
+        group->quitRequest = true;
+    }
+    alSourceStop(group->source);
+}
+
+bool OggSync_Ended(const OggSyncGroup* group)
+{
+    return !group->started || !group->thread.running;
+}
+
+void OggSync_Destroy(OggSyncGroup* group)
 {
     if (!group)
         return;
     if (group->started) {
-        {
-            MutexGuard guard(&group->mutex);
-            group->quitRequest = true;
-        }
+        OggSync_End(group);
+        Sync_Wake(group);
         Thread_Join(&group->thread);
     }
-    OggError_Print(&group->errors, index);
+    OggError_Print(&group->errors, group->index);
     Sync_FreeAL(group);
     MemoryManager_Free(group->block);
     Mutex_Destroy(&group->mutex);

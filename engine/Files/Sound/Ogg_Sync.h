@@ -3,7 +3,9 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 #include "Files/Sound/Audio_Ogg.h"
 #include "Files/Sound/Ogg_SyncRequests.h"
@@ -42,13 +44,27 @@ struct OggSyncGroup {
     std::atomic<int64_t> position{0};
     int32_t underruns = 0;
     bool started = false;
+    // The group's index in the manager's table: its messages name it.
+    int32_t index = -1;
+    // Set, under wakeLock, once the thread is waited for: it cuts short the
+    // thread's wait between passes.
+    bool ending = false;
+    std::mutex wakeLock;
+    std::condition_variable wake;
 };
 
 // The group with its members, source, buffers and thread; null (no thread
 // made) when the context has no source left or the thread cannot be made.
 OggSyncGroup* OggSync_Create(bool loop);
-// Ends the thread, prints a pending text under the index and frees everything.
-void OggSync_Destroy(OggSyncGroup* group, int32_t index);
+// Stops the group's source and asks its thread to end, without waiting or
+// waking it: at its next pass it closes its decoders and ends, restarting
+// nothing.
+void OggSync_End(OggSyncGroup* group);
+// Whether the thread has ended, or never ran: OggSync_Destroy waits for nothing.
+bool OggSync_Ended(const OggSyncGroup* group);
+// Ends the thread, waking it and waiting for it, prints a pending text
+// under the group's index and frees everything.
+void OggSync_Destroy(OggSyncGroup* group);
 // Whether a member's sound belongs to the audio group.
 bool OggSync_HasAudioGroup(OggSyncGroup* group, int32_t audioGroup);
 // Whether a member of the audio group has its decoder open on the sound's

@@ -101,6 +101,11 @@ struct GCState {
     bool forcedRequest = false;
     // A GC_Collect call is running: one made under it does nothing.
     bool collecting = false;
+    // The table's live count after the last collection of generation 3 or
+    // 4, and the objects that collection marked, both lowered by what later
+    // collections freed: the policy weighs the table's growth since against them.
+    int32_t liveAfterFull = 0;
+    int32_t markedByFull = 0;
 };
 extern constinit GCState g_GC;
 

@@ -202,7 +202,7 @@ int32_t CDS_Priority::FindValue(const RValue* value) const
 
 PriorityEntries CDS_Priority::Entries()
 {
-    return {values, priorities, numbers, count, &scanned, &made};
+    return {values, priorities, numbers, count, capacity, &scanned, &made};
 }
 
 PriorityScanMode CDS_Priority::Mode(bool high) const
@@ -392,7 +392,8 @@ int32_t CDS_Priority::BetterExact(const ExactTree& tree, int32_t a, int32_t b) c
 bool CDS_Priority::LeastExact(ExactTree& tree, int32_t* entry)
 {
     if (!tree.nodes) {
-        if (!ResizeTree(&tree.nodes, count, &tree.leaves))
+        // Made for the room the queue has, so that adds up to it keep the tree.
+        if (!ResizeTree(&tree.nodes, std::max(count, capacity), &tree.leaves))
             return false;
         made += count;
         const int32_t size = tree.leaves;

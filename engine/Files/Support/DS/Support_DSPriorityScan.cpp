@@ -35,14 +35,15 @@ struct PriorityWholeNode {
 struct PriorityMemoSlot {
     int32_t candidate;  // the candidate's entry + 1; 0: none
     int32_t answer;
-    uint64_t stamp;
+    uint32_t stamp;
 };
 
 namespace {
 
-constexpr int32_t kLeafShift = 3;
+// A leaf's entries, looked at one by one: fewer leaves keep the nodes and
+// the remembered answers small beside the entries.
+constexpr int32_t kLeafShift = 4;
 constexpr int32_t kLeafEntries = 1 << kLeafShift;
-constexpr int32_t kFewestLeaves = 16;
 constexpr int32_t kNone = INT32_MAX;
 constexpr uint32_t kHoldsNaN = 1;
 constexpr uint32_t kHoldsNumber = 2;
@@ -254,29 +255,52 @@ bool MakeWholes(PriorityScan* scan, const PriorityEntries& entries)
 
 // ---- Remembered answers ----------------------------------------------------
 
-// The answers an internal node remembers, one cache line of them; the one
-// whose answer is oldest makes way.
+// The answers an internal node remembers; the one whose answer is oldest
+// makes way.
 constexpr int32_t kAnswersPerNode = 4;
+
+// Only the nodes above the parents of the leaves remember answers: a
+// parent's answer is found again from its two leaves as fast, and
+// remembering them would take as much again as the nodes themselves.
+int64_t RememberingNodes(const PriorityScan* scan)
+{
+    return std::max(scan->leaves / 2, 1);
+}
+
+bool Remembers(const PriorityScan* scan, int32_t node)
+{
+    return node < scan->leaves / 2;
+}
 
 bool MakeMemo(PriorityScan* scan)
 {
-    const int64_t entries = int64_t(scan->leaves) << kLeafShift;
-    return Allocate(&scan->nodeChanged, 2 * int64_t(scan->leaves)) && Allocate(&scan->entryChanged, entries) &&
-        Allocate(&scan->answers, int64_t(scan->leaves) * kAnswersPerNode);
+    return Allocate(&scan->nodeChanged, 2 * int64_t(scan->leaves)) &&
+        Allocate(&scan->answers, RememberingNodes(scan) * kAnswersPerNode);
 }
 
 void ForgetAll(PriorityScan* scan)
 {
-    memset(scan->answers, 0, sizeof(PriorityMemoSlot) * size_t(scan->leaves) * kAnswersPerNode);
+    memset(scan->answers, 0, sizeof(PriorityMemoSlot) * size_t(RememberingNodes(scan)) * kAnswersPerNode);
 }
 
+// Before the stamps wrap: every answer is forgotten, so that no stamp of
+// before can stand for one of after.
+void StartStampsAgain(PriorityScan* scan)
+{
+    ForgetAll(scan);
+    memset(scan->nodeChanged, 0, sizeof(uint32_t) * 2 * size_t(scan->leaves));
+    scan->generation = 1;
+}
+
+// The candidate's priority changed, if it did, no later than its leaf.
 bool Recall(const PriorityScan* scan, int32_t node, int32_t candidate, int32_t* answer)
 {
     const PriorityMemoSlot* line = &scan->answers[int64_t(node) * kAnswersPerNode];
+    const uint32_t candidateChanged = scan->nodeChanged[scan->leaves + (candidate >> kLeafShift)];
     for (int32_t i = 0; i < kAnswersPerNode; ++i) {
         if (line[i].candidate != candidate + 1)
             continue;
-        if (line[i].stamp < scan->nodeChanged[node] || line[i].stamp < scan->entryChanged[candidate])
+        if (line[i].stamp < scan->nodeChanged[node] || line[i].stamp < candidateChanged)
             return false;
         *answer = line[i].answer;
         return true;
@@ -323,7 +347,8 @@ int32_t Follow(const Question& q, int32_t k, int32_t from, const Candidate& from
         return ScanLeaf(q, first, LeafEnd(q.entries, k - scan->leaves), from, fromCandidate);
     }
     int32_t pick;
-    if (Recall(scan, k, from, &pick))
+    const bool remembers = Remembers(scan, k);
+    if (remembers && Recall(scan, k, from, &pick))
         return pick;
     pick = from;
     Candidate candidate = fromCandidate;
@@ -333,7 +358,8 @@ int32_t Follow(const Question& q, int32_t k, int32_t from, const Candidate& from
     }
     if (MayBeat(q, 2 * k + 1, candidate))
         pick = Follow(q, 2 * k + 1, pick, candidate);
-    Remember(scan, k, from, pick);
+    if (remembers)
+        Remember(scan, k, from, pick);
     return pick;
 }
 
@@ -605,8 +631,10 @@ int32_t FirstNumber(const Question& q, int32_t from)
 bool PriorityScan_Make(PriorityScan* scan, const PriorityEntries& entries)
 {
     PriorityScan_Drop(scan);
-    int32_t leaves = kFewestLeaves;
-    while ((int64_t(leaves) << kLeafShift) < entries.count)
+    // Made for the room the queue has, so that adds up to it keep the tree.
+    const int32_t room = std::max(entries.count, entries.capacity);
+    int32_t leaves = 1;
+    while ((int64_t(leaves) << kLeafShift) < room)
         leaves *= 2;
     if (!Allocate(&scan->nodes, 2 * int64_t(leaves))) {
         Error_Print("Unable to order ds_priority of %d entries", entries.count);
@@ -627,12 +655,10 @@ void PriorityScan_Drop(PriorityScan* scan)
     MemoryManager_Free(scan->wholes);
     MemoryManager_Free(scan->answers);
     MemoryManager_Free(scan->nodeChanged);
-    MemoryManager_Free(scan->entryChanged);
     scan->nodes = nullptr;
     scan->wholes = nullptr;
     scan->answers = nullptr;
     scan->nodeChanged = nullptr;
-    scan->entryChanged = nullptr;
     scan->leaves = 0;
 }
 
@@ -654,11 +680,12 @@ void PriorityScan_Update(PriorityScan* scan, const PriorityEntries& entries, int
         }
     }
     // Answers found before now, of the nodes above the entry and of the
-    // entry as a candidate, no longer hold.
+    // entries of its leaf as candidates, no longer hold.
     if (!scan->answers)
         return;
-    const uint64_t now = ++scan->generation;
-    scan->entryChanged[entry] = now;
+    if (scan->generation == UINT32_MAX)
+        StartStampsAgain(scan);
+    const uint32_t now = ++scan->generation;
     for (int32_t k = scan->leaves + leaf; k >= 1; k /= 2)
         scan->nodeChanged[k] = now;
 }

@@ -931,16 +931,25 @@ void F_BenchDestroyAllElements(RValue& result, VXObjectBase*, VXObjectBase*, int
         DestroyElement(list.ids[list.count - 1]);
 }
 
+// The layer builtin's id; the family is registered first when the game has not.
+int32_t LayerBuiltin(const char* name)
+{
+    int32_t id = -1;
+    if (!Function_Find(name, &id)) {
+        LayerFunctions_Init();
+        Function_Find(name, &id);
+    }
+    return id;
+}
+
 // A looping sequence of one message at 0.5 whose broadcast method is the
 // native function, or of one instance track making a breaker, or of neither.
 CSequence* RemovingSequence(const char* function, bool makesBreakers)
 {
     QueueMessages();
     Sequence_ClearEventQueues();
-    if (g_layerSequenceDestroy < 0 && !Function_Find("layer_sequence_destroy", &g_layerSequenceDestroy)) {
-        LayerFunctions_Init();
-        Function_Find("layer_sequence_destroy", &g_layerSequenceDestroy);
-    }
+    if (g_layerSequenceDestroy < 0)
+        g_layerSequenceDestroy = LayerBuiltin("layer_sequence_destroy");
     CSequence* sequence = LoopingSequence();
     if (makesBreakers) {
         auto* track = new CSequenceInstanceTrack();
@@ -1145,8 +1154,10 @@ void F_BenchLeaveFollowUp(RValue& result, VXObjectBase*, VXObjectBase*, int, RVa
 CSequence* TrailingSequence()
 {
     static CSequence* sequence = [] {
-        RemovingSequence(nullptr, false);
-        Function_Find("layer_sequence_create", &g_layerSequenceCreate);
+        // The game the removals run in.
+        QueueMessages();
+        Sequence_ClearEventQueues();
+        g_layerSequenceCreate = LayerBuiltin("layer_sequence_create");
         CSequence* made = LoopingSequence();
         int32_t index = -1;
         Function_Add("bench_leave_follow_up", F_BenchLeaveFollowUp, 0, false);

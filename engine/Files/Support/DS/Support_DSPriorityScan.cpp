@@ -64,7 +64,9 @@ struct Question {
     const PriorityScanMode& mode;
 };
 
-KeyClass ClassOf(const PriorityEntries& entries, int32_t entry)
+// Inlined, as AddWholes: every change and most questions pass a leaf's
+// entries through them one by one.
+[[gnu::always_inline]] inline KeyClass ClassOf(const PriorityEntries& entries, int32_t entry)
 {
     switch (RValue_Kind(&entries.priorities[entry])) {
     case VALUE_REAL:
@@ -168,7 +170,8 @@ void SetLeaf(PriorityScan* scan, const PriorityEntries& entries, int32_t leaf)
 constexpr PriorityWholeNode kNoWholes{INFINITY, INFINITY, INT64_MAX, INT64_MAX, kNone};
 
 // Takes the entry into the keys of the node, which holds earlier entries.
-void AddWholes(const PriorityScan* scan, const PriorityEntries& entries, int32_t i, PriorityWholeNode* node)
+[[gnu::always_inline]] inline void AddWholes(const PriorityScan* scan, const PriorityEntries& entries, int32_t i,
+                                             PriorityWholeNode* node)
 {
     const KeyClass kind = ClassOf(entries, i);
     if (!IsNumberClass(kind))
@@ -397,15 +400,19 @@ Result FoldRange(const PriorityScan* scan, int32_t from, int32_t to, Result none
         return left;
     const int32_t firstLeaf = from >> kLeafShift;
     const int32_t lastLeaf = (to - 1) >> kLeafShift;
-    const int32_t firstEnd = firstLeaf == lastLeaf ? to : (firstLeaf + 1) << kLeafShift;
-    for (int32_t i = from; i < firstEnd; ++i)
-        left = join(left, entry(i));
-    if (firstLeaf == lastLeaf)
+    if (firstLeaf == lastLeaf) {
+        for (int32_t i = from; i < to; ++i)
+            left = join(left, entry(i));
         return left;
+    }
+    // A first leaf the range holds whole is read from its node.
+    const int32_t firstWhole = (from & (kLeafEntries - 1)) ? firstLeaf + 1 : firstLeaf;
+    for (int32_t i = from; i < firstWhole << kLeafShift; ++i)
+        left = join(left, entry(i));
     Result right = none;
     for (int32_t i = lastLeaf << kLeafShift; i < to; ++i)
         right = join(right, entry(i));
-    for (int32_t l = scan->leaves + firstLeaf + 1, r = scan->leaves + lastLeaf; l < r; l /= 2, r /= 2) {
+    for (int32_t l = scan->leaves + firstWhole, r = scan->leaves + lastLeaf; l < r; l /= 2, r /= 2) {
         if (l & 1)
             left = join(left, node(l++));
         if (r & 1)

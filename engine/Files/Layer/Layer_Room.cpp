@@ -61,6 +61,16 @@ void TakeInstanceOff(CRoom* room, CLayerInstanceElement* element, CInstance* ins
     }
 }
 
+// The element's run-time data goes; false when game code that ran freed the
+// element itself (its layer goes only with it). The walk keeps such records
+// until it is known.
+bool ReleaseRunTime(CRoom* room, CLayerElement* element)
+{
+    LayerWalkScope walk;
+    LayerElement_Release(room, element);
+    return !element->released;
+}
+
 bool IsActiveInstanceElement(const CLayerElement* element)
 {
     if (element->kind != LAYER_ELEMENT_INSTANCE)
@@ -200,25 +210,18 @@ void Layer_FreeElement(CRoom* room, CLayer* layer, CLayerElement* element, bool 
     room->elementMap.Remove(element->id);
     auto* instanceElement = element->kind == LAYER_ELEMENT_INSTANCE ? static_cast<CLayerInstanceElement*>(element)
                                                                     : nullptr;
+    CInstance* instance = instanceElement ? instanceElement->instance : nullptr;
+    // Out of the element map, the element can be moved by nothing else.
+    if (element->ready && !ReleaseRunTime(room, element))
+        return;
     int32_t destroyId = kNoDestroy;
-    {
-        // A sequence's clean-up may free this element or its layer: the
-        // records stay until the walk ends. Out of the element map, the
-        // element can be moved by nothing else.
-        LayerWalkScope walk;
-        CInstance* instance = instanceElement ? instanceElement->instance : nullptr;
-        if (element->ready)
-            LayerElement_Release(room, element);
-        if (element->released)
-            return;
-        if (instanceElement) {
-            TakeInstanceOff(room, instanceElement, instance);
-            if (destroyInstance)
-                destroyId = instanceElement->instanceId;
-        }
-        Layer_UnlinkElement(layer, element);
-        ElementPool_Release(element);
+    if (instanceElement) {
+        TakeInstanceOff(room, instanceElement, instance);
+        if (destroyInstance)
+            destroyId = instanceElement->instanceId;
     }
+    Layer_UnlinkElement(layer, element);
+    ElementPool_Release(element);
     // Last: the destroy event may change the layer, the element is gone by then.
     if (destroyId != kNoDestroy)
         Instance_Destroy(nullptr, nullptr, destroyId, true, false);

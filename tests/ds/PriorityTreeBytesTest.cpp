@@ -3,6 +3,7 @@
 // queues and large, and every answer stays the plain scan's.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -87,6 +88,44 @@ TEST_F(PriorityTreeBytes, AQueueOfThreeTakesAtMostThreeTimesItsBytesAfterTheQues
         shapes.push_back(Staircase(q % 2));
     Measure(shapes);
     EXPECT_LE(entries + trees, 3 * entries) << entries / 1000 << " bytes a queue, " << trees / 1000 << " more";
+}
+
+// A queue of texts that held many entries and holds few, whose trees go
+// when a number comes and goes: the trees made again take what those of a
+// queue that never grew take, not what its arrays had room for.
+TEST_F(PriorityTreeBytes, TreesMadeAfterTheQueueShrankAreMadeForWhatItHolds)
+{
+    CDS_Priority grown, fresh;
+    const auto add = [](CDS_Priority* queue, int32_t i) {
+        char text[16];
+        snprintf(text, sizeof(text), "t%05d", (i * 7919) % 10000);
+        const Val value = Real(i);
+        const Val priority = Str(text);
+        queue->Add(&value.v, &priority.v);
+    };
+    for (int32_t i = 0; i < 10000; ++i)
+        add(&grown, i);
+    while (grown.count > 8)
+        grown.RemoveAt(grown.FindExtreme(false), nullptr);
+    for (int32_t i = 0; i < grown.count; ++i)
+        add(&fresh, int32_t(grown.values[i].real));
+    const auto treeBytes = [](CDS_Priority* queue) {
+        const Val value = Real(-1);
+        const Val priority = Real(0.5);
+        queue->Add(&value.v, &priority.v);
+        queue->RemoveAt(queue->FindValue(&value.v), nullptr);
+        const int64_t before = BytesInUse();
+        for (const bool highest : {false, true}) {
+            int32_t best = 0;
+            for (int32_t i = 1; i < queue->count; ++i) {
+                const int order = strcmp(queue->priorities[i].str->text, queue->priorities[best].str->text);
+                best = (highest ? order > 0 : order < 0) ? i : best;
+            }
+            EXPECT_EQ(queue->FindExtreme(highest), best) << highest;
+        }
+        return BytesInUse() - before;
+    };
+    EXPECT_LE(treeBytes(&grown), treeBytes(&fresh));
 }
 
 class PriorityTreeBytesAtScale : public PriorityTreeBytes, public testing::WithParamInterface<int32_t> { };

@@ -638,10 +638,8 @@ int32_t FirstNumber(const Question& q, int32_t from)
 bool PriorityScan_Make(PriorityScan* scan, const PriorityEntries& entries)
 {
     PriorityScan_Drop(scan);
-    // Made for the room the queue has, so that adds up to it keep the tree.
-    const int32_t room = std::max(entries.count, entries.capacity);
     int32_t leaves = 1;
-    while ((int64_t(leaves) << kLeafShift) < room)
+    while ((int64_t(leaves) << kLeafShift) < entries.room)
         leaves *= 2;
     if (!Allocate(&scan->nodes, 2 * int64_t(leaves))) {
         Error_Print("Unable to order ds_priority of %d entries", entries.count);

@@ -31,8 +31,8 @@ struct PriorityEntries {
     // Each number's real; NaN for a priority that is no number.
     const double* numbers;
     int32_t count;
-    // The entries the arrays have room for: the trees are made for as many.
-    int32_t capacity;
+    // The entries the trees are made for, at least the count.
+    int32_t room;
     // Entries looked at one by one, and entries a tree was made over.
     int64_t* scanned;
     int64_t* made;

@@ -73,7 +73,7 @@ protected:
     }
 
     // Room 0 holds the data's elements on its asset layer; room 1 is empty.
-    void StartWith(int32_t dataElements)
+    void StartWith(int32_t dataElements, bool persistent = false)
     {
         SequenceDesc sequence = SequenceOf(SEQUENCE_LOOP, 60);
         sequence.name = "seq_fx";
@@ -82,7 +82,8 @@ protected:
         startSequences = {sequence};
         startScripts = {{"fx_create", OwnMethod<'c'>}, {"fx_destroy", OwnMethod<'d'>}, {"fx_clean_up", OwnMethod<'u'>}};
         Start({ObjectNamed("none")},
-              {RoomPlaying(std::vector<LayerSequenceDesc>(size_t(dataElements), ElementOf(0))), RoomWith({})});
+              {RoomPlaying(std::vector<LayerSequenceDesc>(size_t(dataElements), ElementOf(0)), persistent),
+               RoomWith({})});
     }
 
     static double NewLayer(const char* name) { return Number(Call("layer_create", {Real(0), Str(name)})); }
@@ -97,6 +98,14 @@ protected:
     static std::vector<double> OnLayer(double layer)
     {
         return NumbersOf(Call("layer_get_all_elements", {Real(layer)}));
+    }
+
+    static std::vector<int32_t> IdsOn(double layer)
+    {
+        std::vector<int32_t> ids;
+        for (const double id : OnLayer(layer))
+            ids.push_back(int32_t(id));
+        return ids;
     }
 
     static int32_t Listed() { return Room_Current->sequenceElementIds.count; }
@@ -326,6 +335,128 @@ TEST_F(OwnEvents, AFollowUpLeftByDestroyingOneElementStaysAndPlays)
     EXPECT_EQ(Number(Call("layer_sequence_get_x", {Real(followUp)})), 7);
     Update();
     ExpectPlaying({followUp});
+    EndAndExpectEveryElementFinished();
+}
+
+// A clean-up that destroys elements its pass has not reached, on its own
+// layer and on another, then that other layer: each of them sees its destroy
+// and its clean-up once.
+class CleanUpDestroysOthers : public OwnEvents, public ::testing::WithParamInterface<bool> { };
+
+TEST_P(CleanUpDestroysOthers, EachElementIsFreedOnce)
+{
+    const bool atRoomEnd = GetParam();
+    StartWith(0);
+    static double layer, other;
+    static std::vector<int32_t> elements;
+    layer = NewLayer("Fx");
+    other = NewLayer("Other");
+    elements = {Make(layer), Make(layer), Make(layer), Make(other)};
+    g_OnCleanUp = [](CSequenceInstance* self) {
+        for (const int32_t element : elements) {
+            if (element != ElementIdOf(self))
+                Destroy(element);
+        }
+        Call("layer_destroy", {Real(other)});
+    };
+    if (atRoomEnd)
+        Run_EndRoom(false);
+    else
+        Call("layer_destroy", {Real(layer)});
+    g_OnCleanUp = nullptr;
+    EXPECT_EQ(g_OwnCalls, 11) << "four creates, three destroys, four clean-ups";
+    for (const auto& [tag, events] : g_OwnEvents)
+        EXPECT_TRUE(events == "cu" || events == "cdu") << tag << ": " << events;
+    EXPECT_EQ(Alive(), 0);
+    if (atRoomEnd) {
+        Run_StartRoom(1, false);
+    } else {
+        EXPECT_EQ(Listed(), 0);
+        EXPECT_EQ(Number(Call("layer_get_id", {Str("Other")})), -1);
+    }
+    EndAndExpectEveryElementFinished();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CleanUpDestroysOthers, ::testing::Bool(), [](const auto& paramInfo) {
+    return paramInfo.param ? "AtTheRoomsEnd" : "ByDestroyingTheLayer";
+});
+
+// A create that destroys its element and makes another at once: the new
+// element takes the record just released, and each keeps what is its own.
+TEST_F(OwnEvents, ACreateThatReplacesItsElementLeavesTheNewOnePlaying)
+{
+    StartWith(0);
+    static double layer;
+    static std::vector<int32_t> replacements;
+    layer = NewLayer("Fx");
+    replacements.clear();
+    g_OnCreate = [](CSequenceInstance* self) {
+        if (OwnTag(self) % 2)
+            return;
+        Destroy(ElementIdOf(self));
+        replacements.push_back(Make(layer, 50 + OwnTag(self)));
+    };
+    std::vector<int32_t> replaced;
+    for (int32_t i = 0; i < 3; ++i)
+        replaced.push_back(Make(layer, i));
+    g_OnCreate = nullptr;
+    ASSERT_EQ(replacements.size(), replaced.size());
+    for (size_t i = 0; i < replaced.size(); ++i) {
+        EXPECT_GE(replaced[i], 0) << i;
+        EXPECT_EQ(Number(Call("layer_sequence_exists", {Real(layer), Real(replaced[i])})), 0) << i;
+        EXPECT_EQ(Number(Call("layer_sequence_get_x", {Real(replacements[i])})), 50 + 2 * double(i)) << i;
+    }
+    EXPECT_EQ(IdsOn(layer).size(), 3u);
+    EXPECT_EQ(Listed(), 3);
+    EXPECT_EQ(Alive(), 3);
+    Update();
+    ExpectPlaying(replacements);
+    EndAndExpectEveryElementFinished();
+}
+
+// The first create of a room's start destroys the elements' layer: the start
+// starts no other of them, and elements made afterwards play.
+TEST_F(OwnEvents, ARoomStartWhoseCreateDestroysTheLayerStartsNoOtherElement)
+{
+    g_OnCreate = [](CSequenceInstance*) { Call("layer_destroy", {Real(kElementLayer)}); };
+    StartWith(3);
+    g_OnCreate = nullptr;
+    EXPECT_EQ(g_OwnCreated, 1);
+    EXPECT_EQ(Listed(), 0);
+    EXPECT_EQ(Alive(), 0);
+    const double layer = NewLayer("Next");
+    const std::vector<int32_t> next = {Make(layer, 10), Make(layer, 20)};
+    EXPECT_EQ(Number(Call("layer_sequence_get_x", {Real(next[0])})), 10);
+    EXPECT_EQ(Number(Call("layer_sequence_get_x", {Real(next[1])})), 20);
+    Update();
+    ExpectPlaying(next);
+    EndAndExpectEveryElementFinished();
+}
+
+// A persistent room's end takes no follow-up on any layer; entered again, its
+// elements start again and take new ones.
+TEST_F(OwnEvents, APersistentRoomTakesNoFollowUpAtItsEndAndPlaysWhenEnteredAgain)
+{
+    StartWith(2, true);
+    static double other;
+    static std::vector<int32_t> followUps;
+    other = NewLayer("Other");
+    followUps.clear();
+    g_OnCleanUp = [](CSequenceInstance*) { followUps.push_back(Make(other)); };
+    Run_EndRoom(false);
+    g_OnCleanUp = nullptr;
+    EXPECT_EQ(followUps, std::vector<int32_t>(2, -1));
+    EXPECT_EQ(Alive(), 0);
+    Run_StartRoom(1, false);
+    Run_EndRoom(false);
+    Run_StartRoom(0, false);
+    EXPECT_EQ(g_OwnCreated, 4);
+    EXPECT_EQ(Listed(), 2);
+    const int32_t made = Make(other);
+    ASSERT_GE(made, 0);
+    Update();
+    ExpectPlaying(IdsOn(kElementLayer));
+    ExpectPlaying({made});
     EndAndExpectEveryElementFinished();
 }
 

@@ -36,6 +36,10 @@
 //   from both ends in turn; 1 / (1 + i), whose neighbours past 10^4 lie
 //   closer than the precision, from the lowest and from both ends in turn:
 //   at 10^4 and 10^5 (goal: 10^5 within 25 times 10^4);
+// - the bytes of ds_priority's trees: 10^4 queues of three near ties before
+//   and after a find_min and a find_max each (goal: at most 3 times), and a
+//   queue of 10^6 near ties asked at both ends, the trees' bytes as a share
+//   of its entries' (goal: at most half), as counters;
 // - ds_list_add of 1M reals, and ds_list_sort of them;
 // - ds_map_write and ds_map_read of a 1M-entry map, in megabytes of text a second;
 // - ds_map_destroy then ds_map_create among 10k, 100k and 1M live maps, each
@@ -863,6 +867,69 @@ RValue FilledList(int count)
     }
     return list;
 }
+
+// Near ties at each end: a staircase going down by 0.6 of the precision at
+// the even entries, one going up at the odd ones; three entries make one
+// staircase, down or up.
+double NearTiePriority(int count, int i, bool up)
+{
+    const double step = 0.6e-8;
+    if (count == 3)
+        return up ? 1.0 + step * i : 1.0 - step * i;
+    return i % 2 ? 2.0 + step * (i / 2) : 1.0 - step * (i / 2);
+}
+
+int64_t BytesInUse()
+{
+    return MemoryManager_DumpUsage(nullptr, nullptr, true);
+}
+
+// The queues' bytes once filled and once asked at both ends.
+std::pair<int64_t, int64_t> PriorityQueueBytes(int queues, int count)
+{
+    const int32_t create = BuiltinId("ds_priority_create");
+    const int32_t add = BuiltinId("ds_priority_add");
+    const int32_t findMin = BuiltinId("ds_priority_find_min");
+    const int32_t findMax = BuiltinId("ds_priority_find_max");
+    RValue result;
+    RValue_SetUndefined(&result);
+    const int64_t start = BytesInUse();
+    std::vector<RValue> made(static_cast<size_t>(queues));
+    for (int q = 0; q < queues; ++q) {
+        RValue_SetUndefined(&made[size_t(q)]);
+        Call(create, &made[size_t(q)], {});
+        for (int i = 0; i < count; ++i) {
+            RValue value = RealValue(i);
+            RValue priority = RealValue(NearTiePriority(count, i, q % 2));
+            Call(add, &result, {&made[size_t(q)], &value, &priority});
+        }
+    }
+    const int64_t filled = BytesInUse() - start;
+    for (RValue& queue : made) {
+        Call(findMin, &result, {&queue});
+        Call(findMax, &result, {&queue});
+        RValue_Free(&result);
+    }
+    const int64_t asked = BytesInUse() - start;
+    DS_FreeAll();
+    return {filled, asked};
+}
+
+void BM_PriorityTreeBytes(benchmark::State& state)
+{
+    constexpr int kSmallQueues = 10000;
+    std::pair<int64_t, int64_t> small{}, large{};
+    for (auto _ : state) {
+        small = PriorityQueueBytes(kSmallQueues, 3);
+        large = PriorityQueueBytes(1, kTenToTheSix);
+    }
+    state.counters["bytes_a_queue_of_3"] = double(small.first) / kSmallQueues;
+    state.counters["asked"] = double(small.second) / kSmallQueues;
+    state.counters["entries_MB_at_1M"] = double(large.first) / 1e6;
+    state.counters["trees_MB"] = double(large.second - large.first) / 1e6;
+    state.counters["trees_share"] = double(large.second - large.first) / double(large.first);
+}
+BENCHMARK(BM_PriorityTreeBytes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ListAddReals(benchmark::State& state)
 {

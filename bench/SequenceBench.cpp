@@ -21,7 +21,9 @@
 // by the first element's method, half of twice as many by plain code, and
 // by the Create events of the instances their first uses make, in the
 // thread's processor time, each run after a sweep of the caches (goal:
-// within 14 times, printed at the end).
+// within 14 times, printed at the end). Ending a room of 2,000 and of
+// 20,000 elements whose clean-up methods leave follow-ups (goal: within 15
+// times, printed at the end).
 // Track paths:
 // finding one of 10,000 8-item paths in an instance-track map, next to
 // std::unordered_map with the same hash.
@@ -929,16 +931,25 @@ void F_BenchDestroyAllElements(RValue& result, VXObjectBase*, VXObjectBase*, int
         DestroyElement(list.ids[list.count - 1]);
 }
 
+// The layer builtin's id; the family is registered first when the game has not.
+int32_t LayerBuiltin(const char* name)
+{
+    int32_t id = -1;
+    if (!Function_Find(name, &id)) {
+        LayerFunctions_Init();
+        Function_Find(name, &id);
+    }
+    return id;
+}
+
 // A looping sequence of one message at 0.5 whose broadcast method is the
 // native function, or of one instance track making a breaker, or of neither.
 CSequence* RemovingSequence(const char* function, bool makesBreakers)
 {
     QueueMessages();
     Sequence_ClearEventQueues();
-    if (g_layerSequenceDestroy < 0 && !Function_Find("layer_sequence_destroy", &g_layerSequenceDestroy)) {
-        LayerFunctions_Init();
-        Function_Find("layer_sequence_destroy", &g_layerSequenceDestroy);
-    }
+    if (g_layerSequenceDestroy < 0)
+        g_layerSequenceDestroy = LayerBuiltin("layer_sequence_destroy");
     CSequence* sequence = LoopingSequence();
     if (makesBreakers) {
         auto* track = new CSequenceInstanceTrack();
@@ -1109,6 +1120,98 @@ BENCHMARK(BM_RemoveElementsFromFirstUses)
     ->Arg(2000)
     ->Arg(20000)
     ->Iterations(kRemovalRuns);
+
+// ---- Ending a room of elements that leave a follow-up -------------------
+// 2,000 and 20,000 elements whose clean-up method makes another element on
+// their layer, as an effect that leaves a trail does; the room ends as the
+// runner ends it (run-time data released, then the layers cleared). Goal:
+// 20,000 within 15 times 2,000 (printed at the end).
+
+constexpr int kEndingRuns = 10;
+
+int32_t g_layerSequenceCreate = -1;
+int32_t g_followUpLayer = -1;
+int32_t g_followUpSequence = -1;
+int64_t g_followUpsAsked = 0;
+
+void F_BenchLeaveFollowUp(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
+{
+    RValue_SetUndefined(&result);
+    ++g_followUpsAsked;
+    RValue args[4];
+    RValue_SetReal(&args[0], g_followUpLayer);
+    RValue_SetReal(&args[1], 0);
+    RValue_SetReal(&args[2], 0);
+    RValue_SetReal(&args[3], g_followUpSequence);
+    RValue* argv[4] = {&args[0], &args[1], &args[2], &args[3]};
+    RValue made;
+    RValue_SetUndefined(&made);
+    Builtin_Call(nullptr, nullptr, &made, 4, g_layerSequenceCreate, argv);
+    RValue_Free(&made);
+}
+
+// A looping sequence whose clean-up method leaves a follow-up.
+CSequence* TrailingSequence()
+{
+    static CSequence* sequence = [] {
+        // The game the removals run in.
+        QueueMessages();
+        Sequence_ClearEventQueues();
+        g_layerSequenceCreate = LayerBuiltin("layer_sequence_create");
+        CSequence* made = LoopingSequence();
+        int32_t index = -1;
+        Function_Add("bench_leave_follow_up", F_BenchLeaveFollowUp, 0, false);
+        Function_Find("bench_leave_follow_up", &index);
+        RValue functionValue;
+        RValue_SetReal(&functionValue, index);
+        RValue method;
+        RValue_SetUndefined(&method);
+        Method_Create(method, &functionValue, nullptr);
+        made->AddRValue("event_clean_up", &method, 0);
+        return made;
+    }();
+    return sequence;
+}
+
+FrameTimes g_endings[2];
+
+void BM_EndRoomOfElementsLeavingFollowUps(benchmark::State& state)
+{
+    const int elements = int(state.range(0));
+    CSequence* sequence = TrailingSequence();
+    g_followUpSequence = sequence->index;
+    CRoom* outer = Room_Current;
+    double seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CRoom* room = RoomOfElements(sequence, elements);
+        g_followUpLayer = room->layerHead->id;
+        Room_Current = room;
+        const int32_t alive = g_SequenceManager.instances.count;
+        g_followUpsAsked = 0;
+        SweepCaches();
+        state.ResumeTiming();
+        const double start = ThreadSeconds();
+        Room_ReleaseLayerRuntime(room);
+        delete room;
+        seconds += ThreadSeconds() - start;
+        state.PauseTiming();
+        Room_Current = outer;
+        const int32_t left = g_SequenceManager.instances.count;
+        GC_Collect(GC_LOAD_GENERATION);
+        GC_WaitForThread();
+        state.ResumeTiming();
+        if (g_followUpsAsked != elements || alive - left != elements)
+            state.SkipWithError("every element's clean-up was not run once");
+    }
+    g_endings[elements == 2000 ? 0 : 1].Add(seconds, int64_t(state.iterations()));
+    state.SetItemsProcessed(int64_t(state.iterations()) * elements);
+}
+BENCHMARK(BM_EndRoomOfElementsLeavingFollowUps)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Iterations(kEndingRuns);
 
 constexpr int kPaths = 10000;
 constexpr int kPathItems = 8;
@@ -1587,6 +1690,11 @@ int main(int argc, char** argv)
                    removals[way], times[0].PerFrame() * 1000, times[1].PerFrame() * 1000,
                    times[1].PerFrame() / times[0].PerFrame(), times[1].best / times[0].best);
     }
+    if (g_endings[0].frames && g_endings[1].frames)
+        printf("ending a room of elements leaving follow-ups, 2,000 %.3f ms, 20,000 %.3f ms: ratio %.2f, fastest "
+               "runs ratio %.2f (goal <= 15)\n",
+               g_endings[0].PerFrame() * 1000, g_endings[1].PerFrame() * 1000,
+               g_endings[1].PerFrame() / g_endings[0].PerFrame(), g_endings[1].best / g_endings[0].best);
     if (g_sequenceDraw.frames && g_rawDraw.frames)
         printf("sequence elements %.2f ms/frame, hand-written GL %.2f ms/frame: ratio %.3f, fastest runs %.2f and "
                "%.2f ms/frame: ratio %.3f (goal <= 2)\n",

@@ -191,6 +191,7 @@ struct CLayerSequenceElement : CLayerElement {
     float x = 0.0f, y = 0.0f;
     float headPosition = 0.0f;
     int32_t changed = 0;  // 0x100 angle, 0x4000 position, 0x8000 scale
+    bool destroying = false;  // its destroy event has run or runs
 };
 
 // Ids: layers made at run time get max(last id, largest data id) + 1;

@@ -2,6 +2,7 @@
 // exactly one layer as an instance element. Small managed layers follow the
 // depth of the instances they hold, and merge when they meet.
 #include <cmath>
+#include <vector>
 
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Layer/Layer.h"
@@ -74,6 +75,17 @@ void MoveLayer(CRoom* room, CLayer* layer, CLayer* before)
 {
     Layer_UnlinkLayer(room, layer);
     Layer_LinkLayerBefore(room, before, layer);
+}
+
+// The ids of the room's elements in layer and list order.
+std::vector<int32_t> ElementIds(const CRoom* room)
+{
+    std::vector<int32_t> ids;
+    for (const CLayer* layer = room->layerHead; layer; layer = layer->next) {
+        for (const CLayerElement* element = layer->elementHead; element; element = element->next)
+            ids.push_back(element->id);
+    }
+    return ids;
 }
 
 }  // namespace
@@ -276,9 +288,13 @@ void Room_InitLayerRuntime(CRoom* room)
 {
     if (!Layers_Enabled() || !room)
         return;
+    // Create events may free elements and layers or make new ones: each
+    // element there was starts once, unless it went before its turn.
+    for (const int32_t id : ElementIds(room)) {
+        if (CLayerElement* element = Layer_FindElement(room, id, nullptr))
+            LayerElement_Init(room, element->layer, element);
+    }
     for (CLayer* layer = room->layerHead; layer; layer = layer->next) {
-        for (CLayerElement* element = layer->elementHead; element; element = element->next)
-            LayerElement_Init(room, layer, element);
         // A persistent room's layers keep their scripts, but the instance they
         // run in went with the room's end.
         if (Layer_HasBeginScript(layer) || Layer_HasEndScript(layer))
@@ -305,10 +321,15 @@ void Room_ReleaseLayerRuntime(CRoom* room)
 {
     if (!room)
         return;
-    for (CLayer* layer = room->layerHead; layer; layer = layer->next) {
-        for (CLayerElement* element = layer->elementHead; element; element = element->next)
+    // Clean-ups may free elements and layers: each element there was is
+    // released once, unless it went before its turn.
+    const bool ending = room->layersEnding;
+    room->layersEnding = true;
+    for (const int32_t id : ElementIds(room)) {
+        if (CLayerElement* element = Layer_FindElement(room, id, nullptr))
             LayerElement_Release(room, element);
     }
+    room->layersEnding = ending;
     // The next room makes it again when one of its layers has a script; until
     // then the walks may take their single-instance shortcut.
     Layer_ReleaseScriptInstance();

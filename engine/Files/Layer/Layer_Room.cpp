@@ -61,6 +61,16 @@ void TakeInstanceOff(CRoom* room, CLayerInstanceElement* element, CInstance* ins
     }
 }
 
+// The element's run-time data goes; false when game code that ran freed the
+// element itself (its layer goes only with it). The walk keeps such records
+// until it is known.
+bool ReleaseRunTime(CRoom* room, CLayerElement* element)
+{
+    LayerWalkScope walk;
+    LayerElement_Release(room, element);
+    return !element->released;
+}
+
 bool IsActiveInstanceElement(const CLayerElement* element)
 {
     if (element->kind != LAYER_ELEMENT_INSTANCE)
@@ -169,11 +179,13 @@ int32_t Layer_AddElement(CRoom* room, CLayer* layer, CLayerElement* element, boo
 {
     if (!room || !layer || !element)
         return -1;
-    element->id = Layer_NextElementId++;
+    // Kept: a sequence's create event may free the element it starts.
+    const int32_t id = Layer_NextElementId++;
+    element->id = id;
     Layer_InsertElement(room, layer, element, false);
     if (makeRuntime)
         LayerElement_Init(room, layer, element);
-    return element->id;
+    return id;
 }
 
 int32_t Layer_AddElementAtDepth(CRoom* room, int32_t depth, CLayerElement* element, bool makeRuntime, bool managedOnly)
@@ -193,14 +205,15 @@ int32_t Layer_AddElementAtDepth(CRoom* room, int32_t depth, CLayerElement* eleme
 
 void Layer_FreeElement(CRoom* room, CLayer* layer, CLayerElement* element, bool destroyInstance)
 {
-    if (!room || !layer || !element)
+    if (!room || !layer || !element || element->released)
         return;
     room->elementMap.Remove(element->id);
     auto* instanceElement = element->kind == LAYER_ELEMENT_INSTANCE ? static_cast<CLayerInstanceElement*>(element)
                                                                     : nullptr;
     CInstance* instance = instanceElement ? instanceElement->instance : nullptr;
-    if (element->ready)
-        LayerElement_Release(room, element);
+    // Out of the element map, the element can be moved by nothing else.
+    if (element->ready && !ReleaseRunTime(room, element))
+        return;
     int32_t destroyId = kNoDestroy;
     if (instanceElement) {
         TakeInstanceOff(room, instanceElement, instance);
@@ -219,10 +232,12 @@ void Layer_DeleteElement(CRoom* room, int32_t elementId, bool removeEmptyManaged
     CLayerElement* element = Layer_FindElement(room, elementId, nullptr);
     if (!element || !element->layer)
         return;
-    CLayer* layer = element->layer;
-    Layer_FreeElement(room, layer, element, destroyInstance);
-    if (removeEmptyManagedLayer && layer->managed && layer->elementCount == 0)
-        Layer_Destroy(room, layer->id);
+    const int32_t layerId = element->layer->id;
+    Layer_FreeElement(room, element->layer, element, destroyInstance);
+    // Found again: the freeing may have run game code that destroyed the layer.
+    const CLayer* layer = Layer_FindByID(room, layerId);
+    if (removeEmptyManagedLayer && layer && layer->managed && layer->elementCount == 0)
+        Layer_Destroy(room, layerId);
 }
 
 void Layer_Destroy(CRoom* room, int32_t layerId)
@@ -242,13 +257,18 @@ void Room_ClearLayers(CRoom* room)
 {
     if (!room)
         return;
+    const bool ending = room->layersEnding;
+    room->layersEnding = true;
     while (CLayer* layer = room->layerHead) {
+        // Cleared here whatever its elements' clean-ups ask.
+        layer->beingDestroyed = true;
         while (layer->elementHead)
             Layer_FreeElement(room, layer, layer->elementHead, false);
         Layer_UnlinkLayer(room, layer);
         LayerPool_Release(layer);
     }
     room->FreeMaps();
+    room->layersEnding = ending;
 }
 
 CRoom* Layer_TargetRoomOrCurrent()

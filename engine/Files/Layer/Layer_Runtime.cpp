@@ -25,14 +25,15 @@ void AppendBlock(CLayerOldTilesElement* element, TileBlock* block)
     ++element->blockCount;
 }
 
-// A new sequence instance plays the element's sequence from its start head;
-// false, after the console line, when none could be made.
-bool LayerElement_StartSequence(CRoom* room, CLayerSequenceElement* element)
+// A new sequence instance plays the element's sequence from its start head.
+// The element is ready before its create event runs: the event may destroy
+// it, after which the record is no longer the element's.
+void LayerElement_StartSequence(CRoom* room, CLayerSequenceElement* element)
 {
     CSequenceInstance* instance = SequenceManager_CreateInstance();
     if (!instance) {
         g_pDebugConsole->Output("Couldn't create new sequence instance for layer element\n");
-        return false;
+        return;
     }
     instance->sequenceIndex = element->sequenceIndex;
     instance->headPosition = element->headPosition;
@@ -42,12 +43,16 @@ bool LayerElement_StartSequence(CRoom* room, CLayerSequenceElement* element)
     }
     room->AddSequenceElementId(element->id);
     element->instanceId = instance->index;
+    element->ready = true;
     SequenceManager_CallInstanceEvent(instance, SEQUENCE_EVENT_TYPE_CREATE, 0);
-    return true;
 }
 
+// The clean-up runs with the element still naming its instance, so that the
+// instance can find its element. Records it frees stay until the walk ends,
+// this one among them, so that the write after it is still the element's.
 void LayerElement_StopSequence(CRoom* room, CLayerSequenceElement* element)
 {
+    LayerWalkScope walk;
     if (room)
         room->RemoveSequenceElementId(element->id);
     CSequenceInstance* instance = SequenceManager_GetInstance(element->instanceId);
@@ -84,7 +89,7 @@ void LayerElement_Init(CRoom* room, CLayer* layer, CLayerElement* element)
         element->ready = LayerElement_BindInstance(room, layer, static_cast<CLayerInstanceElement*>(element));
         return;
     case LAYER_ELEMENT_SEQUENCE:
-        element->ready = LayerElement_StartSequence(room, static_cast<CLayerSequenceElement*>(element));
+        LayerElement_StartSequence(room, static_cast<CLayerSequenceElement*>(element));
         return;
     case LAYER_ELEMENT_OLD_TILES:
         LayerTiles_BuildBlocks(room, layer, static_cast<CLayerOldTilesElement*>(element));
@@ -105,10 +110,13 @@ void LayerElement_Release(CRoom* room, CLayerElement* element)
 {
     if (!element || !element->ready)
         return;
+    // Not ready before any game code runs: a clean-up that frees its own
+    // element or layer finds nothing left to release here.
+    element->ready = false;
     switch (element->kind) {
     case LAYER_ELEMENT_INSTANCE:
         LayerElement_ReleaseInstance(static_cast<CLayerInstanceElement*>(element));
-        break;
+        return;
     case LAYER_ELEMENT_OLD_TILES: {
         auto* tiles = static_cast<CLayerOldTilesElement*>(element);
         while (TileBlock* block = tiles->blockHead) {
@@ -117,13 +125,12 @@ void LayerElement_Release(CRoom* room, CLayerElement* element)
         }
         tiles->blockTail = nullptr;
         tiles->blockCount = 0;
-        break;
+        return;
     }
     case LAYER_ELEMENT_SEQUENCE:
         LayerElement_StopSequence(room, static_cast<CLayerSequenceElement*>(element));
-        break;
+        return;
     default:
-        break;
+        return;
     }
-    element->ready = false;
 }

@@ -18,6 +18,8 @@ CLayerElement* SkipReleased(CLayerElement* element)
 
 void ReleaseDeferred()
 {
+    if (g_DeferredElements.empty() && g_DeferredLayers.empty())
+        return;
     // Releasing may not start a walk, but take the lists first all the same.
     std::vector<CLayerElement*> elements;
     std::vector<CLayer*> layers;

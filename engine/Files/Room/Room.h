@@ -237,6 +237,9 @@ public:
     // In the room itself: a lookup goes from the room straight to the slots.
     ElementMap elementMap;
     InstanceElementMap* instanceMap = nullptr;
+    // While the room's end releases or clears its layers: no sequence element
+    // starts, as a clean-up that leaves one behind would keep the end going.
+    bool layersEnding = false;
     RoomIdList sequenceElementIds{};
     // Each id's place in sequenceElementIds.
     CHashMap<int32_t, int32_t, RoomElementIdKey> sequenceElementPlaces{8};

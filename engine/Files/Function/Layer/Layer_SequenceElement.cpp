@@ -179,11 +179,16 @@ void F_LayerSequenceCreate(RValue& result, VXObjectBase*, VXObjectBase*, int arg
         Error_Print("layer_sequence_create() - couldn't find specified sequence\n");
         return;
     }
+    // A layer going away takes no element, which a clean-up leaving one
+    // behind would otherwise make for ever. No error: games do that in
+    // earnest, and an error there would stop the room's end.
+    CRoom* room = Layer_GetTargetRoomObj();
+    if (layer->beingDestroyed || room->layersEnding)
+        return;
     CLayerSequenceElement* element = Layer_NewSequenceElement();
     element->x = float(x);
     element->y = float(y);
     element->sequenceIndex = sequence->index;
-    CRoom* room = Layer_GetTargetRoomObj();
     Result_SetReal(result, Layer_AddElement(room, layer, element, room == Room_Current));
 }
 
@@ -192,10 +197,19 @@ void F_LayerSequenceDestroy(RValue& result, VXObjectBase*, VXObjectBase*, int ar
     if (!LayerArgs_Begin(result, argc, 1, "layer_sequence_destroy() - wrong number of arguments"))
         return;
     const int32_t id = Arg_GetInt32(args, 0);
-    if (CSequenceInstance* instance = SequenceElement_Playing(id))
+    // The room before the event, which may change the target room.
+    CRoom* room = Layer_GetTargetRoomObj();
+    CLayerSequenceElement* element = SequenceElement_Find(id);
+    CSequenceInstance* instance = element ? SequenceManager_GetInstance(element->instanceId) : nullptr;
+    // Once per element: not again from its own destroy event or a partner's,
+    // nor from its clean-up.
+    if (instance && element->ready && !element->destroying) {
+        element->destroying = true;
         SequenceManager_CallInstanceEvent(instance, SEQUENCE_EVENT_TYPE_DESTROY, 0);
-    // Whatever its kind: the clean-up of a sequence element runs as it is freed.
-    Layer_DeleteElement(Layer_GetTargetRoomObj(), id, true, false);
+    }
+    // Whatever its kind: the clean-up of a sequence element runs as it is
+    // freed. Found again, as the event may have freed it already.
+    Layer_DeleteElement(room, id, true, false);
 }
 
 void F_LayerSequenceExists(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)

@@ -202,7 +202,15 @@ int32_t CDS_Priority::FindValue(const RValue* value) const
 
 PriorityEntries CDS_Priority::Entries()
 {
-    return {values, priorities, numbers, count, &scanned, &made};
+    return {values, priorities, numbers, count, TreeRoom(), &scanned, &made};
+}
+
+// Room for the queue to double, as far as its arrays have it: a queue
+// hovering at one size keeps its trees, and one that shrank after growing
+// makes them for what it holds.
+int32_t CDS_Priority::TreeRoom() const
+{
+    return std::max(count, int32_t(std::min(int64_t(capacity), 2 * int64_t(count))));
 }
 
 PriorityScanMode CDS_Priority::Mode(bool high) const
@@ -392,7 +400,7 @@ int32_t CDS_Priority::BetterExact(const ExactTree& tree, int32_t a, int32_t b) c
 bool CDS_Priority::LeastExact(ExactTree& tree, int32_t* entry)
 {
     if (!tree.nodes) {
-        if (!ResizeTree(&tree.nodes, count, &tree.leaves))
+        if (!ResizeTree(&tree.nodes, TreeRoom(), &tree.leaves))
             return false;
         made += count;
         const int32_t size = tree.leaves;

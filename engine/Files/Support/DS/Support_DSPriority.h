@@ -55,6 +55,8 @@ public:
 private:
     // The entries as the number trees read them.
     PriorityEntries Entries();
+    // The entries the trees are made for.
+    int32_t TreeRoom() const;
     // How the priorities compare now, for the lowest or highest.
     PriorityScanMode Mode(bool high) const;
     // Sets the entry's leaf (empty past the count), and the nodes above it,

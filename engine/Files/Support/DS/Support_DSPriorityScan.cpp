@@ -35,14 +35,15 @@ struct PriorityWholeNode {
 struct PriorityMemoSlot {
     int32_t candidate;  // the candidate's entry + 1; 0: none
     int32_t answer;
-    uint64_t stamp;
+    uint32_t stamp;
 };
 
 namespace {
 
-constexpr int32_t kLeafShift = 3;
+// A leaf's entries, looked at one by one: fewer leaves keep the nodes and
+// the remembered answers small beside the entries.
+constexpr int32_t kLeafShift = 4;
 constexpr int32_t kLeafEntries = 1 << kLeafShift;
-constexpr int32_t kFewestLeaves = 16;
 constexpr int32_t kNone = INT32_MAX;
 constexpr uint32_t kHoldsNaN = 1;
 constexpr uint32_t kHoldsNumber = 2;
@@ -63,7 +64,9 @@ struct Question {
     const PriorityScanMode& mode;
 };
 
-KeyClass ClassOf(const PriorityEntries& entries, int32_t entry)
+// Inlined, as AddWholes: every change and most questions pass a leaf's
+// entries through them one by one.
+[[gnu::always_inline]] inline KeyClass ClassOf(const PriorityEntries& entries, int32_t entry)
 {
     switch (RValue_Kind(&entries.priorities[entry])) {
     case VALUE_REAL:
@@ -167,7 +170,8 @@ void SetLeaf(PriorityScan* scan, const PriorityEntries& entries, int32_t leaf)
 constexpr PriorityWholeNode kNoWholes{INFINITY, INFINITY, INT64_MAX, INT64_MAX, kNone};
 
 // Takes the entry into the keys of the node, which holds earlier entries.
-void AddWholes(const PriorityScan* scan, const PriorityEntries& entries, int32_t i, PriorityWholeNode* node)
+[[gnu::always_inline]] inline void AddWholes(const PriorityScan* scan, const PriorityEntries& entries, int32_t i,
+                                             PriorityWholeNode* node)
 {
     const KeyClass kind = ClassOf(entries, i);
     if (!IsNumberClass(kind))
@@ -254,29 +258,52 @@ bool MakeWholes(PriorityScan* scan, const PriorityEntries& entries)
 
 // ---- Remembered answers ----------------------------------------------------
 
-// The answers an internal node remembers, one cache line of them; the one
-// whose answer is oldest makes way.
+// The answers an internal node remembers; the one whose answer is oldest
+// makes way.
 constexpr int32_t kAnswersPerNode = 4;
+
+// Only the nodes above the parents of the leaves remember answers: a
+// parent's answer is found again from its two leaves as fast, and
+// remembering them would take as much again as the nodes themselves.
+int64_t RememberingNodes(const PriorityScan* scan)
+{
+    return std::max(scan->leaves / 2, 1);
+}
+
+bool Remembers(const PriorityScan* scan, int32_t node)
+{
+    return node < scan->leaves / 2;
+}
 
 bool MakeMemo(PriorityScan* scan)
 {
-    const int64_t entries = int64_t(scan->leaves) << kLeafShift;
-    return Allocate(&scan->nodeChanged, 2 * int64_t(scan->leaves)) && Allocate(&scan->entryChanged, entries) &&
-        Allocate(&scan->answers, int64_t(scan->leaves) * kAnswersPerNode);
+    return Allocate(&scan->nodeChanged, 2 * int64_t(scan->leaves)) &&
+        Allocate(&scan->answers, RememberingNodes(scan) * kAnswersPerNode);
 }
 
 void ForgetAll(PriorityScan* scan)
 {
-    memset(scan->answers, 0, sizeof(PriorityMemoSlot) * size_t(scan->leaves) * kAnswersPerNode);
+    memset(scan->answers, 0, sizeof(PriorityMemoSlot) * size_t(RememberingNodes(scan)) * kAnswersPerNode);
 }
 
+// Before the stamps wrap: every answer is forgotten, so that no stamp of
+// before can stand for one of after.
+void StartStampsAgain(PriorityScan* scan)
+{
+    ForgetAll(scan);
+    memset(scan->nodeChanged, 0, sizeof(uint32_t) * 2 * size_t(scan->leaves));
+    scan->generation = 1;
+}
+
+// The candidate's priority changed, if it did, no later than its leaf.
 bool Recall(const PriorityScan* scan, int32_t node, int32_t candidate, int32_t* answer)
 {
     const PriorityMemoSlot* line = &scan->answers[int64_t(node) * kAnswersPerNode];
+    const uint32_t candidateChanged = scan->nodeChanged[scan->leaves + (candidate >> kLeafShift)];
     for (int32_t i = 0; i < kAnswersPerNode; ++i) {
         if (line[i].candidate != candidate + 1)
             continue;
-        if (line[i].stamp < scan->nodeChanged[node] || line[i].stamp < scan->entryChanged[candidate])
+        if (line[i].stamp < scan->nodeChanged[node] || line[i].stamp < candidateChanged)
             return false;
         *answer = line[i].answer;
         return true;
@@ -323,7 +350,8 @@ int32_t Follow(const Question& q, int32_t k, int32_t from, const Candidate& from
         return ScanLeaf(q, first, LeafEnd(q.entries, k - scan->leaves), from, fromCandidate);
     }
     int32_t pick;
-    if (Recall(scan, k, from, &pick))
+    const bool remembers = Remembers(scan, k);
+    if (remembers && Recall(scan, k, from, &pick))
         return pick;
     pick = from;
     Candidate candidate = fromCandidate;
@@ -333,7 +361,8 @@ int32_t Follow(const Question& q, int32_t k, int32_t from, const Candidate& from
     }
     if (MayBeat(q, 2 * k + 1, candidate))
         pick = Follow(q, 2 * k + 1, pick, candidate);
-    Remember(scan, k, from, pick);
+    if (remembers)
+        Remember(scan, k, from, pick);
     return pick;
 }
 
@@ -371,15 +400,19 @@ Result FoldRange(const PriorityScan* scan, int32_t from, int32_t to, Result none
         return left;
     const int32_t firstLeaf = from >> kLeafShift;
     const int32_t lastLeaf = (to - 1) >> kLeafShift;
-    const int32_t firstEnd = firstLeaf == lastLeaf ? to : (firstLeaf + 1) << kLeafShift;
-    for (int32_t i = from; i < firstEnd; ++i)
-        left = join(left, entry(i));
-    if (firstLeaf == lastLeaf)
+    if (firstLeaf == lastLeaf) {
+        for (int32_t i = from; i < to; ++i)
+            left = join(left, entry(i));
         return left;
+    }
+    // A first leaf the range holds whole is read from its node.
+    const int32_t firstWhole = (from & (kLeafEntries - 1)) ? firstLeaf + 1 : firstLeaf;
+    for (int32_t i = from; i < firstWhole << kLeafShift; ++i)
+        left = join(left, entry(i));
     Result right = none;
     for (int32_t i = lastLeaf << kLeafShift; i < to; ++i)
         right = join(right, entry(i));
-    for (int32_t l = scan->leaves + firstLeaf + 1, r = scan->leaves + lastLeaf; l < r; l /= 2, r /= 2) {
+    for (int32_t l = scan->leaves + firstWhole, r = scan->leaves + lastLeaf; l < r; l /= 2, r /= 2) {
         if (l & 1)
             left = join(left, node(l++));
         if (r & 1)
@@ -605,8 +638,8 @@ int32_t FirstNumber(const Question& q, int32_t from)
 bool PriorityScan_Make(PriorityScan* scan, const PriorityEntries& entries)
 {
     PriorityScan_Drop(scan);
-    int32_t leaves = kFewestLeaves;
-    while ((int64_t(leaves) << kLeafShift) < entries.count)
+    int32_t leaves = 1;
+    while ((int64_t(leaves) << kLeafShift) < entries.room)
         leaves *= 2;
     if (!Allocate(&scan->nodes, 2 * int64_t(leaves))) {
         Error_Print("Unable to order ds_priority of %d entries", entries.count);
@@ -627,12 +660,10 @@ void PriorityScan_Drop(PriorityScan* scan)
     MemoryManager_Free(scan->wholes);
     MemoryManager_Free(scan->answers);
     MemoryManager_Free(scan->nodeChanged);
-    MemoryManager_Free(scan->entryChanged);
     scan->nodes = nullptr;
     scan->wholes = nullptr;
     scan->answers = nullptr;
     scan->nodeChanged = nullptr;
-    scan->entryChanged = nullptr;
     scan->leaves = 0;
 }
 
@@ -654,11 +685,12 @@ void PriorityScan_Update(PriorityScan* scan, const PriorityEntries& entries, int
         }
     }
     // Answers found before now, of the nodes above the entry and of the
-    // entry as a candidate, no longer hold.
+    // entries of its leaf as candidates, no longer hold.
     if (!scan->answers)
         return;
-    const uint64_t now = ++scan->generation;
-    scan->entryChanged[entry] = now;
+    if (scan->generation == UINT32_MAX)
+        StartStampsAgain(scan);
+    const uint32_t now = ++scan->generation;
     for (int32_t k = scan->leaves + leaf; k >= 1; k /= 2)
         scan->nodeChanged[k] = now;
 }

@@ -13,8 +13,8 @@
 //
 // The candidate the scan leaves after a node's entries depends only on those
 // entries and on the candidate it came with: such answers are remembered by
-// node and candidate, and forgotten when an entry below the node or the
-// candidate's own priority changes. A node's right half meets only what its
+// node and candidate, and forgotten when an entry below the node or one of
+// the candidate's leaf changes. A node's right half meets only what its
 // left half leaves, and within the precision of its least key that is a few
 // entries, so near ties met at any offset are answered again from memory.
 #pragma once
@@ -31,6 +31,8 @@ struct PriorityEntries {
     // Each number's real; NaN for a priority that is no number.
     const double* numbers;
     int32_t count;
+    // The entries the trees are made for, at least the count.
+    int32_t room;
     // Entries looked at one by one, and entries a tree was made over.
     int64_t* scanned;
     int64_t* made;
@@ -57,16 +59,16 @@ struct PriorityScan {
     PriorityScanNode* nodes = nullptr;  // null while not made
     // The keys against int64s, made while int64s are among the numbers.
     PriorityWholeNode* wholes = nullptr;
-    // Leaf i is node leaves + i and covers the entries 8i to 8i + 7.
+    // Leaf i is node leaves + i and covers the entries 16i to 16i + 15.
     int32_t leaves = 0;
     bool high = false;
-    // Remembered answers of the internal nodes, made on the first question
-    // the least key cannot answer; an answer holds while it was found after
-    // the last change of its node and of its candidate.
+    // Remembered answers of the internal nodes above the leaves' parents,
+    // made on the first question the least key cannot answer; an answer
+    // holds while it was found after the last change of its node and of its
+    // candidate's leaf.
     PriorityMemoSlot* answers = nullptr;
-    uint64_t* nodeChanged = nullptr;
-    uint64_t* entryChanged = nullptr;
-    uint64_t generation = 1;
+    uint32_t* nodeChanged = nullptr;
+    uint32_t generation = 1;
     double memoPrecision = 0;
     // Questions in a row that the least key alone could not answer.
     int32_t nearTies = 0;

@@ -1,8 +1,9 @@
 // Pointer words in ds texts, written byte by byte here rather than by the
 // writer, and read by a process that has made element references of its
-// own: a word from a text never names an element or a cell of this run,
-// whichever reader reads it and however the text was edited. A game's
-// array that such a reference names never changes.
+// own: a word from a text comes back as the pointer value it was and never
+// names an element or a cell of this run, whichever reader reads it and
+// however the text was edited. A game's array that such a reference names
+// never changes.
 #include <string>
 #include <vector>
 
@@ -102,13 +103,12 @@ protected:
 constexpr const char* kKinds[] = {"list", "map", "grid", "stack", "queue", "priority"};
 
 // q's word in a text of every kind, and in a list text the writer made of a
-// pointer value and then edited to hold it: what the reader gives is no
-// array to array_set, and b keeps its element.
+// pointer value and then edited to hold it: the reader gives the word back,
+// which is no array to array_set, and b keeps its element.
 TEST_F(PointerWordTextTest, AnElementReferencesWordInATextNamesNothing)
 {
     ASSERT_EQ(q.Kind(), VALUE_PTR);
     const auto word = uint64_t(q.v.v64);
-    ASSERT_TRUE(PointerValue_MayName(word));
     ASSERT_EQ(ShowB(), "10 [20] 30 ");
 
     std::vector<std::pair<std::string, std::string>> texts;
@@ -126,7 +126,8 @@ TEST_F(PointerWordTextTest, AnElementReferencesWordInATextNamesNothing)
 
     for (const auto& [kind, text] : texts) {
         const Val v = ReadBack(kind.c_str(), text);
-        EXPECT_EQ(v.Kind(), VALUE_UNDEFINED) << kind << " " << text;
+        ASSERT_EQ(v.Kind(), VALUE_PTR) << kind << " " << text;
+        EXPECT_EQ(uint64_t(v.v.v64), word) << kind << " " << text;
         errors.Clear();
         Call("array_set", {v, Real(0), Real(777)});
         EXPECT_EQ(errors.Last(), "array_set :: argument 0 is not an array") << kind << " " << text;
@@ -139,29 +140,24 @@ TEST_F(PointerWordTextTest, AnElementReferencesWordInATextNamesNothing)
 
 // A cell passed by reference is named by its address with the reference
 // tag while the call lives: that word in a text names nothing either, nor
-// does any word with the tag. Any other word stays the plain word it was: a
-// texture's page number, -1 for no texture, an address.
-TEST_F(PointerWordTextTest, OnlyWordsThatCouldNameACellAreDropped)
+// does any other word with the tag, while every word stays the plain word it
+// was: a texture's page number, -1 for no texture, an address.
+TEST_F(PointerWordTextTest, EveryWordComesBackAsItselfAndNamesNothing)
 {
     RValue* inner = &b.v.arr->items[1];
     const CellReference passed(inner);
     ASSERT_EQ(PointerValue_Cell(&passed.Value()), inner);
     const auto passedWord = uint64_t(passed.Value().v64);
-    for (const uint64_t word : {passedWord, POINTER_REFERENCE_TAG, POINTER_REFERENCE_TAG | 5}) {
-        for (const char* kind : kKinds) {
-            const Val v = ReadBack(kind, TextHolding(kind, word));
-            EXPECT_EQ(v.Kind(), VALUE_UNDEFINED) << kind << " " << word;
-            Call("array_set", {v, Real(0), Real(777)});
-            EXPECT_EQ(ShowB(), "10 [20] 30 ") << kind << " " << word;
-        }
-    }
-    for (const uint64_t word : {uint64_t(0), uint64_t(3), uint64_t(4), uint64_t(5), uint64_t(6), uint64_t(4096),
-                                ~uint64_t(0), uint64_t(1) << 63 | 3}) {
+    for (const uint64_t word :
+         {passedWord, POINTER_REFERENCE_TAG, POINTER_REFERENCE_TAG | 5, uint64_t(0), uint64_t(3), uint64_t(4),
+          uint64_t(5), uint64_t(6), uint64_t(4096), ~uint64_t(0), uint64_t(1) << 63 | 3}) {
         for (const char* kind : kKinds) {
             const Val v = ReadBack(kind, TextHolding(kind, word));
             ASSERT_EQ(v.Kind(), VALUE_PTR) << kind << " " << word;
             EXPECT_EQ(uint64_t(v.v.v64), word) << kind;
             EXPECT_EQ(PointerValue_Cell(&v.v), nullptr) << kind << " " << word;
+            Call("array_set", {v, Real(0), Real(777)});
+            EXPECT_EQ(ShowB(), "10 [20] 30 ") << kind << " " << word;
         }
     }
 }

@@ -238,7 +238,7 @@ void StoreMember(VXObjectBase* object, const char* name, const RValue* value, ui
     RValue_CopyIntoObject(&copy, value);
     RValue_Free(cell);
     *cell = copy;
-    cell->flags = flags;
+    RValue_SetMemberFlags(cell, flags);
 }
 
 // Deletes an element of an "Array" or "Arguments" object; false out of range.
@@ -388,7 +388,7 @@ void JS_PutProperty(VXObjectBase* obj, RValue* value, const char* name, bool thr
             return;
         }
         RValue data = *value;
-        data.flags = kDataFlags;
+        RValue_SetMemberFlags(&data, kDataFlags);
         if (define)
             define(obj, name, &data, throwOnFail);
         return;
@@ -396,7 +396,7 @@ void JS_PutProperty(VXObjectBase* obj, RValue* value, const char* name, bool thr
     if (obj->className && strcmp(obj->className, "Arguments") == 0 && JS_Arguments_Put(obj, name, value))
         return;
     RValue data = *value;
-    data.flags = own.flags;
+    RValue_SetMemberFlags(&data, own.flags);
     if (define)
         define(obj, name, &data, throwOnFail);
 }

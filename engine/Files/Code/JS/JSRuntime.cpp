@@ -309,7 +309,7 @@ void F_NewObject(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue*
         const char* name = RValue_Text(&args[i]);
         RValue* slot = object->GetSlot(Variable_FindOrAllocSlot(object, name ? name : ""));
         RValue_Assign(slot, &args[i + 1]);
-        slot->flags = FLAG_ENUMERABLE | FLAG_CONFIGURABLE | FLAG_WRITABLE;
+        RValue_SetMemberFlags(slot, FLAG_ENUMERABLE | FLAG_CONFIGURABLE | FLAG_WRITABLE);
     }
 }
 

@@ -76,12 +76,26 @@ TEST_F(MachineTest, RecursiveScriptCalls)
     EXPECT_EQ(result.v.real, 6765);
 }
 
+// The stack grows many times over in the fast loop, the debug loop and the
+// fast loop without its inline forms, every frame still in its place.
 TEST_F(MachineTest, DeepRecursionGrowsTheStack)
 {
     VMTest_SetScripts({VMTest_MakeCode(kFib, 1), VMTest_MakeCode(kCountDown, 1)});
-    Val result;
-    Run("push.d 5000\nconv.d.v\ncall 100001 1\nret.v", &result.v);
-    EXPECT_EQ(result.v.real, 5000);
+    const struct {
+        int depth;
+        bool debug;
+        bool fastPaths;
+    } runs[] = {{10000, false, true}, {10000, true, true}, {10000, false, false}};
+    for (const auto& run : runs) {
+        g_VMDebugLoop = run.debug;
+        g_VMFastPaths = run.fastPaths;
+        Val result;
+        Run("push.d " + std::to_string(run.depth) + "\nconv.d.v\ncall 100001 1\nret.v", &result.v);
+        g_VMDebugLoop = false;
+        g_VMFastPaths = true;
+        EXPECT_EQ(result.v.real, run.depth)
+            << run.depth << (run.debug ? " debug" : "") << (run.fastPaths ? "" : " generic");
+    }
 }
 
 TEST_F(MachineTest, ReturnsAndArguments)

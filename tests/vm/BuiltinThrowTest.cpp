@@ -1,0 +1,208 @@
+// Game code that a builtin runs and that throws to a try block of the code
+// that called the builtin: the toString that an array's text runs for each
+// struct, and the comparator of array_sort. The builtin runs no more game
+// code once the throw is made, the catch gets the thrown value, and the
+// fast loop, the debug loop and the fast loop without its inline forms
+// agree; a hundred such throws leave the heap where it was.
+#include <memory>
+#include <string>
+
+#include "Files/Code/JS/JSObject.h"
+#include "Files/Code/Value/Method.h"
+#include "Platform/MemoryManager.h"
+#include "tests/vm/VMTestSupport.h"
+
+namespace builtin_throw_test {
+
+enum class Loop { Fast, Debug, Generic };
+constexpr Loop kLoops[] = {Loop::Fast, Loop::Debug, Loop::Generic};
+
+// The members the thrower uses, by id: n and the count it throws.
+constexpr int32_t kN = 100060;
+
+int32_t g_Counted = 0;
+
+// () -> the number of counted calls so far, this one's included.
+void F_TestCount(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
+{
+    RValue_SetReal(&result, double(++g_Counted));
+}
+
+// s0: lead counted calls; self.n += 1 twice; self.c = a counted call; then
+// throw self.c from inside with (self).
+std::string Thrower(int lead)
+{
+    std::string text;
+    for (int i = 0; i < lead; ++i)
+        text += "call test_count 0\npopz.v\n";
+    return text + R"(
+    push.v -1 100060
+    push.d 1
+    add.d.v
+    pop.v.v -1 100060
+    push.v -1 100060
+    push.d 1
+    add.d.v
+    pop.v.v -1 100060
+    call test_count 0
+    pop.v.v -1 100061
+    pushi -1
+    pushenv end
+body:
+    push.v -1 100061
+    call @@throw@@ 1
+    popz.v
+end:
+    popenv body
+    push.s "not thrown"
+    conv.s.v
+    ret.v
+)";
+}
+
+// Runs %BODY% in a try block whose catch returns the thrown value.
+const char* kCatching = R"(
+    push.i -1
+    conv.i.v
+    push.i @catch
+    conv.i.v
+    call @@try_hook@@ 2
+    popz.v
+    %BODY%
+    call @@try_unhook@@ 0
+    popz.v
+    push.s "nothing caught"
+    conv.s.v
+    ret.v
+catch:
+    call @@finish_catch@@ 0
+    popz.v
+    call @@try_unhook@@ 0
+    popz.v
+    ret.v
+)";
+
+class BuiltinThrowTest : public VMTest {
+protected:
+    void SetUp() override
+    {
+        VMTest::SetUp();
+        int32_t id;
+        if (!Function_Find("test_count", &id))
+            Function_Add("test_count", F_TestCount, 0, false);
+    }
+
+    void TearDown() override
+    {
+        g_VMDebugLoop = false;
+        g_VMFastPaths = true;
+        VMTest::TearDown();
+    }
+
+    // The caller: body in a try block whose catch returns the thrown value.
+    static CCode* Catching(const char* body)
+    {
+        std::string text = kCatching;
+        text.replace(text.find("%BODY%"), 6, body);
+        return VMTest_MakeCode(text, 2);
+    }
+
+    // What the caller's catch got in a loop; the two arguments are the body's.
+    static Val Caught(CCode* caller, Loop loop, Val* arguments)
+    {
+        g_VMDebugLoop = loop == Loop::Debug;
+        g_VMFastPaths = loop != Loop::Generic;
+        g_Counted = 0;
+        Val result;
+        VMTest_Run(caller, &result.v, 2, &arguments->v);
+        g_VMDebugLoop = false;
+        g_VMFastPaths = true;
+        return result;
+    }
+
+    // A struct with n = 0 whose toString is the thrower.
+    static Val ThrowingStruct()
+    {
+        Val made;
+        JS_NewPlainObject(&made.v);
+        SetN(made.v.obj, 0);
+        const Val number = Real(100000);
+        Val method;
+        Method_Create(method.v, &number.v, nullptr);
+        JS_PutProperty(made.v.obj, &method.v, "toString", false);
+        return made;
+    }
+
+    static void SetN(VXObjectBase* object, double n)
+    {
+        const Val value = Real(n);
+        RValue_Copy(object->FindOrAllocMember(kN), &value.v);
+    }
+
+    static double N(VXObjectBase* object)
+    {
+        const RValue* n = object->FindMember(kN);
+        return n && RValue_Kind(n) == VALUE_REAL ? n->real : -1;
+    }
+};
+
+TEST_F(BuiltinThrowTest, TheTextOfAnArrayRunsNoToStringAfterOneThrows)
+{
+    const std::unique_ptr<CCode> caller(Catching("push.v -13 0\ncall string 1\npopz.v"));
+    for (const int lead : {0, 3}) {
+        VMTest_SetScripts({VMTest_MakeCode(Thrower(lead))});
+        for (const Loop loop : kLoops) {
+            const std::string where = "led by " + std::to_string(lead) + ", loop " + std::to_string(int(loop));
+            Val arguments[2] = {ArrayOf({ThrowingStruct(), ThrowingStruct(), ThrowingStruct()}), Val()};
+            const RefDynamicArrayOfRValue* structs = arguments[0].v.arr;
+            const auto once = [&] {
+                for (int32_t i = 0; i < 3; ++i)
+                    SetN(structs->items[i].obj, 0);
+                const Val caught = Caught(caller.get(), loop, arguments);
+                EXPECT_EQ(caught.Kind(), VALUE_REAL) << where;
+                EXPECT_EQ(caught.v.real, lead + 1) << where;
+                EXPECT_EQ(g_Counted, lead + 1) << where;
+                EXPECT_EQ(N(structs->items[0].obj), 2) << where;
+                EXPECT_EQ(N(structs->items[1].obj), 0) << where;
+                EXPECT_EQ(N(structs->items[2].obj), 0) << where;
+            };
+            once();
+            const int64_t before = MemoryManager_DumpUsage(nullptr, nullptr, true);
+            for (int i = 0; i < 100; ++i)
+                once();
+            EXPECT_LT(MemoryManager_DumpUsage(nullptr, nullptr, true) - before, 1000) << where;
+        }
+    }
+}
+
+TEST_F(BuiltinThrowTest, ASortStopsAtTheThrowOfItsComparator)
+{
+    const std::unique_ptr<CCode> caller(Catching("push.v -13 1\npush.v -13 0\ncall array_sort 2\npopz.v"));
+    VMTest_SetScripts({VMTest_MakeCode(Thrower(3))});
+    const Val number = Real(100000);
+    Val comparator;
+    Method_Create(comparator.v, &number.v, nullptr);
+    for (const Loop loop : kLoops) {
+        const std::string where = "loop " + std::to_string(int(loop));
+        Val arguments[2] = {ArrayOf({Real(3), Real(1), Real(2)}), comparator};
+        const RefDynamicArrayOfRValue* sorted = arguments[0].v.arr;
+        const auto once = [&] {
+            SetN(VMTest_Self(), 0);
+            const Val caught = Caught(caller.get(), loop, arguments);
+            EXPECT_EQ(caught.Kind(), VALUE_REAL) << where << ": " << VMTest_MessageOf(&caught.v);
+            EXPECT_EQ(caught.v.real, 4) << where;
+            EXPECT_EQ(g_Counted, 4) << where;
+            EXPECT_EQ(N(VMTest_Self()), 2) << where;
+            EXPECT_EQ(sorted->items[0].real, 3) << where;
+            EXPECT_EQ(sorted->items[1].real, 1) << where;
+            EXPECT_EQ(sorted->items[2].real, 2) << where;
+        };
+        once();
+        const int64_t before = MemoryManager_DumpUsage(nullptr, nullptr, true);
+        for (int i = 0; i < 100; ++i)
+            once();
+        EXPECT_LT(MemoryManager_DumpUsage(nullptr, nullptr, true) - before, 1000) << where;
+    }
+}
+
+}  // namespace builtin_throw_test

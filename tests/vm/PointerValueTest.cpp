@@ -246,9 +246,11 @@ TEST_F(PointerValueTest, AReferenceWritesThroughWhereverTheGameKeepsIt)
          "push.d 1\nconv.d.v\npop.v.v -1 100051\npush.v -13 0\npop.v.v -1 100051", "push.v -1 100051"},
         {"a member of a struct", "call @@NewObject@@ 0\npop.v.v -7 1\npush.v -13 0\npushl 1\npop.v.v -9 100052",
          "pushl 1\npush.v -9 100052"},
+        // By a name exceptions give their structs, so that the program names
+        // no variable of its own.
         {"a member of a struct made with it",
-         "push.v -13 0\npush.s \"k\"\nconv.s.v\ncall @@NewObject@@ 2\npop.v.v -7 1",
-         "push.s \"k\"\nconv.s.v\npushl 1\npush.v -10 0"},
+         "push.v -13 0\npush.s \"message\"\nconv.s.v\ncall @@NewObject@@ 2\npop.v.v -7 1",
+         "push.s \"message\"\nconv.s.v\npushl 1\npush.v -10 0"},
         {"an array made with it", "push.v -13 0\ncall @@NewLXLArray@@ 1\npop.v.v -7 1",
          "push.d 0\nconv.d.v\npushl 1\ncall array_get 2"},
         {"an element stored into", "push.v -13 0\npush.i 0\npop.v.v -7 1 idx", "push.i 0\npush.v -7 1 idx"},

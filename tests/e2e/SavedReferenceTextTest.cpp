@@ -178,8 +178,7 @@ TEST(SavedReferenceText, AReferencesTextFromAnEarlierRunNamesNothingInTheNext)
     // The first run's text, which the second run's own reference prints too.
     const size_t text = saved.output.find("4000000000000003");
     ASSERT_NE(text, std::string::npos) << saved.output;
-    const char* const expected[] = {"4000000000000003", "array_set :: argument 0 is not an array",
-                                    "[ 10,[ 20 ],30 ]"};
+    const char* const expected[] = {"4000000000000003", "array_set :: argument 0 is not an array", "[ 10,[ 20 ],30 ]"};
     size_t at = 0;
     for (const char* line : expected) {
         const size_t found = read.output.find(line, at);

@@ -55,7 +55,8 @@ TEST_F(RunOffEndTest, WhatTheCodeHeldGoesAsItsFrameGoes)
         {"a string", Str(std::string(40, 's').c_str())},
         {"an array", ArrayOf({Real(1)})},
     };
-    for (const auto& [name, value] : held) {
+    for (const auto& entry : held) {
+        const Val& value = entry.value;
         RValue_Copy(VMTest_Self()->FindOrAllocMember(kHeld), &value.v);
         const auto count = [&] { return value.Kind() == VALUE_STRING ? value.v.str->refCount : value.v.arr->refCount; };
         const int32_t before = count();
@@ -63,7 +64,7 @@ TEST_F(RunOffEndTest, WhatTheCodeHeldGoesAsItsFrameGoes)
             g_VMDebugLoop = loop == Loop::Debug;
             g_VMFastPaths = loop != Loop::Generic;
             for (CCode* code : {caller.get(), own.get()}) {
-                const std::string where = std::string(name) + (code == own.get() ? ", the run's own code" : "") +
+                const std::string where = std::string(entry.name) + (code == own.get() ? ", the run's own code" : "") +
                     ", loop " + std::to_string(int(loop));
                 for (int i = 0; i < 1000; ++i) {
                     Val result;

@@ -272,7 +272,8 @@ TEST_F(PointerWordTextTest, AMapKeyedByPointerValuesKeepsEveryKeyThroughItsText)
 // A game's own references, r to a = [1, 2, 3] and q to b, and what a game
 // makes of them through a list's text: the int64 of the word, read back and
 // made a pointer; the pointer of the word, read back; the reference itself,
-// read back. None writes into a or b; q itself still writes into b.
+// read back. None writes into a or b; q itself still writes into b, and r
+// kept in a list writes into a.
 TEST_F(PointerWordTextTest, NoReferenceComesBackFromATextToNameItsElement)
 {
     const Val a = ArrayOf({Real(1), Real(2), Real(3)});
@@ -304,6 +305,13 @@ TEST_F(PointerWordTextTest, NoReferenceComesBackFromATextToNameItsElement)
     }
     Call("array_set", {q, Real(0), Real(700)});
     EXPECT_EQ(ShowB(), "10 [700] 30 ");
+    // Kept in a list, rather than written to text, r stays a reference.
+    const Val list = Real(NewList());
+    Call("ds_list_add", {list, r});
+    Call("array_set", {Call("ds_list_find_value", {list, Real(0)}), Real(0), Real(702)});
+    const RValue* first = &a.v.arr->items[0];
+    ASSERT_EQ(RValue_Kind(first), VALUE_ARRAY);
+    EXPECT_EQ(Array_GetItemPtr(first->arr, 0)->real, 702);
 }
 
 }  // namespace pointer_word_text_test

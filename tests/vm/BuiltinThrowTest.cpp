@@ -60,28 +60,6 @@ end:
 )";
 }
 
-// Runs %BODY% in a try block whose catch returns the thrown value.
-const char* kCatching = R"(
-    push.i -1
-    conv.i.v
-    push.i @catch
-    conv.i.v
-    call @@try_hook@@ 2
-    popz.v
-    %BODY%
-    call @@try_unhook@@ 0
-    popz.v
-    push.s "nothing caught"
-    conv.s.v
-    ret.v
-catch:
-    call @@finish_catch@@ 0
-    popz.v
-    call @@try_unhook@@ 0
-    popz.v
-    ret.v
-)";
-
 class BuiltinThrowTest : public VMTest {
 protected:
     void SetUp() override
@@ -100,12 +78,7 @@ protected:
     }
 
     // The caller: body in a try block whose catch returns the thrown value.
-    static CCode* Catching(const char* body)
-    {
-        std::string text = kCatching;
-        text.replace(text.find("%BODY%"), 6, body);
-        return VMTest_MakeCode(text, 2);
-    }
+    static CCode* Catching(const char* body) { return VMTest_MakeCode(VMTest_InTry(body), 2); }
 
     // What the caller's catch got in a loop; the two arguments are the body's.
     static Val Caught(CCode* caller, Loop loop, Val* arguments)

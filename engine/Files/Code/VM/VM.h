@@ -187,13 +187,15 @@ extern bool g_VMIgnoreBadReferences;
 // Thrown natively out of a run whose code threw to a handler of an outer
 // run: the native code between, a builtin that ran the code, goes at once
 // and runs no more game code, and the outer run's loop resumes at the
-// handler with the thrown value.
+// handler with the thrown value. An event's dispatch ends with its code,
+// and the engine's work around the event goes on.
 struct VMThrowToOuterRun { };
 
 // Runs the bytecode of a code object. result receives the value left on top;
 // locals null makes a new locals object. The argument area is copied back
 // into args afterwards unless the run ended by an exception. A throw whose
-// handler is in an outer run leaves by VMThrowToOuterRun.
+// handler is in an outer run leaves by VMThrowToOuterRun, and so does every
+// run asked for until that handler takes it, without running.
 void VM_Exec(CCode* code, VXObjectBase* self, VXObjectBase* other, RValue* result, VXObjectBase* locals, int32_t argc,
              RValue* args);
 

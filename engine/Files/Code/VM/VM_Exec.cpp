@@ -503,9 +503,12 @@ void Exec(CCode* code, VXObjectBase* self, VXObjectBase* other, RValue* result, 
 void VM_Exec(CCode* code, VXObjectBase* self, VXObjectBase* other, RValue* result, VXObjectBase* locals, int32_t argc,
              RValue* args)
 {
-    Exec(code, self, other, result, locals, argc, args);
-    // The handler the run's throw chose is an outer run's: unwinding lasts
-    // until that run's loop resumes there.
-    if (g_ExceptionUnwinding && g_VMResume.state)
+    // While a throw passes to an outer run's handler no game code starts,
+    // and a run whose own throw chose such a handler passes it on: unwinding
+    // lasts until that run's loop resumes there.
+    const auto passing = [] { return g_ExceptionUnwinding && g_VMResume.state; };
+    if (!passing())
+        Exec(code, self, other, result, locals, argc, args);
+    if (passing())
         throw VMThrowToOuterRun{};
 }

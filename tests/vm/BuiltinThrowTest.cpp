@@ -1,9 +1,10 @@
 // Game code that a builtin runs and that throws to a try block of the code
 // that called the builtin: the toString that an array's text runs for each
-// struct, and the comparator of array_sort. The builtin runs no more game
-// code once the throw is made, the catch gets the thrown value, and the
-// fast loop, the debug loop and the fast loop without its inline forms
-// agree; a hundred such throws leave the heap where it was.
+// struct, the comparator of array_sort and the constructor that new runs.
+// The builtin runs no more game code once the throw is made, the catch gets
+// the thrown value, and the fast loop, the debug loop and the fast loop
+// without its inline forms agree; a hundred such throws leave the heap and
+// the counts of the values passed where they were.
 #include <memory>
 #include <string>
 
@@ -175,6 +176,67 @@ TEST_F(BuiltinThrowTest, ASortStopsAtTheThrowOfItsComparator)
         for (int i = 0; i < 100; ++i)
             once();
         EXPECT_LT(MemoryManager_DumpUsage(nullptr, nullptr, true) - before, 1000) << where;
+    }
+}
+
+// A comparator declaring three arguments, given two: argument 0 = "x" + "y"
+// (a string made at run time), then throw 1.
+const char* kReplacesItsArgumentAndThrows = R"(
+    push.s "x"
+    conv.s.v
+    push.s "y"
+    conv.s.v
+    add.v.v
+    pop.v.v -13 0
+    push.d 1
+    conv.d.v
+    call @@throw@@ 1
+    popz.v
+    push.d 0
+    conv.d.v
+    ret.v
+)";
+
+TEST_F(BuiltinThrowTest, AComparatorGivenFewerArgumentsThanItDeclaresReplacesOneAndThrows)
+{
+    VMTest_SetScripts({VMTest_MakeCode(kReplacesItsArgumentAndThrows, 3)});
+    const std::unique_ptr<CCode> caller(Catching("push.v -13 1\npush.v -13 0\ncall array_sort 2\npopz.v"));
+    const Val number = Real(100000);
+    Val comparator;
+    Method_Create(comparator.v, &number.v, nullptr);
+    comparator.v.obj->AddReal("length", 3.0, 0);
+    const Val a = Str(std::string(40, 'a').c_str());
+    const Val b = Str(std::string(40, 'b').c_str());
+    for (const Loop loop : kLoops) {
+        const std::string where = "loop " + std::to_string(int(loop));
+        Val arguments[2] = {ArrayOf({a, b}), comparator};
+        const int32_t before = a.v.str->refCount;
+        for (int i = 0; i < 10; ++i) {
+            const Val caught = Caught(caller.get(), loop, arguments);
+            EXPECT_EQ(caught.v.real, 1) << where << ": " << VMTest_MessageOf(&caught.v);
+        }
+        EXPECT_EQ(a.v.str->refCount, before) << where;
+        EXPECT_EQ(b.v.str->refCount, before) << where;
+    }
+}
+
+// What new holds for the call goes on the throw; the address checker sees
+// what stays.
+TEST_F(BuiltinThrowTest, NewOfAConstructorThatThrowsKeepsNothing)
+{
+    VMTest_SetScripts({VMTest_MakeCode("push.d 1\nconv.d.v\ncall @@throw@@ 1\npopz.v\nexit\n", 10)});
+    std::string body;
+    for (int i = 0; i < 10; ++i)
+        body += "push.d " + std::to_string(i) + "\nconv.d.v\n";
+    const std::unique_ptr<CCode> caller(Catching((body + "push.v -13 0\ncall @@NewLXLObject@@ 11\npopz.v").c_str()));
+    const Val number = Real(100000);
+    Val constructor;
+    Method_Create(constructor.v, &number.v, nullptr);
+    constructor.v.obj->flags |= OBJECT_FLAG_CONSTRUCTOR;
+    for (const Loop loop : kLoops) {
+        Val arguments[2] = {constructor, Val()};
+        const Val caught = Caught(caller.get(), loop, arguments);
+        EXPECT_EQ(caught.v.real, 1) << "loop " << int(loop) << ": " << VMTest_MessageOf(&caught.v);
     }
 }
 

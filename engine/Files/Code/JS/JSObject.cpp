@@ -177,12 +177,20 @@ int CallScriptBody(CScriptRef* function, VXObjectBase* self, VXObjectBase* other
     if (RValue_Kind(&function->scope) == VALUE_OBJECT && function->scope.obj)
         locals->prev = function->scope.obj;
     const int32_t length = DeclaredLength(function);
+    // The caller's slots go in by bytes and come back so on every way out,
+    // a throw to an outer run's handler included: the run may have
+    // replaced what they held.
     struct Padded {
+        RValue* caller = nullptr;
         RValue* values = nullptr;
         int32_t from = 0;
         int32_t to = 0;
         ~Padded()
         {
+            if (!values)
+                return;
+            if (from > 0)
+                memcpy(caller, values, sizeof(RValue) * size_t(from));
             for (int32_t i = from; i < to; ++i)
                 RValue_Free(&values[i]);
             delete[] values;
@@ -195,6 +203,7 @@ int CallScriptBody(CScriptRef* function, VXObjectBase* self, VXObjectBase* other
         memcpy(padded.values, args, sizeof(RValue) * size_t(count));
         for (int32_t i = count; i < length; ++i)
             RValue_SetUndefined(&padded.values[i]);
+        padded.caller = args;
         padded.from = count;
         padded.to = length;
         passed = padded.values;
@@ -210,9 +219,6 @@ int CallScriptBody(CScriptRef* function, VXObjectBase* self, VXObjectBase* other
         }
     } release{locals, (code->codeFlags & keepFlags) != 0};
     VM_Exec(code, self, other, result, locals, passedCount, passed);
-    // The caller's slots went in and come back by bytes.
-    if (passed != args)
-        memcpy(args, passed, sizeof(RValue) * size_t(count));
     return CallResult();
 }
 

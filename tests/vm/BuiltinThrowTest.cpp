@@ -10,6 +10,8 @@
 
 #include "Files/Code/JS/JSObject.h"
 #include "Files/Code/Value/Method.h"
+#include "Files/Object/Event_Dispatch.h"
+#include "Files/Object/Object.h"
 #include "Platform/MemoryManager.h"
 #include "tests/vm/VMTestSupport.h"
 
@@ -27,6 +29,23 @@ int32_t g_Counted = 0;
 void F_TestCount(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
     RValue_SetReal(&result, double(++g_Counted));
+}
+
+CCode* g_EventCode = nullptr;
+CCode* g_LaterCode = nullptr;
+bool g_WentOn = false;
+
+// () -> undefined: runs g_EventCode as an event, then g_LaterCode as engine
+// work after an event may (a collection's dispose), and notes that it went on.
+void F_TestEventThenCode(RValue&, VXObjectBase* self, VXObjectBase* other, int, RValue*)
+{
+    const CEvent event{g_EventCode, 0};
+    Event_ExecuteCode(&event, self, other);
+    RValue dropped;
+    RValue_SetUndefined(&dropped);
+    VM_Exec(g_LaterCode, self, other, &dropped, nullptr, 0, nullptr);
+    RValue_Free(&dropped);
+    g_WentOn = true;
 }
 
 // s0: lead counted calls; self.n += 1 twice; self.c = a counted call; then
@@ -69,6 +88,8 @@ protected:
         int32_t id;
         if (!Function_Find("test_count", &id))
             Function_Add("test_count", F_TestCount, 0, false);
+        if (!Function_Find("test_event_then_code", &id))
+            Function_Add("test_event_then_code", F_TestEventThenCode, 0, false);
     }
 
     void TearDown() override
@@ -176,6 +197,25 @@ TEST_F(BuiltinThrowTest, ASortStopsAtTheThrowOfItsComparator)
         for (int i = 0; i < 100; ++i)
             once();
         EXPECT_LT(MemoryManager_DumpUsage(nullptr, nullptr, true) - before, 1000) << where;
+    }
+}
+
+// An event's throw passes to the caller's catch through the engine's work
+// around the event, which goes on and runs no game code meanwhile.
+TEST_F(BuiltinThrowTest, AnEventsThrowLeavesTheEngineWorkAfterTheEventToGoOn)
+{
+    const std::unique_ptr<CCode> event(VMTest_MakeCode("push.d 5\nconv.d.v\ncall @@throw@@ 1\npopz.v\nexit"));
+    const std::unique_ptr<CCode> later(VMTest_MakeCode("call test_count 0\npopz.v\nexit"));
+    g_EventCode = event.get();
+    g_LaterCode = later.get();
+    const std::unique_ptr<CCode> caller(Catching("call test_event_then_code 0\npopz.v"));
+    for (const Loop loop : kLoops) {
+        g_WentOn = false;
+        Val arguments[2];
+        const Val caught = Caught(caller.get(), loop, arguments);
+        EXPECT_EQ(caught.v.real, 5) << int(loop) << ": " << VMTest_MessageOf(&caught.v);
+        EXPECT_EQ(g_Counted, 0) << int(loop);
+        EXPECT_TRUE(g_WentOn) << int(loop);
     }
 }
 

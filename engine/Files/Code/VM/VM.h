@@ -194,8 +194,8 @@ struct VMThrowToOuterRun { };
 // Runs the bytecode of a code object. result receives the value left on top;
 // locals null makes a new locals object. The argument area is copied back
 // into args afterwards unless the run ended by an exception. A throw whose
-// handler is in an outer run leaves by VMThrowToOuterRun, and so does every
-// run asked for until that handler takes it, without running.
+// handler is in an outer run leaves by VMThrowToOuterRun; a run asked for
+// until that handler takes it does not start and leaves result as it was.
 void VM_Exec(CCode* code, VXObjectBase* self, VXObjectBase* other, RValue* result, VXObjectBase* locals, int32_t argc,
              RValue* args);
 

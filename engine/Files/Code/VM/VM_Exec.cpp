@@ -503,12 +503,15 @@ void Exec(CCode* code, VXObjectBase* self, VXObjectBase* other, RValue* result, 
 void VM_Exec(CCode* code, VXObjectBase* self, VXObjectBase* other, RValue* result, VXObjectBase* locals, int32_t argc,
              RValue* args)
 {
-    // While a throw passes to an outer run's handler no game code starts,
-    // and a run whose own throw chose such a handler passes it on: unwinding
-    // lasts until that run's loop resumes there.
+    // While a throw passes to an outer run's handler no game code starts: the
+    // engine work that let it pass goes on (a collection, an instance's
+    // events). A run that ends with such a throw, its own or one passing
+    // through it, passes it on: unwinding lasts until that handler's run
+    // resumes there.
     const auto passing = [] { return g_ExceptionUnwinding && g_VMResume.state; };
-    if (!passing())
-        Exec(code, self, other, result, locals, argc, args);
+    if (passing())
+        return;
+    Exec(code, self, other, result, locals, argc, args);
     if (passing())
         throw VMThrowToOuterRun{};
 }

@@ -1,6 +1,7 @@
 // Game code that a builtin runs and that throws to a try block of the code
 // that called the builtin: the toString that an array's text runs for each
-// struct, the comparator of array_sort and the constructor that new runs.
+// struct, the comparator of array_sort, the constructor that new runs and
+// the getter and setter a member access by key runs.
 // The builtin runs no more game code once the throw is made, the catch gets
 // the thrown value, and the fast loop, the debug loop and the fast loop
 // without its inline forms agree; a hundred such throws leave the heap and
@@ -257,6 +258,40 @@ TEST_F(BuiltinThrowTest, AComparatorGivenFewerArgumentsThanItDeclaresReplacesOne
         }
         EXPECT_EQ(a.v.str->refCount, before) << where;
         EXPECT_EQ(b.v.str->refCount, before) << where;
+    }
+}
+
+// An accessor's getter and setter that throw to the catch of the code that
+// reads and writes the member by a key: the key's text goes with the throw.
+TEST_F(BuiltinThrowTest, AnAccessorThatThrowsLeavesNothingOfTheKey)
+{
+    VMTest_SetScripts({VMTest_MakeCode("push.d 1\nconv.d.v\ncall @@throw@@ 1\npopz.v\nexit\n", 1)});
+    const Val number = Real(100000);
+    Val method;
+    Method_Create(method.v, &number.v, nullptr);
+    const Val accessor = Call("@@NewProperty@@", {method, method});
+    Val object;
+    JS_NewPlainObject(&object.v);
+    object.v.obj->AddRValue("12", &accessor.v, FLAG_ENUMERABLE | FLAG_CONFIGURABLE | FLAG_WRITABLE);
+    const char* const reads[] = {
+        "push.d 12\nconv.d.v\npush.v -13 0\npush.v -10 0\npopz.v",
+        "push.d 7\nconv.d.v\npush.d 12\nconv.d.v\npush.v -13 0\npop.v.v -10 0",
+    };
+    for (const char* read : reads) {
+        const std::unique_ptr<CCode> caller(Catching(read));
+        for (const Loop loop : kLoops) {
+            const std::string where = std::string(read) + ", loop " + std::to_string(int(loop));
+            Val arguments[2] = {object, Val()};
+            const auto once = [&] {
+                const Val caught = Caught(caller.get(), loop, arguments);
+                EXPECT_EQ(caught.v.real, 1) << where << ": " << VMTest_MessageOf(&caught.v);
+            };
+            once();
+            const int64_t before = MemoryManager_DumpUsage(nullptr, nullptr, true);
+            for (int i = 0; i < 100; ++i)
+                once();
+            EXPECT_LT(MemoryManager_DumpUsage(nullptr, nullptr, true) - before, 1000) << where;
+        }
     }
 }
 

@@ -140,13 +140,12 @@ std::string DepthMain(int n)
     return "push.d " + std::to_string(n) + "\nconv.d.v\ncall 100009 1\nret.v";
 }
 
-// In a coroutine of its own, so that each run grows a stack from a small
-// one, as each run of the interpreter does from its 32 KiB block: a call
-// from the chunk would find the stack the last run grew.
+// Called from the chunk, as the interpreter's runs call theirs: Lua keeps
+// the stack an earlier run grew, where each run of the interpreter starts
+// from its 32 KiB block.
 std::string DepthLua(int n)
 {
-    return "local function depth(n) if n < 1 then return 0 end return depth(n - 1) + 1 end "
-           "return coroutine.wrap(depth)(" +
+    return "local function depth(n) if n < 1 then return 0 end return depth(n - 1) + 1 end return depth(" +
         std::to_string(n) + ")";
 }
 

@@ -262,8 +262,9 @@ TEST_F(BuiltinThrowTest, AComparatorGivenFewerArgumentsThanItDeclaresReplacesOne
 }
 
 // An accessor's getter and setter that throw to the catch of the code that
-// reads and writes the member by a key: the key's text goes with the throw.
-TEST_F(BuiltinThrowTest, AnAccessorThatThrowsLeavesNothingOfTheKey)
+// reads and writes the member by a key made at run time: the key's count is
+// back where it was after every throw.
+TEST_F(BuiltinThrowTest, AnAccessorThatThrowsLeavesTheKeysCountAsItWas)
 {
     VMTest_SetScripts({VMTest_MakeCode("push.d 1\nconv.d.v\ncall @@throw@@ 1\npopz.v\nexit\n", 1)});
     const Val number = Real(100000);
@@ -272,25 +273,24 @@ TEST_F(BuiltinThrowTest, AnAccessorThatThrowsLeavesNothingOfTheKey)
     const Val accessor = Call("@@NewProperty@@", {method, method});
     Val object;
     JS_NewPlainObject(&object.v);
-    object.v.obj->AddRValue("12", &accessor.v, FLAG_ENUMERABLE | FLAG_CONFIGURABLE | FLAG_WRITABLE);
-    const char* const reads[] = {
-        "push.d 12\nconv.d.v\npush.v -13 0\npush.v -10 0\npopz.v",
-        "push.d 7\nconv.d.v\npush.d 12\nconv.d.v\npush.v -13 0\npop.v.v -10 0",
+    // Under a name exceptions give their structs, so that the program names
+    // no variable of its own.
+    object.v.obj->AddRValue("message", &accessor.v, FLAG_ENUMERABLE | FLAG_CONFIGURABLE | FLAG_WRITABLE);
+    const char* const accesses[] = {
+        "push.v -13 1\npush.v -13 0\npush.v -10 0\npopz.v",
+        "push.d 7\nconv.d.v\npush.v -13 1\npush.v -13 0\npop.v.v -10 0",
     };
-    for (const char* read : reads) {
-        const std::unique_ptr<CCode> caller(Catching(read));
+    for (const char* access : accesses) {
+        const std::unique_ptr<CCode> caller(Catching(access));
         for (const Loop loop : kLoops) {
-            const std::string where = std::string(read) + ", loop " + std::to_string(int(loop));
-            Val arguments[2] = {object, Val()};
-            const auto once = [&] {
+            const std::string where = std::string(access) + ", loop " + std::to_string(int(loop));
+            Val arguments[2] = {object, Str("message")};
+            const int32_t before = arguments[1].v.str->refCount;
+            for (int i = 0; i < 10; ++i) {
                 const Val caught = Caught(caller.get(), loop, arguments);
                 EXPECT_EQ(caught.v.real, 1) << where << ": " << VMTest_MessageOf(&caught.v);
-            };
-            once();
-            const int64_t before = MemoryManager_DumpUsage(nullptr, nullptr, true);
-            for (int i = 0; i < 100; ++i)
-                once();
-            EXPECT_LT(MemoryManager_DumpUsage(nullptr, nullptr, true) - before, 1000) << where;
+            }
+            EXPECT_EQ(arguments[1].v.str->refCount, before) << where;
         }
     }
 }

@@ -18,6 +18,7 @@
 #include "Files/Code/VM/VM.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/PointerValue.h"
+#include "Files/Code/Variable/Variable_Names.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/InstanceTarget.h"
 #include "Files/Variable/Variable_Target.h"
@@ -307,13 +308,15 @@ TEST_F(PointerValueTest, MemberAccessOnAPointerFindsNoInstanceWhereItsNumberDoes
     EXPECT_EQ(Describe(out), "real 42");
     for (const Loop loop : kLoops)
         EXPECT_EQ(Outcome(read, number, loop), "real 42") << "loop " << int(loop);
+    // Other tests of the program may have named the member's id by now.
+    const std::string member = std::string("Unable to get variable ") + Variable_GetName(0, kX) + " from object ";
     const struct {
         const char* name;
         Val p;
-        const char* message;
+        std::string message;
     } nothing[] = {
-        {"ptr(100001)", Call("ptr", {Real(100001)}), "Unable to get variable <unknown variable> from object 0x186a1\n"},
-        {"a null struct", Typed(VALUE_OBJECT, 0), "Unable to get variable <unknown variable> from object (nil)\n"},
+        {"ptr(100001)", Call("ptr", {Real(100001)}), member + "0x186a1\n"},
+        {"a null struct", Typed(VALUE_OBJECT, 0), member + "(nil)\n"},
     };
     for (const auto& source : nothing) {
         EXPECT_EQ(

@@ -2445,8 +2445,12 @@ bool Matches(const RValue& result, const Expected& expected)
 }
 
 // Whether the collection after each run counts in its time: it does for
-// programs that make garbage, as the collector's step ends a frame.
-enum class Collection { Untimed, Timed };
+// programs that make garbage, as the collector's step ends a frame. Stopped
+// keeps Lua's collector from running inside its timed runs, as the
+// interpreter's runs between its collections: a deep recursion makes no
+// garbage, but a step of Lua's collector during it walks the whole stack
+// and shrinks it for the next run to grow again.
+enum class Collection { Untimed, Timed, Stopped };
 
 // Runs the program once; whether it left the expected result.
 bool RunOnce(CCode* code, VXObjectBase* self, Expected expected)
@@ -2509,6 +2513,8 @@ void RunLua(benchmark::State& state, const char* source, double expected = NAN,
 {
     lua_State* lua = luaL_newstate();
     luaL_openlibs(lua);
+    if (collection == Collection::Stopped)
+        lua_gc(lua, LUA_GCSTOP);
     for (auto _ : state) {
         if (luaL_dostring(lua, source) != LUA_OK)
             state.SkipWithError(lua_tostring(lua, -1));
@@ -2550,7 +2556,7 @@ void BM_VM_Depth1e4(benchmark::State& state)
 
 void BM_Lua_Depth1e4(benchmark::State& state)
 {
-    RunLua(state, DepthLua(10000).c_str(), 10000.0);
+    RunLua(state, DepthLua(10000).c_str(), 10000.0, Collection::Stopped);
 }
 
 void BM_VM_Depth1e5(benchmark::State& state)
@@ -2560,7 +2566,7 @@ void BM_VM_Depth1e5(benchmark::State& state)
 
 void BM_Lua_Depth1e5(benchmark::State& state)
 {
-    RunLua(state, DepthLua(100000).c_str(), 100000.0);
+    RunLua(state, DepthLua(100000).c_str(), 100000.0, Collection::Stopped);
 }
 
 void BM_VM_StringBuild(benchmark::State& state)

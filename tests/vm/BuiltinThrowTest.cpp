@@ -315,4 +315,95 @@ TEST_F(BuiltinThrowTest, NewOfAConstructorThatThrowsKeepsNothing)
     }
 }
 
+
+// rec(n, s): n frames deep, each passing s on, then throws s.
+const char* kThrowsFromDeep = R"(
+    push.v -13 0
+    push.d 1
+    set.d.v 1
+    bf recurse
+    push.v -13 1
+    call @@throw@@ 1
+    popz.v
+    push.d 0
+    conv.d.v
+    ret.v
+recurse:
+    push.v -13 1
+    push.v -13 0
+    push.d 1
+    sub.d.v
+    call 100000 2
+    ret.v
+)";
+
+TEST_F(BuiltinThrowTest, AThrowFromAGrownStackReachesTheCatchOfAnOuterRun)
+{
+    VMTest_SetScripts({VMTest_MakeCode(kThrowsFromDeep, 2)});
+    const std::unique_ptr<CCode> inner(
+        VMTest_MakeCode("push.v -1 100061\npush.d 3000\nconv.d.v\ncall 100000 2\nret.v"));
+    const std::string which = std::to_string(VMTest_AddReentrant(inner.get()));
+    const std::unique_ptr<CCode> sameRun(Catching("push.v -1 100061\npush.d 3000\nconv.d.v\ncall 100000 2\npopz.v"));
+    const std::unique_ptr<CCode> outerRun(
+        Catching(("push.i " + which + "\nconv.i.v\ncall test_reenter 1\npopz.v").c_str()));
+    const Val text = Call("string_repeat", {Str("deep"), Real(3)});
+    RValue_Copy(VMTest_Self()->FindOrAllocMember(100061), &text.v);
+    for (CCode* caller : {sameRun.get(), outerRun.get()}) {
+        for (const Loop loop : kLoops) {
+            const std::string where = std::string(caller == sameRun.get() ? "same run" : "outer run") + ", loop " +
+                std::to_string(int(loop));
+            const auto once = [&] {
+                Val arguments[2];
+                const Val caught = Caught(caller, loop, arguments);
+                EXPECT_EQ(VMTest_MessageOf(&caught.v), "deepdeepdeep") << where;
+            };
+            // The engine keeps the last value thrown: the count is taken
+            // with the text kept so.
+            once();
+            const int32_t before = text.v.str->refCount;
+            once();
+            EXPECT_EQ(text.v.str->refCount, before) << where;
+        }
+    }
+    RValue_Free(VMTest_Self()->FindOrAllocMember(100061));
+}
+
+// The comparator of a sort makes the text of a struct whose toString throws:
+// the throw passes both builtins to the caller's catch, or stops at the
+// comparator's own catch, and the sort goes on.
+TEST_F(BuiltinThrowTest, AThrowPassesTwoBuiltinsOrStopsBetweenThem)
+{
+    VMTest_SetScripts({VMTest_MakeCode(Thrower(0)),
+                       VMTest_MakeCode("push.v -1 100062\ncall string 1\npopz.v\npush.d 0\nconv.d.v\nret.v", 2),
+                       VMTest_MakeCode(VMTest_InTry("push.v -1 100062\ncall string 1\npopz.v"), 2)});
+    const std::unique_ptr<CCode> caller(
+        Catching("push.v -13 1\npush.v -13 0\ncall array_sort 2\npopz.v\npush.s \"sorted\"\nconv.s.v\nret.v"));
+    for (const double script : {100001.0, 100002.0}) {
+        const Val number = Real(script);
+        Val comparator;
+        Method_Create(comparator.v, &number.v, nullptr);
+        for (const Loop loop : kLoops) {
+            const std::string where = std::to_string(script) + ", loop " + std::to_string(int(loop));
+            const Val thrower = ThrowingStruct();
+            RValue_Copy(VMTest_Self()->FindOrAllocMember(100062), &thrower.v);
+            Val arguments[2] = {ArrayOf({Real(3), Real(1), Real(2)}), comparator};
+            const auto once = [&] {
+                const Val caught = Caught(caller.get(), loop, arguments);
+                if (script == 100001.0) {
+                    EXPECT_EQ(caught.v.real, 1) << where << ": " << VMTest_MessageOf(&caught.v);
+                    EXPECT_EQ(g_Counted, 1) << where;
+                } else {
+                    EXPECT_EQ(VMTest_MessageOf(&caught.v), "sorted") << where;
+                }
+            };
+            once();
+            const int64_t before = MemoryManager_DumpUsage(nullptr, nullptr, true);
+            for (int i = 0; i < 50; ++i)
+                once();
+            EXPECT_LT(MemoryManager_DumpUsage(nullptr, nullptr, true) - before, 1000) << where;
+            RValue_Free(VMTest_Self()->FindOrAllocMember(100062));
+        }
+    }
+}
+
 }  // namespace builtin_throw_test

@@ -315,7 +315,6 @@ TEST_F(BuiltinThrowTest, NewOfAConstructorThatThrowsKeepsNothing)
     }
 }
 
-
 // rec(n, s): n frames deep, each passing s on, then throws s.
 const char* kThrowsFromDeep = R"(
     push.v -13 0

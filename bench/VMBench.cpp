@@ -1,7 +1,7 @@
 // The interpreter against Lua 5.4 on programs written for both: a loop
 // summing 10M numbers (its bound a constant, and held in a local),
 // recursive fib(27) (its results returned at once, and kept in locals), a
-// 100k-character string built one character at a time, 1M method calls on a
+// plain recursion 10^4 and 10^5 calls deep, a 100k-character string built one character at a time, 1M method calls on a
 // struct, 100 passes over a table of 10k structs, a 100 x 100 matrix product
 // over arrays of row arrays, strings made with chr, ord, string_char_at and
 // string_copy into an array, an insertion sort of 2,000 reals, binary trees
@@ -24,8 +24,10 @@
 // collector's step). Each program runs once without the fast loop first and
 // must leave the same result. Each BM_VM_* runs beside its BM_Lua_* twin;
 // after the runs the median CPU time of each pair is printed with its ratio
-// and the goal, 1.5 times Lua's time, and the longer walk's cost per walk as
-// a multiple of the shorter one's (16 at most for a linear walk).
+// and the goal, 1.5 times Lua's time, the longer walk's cost per walk as a
+// multiple of the shorter one's (16 at most for a linear walk), and the
+// deeper recursion's cost as a multiple of the shallower one's beside Lua's
+// (15 at most).
 #include <benchmark/benchmark.h>
 
 #include <lua.hpp>
@@ -112,6 +114,40 @@ recurse:
 )";
 
 const char* kFibMain = "push.d 27\nconv.d.v\ncall 100000 1\nret.v";
+
+// Script 9: depth(n) = n < 1 ? 0 : depth(n - 1) + 1, a recursion as deep as n.
+const char* kDepth = R"(
+    push.v -13 0
+    push.d 1
+    set.d.v 1
+    bf recurse
+    push.d 0
+    conv.d.v
+    ret.v
+recurse:
+    push.v -13 0
+    push.d 1
+    sub.d.v
+    call 100009 1
+    push.d 1
+    add.d.v
+    ret.v
+)";
+
+// depth(n) run from the top.
+std::string DepthMain(int n)
+{
+    return "push.d " + std::to_string(n) + "\nconv.d.v\ncall 100009 1\nret.v";
+}
+
+// Called from the chunk, as the interpreter's runs call theirs: Lua keeps
+// the stack an earlier run grew, where each run of the interpreter starts
+// from its 32 KiB block.
+std::string DepthLua(int n)
+{
+    return "local function depth(n) if n < 1 then return 0 end return depth(n - 1) + 1 end return depth(" +
+        std::to_string(n) + ")";
+}
 
 // Locals 1 (s) and 2 (i).
 const char* kStringBuild = R"(
@@ -2337,13 +2373,13 @@ CCode* MakeCode(const char* text, int32_t argumentWord, int32_t localsCount)
 }
 
 // SCPT: scripts 0 (fib), 1 (add), 2 (fib with locals), 3 (make a tree), 4
-// (check a tree), 5 (grow a tree of structs), 6 (walk one), 7 (blend) and 8
-// (overlap).
+// (check a tree), 5 (grow a tree of structs), 6 (walk one), 7 (blend), 8
+// (overlap) and 9 (depth).
 void InstallScripts()
 {
-    const char* names[] = {"lxl_Script_fib",  "lxl_Script_add",   "lxl_Script_fibl",
-                           "lxl_Script_make", "lxl_Script_check", "lxl_Script_grow",
-                           "lxl_Script_walk", "lxl_Script_blend", "lxl_Script_overlap"};
+    const char* names[] = {"lxl_Script_fib",     "lxl_Script_add",  "lxl_Script_fibl", "lxl_Script_make",
+                           "lxl_Script_check",   "lxl_Script_grow", "lxl_Script_walk", "lxl_Script_blend",
+                           "lxl_Script_overlap", "lxl_Script_depth"};
     constexpr size_t n = std::size(names);
     // count, offsets, then per script {name offset, code index} and its name.
     g_Scripts.assign(4 + 4 * n + 8 * n, 0);
@@ -2368,6 +2404,7 @@ void InstallScripts()
     Script_Get(6)->code = MakeCode(kWalkTree, 1, 4);
     Script_Get(7)->code = MakeCode(kBlend, 5, 4);
     Script_Get(8)->code = MakeCode(kOverlap, 6, 4);
+    Script_Get(9)->code = MakeCode(kDepth, 1, 0);
 }
 
 void Setup()
@@ -2408,8 +2445,12 @@ bool Matches(const RValue& result, const Expected& expected)
 }
 
 // Whether the collection after each run counts in its time: it does for
-// programs that make garbage, as the collector's step ends a frame.
-enum class Collection { Untimed, Timed };
+// programs that make garbage, as the collector's step ends a frame. Stopped
+// keeps Lua's collector from running inside its timed runs, as the
+// interpreter's runs between its collections: a deep recursion makes no
+// garbage, but a step of Lua's collector during it walks the whole stack
+// and shrinks it for the next run to grow again.
+enum class Collection { Untimed, Timed, Stopped };
 
 // Runs the program once; whether it left the expected result.
 bool RunOnce(CCode* code, VXObjectBase* self, Expected expected)
@@ -2472,6 +2513,8 @@ void RunLua(benchmark::State& state, const char* source, double expected = NAN,
 {
     lua_State* lua = luaL_newstate();
     luaL_openlibs(lua);
+    if (collection == Collection::Stopped)
+        lua_gc(lua, LUA_GCSTOP);
     for (auto _ : state) {
         if (luaL_dostring(lua, source) != LUA_OK)
             state.SkipWithError(lua_tostring(lua, -1));
@@ -2502,6 +2545,28 @@ void BM_VM_Fib27(benchmark::State& state)
 void BM_Lua_Fib27(benchmark::State& state)
 {
     RunLua(state, "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end return fib(27)");
+}
+
+// Recursions 10^4 and 10^5 deep: the deeper one should cost about ten
+// times the other, as it does in Lua.
+void BM_VM_Depth1e4(benchmark::State& state)
+{
+    RunVM(state, DepthMain(10000).c_str(), {10000.0, -1}, 0);
+}
+
+void BM_Lua_Depth1e4(benchmark::State& state)
+{
+    RunLua(state, DepthLua(10000).c_str(), 10000.0, Collection::Stopped);
+}
+
+void BM_VM_Depth1e5(benchmark::State& state)
+{
+    RunVM(state, DepthMain(100000).c_str(), {100000.0, -1}, 0);
+}
+
+void BM_Lua_Depth1e5(benchmark::State& state)
+{
+    RunLua(state, DepthLua(100000).c_str(), 100000.0, Collection::Stopped);
 }
 
 void BM_VM_StringBuild(benchmark::State& state)
@@ -3187,6 +3252,10 @@ BENCHMARK(BM_VM_SumLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lua_SumLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VM_Fib27)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lua_Fib27)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VM_Depth1e4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua_Depth1e4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VM_Depth1e5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua_Depth1e5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VM_StringBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lua_StringBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VM_MethodCall)->Unit(benchmark::kMillisecond);
@@ -3261,13 +3330,35 @@ public:
     void PrintRatios() const
     {
         printf("\n%-18s %12s %12s %8s %6s\n", "program", "VM cpu ms", "Lua cpu ms", "ratio", "goal");
-        for (const char* program :
-             {"SumLoop",           "Fib27",        "StringBuild",   "MethodCall",  "StructTable",
-              "SumLoopLocalBound", "Fib27Locals",  "MatrixProduct", "StringOps",   "InsertionSort",
-              "BinaryTrees",       "InstanceSelf", "DivMod",        "BoolTable",   "RaggedRows",
-              "StructTrees",       "ScriptArgs",   "ArraySwaps",    "BuiltinLoop", "TextParse",
-              "TextWalk",          "TextWalk16",   "Sieve",         "Elimination", "CompoundElimination",
-              "GridSearch",        "Garbage"}) {
+        for (const char* program : {"SumLoop",
+                                    "Fib27",
+                                    "Depth1e4",
+                                    "Depth1e5",
+                                    "StringBuild",
+                                    "MethodCall",
+                                    "StructTable",
+                                    "SumLoopLocalBound",
+                                    "Fib27Locals",
+                                    "MatrixProduct",
+                                    "StringOps",
+                                    "InsertionSort",
+                                    "BinaryTrees",
+                                    "InstanceSelf",
+                                    "DivMod",
+                                    "BoolTable",
+                                    "RaggedRows",
+                                    "StructTrees",
+                                    "ScriptArgs",
+                                    "ArraySwaps",
+                                    "BuiltinLoop",
+                                    "TextParse",
+                                    "TextWalk",
+                                    "TextWalk16",
+                                    "Sieve",
+                                    "Elimination",
+                                    "CompoundElimination",
+                                    "GridSearch",
+                                    "Garbage"}) {
             const double vm = Median("BM_VM_" + std::string(program));
             const double lua = Median("BM_Lua_" + std::string(program));
             if (std::isnan(vm) || std::isnan(lua))
@@ -3280,6 +3371,14 @@ public:
         if (!std::isnan(shortWalk) && !std::isnan(longWalk))
             printf("\na walk of the 16x text costs %.2f times one of the 1x text (at most 16)\n",
                    16 * longWalk / shortWalk);
+        // Depth1e5 recurses ten times as deep as Depth1e4.
+        const double shallowVM = Median("BM_VM_Depth1e4");
+        const double deepVM = Median("BM_VM_Depth1e5");
+        const double shallowLua = Median("BM_Lua_Depth1e4");
+        const double deepLua = Median("BM_Lua_Depth1e5");
+        if (!std::isnan(shallowVM) && !std::isnan(deepVM) && !std::isnan(shallowLua) && !std::isnan(deepLua))
+            printf("a recursion ten times as deep costs %.2f times as much (Lua %.2f; at most 15)\n",
+                   deepVM / shallowVM, deepLua / shallowLua);
     }
 
 private:

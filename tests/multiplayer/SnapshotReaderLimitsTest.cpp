@@ -262,10 +262,11 @@ TEST_F(SnapshotReaderLimitsTest, PreferencesHoldOnlyPlainData)
 }
 
 // Bytes that would name what they cannot: a struct value without its
-// object, bare or as a member, in a game state and in preferences; the word
-// of an element reference that this process made, bare, with marks above
-// the kind and in an array; the word of a cell passed by reference. Each
-// reads as undefined, and the array the word names keeps its element.
+// object, bare or as a member, in a game state and in preferences, reads as
+// undefined; the word of an element reference that this process made, bare,
+// with marks above the kind and in an array, and the word of a cell passed
+// by reference, read as the pointer values they were, which name nothing.
+// The array the word names keeps its element.
 TEST_F(SnapshotReaderLimitsTest, NoValueReadNamesAnObjectOrAReferenceOfThisRun)
 {
     StartWith({});
@@ -292,22 +293,24 @@ TEST_F(SnapshotReaderLimitsTest, NoValueReadNamesAnObjectOrAReferenceOfThisRun)
                               .Put<int32_t>(1)
                               .Put<uint32_t>(VALUE_PTR)
                               .Put(uint64_t(q.v.v64));
+    const uint64_t none = 0;
     const struct {
         const char* rule;
         std::vector<uint8_t> bytes;
         RollbackReadMode mode;
         bool whole;
+        uint64_t word;  // of the pointer value read; none for undefined
     } cases[] = {
-        {"a null object in a state", nullObject.data, RollbackReadMode::State, true},
-        {"a null object in preferences", nullObject.data, RollbackReadMode::Preferences, true},
-        {"a null object as a member in a state", member(nullObject), RollbackReadMode::State, true},
-        {"a null object as a member in preferences", member(nullObject), RollbackReadMode::Preferences, true},
-        {"the reference's word", word.data, RollbackReadMode::State, true},
-        {"the reference's word with a mark", marked.data, RollbackReadMode::State, true},
-        {"the reference's word in an array", inArray.data, RollbackReadMode::State, true},
-        {"the reference's word as a member", member(word), RollbackReadMode::State, true},
-        {"the reference's word in preferences", word.data, RollbackReadMode::Preferences, false},
-        {"the passed cell's word", cell.data, RollbackReadMode::State, true},
+        {"a null object in a state", nullObject.data, RollbackReadMode::State, true, none},
+        {"a null object in preferences", nullObject.data, RollbackReadMode::Preferences, true, none},
+        {"a null object as a member in a state", member(nullObject), RollbackReadMode::State, true, none},
+        {"a null object as a member in preferences", member(nullObject), RollbackReadMode::Preferences, true, none},
+        {"the reference's word", word.data, RollbackReadMode::State, true, uint64_t(q.v.v64)},
+        {"the reference's word with a mark", marked.data, RollbackReadMode::State, true, uint64_t(q.v.v64)},
+        {"the reference's word in an array", inArray.data, RollbackReadMode::State, true, uint64_t(q.v.v64)},
+        {"the reference's word as a member", member(word), RollbackReadMode::State, true, uint64_t(q.v.v64)},
+        {"the reference's word in preferences", word.data, RollbackReadMode::Preferences, false, none},
+        {"the passed cell's word", cell.data, RollbackReadMode::State, true, uint64_t(passed.Value().v64)},
     };
     for (const auto& row : cases) {
         Val read = Real(1);
@@ -320,7 +323,13 @@ TEST_F(SnapshotReaderLimitsTest, NoValueReadNamesAnObjectOrAReferenceOfThisRun)
         ASSERT_NE(held, nullptr) << row.rule;
         Val value;
         RValue_Copy(&value.v, held);
-        EXPECT_EQ(value.Kind(), VALUE_UNDEFINED) << row.rule;
+        if (row.word == none) {
+            EXPECT_EQ(value.Kind(), VALUE_UNDEFINED) << row.rule;
+        } else {
+            EXPECT_EQ(RValue_Kind(&value.v), VALUE_PTR) << row.rule;
+            EXPECT_EQ(uint64_t(value.v.v64), row.word) << row.rule;
+            EXPECT_EQ(PointerValue_Cell(&value.v), nullptr) << row.rule;
+        }
         Call("array_set", {value, Real(0), Real(777)});
         EXPECT_EQ(inner->arr->items[0].real, 20) << row.rule;
     }

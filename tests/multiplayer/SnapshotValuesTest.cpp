@@ -6,6 +6,7 @@
 #include "Files/AnimCurve/AnimCurve.h"
 #include "Files/AnimCurve/AnimCurveManager.h"
 #include "Files/Code/Value/Method.h"
+#include "Files/Code/Value/PointerValue.h"
 #include "Files/Code/Value/ScriptRef.h"
 #include "tests/multiplayer/RollbackStateTestSupport.h"
 
@@ -121,6 +122,54 @@ TEST_F(SnapshotValuesTest, AKindTheFormatDoesNotCarryIsReportedAndReadsUndefined
     EXPECT_TRUE(ReadValue(bytes, &read));
     EXPECT_TRUE(read.IsUndefined());
     EXPECT_EQ(consoles.error.Text(), "Invalid RValue in deserialisation.\n");
+}
+
+// Pointer values a game makes of numbers and texts, at and above 2^62 where
+// the engine's references have their words, and of a live reference's word,
+// and the reference itself: each comes back from a state as the pointer
+// value of the same word, alone, in an array and as a struct's member, and
+// names nothing.
+TEST_F(SnapshotValuesTest, PointerValuesComeBackAsTheirWordsAndNameNothing)
+{
+    StartWith({});
+    const Val b = ArrayOf({Real(10), ArrayOf({Real(20)}), Real(30)});
+    const Val q = Call("array_get", {b, Real(1), Bool(true)});
+    const int64_t high = int64_t(1) << 62;
+    const Val made[] = {
+        Call("ptr", {Int64(high)}),
+        Call("ptr", {Int64(high + 1)}),
+        Call("ptr", {Int64(high + (int64_t(1) << 40))}),
+        Call("ptr", {Int64(INT64_MAX)}),
+        Call("ptr", {Real(4.7e18)}),
+        Call("ptr", {Str("4000000000001000")}),
+        Call("ptr", {Call("int64", {q})}),
+        q,
+    };
+    for (const Val& v : made) {
+        const std::string word = std::to_string(v.v.v64);
+        const struct {
+            const char* where;
+            Val holder;
+        } holders[] = {{"alone", v}, {"in an array", ArrayOf({v})}, {"as a member", StructWith({{"inner", v}})}};
+        for (const auto& [where, holder] : holders) {
+            Val read;
+            ASSERT_TRUE(ReadValue(WriteValue(holder.v), &read)) << word << " " << where;
+            const RValue* back = &read.v;
+            if (read.Kind() == VALUE_ARRAY)
+                back = Array_GetItemPtr(read.v.arr, 0);
+            else if (read.Kind() == VALUE_OBJECT)
+                back = Variable(read.v.obj, "inner");
+            ASSERT_NE(back, nullptr) << word << " " << where;
+            EXPECT_EQ(RValue_Kind(back), VALUE_PTR) << word << " " << where;
+            EXPECT_EQ(back->v64, v.v.v64) << word << " " << where;
+            EXPECT_EQ(PointerValue_Cell(back), nullptr) << word << " " << where;
+            Val copy;
+            RValue_Copy(&copy.v, back);
+            Call("array_set", {copy, Real(0), Real(777)});
+            EXPECT_EQ(b.v.arr->items[1].arr->items[0].real, 20) << word << " " << where;
+        }
+    }
+    EXPECT_EQ(consoles.error.Text(), "");
 }
 
 // A struct {m: a method of a function that is gone, bound to 3; w: an object

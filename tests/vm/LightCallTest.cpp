@@ -11,6 +11,7 @@
 #include "Files/Code/JS/JSObject.h"
 #include "Files/Code/Value/Method.h"
 #include "Files/Code/Value/VXObjectBase.h"
+#include "Platform/ErrorPrint.h"
 #include "tests/vm/VMTestSupport.h"
 
 namespace {

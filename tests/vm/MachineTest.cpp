@@ -76,12 +76,26 @@ TEST_F(MachineTest, RecursiveScriptCalls)
     EXPECT_EQ(result.v.real, 6765);
 }
 
+// The stack grows many times over in the fast loop, the debug loop and the
+// fast loop without its inline forms, every frame still in its place.
 TEST_F(MachineTest, DeepRecursionGrowsTheStack)
 {
     VMTest_SetScripts({VMTest_MakeCode(kFib, 1), VMTest_MakeCode(kCountDown, 1)});
-    Val result;
-    Run("push.d 5000\nconv.d.v\ncall 100001 1\nret.v", &result.v);
-    EXPECT_EQ(result.v.real, 5000);
+    const struct {
+        int depth;
+        bool debug;
+        bool fastPaths;
+    } runs[] = {{10000, false, true}, {10000, true, true}, {10000, false, false}};
+    for (const auto& run : runs) {
+        g_VMDebugLoop = run.debug;
+        g_VMFastPaths = run.fastPaths;
+        Val result;
+        Run("push.d " + std::to_string(run.depth) + "\nconv.d.v\ncall 100001 1\nret.v", &result.v);
+        g_VMDebugLoop = false;
+        g_VMFastPaths = true;
+        EXPECT_EQ(result.v.real, run.depth)
+            << run.depth << (run.debug ? " debug" : "") << (run.fastPaths ? "" : " generic");
+    }
 }
 
 TEST_F(MachineTest, ReturnsAndArguments)
@@ -335,38 +349,10 @@ TEST_F(MachineTest, DupAndSwap)
     EXPECT_EQ(moved.v.real, 57);
 }
 
-const char* kCatch = R"(
-    push.i -1
-    conv.i.v
-    push.i @catch
-    conv.i.v
-    call @@try_hook@@ 2
-    popz.v
-    %BODY%
-    call @@try_unhook@@ 0
-    popz.v
-    push.s "no error"
-    conv.s.v
-    ret.v
-catch:
-    call @@finish_catch@@ 0
-    popz.v
-    call @@try_unhook@@ 0
-    popz.v
-    ret.v
-)";
-
-std::string WithBody(const char* body)
-{
-    std::string text = kCatch;
-    text.replace(text.find("%BODY%"), 6, body);
-    return text;
-}
-
 TEST_F(MachineTest, CatchesARuntimeErrorOfABuiltin)
 {
     Val result;
-    Run(WithBody("push.s \"boom\"\nconv.s.v\ncall test_fail 1\npopz.v"), &result.v);
+    Run(VMTest_InTry("push.s \"boom\"\nconv.s.v\ncall test_fail 1\npopz.v"), &result.v);
     ASSERT_EQ(RValue_Kind(&result.v), uint32_t(VALUE_OBJECT));
     EXPECT_EQ(VMTest_MessageOf(&result.v), "boom");
     EXPECT_FALSE(g_ExceptionUnwinding);
@@ -387,7 +373,7 @@ TEST_F(MachineTest, ABuiltinsArgumentErrorNamesItAndItsCallRecord)
     for (const char* name : {"string_length", "test_fail"}) {
         const std::string body = std::string("call @@NewLXLArray@@ 0\ncall ") + name + " 1\npopz.v";
         Val result;
-        Run(WithBody(body.c_str()), &result.v);
+        Run(VMTest_InTry(body.c_str()), &result.v);
         ASSERT_EQ(RValue_Kind(&result.v), uint32_t(VALUE_OBJECT)) << name;
         EXPECT_EQ(VMTest_MessageOf(&result.v),
                   std::string(name) + " argument 1 incorrect type (array) expecting a String (VXGS)");
@@ -414,13 +400,14 @@ TEST_F(MachineTest, AnErrorReleasesWhatEveryFrameHolds)
                                       "push.s \"boom\"\nconv.s.v\ncall test_fail 1\npopz.v\npopz.v\npopz.v\npopz.v";
     for (const char* body : {inTheFailingFrame, inCallers, afterCopiesAndSwaps}) {
         Val result;
-        Run(WithBody(body), &result.v);
+        Run(VMTest_InTry(body), &result.v);
         EXPECT_EQ(VMTest_MessageOf(&result.v), "boom") << body;
         EXPECT_EQ(ThrownBy(std::string(body) + "\nexit"), "boom") << body;
     }
     // A throw from script code: the call's argument goes with the rest.
     Val thrown;
-    Run(WithBody("push.s \"kept\"\nconv.s.v\npush.s \"boom\"\nconv.s.v\ncall @@throw@@ 1\npopz.v\npopz.v"), &thrown.v);
+    Run(VMTest_InTry("push.s \"kept\"\nconv.s.v\npush.s \"boom\"\nconv.s.v\ncall @@throw@@ 1\npopz.v\npopz.v"),
+        &thrown.v);
     EXPECT_EQ(Text(thrown), "boom");
 }
 
@@ -482,7 +469,7 @@ TEST_F(MachineTest, CatchesAThrowInACalledScript)
 {
     VMTest_SetScripts({VMTest_MakeCode("push.d 5\nconv.d.v\ncall @@throw@@ 1\npopz.v\nexit\n", 0)});
     Val result;
-    Run(WithBody("call 100000 0\npopz.v"), &result.v);
+    Run(VMTest_InTry("call 100000 0\npopz.v"), &result.v);
     EXPECT_EQ(result.v.real, 5);
 }
 
@@ -491,7 +478,7 @@ TEST_F(MachineTest, CatchesAnErrorOfANestedRun)
     std::unique_ptr<CCode> inner(VMTest_MakeCode("push.s \"inner\"\nconv.s.v\ncall test_fail 1\nret.v\n"));
     const std::string which = std::to_string(VMTest_AddReentrant(inner.get()));
     Val result;
-    Run(WithBody(("push.i " + which + "\nconv.i.v\ncall test_reenter 1\npopz.v").c_str()), &result.v);
+    Run(VMTest_InTry(("push.i " + which + "\nconv.i.v\ncall test_reenter 1\npopz.v").c_str()), &result.v);
     EXPECT_EQ(VMTest_MessageOf(&result.v), "inner");
 }
 

@@ -5,6 +5,7 @@
 // array value, and the address of a deleted buffer name nothing. Each read
 // ends in the reader's own error or a value, and neither the array nor the
 // struct that a followed word would reach changes.
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "Files/Code/VM/VM.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/PointerValue.h"
+#include "Files/Code/Variable/Variable_Names.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/InstanceTarget.h"
 #include "Files/Variable/Variable_Target.h"
@@ -184,6 +186,94 @@ TEST_F(PointerValueTest, EveryReaderFollowsAnElementReferenceAndNothingElse)
     }
 }
 
+// The words a game can make of its element reference: ptr() of its text,
+// of that text after "0x", of its int64, of the text spelt out and of a real
+// near it. Whatever their bits, each names nothing to every reader, and the
+// reference's array keeps its element.
+TEST_F(PointerValueTest, NoWordAGameMakesOfAReferenceNamesItsElement)
+{
+    for (const Loop loop : kLoops) {
+        Val target = ArrayOf({ArrayOf({Real(5), ArrayOf({Real(7)})})});
+        const Val reference = Call("array_get", {target, Real(0), Bool(true)});
+        const std::string text = Text(Call("string", {reference}));
+        char spelt[32];
+        snprintf(spelt, sizeof(spelt), "%llx", static_cast<unsigned long long>(reference.v.v64));
+        const Val word = Call("int64", {reference});
+        const struct {
+            const char* name;
+            Val p;
+            bool sameWord;
+        } forged[] = {
+            {"ptr(string(r))", Call("ptr", {Str(text.c_str())}), true},
+            {"ptr(\"0x\" + string(r))", Call("ptr", {Str(("0x" + text).c_str())}), true},
+            {"ptr(int64(r))", Call("ptr", {word}), true},
+            {"ptr of the word spelt out", Call("ptr", {Str(spelt)}), true},
+            {"ptr(real(int64(r)))", Call("ptr", {Call("real", {word})}), false},
+        };
+        for (const auto& source : forged) {
+            const std::string where = std::string(source.name) + " in loop " + std::to_string(int(loop));
+            ASSERT_EQ(RValue_Kind(&source.p.v), VALUE_PTR) << where;
+            if (source.sameWord) {
+                EXPECT_EQ(source.p.v.v64, reference.v.v64) << where;
+            }
+            for (const Reader& reader : kReaders)
+                EXPECT_EQ(Outcome(reader, source.p, loop), reader.unknown) << reader.name << ", " << where;
+            const RValue* inner = Array_GetItemPtr(target.v.arr, 0);
+            ASSERT_EQ(RValue_Kind(inner), VALUE_ARRAY) << where;
+            ASSERT_EQ(Array_GetLength(inner->arr), 2) << where;
+            EXPECT_EQ(Array_GetItemPtr(inner->arr, 0)->real, 5.0) << where;
+        }
+    }
+}
+
+// The element reference kept where a game keeps values, each written and
+// read the way the loops' forms and handlers do: every store passes it on
+// as the reference it is, and array_set through what was read writes into
+// its array.
+TEST_F(PointerValueTest, AReferenceWritesThroughWhereverTheGameKeepsIt)
+{
+    // s1(p): p, passed in and returned.
+    VMTest_SetScripts({VMTest_MakeCode("call @@This@@ 0\nret.v"), VMTest_MakeCode("push.v -13 0\nret.v", 1)});
+    const struct {
+        const char* where;
+        const char* keep;
+        const char* read;
+    } places[] = {
+        {"a local", "push.v -13 0\npop.v.v -7 1", "pushl 1"},
+        {"a global, stored over a number and again",
+         "push.d 1\nconv.d.v\npop.v.v -5 100050\npush.v -13 0\npop.v.v -5 100050\npush.v -13 0\npop.v.v -5 100050",
+         "push.v -5 100050"},
+        {"a member of self, stored over a number",
+         "push.d 1\nconv.d.v\npop.v.v -1 100051\npush.v -13 0\npop.v.v -1 100051", "push.v -1 100051"},
+        {"a member of a struct", "call @@NewObject@@ 0\npop.v.v -7 1\npush.v -13 0\npushl 1\npop.v.v -9 100052",
+         "pushl 1\npush.v -9 100052"},
+        // By a name exceptions give their structs, so that the program names
+        // no variable of its own.
+        {"a member of a struct made with it",
+         "push.v -13 0\npush.s \"message\"\nconv.s.v\ncall @@NewObject@@ 2\npop.v.v -7 1",
+         "push.s \"message\"\nconv.s.v\npushl 1\npush.v -10 0"},
+        {"an array made with it", "push.v -13 0\ncall @@NewLXLArray@@ 1\npop.v.v -7 1",
+         "push.d 0\nconv.d.v\npushl 1\ncall array_get 2"},
+        {"an element stored into", "push.v -13 0\npush.i 0\npop.v.v -7 1 idx", "push.i 0\npush.v -7 1 idx"},
+        {"a script's argument and result", "", "push.v -13 0\ncall 100001 1"},
+    };
+    for (const auto& place : places) {
+        for (const Loop loop : kLoops) {
+            const std::string where = std::string(place.where) + " in loop " + std::to_string(int(loop));
+            Val target = ArrayOf({Real(1), Real(2)});
+            const Val reference = Call("array_get", {target, Real(0), Bool(true)});
+            const std::string program = std::string(place.keep) + "\npush.d 777\nconv.d.v\npush.d 0\nconv.d.v\n" +
+                place.read + "\ncall array_set 3\npopz.v\npush.d 0\nconv.d.v\nret.v";
+            const Reader writes = {place.where, program.c_str(), "", ""};
+            EXPECT_EQ(Outcome(writes, reference, loop), "real 0") << where;
+            const RValue* first = Array_GetItemPtr(target.v.arr, 0);
+            ASSERT_EQ(RValue_Kind(first), VALUE_ARRAY) << where;
+            ASSERT_EQ(Array_GetLength(first->arr), 1) << where;
+            EXPECT_EQ(Array_GetItemPtr(first->arr, 0)->real, 777.0) << where;
+        }
+    }
+}
+
 // Member access on a value as compiled code makes it and as bytecode makes
 // it: a number names the instance with that id; a pointer value of the same
 // number names nothing, and neither does a struct value without its object.
@@ -218,13 +308,15 @@ TEST_F(PointerValueTest, MemberAccessOnAPointerFindsNoInstanceWhereItsNumberDoes
     EXPECT_EQ(Describe(out), "real 42");
     for (const Loop loop : kLoops)
         EXPECT_EQ(Outcome(read, number, loop), "real 42") << "loop " << int(loop);
+    // Other tests of the program may have named the member's id by now.
+    const std::string member = std::string("Unable to get variable ") + Variable_GetName(0, kX) + " from object ";
     const struct {
         const char* name;
         Val p;
-        const char* message;
+        std::string message;
     } nothing[] = {
-        {"ptr(100001)", Call("ptr", {Real(100001)}), "Unable to get variable <unknown variable> from object 0x186a1\n"},
-        {"a null struct", Typed(VALUE_OBJECT, 0), "Unable to get variable <unknown variable> from object (nil)\n"},
+        {"ptr(100001)", Call("ptr", {Real(100001)}), member + "0x186a1\n"},
+        {"a null struct", Typed(VALUE_OBJECT, 0), member + "(nil)\n"},
     };
     for (const auto& source : nothing) {
         EXPECT_EQ(

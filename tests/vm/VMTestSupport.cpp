@@ -91,6 +91,31 @@ public:
 
 }  // namespace
 
+std::string VMTest_InTry(const std::string& body)
+{
+    return R"(
+    push.i -1
+    conv.i.v
+    push.i @catch
+    conv.i.v
+    call @@try_hook@@ 2
+    popz.v
+)" + body +
+        R"(
+    call @@try_unhook@@ 0
+    popz.v
+    push.s "no error"
+    conv.s.v
+    ret.v
+catch:
+    call @@finish_catch@@ 0
+    popz.v
+    call @@try_unhook@@ 0
+    popz.v
+    ret.v
+)";
+}
+
 std::string VMTest_MessageOf(const RValue* value)
 {
     if (RValue_Kind(value) == VALUE_OBJECT && value->obj && value->obj->HasMember("message")) {

@@ -36,6 +36,10 @@ int32_t VMTest_AddReentrant(CCode* code);
 // ret left (undefined when nothing was returned).
 void VMTest_Run(CCode* code, RValue* result, int32_t argc = 0, RValue* args = nullptr);
 
+// Assembler text that runs body in a try block: the catch returns the
+// thrown value; without a throw the code returns the string "no error".
+std::string VMTest_InTry(const std::string& body);
+
 // The "message" of an exception struct, or the text form of another value.
 std::string VMTest_MessageOf(const RValue* value);
 

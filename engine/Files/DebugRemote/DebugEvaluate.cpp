@@ -234,6 +234,8 @@ DebugEvaluation Run(Snippet* snippet, RValue* result)
             VM_Exec(code, as.self, as.other, result, nullptr, 0, nullptr);
         } catch (const VXLXLException&) {
             g_ErrorPending = true;
+        } catch (const VMThrowToOuterRun&) {
+            g_ErrorPending = true;
         }
         outcome = g_ErrorPending ? DebugEvaluation::Failed : DebugEvaluation::Done;
         if (Debug_EvaluationSpent())

@@ -3,6 +3,7 @@
 #include "Files/Code/Code.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/JS/Exception.h"
+#include "Files/Code/VM/VM.h"
 #include "Files/Object/Event_Context.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object.h"
@@ -85,7 +86,13 @@ void Event_ExecuteCode(const CEvent* event, VXObjectBase* self, VXObjectBase* ot
     if (event->code) {
         RValue result;
         RValue_SetUndefined(&result);
-        Code_ExecuteAndReport(self, other, event->code, &result);
+        // A throw the code hands to an outer run's handler ends the event;
+        // what the engine does around it (a destroy's removal, a create's
+        // instance) goes on, and no more game code runs until the handler.
+        try {
+            Code_ExecuteAndReport(self, other, event->code, &result);
+        } catch (const VMThrowToOuterRun&) {
+        }
         RValue_Free(&result);
     }
     Event_ArgumentRelative = relative;

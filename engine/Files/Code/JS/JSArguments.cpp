@@ -96,7 +96,7 @@ void JS_CreateArgumentsObject(RValue* out, VXObjectBase* callee, int32_t count, 
     GCRootScope keepElements(elements);
     for (int32_t i = 0; i < count; ++i) {
         RValue_CopyIntoObject(&elements->slots[i], &values[i]);
-        elements->slots[i].flags = kElementFlags;
+        RValue_SetMemberFlags(&elements->slots[i], kElementFlags);
     }
     if (!noCallee && callee)
         arguments->AddObject("callee", callee, kHiddenFlags);
@@ -122,7 +122,7 @@ bool JS_Arguments_Put(VXObjectBase* obj, const char* name, const RValue* value)
     const uint32_t flags = element->flags;
     RValue_Free(element);
     *element = copy;
-    element->flags = flags;
+    RValue_SetMemberFlags(element, flags);
     return true;
 }
 

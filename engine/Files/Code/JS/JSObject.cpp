@@ -177,12 +177,20 @@ int CallScriptBody(CScriptRef* function, VXObjectBase* self, VXObjectBase* other
     if (RValue_Kind(&function->scope) == VALUE_OBJECT && function->scope.obj)
         locals->prev = function->scope.obj;
     const int32_t length = DeclaredLength(function);
+    // The caller's slots go in by bytes and come back so on every way out,
+    // a throw to an outer run's handler included: the run may have
+    // replaced what they held.
     struct Padded {
+        RValue* caller = nullptr;
         RValue* values = nullptr;
         int32_t from = 0;
         int32_t to = 0;
         ~Padded()
         {
+            if (!values)
+                return;
+            if (from > 0)
+                memcpy(caller, values, sizeof(RValue) * size_t(from));
             for (int32_t i = from; i < to; ++i)
                 RValue_Free(&values[i]);
             delete[] values;
@@ -195,6 +203,7 @@ int CallScriptBody(CScriptRef* function, VXObjectBase* self, VXObjectBase* other
         memcpy(padded.values, args, sizeof(RValue) * size_t(count));
         for (int32_t i = count; i < length; ++i)
             RValue_SetUndefined(&padded.values[i]);
+        padded.caller = args;
         padded.from = count;
         padded.to = length;
         passed = padded.values;
@@ -210,9 +219,6 @@ int CallScriptBody(CScriptRef* function, VXObjectBase* self, VXObjectBase* other
         }
     } release{locals, (code->codeFlags & keepFlags) != 0};
     VM_Exec(code, self, other, result, locals, passedCount, passed);
-    // The caller's slots went in and come back by bytes.
-    if (passed != args)
-        memcpy(args, passed, sizeof(RValue) * size_t(count));
     return CallResult();
 }
 
@@ -238,7 +244,7 @@ void StoreMember(VXObjectBase* object, const char* name, const RValue* value, ui
     RValue_CopyIntoObject(&copy, value);
     RValue_Free(cell);
     *cell = copy;
-    cell->flags = flags;
+    RValue_SetMemberFlags(cell, flags);
 }
 
 // Deletes an element of an "Array" or "Arguments" object; false out of range.
@@ -388,7 +394,7 @@ void JS_PutProperty(VXObjectBase* obj, RValue* value, const char* name, bool thr
             return;
         }
         RValue data = *value;
-        data.flags = kDataFlags;
+        RValue_SetMemberFlags(&data, kDataFlags);
         if (define)
             define(obj, name, &data, throwOnFail);
         return;
@@ -396,7 +402,7 @@ void JS_PutProperty(VXObjectBase* obj, RValue* value, const char* name, bool thr
     if (obj->className && strcmp(obj->className, "Arguments") == 0 && JS_Arguments_Put(obj, name, value))
         return;
     RValue data = *value;
-    data.flags = own.flags;
+    RValue_SetMemberFlags(&data, own.flags);
     if (define)
         define(obj, name, &data, throwOnFail);
 }

@@ -1,5 +1,7 @@
 #include "Files/Code/JS/JSRuntime.h"
 
+#include <memory>
+
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/Code_Function.h"
@@ -89,14 +91,15 @@ void F_NewLXLObject(RValue& result, VXObjectBase* self, VXObjectBase*, int argc,
         object->className = function->script->name;
     if (!(function->flags & OBJECT_FLAG_CONSTRUCTOR))
         Error_Print("target function for 'new' must be a constructor");
-    RValue** pointers = argc > 1 ? new RValue*[size_t(argc - 1)] : nullptr;
+    // Held on every way out: the constructor may throw to a handler of an
+    // outer run.
+    const std::unique_ptr<RValue*[]> pointers(argc > 1 ? new RValue*[size_t(argc - 1)] : nullptr);
     for (int i = 1; i < argc; ++i)
-        pointers[i - 1] = &args[i];
+        pointers[size_t(i - 1)] = &args[i];
     RValue dropped;
     RValue_SetUndefined(&dropped);
-    Method_Call(object, self, &dropped, argc - 1, &constructor, pointers);
+    Method_Call(object, self, &dropped, argc - 1, &constructor, pointers.get());
     RValue_Free(&dropped);
-    delete[] pointers;
     RValue_Free(&constructor);
 }
 
@@ -309,7 +312,7 @@ void F_NewObject(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue*
         const char* name = RValue_Text(&args[i]);
         RValue* slot = object->GetSlot(Variable_FindOrAllocSlot(object, name ? name : ""));
         RValue_Assign(slot, &args[i + 1]);
-        slot->flags = FLAG_ENUMERABLE | FLAG_CONFIGURABLE | FLAG_WRITABLE;
+        RValue_SetMemberFlags(slot, FLAG_ENUMERABLE | FLAG_CONFIGURABLE | FLAG_WRITABLE);
     }
 }
 

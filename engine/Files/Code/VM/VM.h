@@ -146,6 +146,9 @@ struct VMState {
     RValue* localCells;
     // Set by a ret at depth 0: the value on top is the run's result.
     bool returned;
+    // Set where an exit or an error ends the run: what its stack held is
+    // released already.
+    bool ended;
     // The arguments of the builtin that the running frame's instruction
     // calls, while it runs; null otherwise.
     RValue* callArguments;
@@ -165,6 +168,8 @@ struct VMState {
 constexpr int32_t VM_STACK_BLOCK = 32768;
 constexpr int32_t VM_STACK_GROWTH = 16384;
 constexpr int32_t VM_STACK_MARGIN = 1024;
+// The most a run's value stack grows to; positions in it are 32-bit offsets.
+constexpr int32_t VM_STACK_MOST = 1 << 30;
 
 // The innermost run, and the globals shared with compiled code and builtins.
 // The running frame's arguments are the script's arguments (Script_Arguments).
@@ -179,9 +184,18 @@ extern bool g_VMTrace;
 // and stores into them are dropped, without a message.
 extern bool g_VMIgnoreBadReferences;
 
+// Thrown natively out of a run whose code threw to a handler of an outer
+// run: the native code between, a builtin that ran the code, goes at once
+// and runs no more game code, and the outer run's loop resumes at the
+// handler with the thrown value. An event's dispatch ends with its code,
+// and the engine's work around the event goes on.
+struct VMThrowToOuterRun { };
+
 // Runs the bytecode of a code object. result receives the value left on top;
 // locals null makes a new locals object. The argument area is copied back
-// into args afterwards unless the run ended by an exception.
+// into args afterwards unless the run ended by an exception. A throw whose
+// handler is in an outer run leaves by VMThrowToOuterRun; a run asked for
+// until that handler takes it does not start and leaves result as it was.
 void VM_Exec(CCode* code, VXObjectBase* self, VXObjectBase* other, RValue* result, VXObjectBase* locals, int32_t argc,
              RValue* args);
 

@@ -426,7 +426,7 @@ uint8_t* PrependBoundArguments(CScriptRef* method, uint8_t* args, int32_t* count
         RValue* slot = VM_Value(args + 16 * i);
         RValue_SetUndefined(slot);
         RValue_Copy(slot, &elements->slots[i]);
-        slot->flags = 0;
+        RValue_SetMemberFlags(slot, 0);
     }
     *count += extra;
     return args;

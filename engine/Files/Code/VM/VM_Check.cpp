@@ -779,19 +779,24 @@ private:
     {
         if (state.Depth() > m_maxDepth)
             m_maxDepth = state.Depth();
-        if (pc == m_buffer->size)
-            return true;
-        if (!IsStart(pc))
+        const bool end = pc == m_buffer->size;
+        if (!end && !IsStart(pc))
             return Fail(from, "branch to no instruction");
         auto& slot = m_states[size_t(pc / 4)];
         if (slot.visited) {
             if (slot.state.Depth() != state.Depth())
-                return Fail(pc, "instruction reached at two stack depths");
-            return slot.state.SameShape(state) ? true : Fail(pc, "instruction reached with two kinds of values");
+                return Fail(end ? from : pc, "instruction reached at two stack depths");
+            return slot.state.SameShape(state) ? true
+                                               : Fail(end ? from : pc, "instruction reached with two kinds of values");
         }
         slot.visited = true;
         slot.state = state;
-        m_work.push_back(pc);
+        // The code's end runs nothing: what lies there is left as the frame
+        // goes, for the loop to release.
+        if (end)
+            m_map.Record(m_buffer->indexMap[pc / 4], pc, state.layout, state.layout.size());
+        else
+            m_work.push_back(pc);
         return true;
     }
 

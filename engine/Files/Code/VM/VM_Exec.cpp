@@ -1,5 +1,6 @@
 // The interpreter's runs: the stack block, the entry frame, the dispatch
 // loops, script calls and frame pops, and the fatal error.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -112,6 +113,9 @@ uint8_t* Caught(uint8_t* sp, VMState* state, Call call)
         if (!TakeNativeException(raised))
             throw;
         return sp;
+    } catch (const VMThrowToOuterRun&) {
+        g_pCurrentVMState = state;
+        return sp;
     }
 }
 
@@ -190,15 +194,26 @@ uint8_t* VMStack_Grow(uint8_t* sp, VMState* state, int32_t bytes)
 {
     if (sp - state->stackBase >= VM_STACK_MARGIN + bytes)
         return sp;
-    const int32_t extra = ((bytes + VM_STACK_MARGIN) / VM_STACK_GROWTH + 1) * VM_STACK_GROWTH;
-    const int32_t newSize = state->stackSize + extra;
+    // The block at least doubles, so that all the copies a deep recursion
+    // makes come to less than its deepest block.
+    const int64_t least = int64_t(state->stackSize) +
+        ((bytes + VM_STACK_MARGIN) / VM_STACK_GROWTH + 1) * VM_STACK_GROWTH;
+    int64_t newSize = std::max(least, int64_t(state->stackSize) * 2);
+    if (newSize > VM_STACK_MOST) {
+        if (least > VM_STACK_MOST)
+            VMStack_Overflow();
+        newSize = VM_STACK_MOST;
+    }
+    const auto extra = int32_t(newSize - state->stackSize);
     auto* grown = static_cast<uint8_t*>(LX_ALLOC(uint64_t(newSize), false));
+    if (!grown)
+        VMStack_Overflow();
     memcpy(grown + extra, state->stackBase, size_t(state->stackSize));
     const ptrdiff_t shift = (grown + extra) - state->stackBase;
     uint8_t* old = state->stackBase;
     state->frame = reinterpret_cast<VMFrame*>(reinterpret_cast<uint8_t*>(state->frame) + shift);
     state->stackBase = grown;
-    state->stackSize = newSize;
+    state->stackSize = int32_t(newSize);
     VM_TakeLocalCells(state);
     StackBlock_Return(old);
     return sp + shift;
@@ -215,6 +230,7 @@ void VM_Error(VMState* state, const char* format, ...)
             VMUnwind_PopFrames(state, 0, true);
             VMUnwind_ReleaseFrame(state, 0);
             VM_Jump(state, state->frame->buffer->size);
+            state->ended = true;
         }
         return;
     }
@@ -341,6 +357,8 @@ uint8_t* Dispatch(VMState* state, uint8_t* sp)
                 g_pCurrentVMState = state;
                 if (!TakeNativeException(raised))
                     throw;
+            } catch (const VMThrowToOuterRun&) {
+                g_pCurrentVMState = state;
             }
             if (g_ExceptionUnwinding) [[unlikely]] {
                 if (g_VMResume.state != state)
@@ -348,6 +366,10 @@ uint8_t* Dispatch(VMState* state, uint8_t* sp)
                 ResumeAtHandler(state, sp);
             }
         }
+        // Code that runs off its end leaves no return or exit to release
+        // what its stack holds.
+        if (!state->returned && !state->ended)
+            VMUnwind_ReleaseAtEnd(state, sp);
         if (state->depth <= 0)
             return sp;
         sp = VM_PopFrame(sp, state) - sizeof(RValue);
@@ -413,10 +435,8 @@ struct RunScope {
     }
 };
 
-}  // namespace
-
-void VM_Exec(CCode* code, VXObjectBase* self, VXObjectBase* other, RValue* result, VXObjectBase* locals, int32_t argc,
-             RValue* args)
+void Exec(CCode* code, VXObjectBase* self, VXObjectBase* other, RValue* result, VXObjectBase* locals, int32_t argc,
+          RValue* args)
 {
     if (!code || !code->bytecode || !VMBuffer_Prepare(code->bytecode))
         return;
@@ -476,4 +496,22 @@ void VM_Exec(CCode* code, VXObjectBase* self, VXObjectBase* other, RValue* resul
     uint8_t* sp = VM_Run(&state, VM_OperandTop(&state));
     if (!g_ExceptionUnwinding)
         TakeResult(&state, sp, result);
+}
+
+}  // namespace
+
+void VM_Exec(CCode* code, VXObjectBase* self, VXObjectBase* other, RValue* result, VXObjectBase* locals, int32_t argc,
+             RValue* args)
+{
+    // While a throw passes to an outer run's handler no game code starts: the
+    // engine work that let it pass goes on (a collection, an instance's
+    // events). A run that ends with such a throw, its own or one passing
+    // through it, passes it on: unwinding lasts until that handler's run
+    // resumes there.
+    const auto passing = [] { return g_ExceptionUnwinding && g_VMResume.state; };
+    if (passing())
+        return;
+    Exec(code, self, other, result, locals, argc, args);
+    if (passing())
+        throw VMThrowToOuterRun{};
 }

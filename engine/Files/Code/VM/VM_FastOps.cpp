@@ -1946,7 +1946,7 @@ popGlobal : {
     const uint32_t flags = cell->flags;
     g_ArrayIndexError.failed = false;
     VMFast_StoreLocal(global, cell, VM_Value(sp));
-    cell->flags = flags;
+    RValue_SetMemberFlags(cell, flags);
     sp += 16;
     VMFAST_STEP(FASTOP_POP_GLOBAL);
 }

@@ -41,6 +41,9 @@ void VMUnwind_PopFrames(VMState* state, int32_t depth, bool release);
 // progress, a return or an exit, leaves on the operand stack at sp and
 // under it, its own value taken.
 void VMUnwind_ReleaseLeftOver(VMState* state, const uint8_t* sp);
+// Releases what the running frame's code left on its stack at sp as it ran
+// off its end.
+void VMUnwind_ReleaseAtEnd(VMState* state, const uint8_t* sp);
 // A return or exit at sp (its value taken) releases what the body left on
 // the frame's operand stack under it: a with it returns from inside (whose
 // visit list goes), a switch's value. Nothing is left in the common case.
@@ -109,6 +112,9 @@ uint8_t* VM_Run(VMState* state, uint8_t* sp);
 VMHandler VM_DebugHandler(VMState* state, uint32_t word);
 // Ends the process with the overflow report when the native stack runs low.
 void VMStack_CheckNativeHeadroom(const char* name);
+// Ends the process with the overflow report: the value stack would pass its
+// most, or its block cannot be had.
+[[noreturn]] void VMStack_Overflow();
 
 extern const VMHandler g_VMSlotHandlers[32];
 VMHandler VM_FastForm(uint32_t word, const uint8_t* operand);

@@ -270,6 +270,7 @@ uint8_t* VM_DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMState* state)
     VM_ReleaseLeftOver(state, sp);
     if (state->depth <= 0) {
         VM_Jump(state, state->frame->buffer->size);
+        state->ended = true;
         return sp;
     }
     sp = VM_PopFrame(sp, state) - 16;

@@ -56,6 +56,13 @@ void InstallGuard()
 
 }  // namespace
 
+void VMStack_Overflow()
+{
+    fwrite(kOverflowText, 1, sizeof(kOverflowText), stdout);
+    fflush(stdout);
+    exit(1);
+}
+
 void VMStack_CheckNativeHeadroom(const char* name)
 {
     if (!g_GuardInstalled)

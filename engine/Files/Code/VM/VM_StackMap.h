@@ -26,7 +26,8 @@ constexpr int32_t VMSTACK_UNREACHED = -2;
 
 // The chains of one body, shared like its index map: for each instruction
 // the top entry of the values that lie below its operands while it runs,
-// and of the whole stack before it starts, operands included.
+// and of the whole stack before it starts, operands included; and for the
+// code's end, numbered past the last instruction, what lies there.
 struct VMStackMap {
     int32_t* top;  // by instruction number; -1 for none, or VMSTACK_UNREACHED
     int32_t* startTop;  // likewise
@@ -68,15 +69,16 @@ private:
 // Calls visit(kind, address) for each value below the operands of the
 // instruction at pc of a frame of the buffer whose operand stack starts at
 // operandStart, from the top down, its operands too when it has not started;
-// nothing for a pc no check reached.
+// at the code's end, each value the code leaves there; nothing for a pc no
+// check reached.
 template <typename Visit>
 void VMStackMap_ForEach(const VMBuffer* buffer, int32_t pc, bool started, uint8_t* operandStart, Visit visit)
 {
     const VMStackMap* map = buffer->stackMap;
-    if (!map || pc < 0 || pc >= buffer->size || (pc & 3) != 0)
+    if (!map || pc < 0 || pc > buffer->size || (pc & 3) != 0)
         return;
     const int32_t n = buffer->indexMap[pc / 4];
-    if (n < 0 || n >= map->instructionCount)
+    if (n < 0 || n > map->instructionCount)
         return;
     const int32_t top = started ? map->top[n] : map->startTop[n];
     for (int32_t at = top; at >= 0; at = map->entries[at].below)

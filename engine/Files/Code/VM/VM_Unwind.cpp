@@ -71,3 +71,9 @@ void VMUnwind_ReleaseLeftOver(VMState* state, const uint8_t* sp)
                                ReleaseAt(kind, at);
                        });
 }
+
+void VMUnwind_ReleaseAtEnd(VMState* state, const uint8_t* sp)
+{
+    state->currentPc = state->frame->buffer->size;
+    VM_ReleaseLeftOver(state, sp);
+}

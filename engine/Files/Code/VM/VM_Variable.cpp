@@ -9,6 +9,7 @@
 #include "Files/Code/JS/Exception.h"
 #include "Files/Code/JS/JSConvert.h"
 #include "Files/Code/JS/JSObject.h"
+#include "Files/Code/Result.h"
 #include "Files/Code/RuntimeServices.h"
 #include "Files/Code/VM/VM_ElementReference.h"
 #include "Files/Code/VM/VM_Instruction.h"
@@ -184,12 +185,11 @@ bool ReadArrayStyle(VMState* state, const Reference& ref, RValue* target, RValue
         object = g_RuntimeServices.firstOfTarget(state->frame->self, state->frame->other, RValue_GetInt32(target));
     if (!object)
         return ReadStackTop(state, ref, target, result);
-    RValue name;
-    RValue_SetUndefined(&name);
-    if (JS_ToString(&name, key) != 0)
+    // Released also when a getter throws to an outer run's handler.
+    ScopedRValue name;
+    if (JS_ToString(&name.value, key) != 0)
         return false;
-    JS_GetPropertyValue(object, result, RValue_Text(&name) ? RValue_Text(&name) : "");
-    RValue_Free(&name);
+    JS_GetPropertyValue(object, result, RValue_Text(&name.value) ? RValue_Text(&name.value) : "");
     return true;
 }
 
@@ -585,13 +585,13 @@ bool StoreArrayStyle(VMVariableStore& s)
                 NameOf(s.ref), s.ref.id, s.ref.index);
         return true;
     }
-    RValue name;
-    RValue_SetUndefined(&name);
-    if (JS_ToString(&name, &s.key) != 0) {
+    // Released also when a setter throws to an outer run's handler.
+    ScopedRValue name;
+    if (JS_ToString(&name.value, &s.key) != 0) {
         Error_Print("could not convert array-style access key to a string");
         return true;
     }
-    const char* text = RValue_Text(&name) ? RValue_Text(&name) : "";
+    const char* text = RValue_Text(&name.value) ? RValue_Text(&name.value) : "";
     if (s.deleting) {
         RValue answer;
         RValue_SetUndefined(&answer);
@@ -607,7 +607,6 @@ bool StoreArrayStyle(VMVariableStore& s)
         else
             JS_PutProperty(object, s.value, text, false);
     }
-    RValue_Free(&name);
     return true;
 }
 

@@ -30,7 +30,7 @@ void ElementReference_Set(RValue* result, RefDynamicArrayOfRValue* array, int32_
     }
     RValue_Free(result);
     result->ptr = reinterpret_cast<void*>(found->second);
-    result->flags = 0;
+    result->flags = FLAG_REFERENCE;
     result->kind = VALUE_PTR;
 }
 

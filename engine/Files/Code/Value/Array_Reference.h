@@ -1,10 +1,11 @@
 // The pointer value array_get hands out for writing. It names its array and
 // index, not the cell's address: the game may keep it while the array is
-// resized or freed. Its pointer word is an odd number with the reference tag
-// (PointerValue.h), which no value's address is, mapped to the array and the
-// index while the array lives; the element is found in the array as it then
-// stands. A reference whose array died, or whose index the array no longer
-// reaches, names nothing. Readers follow it through PointerValue_Cell.
+// resized or freed. It carries the reference flag (PointerValue.h), and its
+// pointer word is an odd number with the reference tag, which no value's
+// address is, mapped to the array and the index while the array lives; the
+// element is found in the array as it then stands. A reference whose array
+// died, or whose index the array no longer reaches, names nothing. Readers
+// follow it through PointerValue_Cell.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +18,7 @@ constexpr uint32_t ARRAY_FLAG_REFERENCED = 0x2;
 
 inline bool ElementReference_Is(const RValue* v)
 {
-    const auto word = uint64_t(v->v64);
-    return v->kind == VALUE_PTR && PointerValue_MayName(word) && (word & 1) != 0;
+    return PointerValue_IsReference(v) && (uint64_t(v->v64) & 1) != 0;
 }
 
 // Makes result a reference to element index of array; one element has one

@@ -59,7 +59,7 @@ void ReferencePin_BreakInObject(const VXObjectBase* object)
 CellReference::CellReference(RValue* cell) : m_pin{cell, false}
 {
     m_value.v64 = int64_t(reinterpret_cast<uintptr_t>(cell) | POINTER_REFERENCE_TAG);
-    m_value.flags = 0;
+    m_value.flags = FLAG_REFERENCE;
     m_value.kind = VALUE_PTR;
     g_Pins.push_back(&m_pin);
     g_ReferencePinCount = int32_t(g_Pins.size());

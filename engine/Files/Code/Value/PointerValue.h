@@ -7,14 +7,16 @@
 // - a variable's cell that compiled code passes a builtin by reference
 //   (CellReference), its address, while the reference lives and its cell
 //   has been neither freed nor moved.
-// Both words carry the reference tag, which no address, page number, handle
-// or negative number has, nor any odd word that ptr() makes of a real; any
-// other word names nothing, whatever it holds: a ptr() of an address, a
-// buffer address kept past its buffer, a texture. A word read from bytes (a
-// ds text, a game state) with the tag reads as undefined, since it may
-// equal a reference of this run; any other keeps its word. No pointer
-// value names an object or code: member access, a call's self and with find
-// nothing in one, and a getter or setter never calls one.
+// Both carry FLAG_REFERENCE, which travels with the value through every copy
+// and store, and which nothing else has: not a ptr() of a number or a text,
+// whatever its bits, nor a word read from bytes (a ds text, a game state, a
+// buffer), which may equal a reference of this run and keeps its word. Any
+// pointer value without the flag names nothing: a ptr() of an address, a
+// buffer address kept past its buffer, a texture. Their words carry the
+// reference tag, which no address has, so a reference prints apart from
+// every address. No pointer value names an object or code: member access, a
+// call's self and with find nothing in one, and a getter or setter never
+// calls one.
 #pragma once
 
 #include <cstdint>
@@ -25,9 +27,9 @@
 // the process.
 constexpr uint64_t POINTER_REFERENCE_TAG = uint64_t(1) << 62;
 
-inline bool PointerValue_MayName(uint64_t word)
+inline bool PointerValue_IsReference(const RValue* v)
 {
-    return word >> 62 == 1;
+    return v->kind == VALUE_PTR && (v->flags & FLAG_REFERENCE) != 0;
 }
 
 RValue* PointerValue_CellOf(const RValue* v);
@@ -36,17 +38,13 @@ RValue* PointerValue_CellOf(const RValue* v);
 // other value and for a pointer value that names nothing.
 inline RValue* PointerValue_Cell(const RValue* v)
 {
-    return v->kind == VALUE_PTR && PointerValue_MayName(uint64_t(v->v64)) ? PointerValue_CellOf(v) : nullptr;
+    return PointerValue_IsReference(v) ? PointerValue_CellOf(v) : nullptr;
 }
 
 // Makes out the pointer value of a word read from bytes, with the kind word
-// read (its marks kept); undefined where the word may name a cell.
+// read (its marks kept): the word as it was, a reference of nothing.
 inline void PointerValue_SetFromBytes(RValue* out, uint64_t word, uint32_t kind)
 {
-    if (PointerValue_MayName(word)) {
-        RValue_SetUndefined(out);
-        return;
-    }
     out->v64 = int64_t(word);
     out->flags = 0;
     out->kind = kind;

@@ -41,6 +41,12 @@ constexpr uint32_t FLAG_ENUMERABLE = 0x1;
 constexpr uint32_t FLAG_CONFIGURABLE = 0x2;
 constexpr uint32_t FLAG_WRITABLE = 0x4;
 constexpr uint32_t FLAG_OWNS_POINTER = 0x8;
+// A pointer value the engine made as a reference and follows
+// (PointerValue.h); nothing a game makes or reads from bytes carries it.
+constexpr uint32_t FLAG_REFERENCE = 0x10;
+// What a member keeps of its own through a store: its attributes. The other
+// bits travel with the value.
+constexpr uint32_t FLAG_MEMBER_ATTRIBUTES = FLAG_ENUMERABLE | FLAG_CONFIGURABLE | FLAG_WRITABLE;
 
 // The array index that means "the whole value, not an element".
 constexpr int32_t ARRAY_INDEX_NO_INDEX = INT32_MIN;
@@ -130,6 +136,12 @@ inline void RValue_SetUnset(RValue* v)
     v->v64 = 0;
     v->flags = 0;
     v->kind = VALUE_UNSET;
+}
+
+// Gives a cell the member attributes; the value in it keeps its other flags.
+inline void RValue_SetMemberFlags(RValue* cell, uint32_t attributes)
+{
+    cell->flags = (cell->flags & ~FLAG_MEMBER_ATTRIBUTES) | (attributes & FLAG_MEMBER_ATTRIBUTES);
 }
 
 // Text of a string value; null for a non-string or an empty record.

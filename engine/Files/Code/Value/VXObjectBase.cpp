@@ -444,7 +444,7 @@ void VXObjectBase::SetSlotAt(int32_t index, const RValue* value)
     RValue_CopyIntoObject(&copy, value);
     RValue_Free(&slots[index]);
     slots[index] = copy;
-    slots[index].flags = FLAG_CONFIGURABLE | FLAG_WRITABLE;
+    RValue_SetMemberFlags(&slots[index], FLAG_CONFIGURABLE | FLAG_WRITABLE);
 }
 
 namespace {
@@ -487,7 +487,7 @@ void VXObjectBase::AddRValue(const char* name, const RValue* value, uint32_t mem
     RValue_CopyIntoObject(&copy, value);
     RValue_Free(cell);
     *cell = copy;
-    cell->flags = memberFlags;
+    RValue_SetMemberFlags(cell, memberFlags);
 }
 
 void VXObjectBase::AddInt(const char* name, int64_t value, uint32_t memberFlags)

@@ -38,13 +38,13 @@ bool BuiltinAsMethod(int32_t id, RValue* out)
     return true;
 }
 
-// Writes a member, keeping its flags; a member the write creates gets the new-member flags.
+// Writes a member, keeping its attributes; a member the write creates gets the new-member attributes.
 void WriteKeepingFlags(VXObjectBase* object, RValue* cell, const RValue* value, int32_t arrayIndex)
 {
     const bool wasUnset = RValue_Kind(cell) == VALUE_UNSET;
     const uint32_t flags = cell->flags;
     RValue_SetIndexed(cell, value, object, arrayIndex);
-    cell->flags = wasUnset ? kNewMemberFlags : flags;
+    RValue_SetMemberFlags(cell, wasUnset ? kNewMemberFlags : flags);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Code/VM/VM.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Room/Room_Run.h"
 #include "tests/sequence/SequenceRoomSupport.h"
@@ -163,6 +164,40 @@ TEST_F(OwnEvents, ACreateThatDestroysItsElementLeavesNothingAndTheNextElementsPl
     EXPECT_EQ(Alive(), 10);
     Update();
     ExpectPlaying(next);
+    EndAndExpectEveryElementFinished();
+}
+
+// The interpreter leaves a method whose throw goes to a try block of the
+// code that called the builtin as the stand-in does: the builtin's work on
+// the element goes on without the rest of the event.
+TEST_F(OwnEvents, EventsThatThrowToTheCallersTryLeaveNoElementHalfMadeOrHalfFreed)
+{
+    StartWith(0);
+    const OwnHandler leave = [](CSequenceInstance*) { throw VMThrowToOuterRun{}; };
+    const double layer = NewLayer("Effects");
+    g_OnCreate = leave;
+    const int32_t made = Make(layer);
+    g_OnCreate = nullptr;
+    ASSERT_GE(made, 0);
+    EXPECT_EQ(IdsOn(layer), std::vector<int32_t>{made});
+    Update();
+    ExpectPlaying({made});
+
+    g_OnDestroy = leave;
+    Destroy(made);
+    EXPECT_TRUE(OnLayer(layer).empty());
+    EXPECT_EQ(Listed(), 0);
+    EXPECT_EQ(Alive(), 0);
+
+    g_OnDestroy = nullptr;
+    g_OnCleanUp = leave;
+    const double doomed = NewLayer("Doomed");
+    Make(doomed);
+    Make(doomed);
+    Call("layer_destroy", {Real(doomed)});
+    EXPECT_EQ(Number(Call("layer_exists", {Real(doomed)})), 0);
+    EXPECT_EQ(Listed(), 0);
+    EXPECT_EQ(Alive(), 0);
     EndAndExpectEveryElementFinished();
 }
 

@@ -4,6 +4,7 @@
 
 #include "Files/Code/JS/JSObject.h"
 #include "Files/Code/Result.h"
+#include "Files/Code/VM/VM.h"
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Room/Room.h"
@@ -80,7 +81,12 @@ bool Sequence_CallMemberMethod(CSequenceInstance* instance, VXObjectBase* holder
     RValue_Free(&function->boundSelf);
     RValue_SetUndefined(&function->boundSelf);
     ScopedRValue result;
-    Method_CallIfMethod(instance, &result.value, &method.value, 0, nullptr);
+    // A throw the method hands to an outer run's handler ends the event, as
+    // it ends an instance's: the element's start or freeing around it goes on.
+    try {
+        Method_CallIfMethod(instance, &result.value, &method.value, 0, nullptr);
+    } catch (const VMThrowToOuterRun&) {
+    }
     return true;
 }
 

@@ -34,8 +34,8 @@
 #include "Win32/RunnerServices.h"
 #include "Window/MessagePump.h"
 #include "Window/Window.h"
+#include "bench/support/BenchBytecode.h"
 #include "host/window/Window.h"
-#include "tools/vmasm/VMAssembler.h"
 
 namespace {
 
@@ -119,31 +119,6 @@ done:
 )";
 }
 
-CCode* MakeCode(const std::string& text)
-{
-    VMAsmProgram program;
-    std::string error;
-    if (!VMAsm_Assemble(text, &program, &error)) {
-        fprintf(stderr, "%s\n", error.c_str());
-        abort();
-    }
-    for (const VMAsmFunctionRef& ref : program.functions) {
-        int32_t id = -1;
-        if (!Function_Find(ref.name.c_str(), &id))
-            abort();
-        program.words[ref.operandWord] = uint32_t(id);
-    }
-    const size_t bytes = 4 * program.words.size();
-    auto* code = static_cast<uint8_t*>(LX_ALLOC(bytes, false));
-    memcpy(code, program.words.data(), bytes);
-    auto* buffer = new VMBuffer(code, int32_t(bytes), 0, 0);
-    buffer->ownsCode = true;
-    auto* object = new CCode(0, 0);
-    object->bytecode = buffer;
-    object->name = "bench";
-    return object;
-}
-
 // Every code once, as a step asking about the whole keyboard does.
 void CheckEveryCode(int32_t function, RValue* codes)
 {
@@ -179,7 +154,7 @@ void KeyboardStep(benchmark::State& state, const char* name, bool game)
     RValue codes[256];
     for (int32_t code = 0; code < 256; ++code)
         RValue_SetReal(&codes[code], code);
-    std::unique_ptr<CCode> loop(MakeCode(GameLoop(name)));
+    std::unique_ptr<CCode> loop(Bench_MakeCode(GameLoop(name)));
     RValue self;
     RValue_NewStruct(&self);
     for (auto _ : state) {

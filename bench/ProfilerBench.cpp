@@ -22,7 +22,7 @@
 #include "Files/Debug/Profiler.h"
 #include "Files/Variable/Variable_Rows.h"
 #include "Platform/MemoryManager.h"
-#include "tools/vmasm/VMAssembler.h"
+#include "bench/support/BenchBytecode.h"
 
 namespace {
 
@@ -96,35 +96,10 @@ void Setup()
     g_Profiler.Init(nullptr, 0);
 }
 
-CCode* MakeCode(const char* text)
-{
-    VMAsmProgram program;
-    std::string error;
-    if (!VMAsm_Assemble(text, &program, &error)) {
-        fprintf(stderr, "%s\n", error.c_str());
-        abort();
-    }
-    for (const VMAsmFunctionRef& ref : program.functions) {
-        int32_t id = -1;
-        if (!Function_Find(ref.name.c_str(), &id))
-            abort();
-        program.words[ref.operandWord] = uint32_t(id);
-    }
-    const size_t bytes = 4 * program.words.size();
-    auto* code = static_cast<uint8_t*>(LX_ALLOC(bytes, false));
-    memcpy(code, program.words.data(), bytes);
-    auto* buffer = new VMBuffer(code, int32_t(bytes), 0, 0);
-    buffer->ownsCode = true;
-    auto* object = new CCode(0, 0);
-    object->bytecode = buffer;
-    object->name = "bench";
-    return object;
-}
-
 void RunLoop(benchmark::State& state, const char* text, bool profiling)
 {
     Setup();
-    std::unique_ptr<CCode> code(MakeCode(text));
+    std::unique_ptr<CCode> code(Bench_MakeCode(text));
     RValue self;
     RValue_NewStruct(&self);
     g_Profiler.SetEnabled(profiling);

@@ -432,6 +432,17 @@ CRoom* RoomPlaying(CSequence* sequence, int elements)
     return room;
 }
 
+// The builtin of that index, as a method the sequence holds under that name.
+void SetMethodMember(CSequence* sequence, const char* name, int32_t function)
+{
+    RValue functionValue;
+    RValue_SetReal(&functionValue, function);
+    RValue method;
+    RValue_SetUndefined(&method);
+    Method_Create(method, &functionValue, nullptr);
+    sequence->AddRValue(name, &method, 0);
+}
+
 CSequence* LoopingSequence()
 {
     CSequence* sequence = SequenceManager_CreateSequence();
@@ -757,12 +768,7 @@ void BM_MessagePassOneSequenceListening(benchmark::State& state)
         Sequence_ClearEventQueues();
         int32_t abs = -1;
         Function_Find("abs", &abs);
-        RValue function;
-        RValue_SetReal(&function, abs);
-        RValue method;
-        RValue_SetUndefined(&method);
-        Method_Create(method, &function, nullptr);
-        LoopingSequence()->AddRValue("event_broadcast_message", &method, 0);
+        SetMethodMember(LoopingSequence(), "event_broadcast_message", abs);
         return true;
     }();
     const int elements = int(state.range(0));
@@ -819,12 +825,7 @@ void MakeSwitchingSequences()
         Function_Find("bench_switch_sequence", &index);
         for (int32_t& sequence : g_switchSequences) {
             CSequence* switching = LoopingSequence();
-            RValue function;
-            RValue_SetReal(&function, index);
-            RValue method;
-            RValue_SetUndefined(&method);
-            Method_Create(method, &function, nullptr);
-            switching->AddRValue("event_broadcast_message", &method, 0);
+            SetMethodMember(switching, "event_broadcast_message", index);
             sequence = switching->index;
         }
         return true;
@@ -978,12 +979,7 @@ CSequence* RemovingSequence(const char* function, bool makesBreakers)
                      0, false);
         Function_Find(function, &index);
     }
-    RValue functionValue;
-    RValue_SetReal(&functionValue, index);
-    RValue method;
-    RValue_SetUndefined(&method);
-    Method_Create(method, &functionValue, nullptr);
-    sequence->AddRValue("event_broadcast_message", &method, 0);
+    SetMethodMember(sequence, "event_broadcast_message", index);
     return sequence;
 }
 
@@ -1162,12 +1158,7 @@ CSequence* TrailingSequence()
         int32_t index = -1;
         Function_Add("bench_leave_follow_up", F_BenchLeaveFollowUp, 0, false);
         Function_Find("bench_leave_follow_up", &index);
-        RValue functionValue;
-        RValue_SetReal(&functionValue, index);
-        RValue method;
-        RValue_SetUndefined(&method);
-        Method_Create(method, &functionValue, nullptr);
-        made->AddRValue("event_clean_up", &method, 0);
+        SetMethodMember(made, "event_clean_up", index);
         return made;
     }();
     return sequence;

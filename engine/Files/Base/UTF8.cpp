@@ -44,39 +44,15 @@ uint32_t UTF8_GetMultiByteChar(const char** cursor)
 
 uint32_t UTF8_GetValidChar(const char** cursor, bool* valid)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(*cursor);
-    *valid = true;
-    if (p[0] < 0x80) {
-        if (p[0] != 0)
-            ++*cursor;
-        return p[0];
-    }
-    // The lowest code point each length may hold: below it the form is overlong.
-    static constexpr uint32_t kLowest[5] = {0, 0, 0x80, 0x800, 0x10000};
-    int length = 0;
     uint32_t code = 0;
-    if (p[0] >= 0xC2 && p[0] <= 0xDF) {
-        length = 2;
-        code = p[0] & 0x1F;
-    } else if (p[0] >= 0xE0 && p[0] <= 0xEF) {
-        length = 3;
-        code = p[0] & 0x0F;
-    } else if (p[0] >= 0xF0 && p[0] <= 0xF4) {
-        length = 4;
-        code = p[0] & 0x07;
-    }
-    for (int i = 1; i < length; ++i) {
-        if (!IsContinuation(char(p[i])))
-            length = 0;
-        else
-            code = (code << 6) | (p[i] & 0x3F);
-    }
-    if (length == 0 || code < kLowest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-        *valid = false;
+    const int32_t length = UTF8_WellFormed(*cursor, nullptr, &code);
+    *valid = length > 0;
+    if (!*valid) {
         ++*cursor;
         return 0xFFFD;
     }
-    *cursor += length;
+    if (code != 0)
+        *cursor += length;
     return code;
 }
 

@@ -1,6 +1,6 @@
 // Reading and writing zero-terminated UTF-8 text one code point at a time.
-// Nothing here validates: malformed text is walked by the same lead-byte rule
-// as well-formed text. A sequence cut short by the terminator ends at the
+// Only the well-formed reads validate: elsewhere malformed text is walked by
+// the same lead-byte rule as well-formed text. A sequence cut short by the terminator ends at the
 // terminator, so no walk ever steps past the end of a text.
 #pragma once
 
@@ -18,6 +18,61 @@ inline uint32_t UTF8_GetChar(const char** cursor)
     ++*cursor;
     return lead;
 }
+
+// The second byte each lead byte takes in well-formed UTF-8: the ranges leave
+// out the overlong forms, the surrogates and the code points past U+10FFFF.
+// Bytes that start no sequence have length 0.
+struct UTF8_LeadForm {
+    int32_t length;
+    unsigned char low;
+    unsigned char high;
+};
+
+inline UTF8_LeadForm UTF8_FormOf(unsigned char lead)
+{
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return {2, 0x80, 0xBF};
+    if (lead == 0xE0)
+        return {3, 0xA0, 0xBF};
+    if (lead == 0xED)
+        return {3, 0x80, 0x9F};
+    if (lead >= 0xE1 && lead <= 0xEF)
+        return {3, 0x80, 0xBF};
+    if (lead == 0xF0)
+        return {4, 0x90, 0xBF};
+    if (lead >= 0xF1 && lead <= 0xF3)
+        return {4, 0x80, 0xBF};
+    if (lead == 0xF4)
+        return {4, 0x80, 0x8F};
+    return {0, 0xFF, 0x00};
+}
+
+// The length of the well-formed sequence at p (1 for ASCII, NUL included)
+// with its code point in code; 0 when p starts none: a stray continuation, an
+// overlong form, a surrogate, a code point past U+10FFFF, or a sequence cut
+// short by end (null: by the NUL).
+inline int32_t UTF8_WellFormed(const char* p, const char* end, uint32_t* code)
+{
+    const auto lead = static_cast<unsigned char>(*p);
+    if (lead < 0x80) {
+        *code = lead;
+        return 1;
+    }
+    const UTF8_LeadForm form = UTF8_FormOf(lead);
+    const auto at = [p](int32_t n) { return static_cast<unsigned char>(p[n]); };
+    const auto has = [p, end](int32_t n) { return !end || p + n < end; };
+    if (form.length == 0 || !has(1) || at(1) < form.low || at(1) > form.high)
+        return 0;
+    uint32_t c = (uint32_t(lead) & (0x7Fu >> form.length)) << 6 | (at(1) & 0x3Fu);
+    for (int32_t n = 2; n < form.length; ++n) {
+        if (!has(n) || (at(n) & 0xC0) != 0x80)
+            return 0;
+        c = c << 6 | (at(n) & 0x3Fu);
+    }
+    *code = c;
+    return form.length;
+}
+
 // The code point of a well-formed sequence at the cursor, which moves past it
 // (the terminator is 0 and stays put). A byte that starts no well-formed
 // sequence (a stray continuation, an overlong form, a surrogate, a code point

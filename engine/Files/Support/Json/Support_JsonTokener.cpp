@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Files/Base/UTF8.h"
 #include "Files/Support/Json/Support_Json.h"
 #include "Files/Support/Json/Support_JsonArena.h"
 #include "Platform/Console.h"
@@ -142,35 +143,6 @@ void ResetLevel(json_tokener* tok, int32_t depth)
     level.key = nullptr;
 }
 
-// The second byte a lead byte takes: the ranges of well-formed UTF-8, which
-// leave out the overlong forms (of '"' and '\\' among them), the surrogates
-// and the code points past U+10FFFF. Lead bytes no sequence starts with get
-// an empty range.
-struct JsonUtf8Lead {
-    int32_t length;
-    unsigned char low;
-    unsigned char high;
-};
-
-JsonUtf8Lead JsonTokener_Lead(unsigned char lead)
-{
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return {2, 0x80, 0xBF};
-    if (lead == 0xE0)
-        return {3, 0xA0, 0xBF};
-    if (lead == 0xED)
-        return {3, 0x80, 0x9F};
-    if (lead >= 0xE1 && lead <= 0xEF)
-        return {3, 0x80, 0xBF};
-    if (lead == 0xF0)
-        return {4, 0x90, 0xBF};
-    if (lead >= 0xF1 && lead <= 0xF3)
-        return {4, 0x80, 0xBF};
-    if (lead == 0xF4)
-        return {4, 0x80, 0x8F};
-    return {1, 0xFF, 0x00};
-}
-
 // The code point at p and its length in bytes, never reading past the end
 // (a NUL, or the given length). Only a whole, well-formed sequence is one
 // code point: a byte of anything else (cut short, overlong, a surrogate, a
@@ -180,23 +152,12 @@ JsonUtf8Lead JsonTokener_Lead(unsigned char lead)
 // bytes a buffer gave) reads back byte for byte.
 uint32_t JsonTokener_Decode(const char* p, const char* end, int32_t* length)
 {
-    const auto lead = static_cast<unsigned char>(*p);
+    uint32_t code = 0;
+    *length = UTF8_WellFormed(p, end, &code);
+    if (*length > 0)
+        return code;
     *length = 1;
-    const JsonUtf8Lead form = JsonTokener_Lead(lead);
-    if (form.length == 1)
-        return lead;
-    const auto at = [p](int32_t n) { return static_cast<unsigned char>(p[n]); };
-    const auto has = [p, end](int32_t n) { return !end || p + n < end; };
-    if (!has(1) || at(1) < form.low || at(1) > form.high)
-        return lead;
-    uint32_t c = (uint32_t(lead) & (0x7Fu >> form.length)) << 6 | (at(1) & 0x3Fu);
-    for (int32_t n = 2; n < form.length; ++n) {
-        if (!has(n) || (at(n) & 0xC0) != 0x80)
-            return lead;
-        c = c << 6 | (at(n) & 0x3Fu);
-    }
-    *length = form.length;
-    return c;
+    return static_cast<unsigned char>(*p);
 }
 
 // ASCII without a call.

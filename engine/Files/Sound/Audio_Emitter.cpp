@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Play.h"
@@ -82,6 +84,30 @@ namespace {
 
 constexpr uint64_t kEmitterGrowth = 8;
 
+// The table's empty and inactive slots, least first: a make takes the first
+// such slot in table order without walking the live ones before it.
+std::vector<int32_t> g_EmitterFreeSlots;
+
+void Emitter_PushFree(int32_t slot)
+{
+    g_EmitterFreeSlots.push_back(slot);
+    std::push_heap(g_EmitterFreeSlots.begin(), g_EmitterFreeSlots.end(), std::greater<>());
+}
+
+// The least free slot, -1 when none.
+int32_t Emitter_PopFree()
+{
+    while (!g_EmitterFreeSlots.empty()) {
+        std::pop_heap(g_EmitterFreeSlots.begin(), g_EmitterFreeSlots.end(), std::greater<>());
+        const int32_t slot = g_EmitterFreeSlots.back();
+        g_EmitterFreeSlots.pop_back();
+        const CEmitter* emitter = Audio_GetEmitter(slot);
+        if (uint64_t(slot) < g_AudioEmitters.length && (!emitter || !emitter->active))
+            return slot;
+    }
+    return -1;
+}
+
 void Emitter_Reset(CEmitter* emitter)
 {
     emitter->x = emitter->y = emitter->z = 0.0f;
@@ -123,23 +149,27 @@ int32_t Audio_CreateEmitter()
 {
     if (!Audio_IsOn())
         return -1;
-    uint64_t slot = 0;
-    while (slot < g_AudioEmitters.length && g_AudioEmitters.data[slot] && g_AudioEmitters.data[slot]->active)
-        ++slot;
-    if (slot == g_AudioEmitters.length && !g_AudioEmitters.SetLength(g_AudioEmitters.length + kEmitterGrowth))
-        return -1;
+    int32_t slot = Emitter_PopFree();
+    if (slot < 0) {
+        const uint64_t length = g_AudioEmitters.length;
+        if (!g_AudioEmitters.SetLength(length + kEmitterGrowth))
+            return -1;
+        slot = int32_t(length);
+        for (uint64_t i = length + 1; i < g_AudioEmitters.length; ++i)
+            Emitter_PushFree(int32_t(i));
+    }
     if (!g_AudioEmitters.data[slot])
         g_AudioEmitters.data[slot] = new CEmitter();
     CEmitter* emitter = g_AudioEmitters.data[slot];
     Emitter_Reset(emitter);
     emitter->active = true;
-    return int32_t(slot);
+    return slot;
 }
 
 void Audio_FreeEmitter(int32_t id)
 {
     CEmitter* emitter = Emitter_Live(id);
-    if (!emitter)
+    if (!emitter || !emitter->active)
         return;
     for (uint64_t i = 0; i < emitter->voices.length; ++i) {
         CNoise* voice = emitter->voices.data[i];
@@ -147,6 +177,13 @@ void Audio_FreeEmitter(int32_t id)
             Audio_StopSound(voice->instanceId);
     }
     emitter->active = false;
+    Emitter_PushFree(id);
+}
+
+void Audio_ResetEmitters()
+{
+    g_AudioEmitters.SetLength(0);
+    g_EmitterFreeSlots.clear();
 }
 
 bool Audio_EmitterExists(int32_t id)

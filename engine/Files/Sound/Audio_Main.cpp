@@ -141,7 +141,7 @@ uint32_t Audio_CheckALError(const char* tag)
 void Audio_ResetTables()
 {
     g_AudioVoices.SetLength(0);
-    g_AudioEmitters.SetLength(0);
+    Audio_ResetEmitters();
     Audio_FreeListener();
     Audio_FreeRecordings();
     g_AudioFalloffModel = 0;

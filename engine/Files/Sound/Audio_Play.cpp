@@ -283,7 +283,7 @@ bool Audio_ValidateRequest(const AudioPlayRequest& request)
                        int(request.sound->group));
         return false;
     }
-    if (Play_IsCompressed(request.sound) && Ogg_IsRefused(request.sound)) {
+    if (Ogg_IsRefused(request.sound)) {
         const char* name = Audio_GetSoundName(request.soundId);
         Console_Printf("Error: %s (%d) cannot be played\n", name ? name : "<undefined>", int(request.soundId));
         return false;

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <thread>
 
+#include "Files/Sound/DUVodiDO/ALCdevice.h"
 #include "Files/Sound/DUVodiDO/AL_Clock.h"
 #include "Files/Sound/DUVodiDO/AL_Startup.h"
-#include "Files/Sound/DUVodiDO/ALCdevice.h"
 #include "Files/Sound/DUVodiDO/ALu.h"
 #include "tests/sound/SoundTestSupport.h"
 #include "tests/support/TestValues.h"
@@ -107,11 +107,32 @@ double SideLevel(const std::vector<int16_t>& output, size_t first, size_t frames
     return std::sqrt(sum / double(frames));
 }
 
+// How closely the left side of a stretch of the output follows the first
+// channel of the fixture's six, at the device's rate: 1 for the same shape.
+double LeftLikeness(const std::vector<int16_t>& output, const std::vector<int16_t>& encoded, size_t first,
+                    size_t frames)
+{
+    double both = 0.0, heard = 0.0, meant = 0.0;
+    for (size_t i = first; i < first + frames; ++i) {
+        const double at = double(i) * 22050.0 / 48000.0;
+        const auto whole = size_t(at);
+        const double a = encoded[6 * whole];
+        const double b = encoded[6 * std::min(whole + 1, encoded.size() / 6 - 1)];
+        const double expected = a + (b - a) * (at - double(whole));
+        both += expected * output[2 * i];
+        heard += double(output[2 * i]) * output[2 * i];
+        meant += expected * expected;
+    }
+    return both / std::sqrt(heard * meant + 1.0);
+}
+
 TEST_F(OggLayoutTest, MoreChannelsThanTwoPlayMixedDownForTheirLength)
 {
     const std::vector<uint8_t> mono = ReadFixture("mono.ogg");
     const std::vector<uint8_t> surround = ReadFixture("surround.ogg");
+    const std::vector<int16_t> encoded = ReadSamples("surround.raw");
     ASSERT_FALSE(surround.empty());
+    ASSERT_EQ(encoded.size(), 6u * 22050u);
     const struct {
         const char* name;
         std::vector<uint8_t> ogg;
@@ -125,7 +146,8 @@ TEST_F(OggLayoutTest, MoreChannelsThanTwoPlayMixedDownForTheirLength)
     std::vector<lxdata::AudioEntry> entries;
     for (const auto& file : files) {
         for (const int32_t kind : {kDecodedAtLoad, kStreamedFromMemory}) {
-            sounds.push_back(Sound(std::string(file.name) + "_" + std::to_string(kind), kind, uint32_t(entries.size())));
+            sounds.push_back(
+                Sound(std::string(file.name) + "_" + std::to_string(kind), kind, uint32_t(entries.size())));
             entries.push_back(file.ogg);
         }
     }
@@ -136,7 +158,6 @@ TEST_F(OggLayoutTest, MoreChannelsThanTwoPlayMixedDownForTheirLength)
         SCOPED_TRACE(name);
         const double length = Number(Call("audio_sound_length", {Real(sound)}));
         const Heard heard = PlayOnce(sound, sounds[size_t(sound)]->kind == kStreamedFromMemory);
-        printf("%s %f %f\n", name.c_str(), length, heard.seconds);
         if (heard.seconds < 0.0) {
             EXPECT_NE(consoles.error.Text().find(name), std::string::npos) << "refused with a line naming it";
             continue;
@@ -150,11 +171,11 @@ TEST_F(OggLayoutTest, MoreChannelsThanTwoPlayMixedDownForTheirLength)
         if (name.rfind("surround", 0) != 0)
             continue;
         // The tone of the front left channel, on the left alone, from start to end.
-        const size_t window = 1024;
-        for (size_t first = 0; first + window <= size_t(0.97 * 48000); first += window) {
-            const double left = SideLevel(heard.output, first, window, 0);
-            EXPECT_GT(left, 1000.0) << "at frame " << first;
-            EXPECT_LT(SideLevel(heard.output, first, window, 1), left / 8) << "at frame " << first;
+        const size_t window = 2400;
+        for (size_t first = 0; first + window <= size_t(0.98 * 48000); first += window) {
+            EXPECT_GT(LeftLikeness(heard.output, encoded, first, window), 0.9) << "at frame " << first;
+            EXPECT_LT(SideLevel(heard.output, first, window, 1), SideLevel(heard.output, first, window, 0) / 8)
+                << "at frame " << first;
         }
     }
     EXPECT_EQ(consoles.error.Text().find("ThreadIndex"), std::string::npos) << consoles.error.Text();

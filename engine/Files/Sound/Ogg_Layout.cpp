@@ -21,11 +21,11 @@ struct LayoutWeights {
 constexpr LayoutWeights kLayout3[] = {{1, 0}, {kLayoutSide, kLayoutSide}, {0, 1}};
 constexpr LayoutWeights kLayout4[] = {{1, 0}, {0, 1}, {kLayoutSide, 0}, {0, kLayoutSide}};
 constexpr LayoutWeights kLayout5[] = {{1, 0}, {kLayoutSide, kLayoutSide}, {0, 1}, {kLayoutSide, 0}, {0, kLayoutSide}};
-constexpr LayoutWeights kLayout6[] = {{1, 0}, {kLayoutSide, kLayoutSide}, {0, 1}, {kLayoutSide, 0}, {0, kLayoutSide},
-                                      {0, 0}};
-constexpr LayoutWeights kLayout7[] = {{1, 0},          {kLayoutSide, kLayoutSide}, {0, 1}, {kLayoutSide, 0},
-                                      {0, kLayoutSide}, {0.5f, 0.5f},               {0, 0}};
-constexpr LayoutWeights kLayout8[] = {{1, 0},           {kLayoutSide, kLayoutSide}, {0, 1}, {kLayoutSide, 0},
+constexpr LayoutWeights kLayout6[] = {{1, 0},           {kLayoutSide, kLayoutSide}, {0, 1},
+                                      {kLayoutSide, 0}, {0, kLayoutSide},           {0, 0}};
+constexpr LayoutWeights kLayout7[] = {
+    {1, 0}, {kLayoutSide, kLayoutSide}, {0, 1}, {kLayoutSide, 0}, {0, kLayoutSide}, {0.5f, 0.5f}, {0, 0}};
+constexpr LayoutWeights kLayout8[] = {{1, 0},           {kLayoutSide, kLayoutSide}, {0, 1},           {kLayoutSide, 0},
                                       {0, kLayoutSide}, {kLayoutSide, 0},           {0, kLayoutSide}, {0, 0}};
 constexpr const LayoutWeights* kLayouts[] = {kLayout3, kLayout4, kLayout5, kLayout6, kLayout7, kLayout8};
 constexpr int32_t kLayoutOrdered = 8;

@@ -1,6 +1,9 @@
 // Emitters, the listener, falloff and the sound family's builtin table.
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "Files/Code/Code_Function.h"
 #include "Files/Sound/Audio_Emitter.h"
@@ -143,6 +146,64 @@ TEST_F(EmitterTest, SlotsComeInEightsAndAreReused)
     for (int i = 1; i < 9; ++i)
         Call("audio_emitter_create");
     EXPECT_EQ(g_AudioEmitters.length, 16u);
+}
+
+// The seconds taken to make count emitters, the builtin called as compiled
+// code calls it; their ids in made.
+double EmitterTest_Make(int32_t count, std::vector<double>* made)
+{
+    int32_t create = -1;
+    EXPECT_TRUE(Function_Find("audio_emitter_create", &create));
+    made->clear();
+    const auto start = std::chrono::steady_clock::now();
+    for (int32_t i = 0; i < count; ++i) {
+        Val id;
+        Builtin_Call(nullptr, nullptr, &id.v, 0, create, nullptr);
+        made->push_back(Number(id));
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void EmitterTest_FreeAll(const std::vector<double>& made)
+{
+    int32_t free = -1;
+    EXPECT_TRUE(Function_Find("audio_emitter_free", &free));
+    for (const double id : made) {
+        Val arg = Real(id);
+        RValue* argv[] = {&arg.v};
+        Val result;
+        Builtin_Call(nullptr, nullptr, &result.v, 1, free, argv);
+    }
+}
+
+// The fastest of two rounds of making count emitters into a table of as many
+// freed ones, all live after each.
+double EmitterTest_RemakeSeconds(int32_t count)
+{
+    std::vector<double> made;
+    EmitterTest_Make(count, &made);
+    double best = 1e9;
+    for (int round = 0; round < 2; ++round) {
+        EmitterTest_FreeAll(made);
+        best = std::min(best, EmitterTest_Make(count, &made));
+    }
+    EmitterTest_FreeAll(made);
+    return best;
+}
+
+TEST_F(EmitterTest, MakingAnEmitterCostsTheSameHoweverManyLive)
+{
+    StartGame();
+    const double few = EmitterTest_RemakeSeconds(2000);
+    const double many = EmitterTest_RemakeSeconds(20000);
+    EXPECT_LT(many, 15 * few) << few << " s for 2,000, " << many << " s for 20,000";
+    std::vector<double> made;
+    EmitterTest_Make(20000, &made);
+    for (int32_t i = 0; i < 20000; ++i)
+        ASSERT_EQ(made[size_t(i)], double(i)) << "the first free slot";
+    Call("audio_emitter_free", {Real(10000)});
+    EXPECT_EQ(Number(Call("audio_emitter_create")), 10000.0) << "the first free slot";
+    EXPECT_EQ(Number(Call("audio_emitter_create")), 20000.0);
 }
 
 TEST_F(EmitterTest, GettersOfEmptySlotsGiveNeutralValues)

@@ -284,8 +284,7 @@ bool Audio_ValidateRequest(const AudioPlayRequest& request)
         return false;
     }
     if (Ogg_IsRefused(request.sound)) {
-        const char* name = Audio_GetSoundName(request.soundId);
-        Console_Printf("Error: %s (%d) cannot be played\n", name ? name : "<undefined>", int(request.soundId));
+        Console_Printf("Error: %s (%d) cannot be played\n", Audio_SoundLabel(request.soundId), int(request.soundId));
         return false;
     }
     if (request.kind != AUDIO_REQUEST_ON)

@@ -106,7 +106,7 @@ int32_t Audio_PlayInSyncGroup(int32_t group, int32_t soundId)
         return -1;
     }
     if (Ogg_IsRefused(sound)) {
-        Console_Printf("Error: sound %d cannot be played\n", int(soundId));
+        Console_Printf("Error: %s (%d) cannot be played\n", Audio_SoundLabel(soundId), int(soundId));
         return -1;
     }
     Audio_ResolveStreamPath(sound);

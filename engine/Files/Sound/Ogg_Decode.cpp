@@ -1,5 +1,6 @@
 // Opening Ogg Vorbis data from memory or from a file, whole decodes and the
 // information of a sound.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 namespace {
 
 constexpr int kDecodePathBytes = 1024;
+constexpr uint32_t kDecodeHeaderChunk = 4096;
 
 size_t Decode_Read(void* destination, size_t size, size_t count, void* source)
 {
@@ -120,6 +122,42 @@ void Decode_Refuse(cAudio_Sound* sound, long rate)
                    Decode_Name(sound), rate);
     sound->refused = true;
     sound->length = 0.0f;
+}
+
+// The rate of the identification header, the first packet, read alone (the
+// setup header's codebooks are what opening a decoder costs); 0 when the
+// data does not start with one. Data that cannot be opened says so when it plays.
+long Decode_HeaderRate(const uint8_t* data, uint32_t size)
+{
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    ogg_page page;
+    int paged = 0;
+    for (uint32_t at = 0; at < size && paged != 1;) {
+        const uint32_t chunk = std::min(size - at, kDecodeHeaderChunk);
+        memcpy(ogg_sync_buffer(&sync, long(chunk)), data + at, chunk);
+        ogg_sync_wrote(&sync, long(chunk));
+        at += chunk;
+        while ((paged = ogg_sync_pageout(&sync, &page)) == -1) {
+        }
+    }
+    long rate = 0;
+    ogg_stream_state stream;
+    if (paged == 1 && ogg_stream_init(&stream, ogg_page_serialno(&page)) == 0) {
+        ogg_packet packet;
+        vorbis_info info;
+        vorbis_comment comment;
+        vorbis_info_init(&info);
+        vorbis_comment_init(&comment);
+        if (ogg_stream_pagein(&stream, &page) == 0 && ogg_stream_packetout(&stream, &packet) == 1 &&
+            vorbis_synthesis_headerin(&info, &comment, &packet) == 0)
+            rate = info.rate;
+        vorbis_comment_clear(&comment);
+        vorbis_info_clear(&info);
+        ogg_stream_clear(&stream);
+    }
+    ogg_sync_clear(&sync);
+    return rate;
 }
 
 bool Decode_Open(SOggChannel* channel, OggErrorText* errors)
@@ -303,15 +341,9 @@ void Ogg_CheckRate(cAudio_Sound* sound)
 {
     if (sound->streamed || !sound->compressedData)
         return;
-    OggMemorySource memory{sound->compressedData, sound->compressedSize, 0};
-    OggVorbis_File decoder;
-    // The headers alone: a sound that cannot be opened says so when it plays.
-    if (ov_test_callbacks(&memory, &decoder, nullptr, 0, g_OggMemoryCallbacks) != 0)
-        return;
-    const vorbis_info* info = ov_info(&decoder, -1);
-    if (info && !Ogg_RateIsPlayable(info->rate))
-        Decode_Refuse(sound, info->rate);
-    ov_clear(&decoder);
+    const long rate = Decode_HeaderRate(sound->compressedData, sound->compressedSize);
+    if (rate != 0 && !Ogg_RateIsPlayable(rate))
+        Decode_Refuse(sound, rate);
 }
 
 bool Ogg_IsRefused(cAudio_Sound* sound)

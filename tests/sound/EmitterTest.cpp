@@ -148,57 +148,46 @@ TEST_F(EmitterTest, SlotsComeInEightsAndAreReused)
     EXPECT_EQ(g_AudioEmitters.length, 16u);
 }
 
-// The seconds taken to make count emitters, the builtin called as compiled
-// code calls it; their ids in made.
-double EmitterTest_Make(int32_t count, std::vector<double>* made)
+// Makes count emitters in batches of 100, the builtin called as compiled
+// code calls it: the ids made and each batch's seconds.
+void EmitterTest_Make(int32_t count, std::vector<double>* made, std::vector<double>* batches)
 {
     int32_t create = -1;
     EXPECT_TRUE(Function_Find("audio_emitter_create", &create));
-    made->clear();
-    const auto start = std::chrono::steady_clock::now();
-    for (int32_t i = 0; i < count; ++i) {
-        Val id;
-        Builtin_Call(nullptr, nullptr, &id.v, 0, create, nullptr);
-        made->push_back(Number(id));
+    for (int32_t batch = 0; batch < count / 100; ++batch) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int32_t i = 0; i < 100; ++i) {
+            Val id;
+            Builtin_Call(nullptr, nullptr, &id.v, 0, create, nullptr);
+            made->push_back(Number(id));
+        }
+        batches->push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void EmitterTest_FreeAll(const std::vector<double>& made)
+double EmitterTest_Median(std::vector<double> seconds)
 {
-    int32_t free = -1;
-    EXPECT_TRUE(Function_Find("audio_emitter_free", &free));
-    for (const double id : made) {
-        Val arg = Real(id);
-        RValue* argv[] = {&arg.v};
-        Val result;
-        Builtin_Call(nullptr, nullptr, &result.v, 1, free, argv);
-    }
+    std::nth_element(seconds.begin(), seconds.begin() + ptrdiff_t(seconds.size() / 2), seconds.end());
+    return seconds[seconds.size() / 2];
 }
 
-// The fastest of two rounds of making count emitters into a table of as many
-// freed ones, all live after each.
-double EmitterTest_RemakeSeconds(int32_t count)
-{
-    std::vector<double> made;
-    EmitterTest_Make(count, &made);
-    double best = 1e9;
-    for (int round = 0; round < 2; ++round) {
-        EmitterTest_FreeAll(made);
-        best = std::min(best, EmitterTest_Make(count, &made));
-    }
-    EmitterTest_FreeAll(made);
-    return best;
-}
-
+// 20,000 emitters made into a table of as many freed ones: a make with
+// 18,000 and more live costs what one with fewer than 2,000 live does,
+// within 1.5x, so that making 20,000 costs within 15x of making 2,000.
+// Medians of batches, which a busy machine's pauses do not move.
 TEST_F(EmitterTest, MakingAnEmitterCostsTheSameHoweverManyLive)
 {
     StartGame();
-    const double few = EmitterTest_RemakeSeconds(2000);
-    const double many = EmitterTest_RemakeSeconds(20000);
-    EXPECT_LT(many, 15 * few) << few << " s for 2,000, " << many << " s for 20,000";
-    std::vector<double> made;
-    EmitterTest_Make(20000, &made);
+    std::vector<double> made, batches;
+    EmitterTest_Make(20000, &made, &batches);
+    for (const double id : made)
+        Call("audio_emitter_free", {Real(id)});
+    made.clear();
+    batches.clear();
+    EmitterTest_Make(20000, &made, &batches);
+    const double few = EmitterTest_Median({batches.begin(), batches.begin() + 20});
+    const double many = EmitterTest_Median({batches.end() - 20, batches.end()});
+    EXPECT_LT(many, 1.5 * few) << few << " s a hundred under 2,000 live, " << many << " s past 18,000";
     for (int32_t i = 0; i < 20000; ++i)
         ASSERT_EQ(made[size_t(i)], double(i)) << "the first free slot";
     Call("audio_emitter_free", {Real(10000)});

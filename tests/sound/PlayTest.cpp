@@ -508,25 +508,25 @@ TEST_F(PlayTest, ASoundAtAPositionThatIsNotANumberStillEnds)
     EXPECT_EQ(Number(Call("audio_is_playing", {Real(on)})), 0.0);
 }
 
-// The fastest of five rounds of 100 plays of the looping wave, the builtin
-// called as compiled code calls it; each round's voices are stopped again
-// after it.
-double PlayTest_HundredPlaysSeconds()
+// The median seconds of a play of the looping wave over five rounds of 100
+// plays, the builtin called as compiled code calls it; each round's voices
+// are stopped again after it. A busy machine's pauses do not move a median.
+double PlayTest_PlaySeconds()
 {
     int32_t play = -1;
     EXPECT_TRUE(Function_Find("audio_play_sound", &play));
     Val args[] = {Real(0), Real(1), Real(1)};
     RValue* argv[] = {&args[0].v, &args[1].v, &args[2].v};
-    double best = 1e9;
+    std::vector<double> seconds;
     for (int round = 0; round < 5; ++round) {
         std::vector<double> ids;
-        const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < 100; ++i) {
+            const auto start = std::chrono::steady_clock::now();
             Val id;
             Builtin_Call(nullptr, nullptr, &id.v, 3, play, argv);
+            seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
             ids.push_back(Number(id));
         }
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         for (const double id : ids) {
             EXPECT_GE(id, double(AUDIO_INSTANCE_BASE)) << "every play taken";
             Call("audio_stop_sound", {Real(id)});
@@ -535,7 +535,8 @@ double PlayTest_HundredPlaysSeconds()
         Audio_Tick();
         Audio_Tick();
     }
-    return best;
+    std::nth_element(seconds.begin(), seconds.begin() + ptrdiff_t(seconds.size() / 2), seconds.end());
+    return seconds[seconds.size() / 2];
 }
 
 TEST_F(PlayTest, APlayCostsInProportionToTheLiveVoices)
@@ -545,12 +546,12 @@ TEST_F(PlayTest, APlayCostsInProportionToTheLiveVoices)
     ASSERT_EQ(g_AudioVoiceLimit, 1024);
     for (int i = 0; i < 100; ++i)
         Play(0, 1);
-    const double few = PlayTest_HundredPlaysSeconds();
+    const double few = PlayTest_PlaySeconds();
     for (int i = 0; i < 800; ++i)
         Play(0, 1);
     ASSERT_TRUE(Number(Call("audio_is_playing", {Real(AUDIO_INSTANCE_BASE + 1)})));
-    const double many = PlayTest_HundredPlaysSeconds();
-    EXPECT_LT(many, 15 * few) << few << " s with 100 live, " << many << " s with 900";
+    const double many = PlayTest_PlaySeconds();
+    EXPECT_LT(many, 15 * few) << few << " s a play with 100 live, " << many << " s with 900";
 }
 
 // A position that is no finite number, or past the end, given to a

@@ -135,7 +135,10 @@ long Decode_HeaderRate(const uint8_t* data, uint32_t size)
     int paged = 0;
     for (uint32_t at = 0; at < size && paged != 1;) {
         const uint32_t chunk = std::min(size - at, kDecodeHeaderChunk);
-        memcpy(ogg_sync_buffer(&sync, long(chunk)), data + at, chunk);
+        char* buffer = ogg_sync_buffer(&sync, long(chunk));
+        if (!buffer)
+            break;
+        memcpy(buffer, data + at, chunk);
         ogg_sync_wrote(&sync, long(chunk));
         at += chunk;
         while ((paged = ogg_sync_pageout(&sync, &page)) == -1) {

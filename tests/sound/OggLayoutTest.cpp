@@ -1,8 +1,6 @@
 // Ogg sounds as their headers give them, decoded at load and streamed: more
 // channels than two played mixed down for their length, and a rate past
 // what an AL buffer carries refused.
-#include <ogg/ogg.h>
-
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -35,22 +33,6 @@ int64_t StillNow()
 void StillSleep(int32_t)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
-// The fixture with its identification header's channel count and rate
-// rewritten and its first page's checksum made again.
-std::vector<uint8_t> WithHeader(std::vector<uint8_t> ogg, int channels, uint32_t rate)
-{
-    const size_t packet = 27 + size_t(ogg[26]);
-    size_t body = 0;
-    for (size_t i = 0; i < ogg[26]; ++i)
-        body += ogg[27 + i];
-    // After the packet type, "vorbis" and the 32-bit version.
-    ogg[packet + 11] = uint8_t(channels);
-    memcpy(&ogg[packet + 12], &rate, 4);
-    ogg_page page{ogg.data(), long(packet), ogg.data() + packet, long(body)};
-    ogg_page_checksum_set(&page);
-    return ogg;
 }
 
 struct Heard {
@@ -138,8 +120,8 @@ TEST_F(OggLayoutTest, MoreChannelsThanTwoPlayMixedDownForTheirLength)
         std::vector<uint8_t> ogg;
     } files[] = {
         {"surround", surround},
-        {"mono_as_6", WithHeader(mono, 6, 22050)},
-        {"mono_as_8", WithHeader(mono, 8, 22050)},
+        {"mono_as_6", WithOggHeader(mono, 6, 22050)},
+        {"mono_as_8", WithOggHeader(mono, 8, 22050)},
         {"mono", mono},
     };
     std::vector<std::optional<lxdata::SoundDesc>> sounds;
@@ -196,7 +178,7 @@ TEST_F(OggLayoutTest, ARateAnALBufferCannotCarryIsRefusedAsTheSoundLoads)
         for (const int32_t kind : {kDecodedAtLoad, kStreamedFromMemory}) {
             sounds.push_back(Sound("rate_" + std::to_string(rate.rate) + "_" + std::to_string(kind), kind,
                                    uint32_t(entries.size())));
-            entries.push_back(WithHeader(mono, 1, rate.rate));
+            entries.push_back(WithOggHeader(mono, 1, rate.rate));
         }
     }
     ASSERT_TRUE(LoadGame(sounds, entries));

@@ -4,7 +4,12 @@
 // each back in an event, untimed): the ratio of the two is printed at the
 // end (goal: within 15, linear in the buffers). Ten sync groups destroyed in
 // one step (their making untimed), printed at the end (goal: within 5 ms).
+// 100 plays on a pool of 1,024 voices with 100 and with 900 of them live,
+// and 2,000 and 20,000 emitters made into an empty table: the ratio of each
+// pair is printed at the end (goal: within 15, linear in what lives).
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -101,6 +106,68 @@ void BM_AudioQueueManyBuffers(benchmark::State& state)
 }
 BENCHMARK(BM_AudioQueueManyBuffers)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000);
 
+FrameTimes g_playsWithLive[2];
+
+// A pool of 1,024 voices with that many looping voices live; each round
+// times 100 more plays, which are stopped again untimed.
+void BM_AudioPlaysWithLiveVoices(benchmark::State& state)
+{
+    setenv("SDL_AUDIODRIVER", "lx-no-such-driver", 1);
+    Audio_Init();
+    Audio_SetChannelCount(1024);
+    const int32_t buffer = Buffer_Create(96000, kBufferFixed, 1);
+    const int32_t sound = Audio_CreateBufferSound(buffer, kBufferS16, 48000, 0, 0, 0);
+    const int live = int(state.range(0));
+    for (int i = 0; i < live; ++i)
+        Audio_PlaySound(Audio_MakeRequest(sound, 1.0f, true));
+    int32_t ids[100];
+    bool taken = true;
+    for (auto _ : state) {
+        const double start = Bench_Now();
+        for (int32_t& id : ids)
+            id = Audio_PlaySound(Audio_MakeRequest(sound, 1.0f, true));
+        const double seconds = Bench_Now() - start;
+        state.SetIterationTime(seconds);
+        g_playsWithLive[live == 100 ? 0 : 1].Add(seconds, 1);
+        for (const int32_t id : ids) {
+            taken = taken && id >= AUDIO_INSTANCE_BASE;
+            Audio_StopSound(id);
+        }
+        Audio_Tick();
+        Audio_Tick();
+    }
+    if (!taken)
+        state.SkipWithError("a play was not taken");
+    Audio_Shutdown();
+    Buffer_Free(buffer);
+}
+BENCHMARK(BM_AudioPlaysWithLiveVoices)->UseManualTime()->Unit(benchmark::kMicrosecond)->Arg(100)->Arg(900);
+
+FrameTimes g_emittersMade[2];
+
+// Emitters made one after another into an empty table, all live; between
+// runs the table goes and the memory freed goes back to the system, so that
+// every run starts as a fresh game does.
+void BM_AudioEmittersMade(benchmark::State& state)
+{
+    setenv("SDL_AUDIODRIVER", "lx-no-such-driver", 1);
+    Audio_Init();
+    const int count = int(state.range(0));
+    // The memory of the last run's emitters stays with the process.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    for (auto _ : state) {
+        const double start = Bench_Now();
+        for (int i = 0; i < count; ++i)
+            benchmark::DoNotOptimize(Audio_CreateEmitter());
+        const double seconds = Bench_Now() - start;
+        state.SetIterationTime(seconds);
+        g_emittersMade[count == 2000 ? 0 : 1].Add(seconds, 1);
+        Audio_ResetEmitters();
+    }
+    Audio_Shutdown();
+}
+BENCHMARK(BM_AudioEmittersMade)->UseManualTime()->Unit(benchmark::kMillisecond)->Arg(2000)->Arg(20000);
+
 constexpr int kSyncGroups = 10;
 FrameTimes g_syncDestroys;
 
@@ -134,6 +201,18 @@ int main(int argc, char** argv)
                "15)\n",
                g_queueSteps[0].PerFrame() * 1000, g_queueSteps[1].PerFrame() * 1000,
                g_queueSteps[1].PerFrame() / g_queueSteps[0].PerFrame(), g_queueSteps[1].best / g_queueSteps[0].best);
+    if (g_playsWithLive[0].frames && g_playsWithLive[1].frames)
+        printf(
+            "100 plays with 100 voices live %.3f ms, with 900 live %.3f ms: ratio %.2f, fastest runs ratio %.2f (goal "
+            "<= 15)\n",
+            g_playsWithLive[0].PerFrame() * 1000, g_playsWithLive[1].PerFrame() * 1000,
+            g_playsWithLive[1].PerFrame() / g_playsWithLive[0].PerFrame(),
+            g_playsWithLive[1].best / g_playsWithLive[0].best);
+    if (g_emittersMade[0].frames && g_emittersMade[1].frames)
+        printf("2,000 emitters made %.3f ms, 20,000 made %.3f ms: ratio %.2f, fastest runs ratio %.2f (goal <= 15)\n",
+               g_emittersMade[0].PerFrame() * 1000, g_emittersMade[1].PerFrame() * 1000,
+               g_emittersMade[1].PerFrame() / g_emittersMade[0].PerFrame(),
+               g_emittersMade[1].best / g_emittersMade[0].best);
     if (g_syncDestroys.frames)
         printf("%d sync groups destroyed in one step: %.3f ms, fastest %.3f ms (goal <= 5)\n", kSyncGroups,
                g_syncDestroys.PerFrame() * 1000, g_syncDestroys.best * 1000);

@@ -1,5 +1,6 @@
-// Outside bytes as a compressed sound decoded whole: the decoder must never
-// read outside the bytes, and the buffer it makes holds what it decoded.
+// Outside bytes as a compressed sound, its headers read as it loads and then
+// decoded whole: neither must read outside the bytes, and the buffer the
+// decode makes holds what it decoded.
 #include <cstdint>
 
 #include "Files/Sound/Audio_Ogg.h"
@@ -48,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     cAudio_Sound sound;
     sound.compressedData = const_cast<uint8_t*>(data);
     sound.compressedSize = uint32_t(size);
+    Ogg_CheckRate(&sound);
     const uint32_t buffer = DecompressOgg(&sound);
     if (buffer != 0) {
         alBufferOwnData(buffer);

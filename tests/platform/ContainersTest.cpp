@@ -568,6 +568,37 @@ TEST(cArray, LengthZeroDropsTheBlockAndNewEntriesAreNull)
     EXPECT_EQ(array.data[4], nullptr);
 }
 
+// Growths within a reserved block leave the block where it is, with every
+// new element null; past the block the array grows as before.
+TEST(cArray, GrowingWithinAReservedBlockMovesNothingAndGivesNulls)
+{
+    cArray<char*> array;
+    char text[] = "x";
+    ASSERT_TRUE(array.SetLength(4));
+    for (uint64_t i = 0; i < 4; ++i)
+        array.data[i] = text;
+    ASSERT_TRUE(array.Reserve(64));
+    EXPECT_EQ(array.length, 4u);
+    char** const block = array.data;
+    uint64_t last = 4;
+    for (const uint64_t length : {8u, 40u, 64u}) {
+        ASSERT_TRUE(array.SetLength(length));
+        EXPECT_EQ(array.data, block) << length;
+        EXPECT_EQ(array.data[0], text);
+        for (uint64_t i = last; i < length; ++i) {
+            EXPECT_EQ(array.data[i], nullptr) << i;
+            array.data[i] = text;
+        }
+        last = length;
+    }
+    ASSERT_TRUE(array.SetLength(65));
+    EXPECT_EQ(array.data[63], text);
+    EXPECT_EQ(array.data[64], nullptr);
+    array.SetLength(0);
+    EXPECT_EQ(array.data, nullptr);
+    EXPECT_EQ(array.capacity, 0u);
+}
+
 TEST(cArray, ShrinkingAnOwningArrayDisposesOfTheDroppedElements)
 {
     Tracked::s_destroyed = 0;

@@ -1,6 +1,9 @@
 // Emitters, the listener, falloff and the sound family's builtin table.
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "Files/Code/Code_Function.h"
 #include "Files/Sound/Audio_Emitter.h"
@@ -143,6 +146,53 @@ TEST_F(EmitterTest, SlotsComeInEightsAndAreReused)
     for (int i = 1; i < 9; ++i)
         Call("audio_emitter_create");
     EXPECT_EQ(g_AudioEmitters.length, 16u);
+}
+
+// Makes count emitters in batches of 100, the builtin called as compiled
+// code calls it: the ids made and each batch's seconds.
+void EmitterTest_Make(int32_t count, std::vector<double>* made, std::vector<double>* batches)
+{
+    int32_t create = -1;
+    EXPECT_TRUE(Function_Find("audio_emitter_create", &create));
+    for (int32_t batch = 0; batch < count / 100; ++batch) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int32_t i = 0; i < 100; ++i) {
+            Val id;
+            Builtin_Call(nullptr, nullptr, &id.v, 0, create, nullptr);
+            made->push_back(Number(id));
+        }
+        batches->push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+
+double EmitterTest_Median(std::vector<double> seconds)
+{
+    std::nth_element(seconds.begin(), seconds.begin() + ptrdiff_t(seconds.size() / 2), seconds.end());
+    return seconds[seconds.size() / 2];
+}
+
+// 20,000 emitters made into a table of as many freed ones: a make with
+// 18,000 and more live costs what one with fewer than 2,000 live does,
+// within 1.5x, so that making 20,000 costs within 15x of making 2,000.
+// Medians of batches, which a busy machine's pauses do not move.
+TEST_F(EmitterTest, MakingAnEmitterCostsTheSameHoweverManyLive)
+{
+    StartGame();
+    std::vector<double> made, batches;
+    EmitterTest_Make(20000, &made, &batches);
+    for (const double id : made)
+        Call("audio_emitter_free", {Real(id)});
+    made.clear();
+    batches.clear();
+    EmitterTest_Make(20000, &made, &batches);
+    const double few = EmitterTest_Median({batches.begin(), batches.begin() + 20});
+    const double many = EmitterTest_Median({batches.end() - 20, batches.end()});
+    EXPECT_LT(many, 1.5 * few) << few << " s a hundred under 2,000 live, " << many << " s past 18,000";
+    for (int32_t i = 0; i < 20000; ++i)
+        ASSERT_EQ(made[size_t(i)], double(i)) << "the first free slot";
+    Call("audio_emitter_free", {Real(10000)});
+    EXPECT_EQ(Number(Call("audio_emitter_create")), 10000.0) << "the first free slot";
+    EXPECT_EQ(Number(Call("audio_emitter_create")), 20000.0);
 }
 
 TEST_F(EmitterTest, GettersOfEmptySlotsGiveNeutralValues)

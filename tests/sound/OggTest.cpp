@@ -419,6 +419,43 @@ TEST_F(OggStreamTest, AFileSoundWithoutAPathIsRefused)
         << consoles.error.Text();
 }
 
+// A sound streamed from its own file, by the game's data or made with
+// audio_create_stream, whose rate an AL buffer cannot carry is refused when
+// first measured or played, with a line naming its file: no voice, no
+// sync-group member, a length of 0.
+TEST_F(OggStreamTest, AStreamedFileOfARateTooHighIsRefusedByEveryWayIn)
+{
+    const std::vector<uint8_t> bad = WithOggHeader(ReadFixture("mono.ogg"), 1, 0xFFFFFFFFu);
+    ASSERT_TRUE(lxdata::WriteFile((folder / "snd_file.wav").string(), bad));
+    ASSERT_TRUE(lxdata::WriteFile((folder / "bad.ogg").string(), bad));
+    ASSERT_TRUE(LoadGame({Sound("snd_file", 100, 0)}, {ReadFixture("mono.ogg")}));
+    Start();
+    const double stream = Number(Call("audio_create_stream", {Val((folder / "bad.ogg").string())}));
+    ASSERT_GE(stream, double(AUDIO_STREAM_BASE));
+    const int32_t group = Audio_CreateSyncGroup(false);
+    const std::string path = (folder / "bad.ogg").string();
+    const struct {
+        double sound;
+        std::string file, label;
+    } cases[] = {{0.0, "snd_file.wav", "snd_file"}, {stream, path, path}};
+    for (const auto& [sound, file, label] : cases) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(Number(Call("audio_play_sound", {Real(sound), Real(1), Real(0)})), -1.0);
+        EXPECT_EQ(Number(Call("audio_sound_length", {Real(sound)})), 0.0);
+        EXPECT_EQ(Audio_PlayInSyncGroup(group, int32_t(sound)), -1);
+        const std::string text = consoles.error.Text();
+        const std::string line = "Ogg sound " + file +
+            " has a sample rate of 4294967295 Hz, which cannot be played: "
+            "the sound is refused\n";
+        EXPECT_NE(text.find(line), std::string::npos) << text;
+        EXPECT_EQ(text.find(line), text.rfind(line)) << "said once";
+        EXPECT_NE(text.find("Error: " + label + " (" + std::to_string(int32_t(sound)) + ") cannot be played\n"),
+                  std::string::npos)
+            << text;
+    }
+    EXPECT_EQ(g_OggAudio.SyncGroup(group)->memberCount, 0);
+}
+
 TEST_F(OggStreamTest, ASyncGroupTakesThirtyTwoSoundsAndIgnoresASecondPlay)
 {
     StartWithFixture();

@@ -8,6 +8,7 @@
 #include <limits>
 #include <thread>
 
+#include "Files/Code/Code_Function.h"
 #include "Files/Sound/Audio_Emitter.h"
 #include "Files/Sound/Audio_Play.h"
 #include "Files/Sound/DUVodiDO/AL.h"
@@ -505,6 +506,88 @@ TEST_F(PlayTest, ASoundAtAPositionThatIsNotANumberStillEnds)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(Number(Call("audio_is_playing", {Real(at)})), 0.0);
     EXPECT_EQ(Number(Call("audio_is_playing", {Real(on)})), 0.0);
+}
+
+// The median seconds of a play of the looping wave over five rounds of 100
+// plays, the builtin called as compiled code calls it; each round's voices
+// are stopped again after it. A busy machine's pauses do not move a median.
+double PlayTest_PlaySeconds()
+{
+    int32_t play = -1;
+    EXPECT_TRUE(Function_Find("audio_play_sound", &play));
+    Val args[] = {Real(0), Real(1), Real(1)};
+    RValue* argv[] = {&args[0].v, &args[1].v, &args[2].v};
+    std::vector<double> seconds;
+    for (int round = 0; round < 5; ++round) {
+        std::vector<double> ids;
+        for (int i = 0; i < 100; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            Val id;
+            Builtin_Call(nullptr, nullptr, &id.v, 3, play, argv);
+            seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            ids.push_back(Number(id));
+        }
+        for (const double id : ids) {
+            EXPECT_GE(id, double(AUDIO_INSTANCE_BASE)) << "every play taken";
+            Call("audio_stop_sound", {Real(id)});
+        }
+        // Stopped hard two ticks later, their voices free again.
+        Audio_Tick();
+        Audio_Tick();
+    }
+    std::nth_element(seconds.begin(), seconds.begin() + ptrdiff_t(seconds.size() / 2), seconds.end());
+    return seconds[seconds.size() / 2];
+}
+
+TEST_F(PlayTest, APlayCostsInProportionToTheLiveVoices)
+{
+    StartGame();
+    Call("audio_channel_num", {Real(1024)});
+    ASSERT_EQ(g_AudioVoiceLimit, 1024);
+    for (int i = 0; i < 100; ++i)
+        Play(0, 1);
+    const double few = PlayTest_PlaySeconds();
+    for (int i = 0; i < 800; ++i)
+        Play(0, 1);
+    ASSERT_TRUE(Number(Call("audio_is_playing", {Real(AUDIO_INSTANCE_BASE + 1)})));
+    const double many = PlayTest_PlaySeconds();
+    EXPECT_LT(many, 15 * few) << few << " s a play with 100 live, " << many << " s with 900";
+}
+
+// A position that is no finite number, or past the end, given to a
+// streamed, a decoded and a wave voice while each plays and to their
+// sounds: every position reads a number within the sound's length, and a
+// later seek still works.
+TEST_F(PlayTest, ATrackPositionThatIsNoFiniteNumberReachesNoVoice)
+{
+    g_OggThreadsDisabled = true;
+    ASSERT_TRUE(LoadGame({Sound("snd_wave", 0, 0), Sound("snd_decoded", 103, 1), Sound("snd_streamed", 102, 1)},
+                         {SmallWave(22050), ReadFixture("mono.ogg")}));
+    Start();
+    const auto poll = [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        Audio_PollOgg();
+    };
+    std::vector<double> targets = {0, 1, 2};
+    for (int32_t sound = 0; sound < 3; ++sound)
+        targets.push_back(Play(sound, 1));
+    poll();
+    for (const double seconds : {double(NAN), double(INFINITY), -double(INFINITY), 1e30, 0.5}) {
+        SCOPED_TRACE(seconds);
+        for (const double target : targets)
+            Call("audio_sound_set_track_position", {Real(target), Real(seconds)});
+        poll();
+        for (const double target : targets) {
+            const double position = Number(Call("audio_sound_get_track_position", {Real(target)}));
+            EXPECT_GE(position, 0.0) << target;
+            EXPECT_LE(position, Number(Call("audio_sound_length", {Real(target)}))) << target;
+            if (seconds == 0.5) {
+                EXPECT_NEAR(position, 0.5, 1e-3) << target;
+            }
+            EXPECT_TRUE(target < AUDIO_INSTANCE_BASE || Number(Call("audio_is_playing", {Real(target)}))) << target;
+        }
+    }
+    EXPECT_EQ(consoles.error.Text().find("ThreadIndex"), std::string::npos) << consoles.error.Text();
 }
 
 TEST_F(PlayTest, RefusedRequestsSayWhy)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <ogg/ogg.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +46,22 @@ inline std::vector<int16_t> ReadSamples(const std::string& name)
     std::vector<int16_t> samples(bytes.size() / 2);
     memcpy(samples.data(), bytes.data(), samples.size() * 2);
     return samples;
+}
+
+// The Ogg data with its identification header's channel count and rate
+// rewritten and its first page's checksum made again.
+inline std::vector<uint8_t> WithOggHeader(std::vector<uint8_t> ogg, int channels, uint32_t rate)
+{
+    const size_t packet = 27 + size_t(ogg[26]);
+    size_t body = 0;
+    for (size_t i = 0; i < ogg[26]; ++i)
+        body += ogg[27 + i];
+    // After the packet type, "vorbis" and the 32-bit version.
+    ogg[packet + 11] = uint8_t(channels);
+    memcpy(&ogg[packet + 12], &rate, 4);
+    ogg_page page{ogg.data(), long(packet), ogg.data() + packet, long(body)};
+    ogg_page_checksum_set(&page);
+    return ogg;
 }
 
 using audiotest::FormatChunk;

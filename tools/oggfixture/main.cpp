@@ -1,7 +1,9 @@
 // oggfixture OUT.ogg SECONDS RATE CHANNELS [RAW]
 // Encodes a fixed test signal (a gliding tone per channel under a quieter
 // second tone) as Ogg Vorbis, the same bytes on every run; RAW receives the
-// 16-bit little-endian samples that were encoded.
+// 16-bit little-endian samples that were encoded. Of more than two channels
+// only the first carries the signal, the others are silent: where a player
+// puts that channel shows.
 #include <vorbis/vorbisenc.h>
 
 #include <cmath>
@@ -17,10 +19,11 @@ constexpr int kFixtureBlockFrames = 1024;
 std::vector<short> FixtureSignal(long frames, int rate, int channels)
 {
     std::vector<short> samples(size_t(frames) * channels);
+    const int sounding = channels > 2 ? 1 : channels;
     double phase[2] = {0.0, 0.0};
     for (long i = 0; i < frames; ++i) {
         const double t = double(i) / rate;
-        for (int c = 0; c < channels; ++c) {
+        for (int c = 0; c < sounding; ++c) {
             const double frequency = 220.0 * (c + 1) + 110.0 * t;
             phase[c] += 2.0 * M_PI * frequency / rate;
             const double value = 0.5 * std::sin(phase[c]) + 0.2 * std::sin(2.0 * M_PI * 1000.0 * t);
@@ -112,7 +115,7 @@ int main(int argc, char** argv)
     const double seconds = atof(argv[2]);
     const int rate = atoi(argv[3]);
     const int channels = atoi(argv[4]);
-    if (seconds <= 0.0 || rate < 8000 || rate > 192000 || channels < 1 || channels > 2) {
+    if (seconds <= 0.0 || rate < 8000 || rate > 192000 || channels < 1 || channels > 8) {
         fprintf(stderr, "oggfixture: bad length, rate or channel count\n");
         return 2;
     }

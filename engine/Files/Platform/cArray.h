@@ -22,6 +22,7 @@ public:
         MemoryManager_Free(data);
         data = nullptr;
         length = 0;
+        capacity = 0;
     }
 
     cArray(const cArray&) = delete;
@@ -36,7 +37,8 @@ public:
         return true;
     }
 
-    // Elements past the new length are cleared; new elements are null.
+    // Elements past the new length are cleared; new elements are null. A
+    // growth within the reserved block keeps the block.
     // False when a larger block cannot be had; the array then keeps its old length.
     bool SetLength(uint64_t newLength)
     {
@@ -50,6 +52,13 @@ public:
             MemoryManager_Free(data);
             data = nullptr;
             length = 0;
+            capacity = 0;
+            return true;
+        }
+        if (newLength > length && newLength <= capacity) {
+            for (uint64_t i = length; i < newLength; ++i)
+                data[i] = nullptr;
+            length = newLength;
             return true;
         }
         T* resized = static_cast<T*>(LX_REALLOC(data, newLength * sizeof(T)));
@@ -61,14 +70,33 @@ public:
             return true;
         }
         data = resized;
+        capacity = newLength;
         for (uint64_t i = length; i < newLength; ++i)
             data[i] = nullptr;
         length = newLength;
         return true;
     }
 
+    // A block for count elements, the length unchanged, so that growing up
+    // to it moves nothing; false when it cannot be had.
+    bool Reserve(uint64_t count)
+    {
+        if (count <= capacity)
+            return true;
+        if (count > UINT64_MAX / sizeof(T))
+            return false;
+        T* resized = static_cast<T*>(LX_REALLOC(data, count * sizeof(T)));
+        if (!resized)
+            return false;
+        data = resized;
+        capacity = count;
+        return true;
+    }
+
     uint64_t length = 0;
     T* data = nullptr;
+    // Elements the block holds, length and more.
+    uint64_t capacity = 0;
 };
 
 template <typename T>

@@ -1,7 +1,9 @@
 #include "Files/Sound/Audio_Emitter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <vector>
 
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Play.h"
@@ -82,6 +84,46 @@ namespace {
 
 constexpr uint64_t kEmitterGrowth = 8;
 
+// The table's empty and inactive slots, a bit each, and a bit for each word
+// of them that has one: a make finds the first in table order without
+// walking the live slots before it.
+struct EmitterFreeSlots {
+    std::vector<uint64_t> words;
+    std::vector<uint64_t> summary;
+};
+EmitterFreeSlots g_EmitterFree;
+
+void Emitter_MarkFree(uint64_t slot)
+{
+    const uint64_t word = slot / 64;
+    if (word >= g_EmitterFree.words.size()) {
+        g_EmitterFree.words.resize(word + 1);
+        g_EmitterFree.summary.resize(word / 64 + 1);
+    }
+    g_EmitterFree.words[word] |= uint64_t(1) << (slot % 64);
+    g_EmitterFree.summary[word / 64] |= uint64_t(1) << (word % 64);
+}
+
+void Emitter_MarkUsed(uint64_t slot)
+{
+    const uint64_t word = slot / 64;
+    g_EmitterFree.words[word] &= ~(uint64_t(1) << (slot % 64));
+    if (g_EmitterFree.words[word] == 0)
+        g_EmitterFree.summary[word / 64] &= ~(uint64_t(1) << (word % 64));
+}
+
+// The first free slot, -1 when none.
+int64_t Emitter_FirstFree()
+{
+    for (size_t s = 0; s < g_EmitterFree.summary.size(); ++s) {
+        if (const uint64_t words = g_EmitterFree.summary[s]) {
+            const size_t word = s * 64 + size_t(std::countr_zero(words));
+            return int64_t(word * 64 + size_t(std::countr_zero(g_EmitterFree.words[word])));
+        }
+    }
+    return -1;
+}
+
 void Emitter_Reset(CEmitter* emitter)
 {
     emitter->x = emitter->y = emitter->z = 0.0f;
@@ -123,11 +165,21 @@ int32_t Audio_CreateEmitter()
 {
     if (!Audio_IsOn())
         return -1;
-    uint64_t slot = 0;
-    while (slot < g_AudioEmitters.length && g_AudioEmitters.data[slot] && g_AudioEmitters.data[slot]->active)
-        ++slot;
-    if (slot == g_AudioEmitters.length && !g_AudioEmitters.SetLength(g_AudioEmitters.length + kEmitterGrowth))
-        return -1;
+    int64_t slot = Emitter_FirstFree();
+    if (slot < 0) {
+        // The table grows by 8 slots; its block doubles, so that a growth moves
+        // nothing most of the time.
+        const uint64_t length = g_AudioEmitters.length;
+        if (length + kEmitterGrowth > g_AudioEmitters.capacity &&
+            !g_AudioEmitters.Reserve(std::max(2 * g_AudioEmitters.capacity, length + kEmitterGrowth)))
+            return -1;
+        if (!g_AudioEmitters.SetLength(length + kEmitterGrowth))
+            return -1;
+        for (uint64_t i = length; i < g_AudioEmitters.length; ++i)
+            Emitter_MarkFree(i);
+        slot = int64_t(length);
+    }
+    Emitter_MarkUsed(uint64_t(slot));
     if (!g_AudioEmitters.data[slot])
         g_AudioEmitters.data[slot] = new CEmitter();
     CEmitter* emitter = g_AudioEmitters.data[slot];
@@ -139,7 +191,7 @@ int32_t Audio_CreateEmitter()
 void Audio_FreeEmitter(int32_t id)
 {
     CEmitter* emitter = Emitter_Live(id);
-    if (!emitter)
+    if (!emitter || !emitter->active)
         return;
     for (uint64_t i = 0; i < emitter->voices.length; ++i) {
         CNoise* voice = emitter->voices.data[i];
@@ -147,6 +199,14 @@ void Audio_FreeEmitter(int32_t id)
             Audio_StopSound(voice->instanceId);
     }
     emitter->active = false;
+    Emitter_MarkFree(uint64_t(id));
+}
+
+void Audio_ResetEmitters()
+{
+    g_AudioEmitters.SetLength(0);
+    g_EmitterFree.words.clear();
+    g_EmitterFree.summary.clear();
 }
 
 bool Audio_EmitterExists(int32_t id)

@@ -39,6 +39,8 @@ int32_t Audio_FalloffALModel(int32_t model);
 // grows by 8; -1 with sound off.
 int32_t Audio_CreateEmitter();
 void Audio_FreeEmitter(int32_t id);
+// Empties the table.
+void Audio_ResetEmitters();
 bool Audio_EmitterExists(int32_t id);
 void Audio_EmitterSetPosition(int32_t id, float x, float y, float z);
 void Audio_EmitterSetVelocity(int32_t id, float vx, float vy, float vz);

@@ -45,6 +45,7 @@ void Init_LoadSoundData(cAudio_Sound* sound, int32_t group)
     } else if (sound->compressed) {
         sound->compressedData = bytes;
         sound->compressedSize = size;
+        Ogg_CheckRate(sound);
     } else if (!sound->streamed) {
         const uint32_t buffer = AL_LoadWAV(bytes, size);
         sound->alBuffer = buffer != 0 && alGetError() == AL_NO_ERROR ? int32_t(buffer) : -1;

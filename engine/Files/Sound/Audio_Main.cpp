@@ -111,6 +111,14 @@ const char* Audio_GetSoundName(int32_t index)
     return g_AudioSoundNames.data[index];
 }
 
+const char* Audio_SoundLabel(int32_t id)
+{
+    if (const char* name = Audio_GetSoundName(id))
+        return name;
+    const cAudio_Sound* sound = Audio_GetSound(id);
+    return sound && sound->fileName ? sound->fileName : "<undefined>";
+}
+
 bool Audio_AssetExists(int32_t index)
 {
     return !g_CommandLine.noAudio && Main_Slot(g_AudioSounds, index) != nullptr;
@@ -141,7 +149,7 @@ uint32_t Audio_CheckALError(const char* tag)
 void Audio_ResetTables()
 {
     g_AudioVoices.SetLength(0);
-    g_AudioEmitters.SetLength(0);
+    Audio_ResetEmitters();
     Audio_FreeListener();
     Audio_FreeRecordings();
     g_AudioFalloffModel = 0;

@@ -44,6 +44,8 @@ CNoise* Audio_FindVoiceBySound(int32_t id);
 const char* Audio_GetName(int32_t id);
 // Null outside the name table.
 const char* Audio_GetSoundName(int32_t index);
+// For messages: an asset's name, else the sound's file name.
+const char* Audio_SoundLabel(int32_t id);
 // True for a filled asset slot; false with "-noaudio".
 bool Audio_AssetExists(int32_t index);
 // The last asset of exactly that name, else -1.

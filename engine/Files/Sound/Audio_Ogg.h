@@ -84,10 +84,13 @@ struct SOggChannel {
     std::atomic<bool> active{false};
     uint32_t command = 0;
     uint32_t mask = 1;
-    // Read by the main thread for the stream's position, as is the seek taken.
+    // Read by the main thread for the stream's position, as is the seek made
+    // (the time of the stream's first buffer).
     std::atomic<int32_t> buffersPlayed{0};
     float seekSeconds = 0.0f;
     std::atomic<int64_t> seekMilliseconds{0};
+    // The seek taken with the last play or seek command, in milliseconds.
+    int64_t seekTarget = 0;
     float lastGain = 1.0f;
     int64_t syncPosition = 0;
     int64_t loopLength = INT64_MAX;
@@ -110,9 +113,15 @@ void OggChannel_Close(SOggChannel* channel);
 
 // The whole sound into a new 16-bit AL buffer (its data the caller's); 0 on failure.
 uint32_t DecompressOgg(cAudio_Sound* sound);
-// Length, rate, channels and total samples of the sound.
+// Length, rate, channels and total samples of the sound. A rate that cannot
+// be played refuses the sound, with a console line.
 void Ogg_ReadInfo(cAudio_Sound* sound);
 void Ogg_ResolveAndReadInfo(cAudio_Sound* sound);
+// The headers of a sound held in memory, read as its data loads: a rate
+// that cannot be played refuses the sound, with a console line.
+void Ogg_CheckRate(cAudio_Sound* sound);
+// Whether the sound is refused; a streamed file's information is read on first need.
+bool Ogg_IsRefused(cAudio_Sound* sound);
 
 struct OggStreamThread {
     SOggChannel* channels = nullptr;

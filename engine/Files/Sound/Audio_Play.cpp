@@ -13,6 +13,7 @@
 #include "Files/Sound/Audio_Voice.h"
 #include "Files/Sound/DUVodiDO/AL.h"
 #include "Files/Sound/DUVodiDO/AL_Clock.h"
+#include "Files/Sound/Ogg_Layout.h"
 #include "Files/Sound/Sound_Load.h"
 #include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
@@ -215,7 +216,7 @@ float Play_CompressedPosition(const CNoise* voice, cAudio_Sound* sound)
     int32_t offset = 0;
     alGetSourcei(uint32_t(channel->source), AL_BUFFERS_PROCESSED, &processed);
     alGetSourcei(uint32_t(channel->source), AL_SAMPLE_OFFSET, &offset);
-    const int64_t perBlock = kPlayOggBlockBytes / (2 * std::max(sound->channels, 1));
+    const int64_t perBlock = kPlayOggBlockBytes / (2 * Ogg_PlayedChannels(sound->channels));
     const double samples = double(int64_t(channel->buffersPlayed + processed) * perBlock + offset);
     const double seconds = samples / sound->sampleRate + double(channel->seekMilliseconds) / 1000.0;
     if (sound->length <= 0.0f || seconds <= sound->length)
@@ -280,6 +281,10 @@ bool Audio_ValidateRequest(const AudioPlayRequest& request)
         const char* name = Audio_GetSoundName(request.soundId);
         Console_Printf("Error: Audio group for %s (%d) is not loaded\n", name ? name : "<undefined>",
                        int(request.sound->group));
+        return false;
+    }
+    if (Ogg_IsRefused(request.sound)) {
+        Console_Printf("Error: %s (%d) cannot be played\n", Audio_SoundLabel(request.soundId), int(request.soundId));
         return false;
     }
     if (request.kind != AUDIO_REQUEST_ON)
@@ -388,7 +393,8 @@ void Audio_InitVoice(CNoise* voice, const AudioPlayRequest& request)
     voice->priority = request.priority;
     voice->loop = request.loop;
     voice->gain = request.gain;
-    voice->startOffset = request.startOffset;
+    // An offset that is no finite number is taken as not given.
+    voice->startOffset = std::isfinite(request.startOffset) ? request.startOffset : -1.0f;
     voice->pitch = Play_VoicePitch(request.pitch);
     voice->listenerMask = int32_t(request.listenerMask);
     voice->emitter = request.kind == AUDIO_REQUEST_ON ? request.emitter : nullptr;
@@ -646,13 +652,13 @@ void Audio_SetTrackPos(int32_t id, float seconds)
 {
     if (!Audio_IsOn())
         return;
-    seconds = std::max(seconds, 0.0f);
     if (Play_IsQueueId(id)) {
         Console_Printf("Error: audio_sound_set_track_position not supported on sound queues.\n");
         return;
     }
-    if (id < 0)
+    if (id < 0 || std::isnan(seconds))
         return;
+    seconds = std::max(seconds, 0.0f);
     if (!Play_IsInstanceId(id)) {
         cAudio_Sound* sound = Audio_GetSound(id);
         if (sound && seconds < Audio_SoundLength(id))
@@ -662,6 +668,10 @@ void Audio_SetTrackPos(int32_t id, float seconds)
     CNoise* voice = Audio_FindVoice(id);
     const cAudio_Sound* sound = voice ? Audio_GetSound(voice->soundId) : nullptr;
     if (!sound)
+        return;
+    // Past the end a voice does what its sound does: nothing.
+    const float length = Audio_SoundLength(id);
+    if (!std::isfinite(seconds) || (length > 0.0f && seconds >= length))
         return;
     if (Play_IsCompressed(sound)) {
         g_OggAudio.SeekStream(voice->sourceIndex, seconds);

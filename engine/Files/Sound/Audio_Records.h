@@ -29,6 +29,9 @@ struct cAudio_Sound {
     bool compressed = false;
     bool decompressOnLoad = false;
     bool destroyed = false;
+    // Its data cannot be played (an Ogg rate an AL buffer cannot carry): no
+    // voice is made for it.
+    bool refused = false;
     uint8_t* compressedData = nullptr;
     uint32_t compressedSize = 0;
     char* resolvedPath = nullptr;

@@ -105,6 +105,10 @@ int32_t Audio_PlayInSyncGroup(int32_t group, int32_t soundId)
         Console_Printf("%s: Audio Group %d is not loaded\n", name ? name : "<undefined>", int(sound->group));
         return -1;
     }
+    if (Ogg_IsRefused(sound)) {
+        Console_Printf("Error: %s (%d) cannot be played\n", Audio_SoundLabel(soundId), int(soundId));
+        return -1;
+    }
     Audio_ResolveStreamPath(sound);
     return g_OggAudio.PlaySound(sound, nullptr, group);
 }

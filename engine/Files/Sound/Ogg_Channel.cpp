@@ -3,14 +3,16 @@
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Ogg.h"
 #include "Files/Sound/DUVodiDO/AL.h"
-#include "Files/Sound/DUVodiDO/AL_Format.h"
+#include "Files/Sound/Ogg_Layout.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
 
-uint32_t Channel_Format(const SOggChannel* channel)
+// The channels of the stream's first link, which its buffers play in.
+int32_t Channel_FileChannels(SOggChannel* channel)
 {
-    return channel->info && channel->info->channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+    const vorbis_info* info = channel->info ? channel->info : ov_info(&channel->decoder, -1);
+    return info ? info->channels : 1;
 }
 
 void Channel_UnqueueAll(uint32_t source)
@@ -60,12 +62,13 @@ SOggChannel::~SOggChannel()
 int32_t OggChannel_Decode(SOggChannel* channel, bool loop, uint32_t buffer, bool pcmLoop)
 {
     uint8_t* half = channel->block + channel->half * OGG_HALF_BYTES;
+    const int32_t fileChannels = Channel_FileChannels(channel);
+    const int32_t played = Ogg_PlayedChannels(fileChannels);
     int32_t filled = 0;
     bool rewound = false;
     int bitstream = 0;
     while (filled < OGG_HALF_BYTES) {
-        const long got = ov_read(&channel->decoder, reinterpret_cast<char*>(half + filled), OGG_HALF_BYTES - filled,
-                                 &bitstream);
+        const long got = Ogg_ReadPlayed(&channel->decoder, played, half + filled, OGG_HALF_BYTES - filled, &bitstream);
         if (got < 0) {
             OggError_Append(channel->errors, "ov_read error: %d\n", int(got));
             channel->half ^= 1;
@@ -93,7 +96,8 @@ int32_t OggChannel_Decode(SOggChannel* channel, bool loop, uint32_t buffer, bool
         return 0;
     }
     if (buffer != 0)
-        alBufferData(buffer, Channel_Format(channel), half, filled, channel->info ? int32_t(channel->info->rate) : 0);
+        alBufferData(buffer, Ogg_PlayedFormat(fileChannels), half, filled,
+                     channel->info ? int32_t(channel->info->rate) : 0);
     channel->half ^= 1;
     return filled;
 }
@@ -115,8 +119,9 @@ void OggChannel_Start(SOggChannel* channel)
     alSourcei(source, AL_LOOPING, 0);
     if (const uint32_t code = alGetError())
         OggError_Append(channel->errors, "AL Error %x set looping to false", code);
-    if (channel->startTime > 0)
-        ov_time_seek(&channel->decoder, channel->startTime);
+    // A start the decoder refuses plays from the top, and the position says so.
+    if (channel->startTime > 0 && ov_time_seek(&channel->decoder, channel->startTime) != 0)
+        channel->seekMilliseconds = 0;
     channel->half = 0;
     if (OggChannel_Fill(channel, channel->buffers[0], channel->loop) == 0) {
         OggChannel_Close(channel);

@@ -1,5 +1,6 @@
 // Opening Ogg Vorbis data from memory or from a file, whole decodes and the
 // information of a sound.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -10,7 +11,7 @@
 #include "Files/Sound/Audio_Ogg.h"
 #include "Files/Sound/Audio_Records.h"
 #include "Files/Sound/DUVodiDO/AL.h"
-#include "Files/Sound/DUVodiDO/AL_Format.h"
+#include "Files/Sound/Ogg_Layout.h"
 #include "Platform/Console.h"
 #include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
@@ -18,6 +19,7 @@
 namespace {
 
 constexpr int kDecodePathBytes = 1024;
+constexpr uint32_t kDecodeHeaderChunk = 4096;
 
 size_t Decode_Read(void* destination, size_t size, size_t count, void* source)
 {
@@ -63,23 +65,18 @@ long Decode_Tell(void* source)
     return long(static_cast<OggMemorySource*>(source)->position);
 }
 
-uint32_t Decode_Format(int channels)
-{
-    return channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
-}
-
 const char* Decode_Name(const cAudio_Sound* sound)
 {
     return sound->fileName ? sound->fileName : "";
 }
 
-// The whole decode into block; the bytes decoded.
-int32_t Decode_All(OggVorbis_File* decoder, uint8_t* block, int32_t size)
+// The whole decode into block in the played layout; the bytes decoded.
+int32_t Decode_All(OggVorbis_File* decoder, int32_t played, uint8_t* block, int32_t size)
 {
     int32_t filled = 0;
     int bitstream = 0;
     while (filled < size) {
-        const long got = ov_read(decoder, reinterpret_cast<char*>(block + filled), size - filled, &bitstream);
+        const long got = Ogg_ReadPlayed(decoder, played, block + filled, size - filled, &bitstream);
         if (got < 0)
             Console_Printf("ov_read error: %d\n", int(got));
         if (got <= 0)
@@ -117,6 +114,69 @@ void Decode_Record(OggErrorText* errors, const char* line, bool failure)
     const size_t used = strlen(errors->text);
     snprintf(errors->text + used, sizeof(errors->text) - used, "%s", line);
     errors->flag = errors->flag || failure;
+}
+
+void Decode_Refuse(cAudio_Sound* sound, long rate)
+{
+    Console_Printf("Ogg sound %s has a sample rate of %ld Hz, which cannot be played: the sound is refused\n",
+                   Decode_Name(sound), rate);
+    sound->refused = true;
+    sound->length = 0.0f;
+}
+
+// The rate of the identification header, the first packet, read alone (the
+// setup header's codebooks are what opening a decoder costs); 0 when the
+// data does not start with one. Data that cannot be opened says so when it plays.
+long Decode_HeaderRate(const uint8_t* data, uint32_t size)
+{
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    ogg_page page;
+    int paged = 0;
+    for (uint32_t at = 0; at < size && paged != 1;) {
+        const uint32_t chunk = std::min(size - at, kDecodeHeaderChunk);
+        char* buffer = ogg_sync_buffer(&sync, long(chunk));
+        if (!buffer)
+            break;
+        memcpy(buffer, data + at, chunk);
+        ogg_sync_wrote(&sync, long(chunk));
+        at += chunk;
+        while ((paged = ogg_sync_pageout(&sync, &page)) == -1) {
+        }
+    }
+    long rate = 0;
+    ogg_stream_state stream;
+    if (paged == 1 && ogg_stream_init(&stream, ogg_page_serialno(&page)) == 0) {
+        ogg_packet packet;
+        vorbis_info info;
+        vorbis_comment comment;
+        vorbis_info_init(&info);
+        vorbis_comment_init(&comment);
+        if (ogg_stream_pagein(&stream, &page) == 0 && ogg_stream_packetout(&stream, &packet) == 1 &&
+            vorbis_synthesis_headerin(&info, &comment, &packet) == 0)
+            rate = info.rate;
+        vorbis_comment_clear(&comment);
+        vorbis_info_clear(&info);
+        ogg_stream_clear(&stream);
+    }
+    ogg_sync_clear(&sync);
+    return rate;
+}
+
+bool Decode_Open(SOggChannel* channel, OggErrorText* errors)
+{
+    cAudio_Sound* sound = channel->sound;
+    if (sound->streamed)
+        return sound->resolvedPath && Ogg_OpenFile(sound->resolvedPath, channel, errors);
+    channel->memory = {sound->compressedData, sound->compressedSize, 0};
+    const int result = ov_open_callbacks(&channel->memory, &channel->decoder, nullptr, 0, g_OggMemoryCallbacks);
+    if (result != 0) {
+        OggError_Append(errors, "ov_open_callbacks error %d\n", result);
+        return false;
+    }
+    channel->decoderOpen = true;
+    channel->state = OGG_STATE_OPENED;
+    return true;
 }
 
 }  // namespace
@@ -174,18 +234,17 @@ bool Ogg_OpenFile(const char* path, SOggChannel* channel, OggErrorText* errors)
 
 bool OggChannel_OpenSound(SOggChannel* channel, OggErrorText* errors)
 {
-    cAudio_Sound* sound = channel->sound;
-    if (sound->streamed)
-        return sound->resolvedPath && Ogg_OpenFile(sound->resolvedPath, channel, errors);
-    channel->memory = {sound->compressedData, sound->compressedSize, 0};
-    const int result = ov_open_callbacks(&channel->memory, &channel->decoder, nullptr, 0, g_OggMemoryCallbacks);
-    if (result != 0) {
-        OggError_Append(errors, "ov_open_callbacks error %d\n", result);
+    if (!Decode_Open(channel, errors))
         return false;
-    }
-    channel->decoderOpen = true;
-    channel->state = OGG_STATE_OPENED;
-    return true;
+    // A file may have changed since its sound was taken.
+    const vorbis_info* info = ov_info(&channel->decoder, -1);
+    if (!info || Ogg_RateIsPlayable(info->rate))
+        return true;
+    OggError_Append(errors, "Ogg sound %s has a sample rate of %ld Hz, which cannot be played\n",
+                    Decode_Name(channel->sound), info->rate);
+    OggChannel_CloseDecoder(channel);
+    channel->state = OGG_STATE_IDLE;
+    return false;
 }
 
 void OggChannel_CloseDecoder(SOggChannel* channel)
@@ -209,9 +268,15 @@ uint32_t DecompressOgg(cAudio_Sound* sound)
         return 0;
     }
     const vorbis_info* info = ov_info(&decoder, -1);
+    if (info && !Ogg_RateIsPlayable(info->rate)) {
+        Decode_Refuse(sound, info->rate);
+        ov_clear(&decoder);
+        return 0;
+    }
     const int channels = info ? info->channels : 1;
+    const int32_t played = Ogg_PlayedChannels(channels);
     const int64_t total = ov_pcm_total(&decoder, -1);
-    const int64_t expected = total * (channels == 1 ? 2 : 4);
+    const int64_t expected = total * 2 * played;
     auto* block = expected > 0 && expected <= INT32_MAX ? static_cast<uint8_t*>(LX_ALLOC(uint64_t(expected), false))
                                                         : nullptr;
     if (!block) {
@@ -220,7 +285,7 @@ uint32_t DecompressOgg(cAudio_Sound* sound)
         ov_clear(&decoder);
         return 0;
     }
-    const int32_t decoded = Decode_All(&decoder, block, int32_t(expected));
+    const int32_t decoded = Decode_All(&decoder, played, block, int32_t(expected));
     if (decoded != expected)
         Console_Printf("Ogg unexpected decompressed size: %d (expected: %d)\n", int(decoded), int(expected));
     const int32_t rate = info ? int32_t(info->rate) : 0;
@@ -231,7 +296,7 @@ uint32_t DecompressOgg(cAudio_Sound* sound)
     }
     uint32_t buffer = 0;
     alGenBuffers(1, &buffer);
-    alBufferData(buffer, Decode_Format(channels), block, decoded, rate);
+    alBufferData(buffer, Ogg_PlayedFormat(channels), block, decoded, rate);
     if (Audio_CheckALError("DecompressOgg: alBufferData") != AL_NO_ERROR) {
         alDeleteBuffers(1, &buffer);
         MemoryManager_Free(block);
@@ -254,9 +319,13 @@ void Ogg_ReadInfo(cAudio_Sound* sound)
     // A sound of a group that is not loaded has no data to read.
     if (!sound->streamed && !sound->compressedData)
         return;
-    if (!OggChannel_OpenSound(&channel, nullptr))
+    if (!Decode_Open(&channel, nullptr))
         return;
     const vorbis_info* info = ov_info(&channel.decoder, -1);
+    if (info && !Ogg_RateIsPlayable(info->rate)) {
+        Decode_Refuse(sound, info->rate);
+        return;
+    }
     const int64_t total = ov_pcm_total(&channel.decoder, -1);
     sound->sampleRate = info ? int32_t(info->rate) : 0;
     sound->channels = info ? info->channels : 1;
@@ -267,6 +336,22 @@ void Ogg_ReadInfo(cAudio_Sound* sound)
 
 void Ogg_ResolveAndReadInfo(cAudio_Sound* sound)
 {
-    if (sound && (sound->sampleRate == 0 || sound->totalSamples == 0))
+    if (sound && !sound->refused && (sound->sampleRate == 0 || sound->totalSamples == 0))
         Ogg_ReadInfo(sound);
+}
+
+void Ogg_CheckRate(cAudio_Sound* sound)
+{
+    if (sound->streamed || !sound->compressedData)
+        return;
+    const long rate = Decode_HeaderRate(sound->compressedData, sound->compressedSize);
+    if (rate != 0 && !Ogg_RateIsPlayable(rate))
+        Decode_Refuse(sound, rate);
+}
+
+bool Ogg_IsRefused(cAudio_Sound* sound)
+{
+    if (sound->streamed && sound->sampleRate == 0)
+        Ogg_ResolveAndReadInfo(sound);
+    return sound->refused;
 }

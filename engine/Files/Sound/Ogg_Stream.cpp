@@ -13,6 +13,7 @@ bool g_OggThreadsDisabled = false;
 namespace {
 
 constexpr int64_t kStreamPassMicroseconds = 16000;
+constexpr double kStreamFarMilliseconds = 1.0e15;
 
 int32_t Stream_SourceState(const SOggChannel* channel)
 {
@@ -35,9 +36,20 @@ void Stream_CloseAll(OggStreamThread* thread)
     }
 }
 
+// Whole milliseconds of a seek; past what a stream can hold it stays far
+// past any stream's end, where the decoder refuses it.
+int64_t Stream_Milliseconds(float seconds)
+{
+    const double milliseconds = double(seconds) * 1000.0;
+    if (!(milliseconds > 0.0))
+        return 0;
+    return milliseconds < kStreamFarMilliseconds ? int64_t(milliseconds) : int64_t(kStreamFarMilliseconds);
+}
+
 void Stream_Play(SOggChannel* channel, uint32_t command, OggErrorText* errors)
 {
-    channel->startTime = (command & OGG_COMMAND_SEEK) ? channel->seekMilliseconds.load() : 0;
+    channel->startTime = (command & OGG_COMMAND_SEEK) ? channel->seekTarget : 0;
+    channel->seekMilliseconds = channel->startTime;
     channel->state = OGG_STATE_OPENING;
     channel->loop = (command & OGG_COMMAND_LOOP) != 0;
     if (!channel->sound || !OggChannel_OpenSound(channel, errors)) {
@@ -48,8 +60,11 @@ void Stream_Play(SOggChannel* channel, uint32_t command, OggErrorText* errors)
     OggChannel_Start(channel);
 }
 
+// A seek the decoder refuses leaves the stream playing on where it was.
 void Stream_Seek(SOggChannel* channel)
 {
+    if (ov_time_seek(&channel->decoder, channel->seekTarget) != 0)
+        return;
     const auto source = uint32_t(channel->source);
     const int32_t before = Stream_SourceState(channel);
     alSourceStop(source);
@@ -60,7 +75,7 @@ void Stream_Seek(SOggChannel* channel)
         alSourceUnqueueBuffers(source, 1, &buffer);
     }
     channel->buffersPlayed = 0;
-    ov_time_seek(&channel->decoder, channel->seekMilliseconds);
+    channel->seekMilliseconds = channel->seekTarget;
     const bool loop = channel->state == OGG_STATE_LOOPING;
     if (OggChannel_Fill(channel, channel->buffers[0], loop) == 0) {
         OggChannel_Close(channel);
@@ -144,10 +159,11 @@ void OggStream_Poll(OggStreamThread* thread)
         for (int32_t i = 0; i < thread->channelCount; ++i) {
             SOggChannel* channel = &thread->channels[i];
             thread->commands[i] = channel->command;
+            if (channel->command & (OGG_COMMAND_PLAY | OGG_COMMAND_SEEK))
+                channel->seekTarget = Stream_Milliseconds(channel->seekSeconds);
             channel->command = 0;
             channel->sound = channel->pendingSound;
             channel->voice = channel->pendingVoice;
-            channel->seekMilliseconds = int64_t(channel->seekSeconds * 1000.0f);
         }
     }
     // The thread's end closes every channel: nothing new starts before it.

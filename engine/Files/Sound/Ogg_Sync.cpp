@@ -6,7 +6,7 @@
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Records.h"
 #include "Files/Sound/DUVodiDO/AL.h"
-#include "Files/Sound/DUVodiDO/AL_Format.h"
+#include "Files/Sound/Ogg_Layout.h"
 #include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Support_Various.h"
@@ -85,7 +85,7 @@ int32_t Sync_DecodeMember(OggSyncGroup* group, SOggChannel* member)
     if (bytes == 0)
         return 0;
     Sync_AddWithRamp(group, member, samples, bytes);
-    const int32_t channels = member->info ? member->info->channels : 1;
+    const int32_t channels = Ogg_PlayedChannels(member->info ? member->info->channels : 1);
     member->syncPosition += bytes / (channels * 2);
     if (loop && member->loopLength > 0)
         member->syncPosition %= member->loopLength;
@@ -203,7 +203,7 @@ bool Sync_Start(OggSyncGroup* group)
             return false;
     }
     const SOggChannel* first = &group->members[0];
-    group->format = first->info && first->info->channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+    group->format = Ogg_PlayedFormat(first->info ? first->info->channels : 2);
     group->rate = first->info ? int32_t(first->info->rate) : 44100;
     Sync_UpdatePlaying(group);
     alBufferData(group->buffers[0], group->format, group->halves[0], OGG_HALF_BYTES, group->rate);

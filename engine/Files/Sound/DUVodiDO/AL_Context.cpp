@@ -82,11 +82,8 @@ uint32_t alGetError()
 
 VXALSource* AL_FindSource(VXALContext* context, uint32_t name)
 {
-    for (VXALSource* source = context->sourcesHead; source; source = source->next) {
-        if (source->name == name)
-            return source;
-    }
-    return nullptr;
+    const auto found = context->sourcesByName.find(name);
+    return found == context->sourcesByName.end() ? nullptr : found->second;
 }
 
 VXALBuffer* AL_FindBuffer(VXALContext* context, uint32_t name)

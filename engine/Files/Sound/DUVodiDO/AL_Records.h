@@ -105,6 +105,8 @@ struct VXALContext {
     VXALSource* sourcesHead;
     VXALSource* sourcesTail;
     int32_t sourceCount;
+    // The active sources by name: a lookup costs the same however many live.
+    std::unordered_map<uint32_t, VXALSource*> sourcesByName;
     uint32_t nextSourceName;
     // Deleted sources, linked through next; they keep name and properties.
     VXALSource* freeSources;

@@ -1,5 +1,6 @@
 // Sources: their records, the free list, play states and buffer queues.
 #include <cfloat>
+#include <unordered_set>
 
 #include "Files/Sound/DUVodiDO/AL.h"
 #include "Files/Sound/DUVodiDO/AL_Context.h"
@@ -38,6 +39,7 @@ void Source_Append(VXALContext* context, VXALSource* source)
     else
         context->sourcesHead = source;
     context->sourcesTail = source;
+    context->sourcesByName[source->name] = source;
     ++context->sourceCount;
 }
 
@@ -53,16 +55,8 @@ void Source_Unlink(VXALContext* context, VXALSource* source)
         context->sourcesTail = source->previous;
     source->next = nullptr;
     source->previous = nullptr;
+    context->sourcesByName.erase(source->name);
     --context->sourceCount;
-}
-
-bool Source_Holds(const uint32_t* names, int32_t count, uint32_t name)
-{
-    for (int32_t i = 0; i < count; ++i) {
-        if (names[i] == name)
-            return true;
-    }
-    return false;
 }
 
 void Source_QueueAppend(VXALSource* source, VXALBuffer* buffer)
@@ -125,9 +119,11 @@ void alDeleteSources(int32_t count, const uint32_t* names)
     if (!locked)
         return;
     VXALContext* context = locked.Context();
+    // One walk of the active list, which keeps the order the free list takes them in.
+    const std::unordered_set<uint32_t> deleted(names, names + (count > 0 ? count : 0));
     for (VXALSource* source = context->sourcesHead; source;) {
         VXALSource* next = source->next;
-        if (Source_Holds(names, count, source->name)) {
+        if (deleted.count(source->name) != 0) {
             Source_Unlink(context, source);
             source->next = context->freeSources;
             context->freeSources = source;

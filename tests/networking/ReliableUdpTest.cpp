@@ -825,10 +825,10 @@ protected:
     std::vector<int> fds;
 };
 
-// b knows three senders, the most it keeps; a fourth comes: the sender known
-// last gives way, its acknowledgement sent at once, and those known first
-// keep their numbers.
-TEST_F(ReliablePeersTest, WithTheSendersFullTheLastKnownGivesWayAndItsAcknowledgementGoesOut)
+// b knows three senders, the most it keeps; a fourth comes: its datagram is
+// taken and acknowledged at once, and it is not kept, so that those known
+// before it keep their numbers.
+TEST_F(ReliablePeersTest, PastTheBoundOfSendersANewOneIsAcknowledgedAtOnceAndTheOthersKeepTheirNumbers)
 {
     g_ReliablePeersMost = 3;
     std::vector<int> senders;
@@ -838,16 +838,17 @@ TEST_F(ReliablePeersTest, WithTheSendersFullTheLastKnownGivesWayAndItsAcknowledg
         Step(0);
     }
     EXPECT_EQ(DataOf(b).size(), 4u);
-    EXPECT_TRUE(Take(senders[0]).empty()) << "acknowledged a second on";
-    const std::vector<std::string> owed = Take(senders[2]);
-    ASSERT_EQ(owed.size(), 1u) << "the third gave way to the fourth";
-    EXPECT_EQ(owed[0].size(), 16u);
-    EXPECT_EQ(WordIn(owed[0], 12), 7u);
-    for (int i : {0, 1})
+    for (int i : {0, 1, 2})
+        EXPECT_TRUE(Take(senders[size_t(i)]).empty()) << "acknowledged a second on";
+    const std::vector<std::string> atOnce = Take(senders[3]);
+    ASSERT_EQ(atOnce.size(), 1u);
+    EXPECT_EQ(atOnce[0].size(), 16u);
+    EXPECT_EQ(WordIn(atOnce[0], 12), 7u);
+    for (int i : {0, 1, 2})
         SendDatagram(senders[size_t(i)], portB, DataDatagram(7, "from " + std::to_string(i)));
     Step(0);
-    EXPECT_EQ(DataOf(b).size(), 4u) << "the first two are still known";
-    EXPECT_EQ(LinesOf("Already received packet "), 2);
+    EXPECT_EQ(DataOf(b).size(), 4u) << "the first three are still known";
+    EXPECT_EQ(LinesOf("Already received packet "), 3);
 }
 
 // A reliable socket known to b sends one datagram a second to it for 15 s,

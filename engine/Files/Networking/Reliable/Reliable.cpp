@@ -163,7 +163,8 @@ int LocalPortOf(int32_t socketId)
 {
     const vxSocket* socket = Socket_Get(socketId);
     host::SocketAddressV4 local;
-    if (!socket || socket->kind != eSocketType_UDP || host::SocketLocalName(socket->handle, &local) != 0)
+    if (!socket || socket->kind != eSocketType_UDP || host::SocketLocalName(socket->handle, &local) != 0 ||
+        local.port == 0)
         return -1;
     return host::PortFromNetwork(local.port);
 }
@@ -227,8 +228,6 @@ ReliablePeer* FindOrAddPeer(int32_t socketId, const char* address, int32_t port,
         return found->second;
     if (ReliablePeer* adopted = Adopt(socketId, address, port))
         return adopted;
-    if (g_PeerCount >= std::max(g_ReliablePeersMost, 1))
-        ForgetPeer(g_Youngest);
     auto* peer = new ReliablePeer;
     peer->address = address;
     peer->port = port;
@@ -362,6 +361,10 @@ bool Reliable_RecordReceipt(int32_t socketId, const char* address, int32_t port,
     // A datagram that comes again lost its acknowledgement: it is acknowledged again.
     OweAck(peer, uint32_t(sequence), fresh);
     KeepWithinBound(peer);
+    // Past the bound of senders, a new one is acknowledged at once and not
+    // kept: no sender's numbers are dropped to make room for it.
+    if (g_PeerCount > std::max(g_ReliablePeersMost, 1))
+        ForgetPeer(g_Youngest);
     return fresh;
 }
 

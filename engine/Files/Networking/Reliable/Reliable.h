@@ -20,8 +20,9 @@
 constexpr float kReliableResendSeconds = 3.0f;
 constexpr float kReliableAckSeconds = 1.0f;
 constexpr int32_t kReliableMaxResends = 20;
-// The most sender records kept; past it the sender known last gives way,
-// its acknowledgements sent first. About a kilobyte each.
+// The most sender records kept (about a kilobyte each): past it a new
+// sender's datagram is acknowledged at once and its number not kept, so that
+// no record is dropped to make room.
 constexpr int32_t kReliablePeersMost = 1 << 14;
 extern int32_t g_ReliablePeersMost;
 // The most numbers one acknowledgement lists: so many waiting are acknowledged at once.

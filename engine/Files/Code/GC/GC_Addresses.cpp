@@ -8,7 +8,10 @@
 // grows in steps: a table twice the size takes the new pages, and every
 // change moves a few slots of the old one into it, so that no one change
 // moves them all. A look-up only compares the address with those the index
-// holds: it is never followed.
+// holds: it is never followed. A table lies in segments of 2^16 slots, each
+// below the size at which a block takes huge pages: the pages of a grown
+// table are first written at random, and one fault a huge page would stall
+// one change for all of them.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -33,18 +36,28 @@ constexpr uint64_t kGone = ~uint64_t(0);
 // is half full, as each change adds at most one page.
 constexpr uint64_t kMovedEachChange = 4;
 
+constexpr int kSegmentShift = 16;
+constexpr uint64_t kSegmentMask = (uint64_t(1) << kSegmentShift) - 1;
+
 struct alignas(64) PageBits {
     uint64_t words[8];
 };
 
+struct Segment {
+    uint64_t* pages;
+    PageBits* bits;
+};
+
 struct Table {
-    uint64_t* pages = nullptr;
-    PageBits* bits = nullptr;
+    Segment* segments = nullptr;
+    uint64_t segmentCount = 0;
     uint64_t mask = 0;
     int shift = 64;
     uint64_t count = 0;
 
-    uint64_t Capacity() const { return pages ? mask + 1 : 0; }
+    uint64_t Capacity() const { return segments ? mask + 1 : 0; }
+    uint64_t& PageAt(uint64_t slot) const { return segments[slot >> kSegmentShift].pages[slot & kSegmentMask]; }
+    PageBits& BitsAt(uint64_t slot) const { return segments[slot >> kSegmentShift].bits[slot & kSegmentMask]; }
 };
 
 // The table in use and, while it grows, the one it grew from, moved from its slot `g_Moved` on.
@@ -85,7 +98,7 @@ uint64_t SlotOf(const Table& table, uint64_t page)
 uint64_t Probe(const Table& table, uint64_t page)
 {
     uint64_t i = SlotOf(table, page);
-    while (table.pages[i] != 0 && table.pages[i] != page)
+    for (uint64_t held; (held = table.PageAt(i)) != 0 && held != page;)
         i = (i + 1) & table.mask;
     return i;
 }
@@ -94,17 +107,17 @@ uint64_t Probe(const Table& table, uint64_t page)
 // empty slot, holds no object.
 int64_t Find(const Table& table, uint64_t page)
 {
-    if (!table.pages || page == 0)
+    if (!table.segments || page == 0)
         return -1;
     const uint64_t i = Probe(table, page);
-    return table.pages[i] == page ? int64_t(i) : -1;
+    return table.PageAt(i) == page ? int64_t(i) : -1;
 }
 
 uint64_t Place(Table* table, uint64_t page, const PageBits& bits)
 {
     const uint64_t i = Probe(*table, page);
-    table->pages[i] = page;
-    table->bits[i] = bits;
+    table->PageAt(i) = page;
+    table->BitsAt(i) = bits;
     ++table->count;
     return i;
 }
@@ -114,33 +127,44 @@ uint64_t Place(Table* table, uint64_t page, const PageBits& bits)
 void Erase(Table* table, uint64_t hole)
 {
     --table->count;
-    for (uint64_t i = (hole + 1) & table->mask; table->pages[i] != 0; i = (i + 1) & table->mask) {
-        const uint64_t home = SlotOf(*table, table->pages[i]);
+    for (uint64_t i = (hole + 1) & table->mask; table->PageAt(i) != 0; i = (i + 1) & table->mask) {
+        const uint64_t home = SlotOf(*table, table->PageAt(i));
         // Stays when its home lies cyclically in (hole, i].
         if (((i - home) & table->mask) < ((i - hole) & table->mask))
             continue;
-        table->pages[hole] = table->pages[i];
-        table->bits[hole] = table->bits[i];
+        table->PageAt(hole) = table->PageAt(i);
+        table->BitsAt(hole) = table->BitsAt(i);
         hole = i;
     }
-    table->pages[hole] = 0;
+    table->PageAt(hole) = 0;
 }
 
 void Free(Table* table)
 {
-    MemoryManager_Free(table->pages);
-    MemoryManager_Free(table->bits);
+    for (uint64_t s = 0; table->segments && s < table->segmentCount; ++s) {
+        MemoryManager_Free(table->segments[s].pages);
+        MemoryManager_Free(table->segments[s].bits);
+    }
+    MemoryManager_Free(table->segments);
     *table = Table{};
 }
 
 // The bits of a slot are written whole when a page takes it: only the page numbers start zeroed.
 bool Make(Table* table, uint64_t slots)
 {
-    table->pages = static_cast<uint64_t*>(LX_ALLOC(slots * sizeof(uint64_t), true));
-    table->bits = static_cast<PageBits*>(LX_ALLOC_ALIGNED(slots * sizeof(PageBits), alignof(PageBits), false));
-    if (!table->pages || !table->bits) {
-        Free(table);
+    const uint64_t each = std::min(slots, kSegmentMask + 1);
+    table->segmentCount = slots / each;
+    table->segments = static_cast<Segment*>(LX_ALLOC(table->segmentCount * sizeof(Segment), true));
+    if (!table->segments)
         return false;
+    for (uint64_t s = 0; s < table->segmentCount; ++s) {
+        Segment& segment = table->segments[s];
+        segment.pages = static_cast<uint64_t*>(LX_ALLOC(each * sizeof(uint64_t), true));
+        segment.bits = static_cast<PageBits*>(LX_ALLOC_ALIGNED(each * sizeof(PageBits), alignof(PageBits), false));
+        if (!segment.pages || !segment.bits) {
+            Free(table);
+            return false;
+        }
     }
     table->mask = slots - 1;
     table->shift = 64 - std::countr_zero(slots);
@@ -151,13 +175,13 @@ bool Make(Table* table, uint64_t slots)
 // Moves old slots up to the one before `end` (or all that are left).
 void MoveOld(uint64_t end)
 {
-    if (!g_Old.pages)
+    if (!g_Old.segments)
         return;
     end = std::min(end, g_Old.Capacity());
     for (; g_Moved < end; ++g_Moved) {
-        const uint64_t page = g_Old.pages[g_Moved];
+        const uint64_t page = g_Old.PageAt(g_Moved);
         if (page != 0 && page != kGone)
-            Place(&g_Table, page, g_Old.bits[g_Moved]);
+            Place(&g_Table, page, g_Old.BitsAt(g_Moved));
     }
     if (g_Moved == g_Old.Capacity())
         Free(&g_Old);
@@ -182,7 +206,7 @@ bool Grow()
 // The page's slot in the table in use, or -1.
 int64_t FindInUse(uint64_t page)
 {
-    if (g_LastSlot < g_Table.Capacity() && g_Table.pages[g_LastSlot] == page && page != 0)
+    if (g_LastSlot < g_Table.Capacity() && g_Table.PageAt(g_LastSlot) == page && page != 0)
         return int64_t(g_LastSlot);
     const int64_t found = Find(g_Table, page);
     if (found >= 0)
@@ -195,15 +219,15 @@ PageBits* FindForChange(uint64_t page)
 {
     const int64_t found = FindInUse(page);
     if (found >= 0)
-        return &g_Table.bits[found];
+        return &g_Table.BitsAt(uint64_t(found));
     const int64_t old = Find(g_Old, page);
     if (old < 0)
         return nullptr;
     // Left in place, so that the move of the old table's slots in order passes none.
-    g_Old.pages[old] = kGone;
+    g_Old.PageAt(uint64_t(old)) = kGone;
     --g_Old.count;
-    g_LastSlot = Place(&g_Table, page, g_Old.bits[old]);
-    return &g_Table.bits[g_LastSlot];
+    g_LastSlot = Place(&g_Table, page, g_Old.BitsAt(uint64_t(old)));
+    return &g_Table.BitsAt(g_LastSlot);
 }
 
 bool Add(uint64_t address)
@@ -237,7 +261,7 @@ void Remove(uint64_t address)
     }
     if (slot < 0)
         return;
-    PageBits& bits = table->bits[slot];
+    PageBits& bits = table->BitsAt(uint64_t(slot));
     uint64_t& word = WordOf(bits, address);
     word &= ~BitOf(address);
     if (word != 0 || !Empty(bits))
@@ -246,7 +270,7 @@ void Remove(uint64_t address)
         Erase(table, uint64_t(slot));
         return;
     }
-    g_Old.pages[slot] = kGone;
+    g_Old.PageAt(uint64_t(slot)) = kGone;
     --g_Old.count;
 }
 
@@ -280,14 +304,14 @@ VXObjectBase* WalkFor(uint64_t address)
 
 void GCAddresses_Add(const VXObjectBase* object)
 {
-    if (g_Old.pages)
+    if (g_Old.segments)
         MoveOld(g_Moved + kMovedEachChange);
     Add(AddressOf(object));
 }
 
 void GCAddresses_Remove(const VXObjectBase* object)
 {
-    if (g_Old.pages)
+    if (g_Old.segments)
         MoveOld(g_Moved + kMovedEachChange);
     Remove(AddressOf(object));
 }
@@ -321,7 +345,7 @@ VXObjectBase* GC_FindLiveObject(uint64_t address)
         table = &g_Old;
         slot = Find(g_Old, page);
     }
-    if (slot < 0 || !(WordOf(table->bits[slot], address) & BitOf(address)))
+    if (slot < 0 || !(WordOf(table->BitsAt(uint64_t(slot)), address) & BitOf(address)))
         return nullptr;
     return reinterpret_cast<VXObjectBase*>(uintptr_t(address));
 }

@@ -14,7 +14,9 @@
 //   indexes the live objects. The structs made for a size stay, so that the
 //   10^6 run follows the 10^5 one in the same process;
 // - structs made and deleted among 10^6 live ones, without and with that
-//   index (BM_ObjectChurn);
+//   index (BM_ObjectChurn, goal: within 3 times), and 2.2 million made one
+//   by one and freed, twice, the longest single making timed
+//   (BM_StructsMadeAndFreed, goal: within 3 times, and no making past 10 ms);
 // - a profiled frame of 20,000 sections with 6.5 MiB and 60 MiB of samples
 //   kept since the IDE last took them (BM_ProfilerFrame; the cap, 65 MiB,
 //   drops the oldest past it): median_frame_ms (goal: at 60 MiB within 2
@@ -245,6 +247,47 @@ void BM_ObjectChurn(benchmark::State& state)
     GC_ForgetAddresses();
 }
 BENCHMARK(BM_ObjectChurn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// 2.2 million structs made one by one and then freed, beside those already
+// live, without (0) and with (1) the index of live addresses, twice: the
+// first round maps the memory of the index, the second finds it in the heap.
+// first_ms and again_ms (making and freeing; goal: with the index within 3
+// times of without), and the longest single making of both (worst_alloc_ms,
+// goal: under 10 ms as the table passes 2^21 objects).
+void BM_StructsMadeAndFreed(benchmark::State& state)
+{
+    Setup();
+    Structs(1);
+    constexpr int kStructs = 2200000;
+    std::vector<VXObjectBase*> made(kStructs);
+    // Once untimed, so that both forms make their structs in memory the process holds.
+    for (VXObjectBase*& object : made)
+        object = VXObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    for (VXObjectBase* object : made)
+        delete object;
+    if (state.range(0) != 0)
+        GC_IndexAddresses();
+    std::vector<double> roundsMs;
+    double worstMs = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        auto last = start;
+        for (VXObjectBase*& object : made) {
+            object = VXObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+            const auto now = std::chrono::steady_clock::now();
+            worstMs = std::max(worstMs, std::chrono::duration<double, std::milli>(now - last).count());
+            last = now;
+        }
+        for (VXObjectBase* object : made)
+            delete object;
+        roundsMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["first_ms"] = roundsMs.front();
+    state.counters["again_ms"] = roundsMs.back();
+    state.counters["worst_alloc_ms"] = worstMs;
+    GC_ForgetAddresses();
+}
+BENCHMARK(BM_StructsMadeAndFreed)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 constexpr int32_t kProfiledSections = 20000;
 

@@ -12,14 +12,21 @@
 // wait behind eight transfers to a server that never answers, with the
 // heap each waiting request takes. Goals: the walk at 10^5 within twice its
 // time at 10^3; under 4 KiB a waiting request.
+// Then 16 chunked bodies of 160 MiB, 8 from each of two servers on the
+// loopback interface, taken at once: all whole, and the peak growth of the
+// resident memory at most 1.5 times their bytes (growth_per_body_byte).
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
 #include <malloc.h>
 #include <sched.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +34,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/File/File_Register.h"
 #include "Files/IO/AsyncRequest.h"
+#include "Files/IO/Http/Http_Request.h"
 #include "Files/Run/Run_Handlers.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
@@ -143,6 +151,74 @@ void BM_FrameWithRequestsWaiting(benchmark::State& state)
     state.counters["bytes_per_waiting"] = double(taken) / double(waiting);
 }
 
+// The bytes of the process's pages in memory.
+int64_t ResidentBytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return int64_t(resident) * sysconf(_SC_PAGESIZE);
+}
+
+constexpr int kBodies = 16;
+constexpr int64_t kBodyBytes = int64_t(160) << 20;
+
+// A chunked body of kBodyBytes sent as fast as the client takes it, from a
+// piece of 64 KiB sent again and again.
+void SendChunkedBody(const nettest::RequestSeen&, nettest::Reply& reply)
+{
+    static const std::string piece(size_t(1) << 16, 'b');
+    char size[32];
+    std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+    if (!reply.Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"))
+        return;
+    for (int64_t sent = 0; sent < kBodyBytes; sent += int64_t(piece.size())) {
+        if (!reply.Send(size) || !reply.Send(piece) || !reply.Send("\r\n"))
+            return;
+    }
+    reply.Send("0\r\n\r\n");
+}
+
+// 16 chunked bodies of 160 MiB, 8 from each of two servers, taken at once by
+// http_get: how many arrived whole, and the growth of the process's
+// resident memory at its peak against the bodies' bytes.
+void BM_ChunkedBodiesAtOnce(benchmark::State& state)
+{
+    Prepare();
+    int32_t function = -1;
+    Function_Find("http_get", &function);
+    nettest::LoopbackServer first(SendChunkedBody), second(SendChunkedBody);
+    int whole = 0;
+    double growth = 0;
+    for (auto _ : state) {
+        whole = 0;
+        const int64_t before = ResidentBytes();
+        int64_t peak = before;
+        for (int i = 0; i < kBodies; ++i)
+            HttpGet(function, (i % 2 == 0 ? first : second).Url("/body"));
+        while (g_pHttpRequests) {
+            // Finished here, the records are looked at before their events take them.
+            HTTP_PollThreads();
+            for (const HTTP_REQ_CONTEXT* record = g_pHttpRequests; record; record = record->next) {
+                if (record->status == ASYNC_STATUS_FINISHED && !HttpRequest_Failed(record) &&
+                    record->bytesReceived == kBodyBytes)
+                    ++whole;
+            }
+            HandleAsyncEvents();
+            peak = std::max(peak, ResidentBytes());
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        growth = double(peak - before);
+    }
+    state.counters["whole"] = whole;
+    state.counters["peak_growth_MB"] = growth / 1e6;
+    state.counters["bodies_MB"] = double(kBodies * kBodyBytes) / 1e6;
+    state.counters["growth_per_body_byte"] = growth / double(kBodies * kBodyBytes);
+}
+
 size_t Collect(char* data, size_t size, size_t count, void* user)
 {
     static_cast<std::string*>(user)->append(data, size * count);
@@ -207,6 +283,7 @@ BENCHMARK_CAPTURE(BM_HttpGetSerial, answered_at_once, kAtOncePath)->Unit(benchma
 BENCHMARK_CAPTURE(BM_HttpGetAllAtOnce, answered_at_once, kAtOncePath)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_HttpGetSerial, answered_after_1ms, kLaterPath)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_HttpGetAllAtOnce, answered_after_1ms, kLaterPath)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ChunkedBodiesAtOnce)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameWithRequestsWaiting)
     ->Arg(1000)
     ->Arg(10000)

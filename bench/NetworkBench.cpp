@@ -62,6 +62,10 @@
 // - 500 reliable sockets, each with one datagram pending, freed beside
 //   2,000 and 20,000 datagrams pending to a peer that has gone: the time
 //   of the 500 frees (goal: alike at both);
+// - 2,000 datagrams pending to a peer that has gone, by this machine's name
+//   (from its hosts file) and by its dotted address, all resent in one
+//   update: that update's processor time (goal: by name within 2 times of
+//   by address);
 // - a sender's numbers picked to share one bucket of a table that places
 //   numbers by their own value (multiples of its bucket count), and numbers
 //   counted up: the time a receipt (goal: alike).
@@ -1582,6 +1586,38 @@ void BM_FreeReliableSocketsBesidePending(benchmark::State& state)
     }
 }
 
+// 2,000 datagrams pending to a peer that has gone, named by this machine's
+// name (which its hosts file gives) or by the dotted address, all resent in
+// one update: the processor time of that update.
+void BM_ResendToNameOrAddress(benchmark::State& state)
+{
+    Setup();
+    char name[256] = {};
+    gethostname(name, sizeof name - 1);
+    const char* host = state.range(0) != 0 ? name : "127.0.0.1";
+    g_ReliableClock = FrozenClock;
+    const uint8_t payload[16] = {};
+    double total = 0;
+    for (auto _ : state) {
+        int port = 0;
+        const int32_t a = ReliableSocket(&port);
+        const int gone = FreePort();
+        for (int i = 0; i < 2000; ++i) {
+            if (Network_SendUDP(a, host, gone, payload, sizeof payload, true) != int32_t(sizeof payload))
+                state.SkipWithError("the host does not resolve");
+        }
+        g_FrozenNow += 3100000;
+        const double start = ThreadMilliseconds();
+        Network_Update();
+        total += ThreadMilliseconds() - start;
+        FreeSocket(a);
+        Reliable_FreeAll();
+        Async_FreeAll();
+    }
+    g_ReliableClock = Timing_Microseconds;
+    state.counters["update_cpu_ms"] = total / double(state.iterations());
+}
+
 // 150,000 numbers counted up, then 20,000 more: picked as multiples of the
 // bucket count the table has by then, or counted on.
 void BM_ReceiptOfPickedNumbers(benchmark::State& state)
@@ -1675,6 +1711,7 @@ BENCHMARK(BM_SendBehind200MB)->Iterations(50);
 BENCHMARK(BM_UpdateWithTwentyStalledClients);
 BENCHMARK(BM_MemoryOfAStalledClient)->Iterations(1);
 BENCHMARK(BM_FreeReliableSocketsBesidePending)->Arg(2000)->Arg(20000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResendToNameOrAddress)->ArgName("by_name")->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReceiptOfPickedNumbers)->ArgName("picked")->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

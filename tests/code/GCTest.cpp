@@ -364,6 +364,44 @@ TEST_P(GCFreeingTest, TheIndexOfAddressesFindsWhatAWalkOfTheTableFinds)
     }
 }
 
+// Structs made and freed one by one while the index grows many times over,
+// each making and freeing looked up at once (the newest, one made long
+// before, the last freed, whose address a later struct may take), then all
+// freed in the order made: the index answers as the table does at every
+// step, while it moves from a table to one twice its size.
+TEST_F(GCTest, TheIndexOfAddressesAnswersAtEveryStepAsItGrows)
+{
+    ASSERT_TRUE(GC_IndexAddresses());
+    std::vector<VXObjectBase*> live;
+    std::unordered_set<uint64_t> liveAddresses;
+    uint64_t lastFreed = 0;
+    const auto found = [](uint64_t address) { return GC_FindLiveObject(address) != nullptr; };
+    for (int i = 0; i < 12000; ++i) {
+        VXObjectBase* made = NewStruct();
+        const auto address = uint64_t(uintptr_t(made));
+        if (i % 3 == 2) {
+            delete made;
+            lastFreed = address;
+        } else {
+            live.push_back(made);
+            liveAddresses.insert(address);
+        }
+        ASSERT_EQ(found(address), liveAddresses.count(address) == 1) << i;
+        ASSERT_EQ(GC_FindLiveObject(uint64_t(uintptr_t(live[size_t(i * 7919) % live.size()]))),
+                  live[size_t(i * 7919) % live.size()])
+            << i;
+        ASSERT_EQ(found(lastFreed), liveAddresses.count(lastFreed) == 1) << i;
+    }
+    for (size_t i = 0; i < live.size(); ++i) {
+        const auto address = uint64_t(uintptr_t(live[i]));
+        delete live[i];
+        ASSERT_FALSE(found(address)) << i;
+        if (i + 1 < live.size()) {
+            ASSERT_EQ(GC_FindLiveObject(uint64_t(uintptr_t(live.back()))), live.back()) << i;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Freeing, GCFreeingTest,
                          testing::Values(Freeing::Here, Freeing::Thread, Freeing::ThreadNotStarted,
                                          Freeing::ThreadRefused),

@@ -310,6 +310,95 @@ TEST_F(HttpLimitsTest, TricklesHoldOnlyTheirOwnServer)
     EXPECT_EQ(consoles.error.Text().find("stopped"), std::string::npos) << consoles.error.Text();
 }
 
+// Eight requests to a server that redirects each to a trickling server
+// count against the server they were led to, not the one asked: a quick
+// request to the first server ends at once while they trickle, and one to
+// the trickling server waits for them.
+TEST_F(HttpLimitsTest, ARedirectedTransferCountsAgainstTheServerItWasLedTo)
+{
+    host::HttpLimits limits = host::HttpGetLimits();
+    // A trickle a loaded machine holds back for a second is not cut.
+    limits.lowSpeedSeconds = host::HttpLimits{}.lowSpeedSeconds;
+    limits.lowSpeedBytes = 1;
+    host::HttpSetLimits(limits);
+    nettest::LoopbackServer trickling([this](const RequestSeen& request, Reply& reply) {
+        if (request.target == "/plain")
+            reply.Send(Response(200, "late"));
+        else
+            Trickle(reply);
+    });
+    const std::string trickle = trickling.Url("/trickle");
+    nettest::LoopbackServer first([&trickle](const RequestSeen& request, Reply& reply) {
+        if (request.target == "/fast")
+            reply.Send(Response(200, "fast"));
+        else
+            reply.Send(Response(302, "", {"Location: " + trickle}));
+    });
+    std::vector<double> redirected;
+    for (int i = 0; i < HTTP_MAX_TRANSFERS; ++i)
+        redirected.push_back(Number(Call("http_get", {Str(first.Url("/r/" + std::to_string(i)).c_str())})));
+    ASSERT_TRUE(PumpUntil([&] { return trickling.ConnectionCount() == HTTP_MAX_TRANSFERS; }));
+    const auto asked = std::chrono::steady_clock::now();
+    const HttpEvent fast = FinalEvent(Number(Call("http_get", {Str(first.Url("/fast").c_str())})));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
+    ASSERT_FALSE(fast.map.empty());
+    EXPECT_EQ(fast.map.at("result"), "fast");
+    const double late = Number(Call("http_get", {Str(trickling.Url("/plain").c_str())}));
+    PumpFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(HTTP_WaitingCount(), 1) << "the trickling server runs its eight";
+    for (const HttpEvent& event : events)
+        EXPECT_FALSE(event.Final() && event.Id() != fast.Id()) << "request " << event.Id() << " ended";
+    trickleEnd = true;
+    redirected.push_back(late);
+    const std::map<int, HttpEvent> finals = Finals(redirected);
+    ASSERT_EQ(finals.size(), redirected.size());
+    EXPECT_EQ(finals.at(int(late)).map.at("result"), "late");
+}
+
+// Sixteen chunked bodies, eight from each of two servers, taken at once,
+// each growing its room many times on the way: every one arrives whole.
+TEST_F(HttpLimitsTest, ChunkedBodiesTakenAtOnceFromTwoServersArriveWhole)
+{
+    host::HttpLimits limits = host::HttpGetLimits();
+    limits.bodyCap = 1 << 20;
+    host::HttpSetLimits(limits);
+    const auto bodyOf = [](const std::string& target) {
+        std::string body;
+        for (int k = 0; body.size() < 150000; ++k)
+            body += target + ":" + std::to_string(k) + ";";
+        return body;
+    };
+    const auto chunked = [&bodyOf](const RequestSeen& request, Reply& reply) {
+        const std::string body = bodyOf(request.target);
+        reply.Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+        constexpr size_t kChunk = 4093;
+        for (size_t at = 0; at < body.size(); at += kChunk) {
+            const std::string_view chunk = std::string_view(body).substr(at, kChunk);
+            char size[16];
+            std::snprintf(size, sizeof size, "%zx\r\n", chunk.size());
+            if (!reply.Send(size) || !reply.Send(chunk) || !reply.Send("\r\n"))
+                return;
+        }
+        reply.Send("0\r\n\r\n");
+    };
+    nettest::LoopbackServer first(chunked), second(chunked);
+    std::map<int, std::string> paths;
+    for (int i = 0; i < 16; ++i) {
+        const std::string path = "/body/" + std::to_string(i);
+        paths[int(Number(Call("http_get", {Str((i % 2 == 0 ? first : second).Url(path).c_str())})))] = path;
+    }
+    std::vector<double> ids;
+    for (const auto& [id, path] : paths)
+        ids.push_back(id);
+    const std::map<int, HttpEvent> finals = Finals(ids);
+    ASSERT_EQ(finals.size(), paths.size());
+    for (const auto& [id, event] : finals) {
+        SCOPED_TRACE(paths.at(id));
+        EXPECT_EQ(event.map.at("status"), "0");
+        EXPECT_TRUE(event.map.at("result") == bodyOf(paths.at(id)));
+    }
+}
+
 // Slow servers together run no more than HTTP_MAX_RUNNING transfers, so
 // that requests never take the descriptors the game needs: the requests past
 // it wait, and start as transfers end, none stopped for them.

@@ -2,6 +2,8 @@
 // drop, duplicate or hold datagrams, on a clock the test moves; a peer that
 // behaves as the engine did before acknowledgements went unacknowledged;
 // and a destroyed reliable socket whose id goes to a connection of another kind.
+#include <netdb.h>
+
 #include <deque>
 #include <functional>
 #include <set>
@@ -279,18 +281,6 @@ TEST_F(ReliableUdpTest, ADatagramNeverAcknowledgedIsResentEveryThreeSecondsAndGi
     }
     EXPECT_EQ(relay->Count(true, RELIABLE_DATA), 21) << "the first send and twenty resends";
     EXPECT_NE(Log().find("after 20 resends\n"), std::string::npos) << Log();
-}
-
-TEST_F(ReliableUdpTest, WithTheSendersFullTheLongestIdleIsForgotten)
-{
-    for (int port = 1; port <= kReliableMaxPeers; ++port) {
-        g_FakeNow += 1;
-        ASSERT_TRUE(Reliable_RecordReceipt(int32_t(b), "10.0.0.1", port, 7, kCopy));
-    }
-    EXPECT_FALSE(Reliable_RecordReceipt(int32_t(b), "10.0.0.1", 1, 7, kCopy)) << "still known: a duplicate";
-    g_FakeNow += 1;
-    ASSERT_TRUE(Reliable_RecordReceipt(int32_t(b), "10.0.0.2", 1, 7, kCopy));
-    EXPECT_TRUE(Reliable_RecordReceipt(int32_t(b), "10.0.0.1", 2, 7, kCopy)) << "port 2 was the longest idle";
 }
 
 TEST_F(ReliableUdpTest, OneDatagramReachesTheGameOnceAndThePairFallsSilent)
@@ -773,6 +763,304 @@ TEST_F(DestroyedReliableSocketTest, ItsOwnFramedServerGetsOnlyWhatTheClientThatT
     PumpFor(std::chrono::milliseconds(20));
     ASSERT_EQ(DataOf(serverSide).size(), 1u);
     EXPECT_EQ(DataOf(serverSide)[0].data, "MARK");
+}
+
+// Plain peers of their own addresses on the loopback network beside the
+// game's reliable sockets, with the bounds of sender records and remembered
+// numbers as a test sets them.
+class ReliablePeersTest : public ReliableUdpTest {
+protected:
+    void TearDown() override
+    {
+        for (int fd : fds)
+            close(fd);
+        g_ReliablePeersMost = kReliablePeersMost;
+        g_ReliableRememberedMost = kReliableRememberedMost;
+        ReliableUdpTest::TearDown();
+    }
+
+    // A datagram socket bound to the address (any port), closed at the end.
+    int UdpAt(const std::string& address, int* port = nullptr)
+    {
+        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in bound{};
+        bound.sin_family = AF_INET;
+        inet_pton(AF_INET, address.c_str(), &bound.sin_addr);
+        EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&bound), sizeof bound), 0) << address;
+        socklen_t length = sizeof bound;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length);
+        if (port)
+            *port = ntohs(bound.sin_port);
+        fds.push_back(fd);
+        return fd;
+    }
+
+    // What waits on the socket, one datagram each.
+    static std::vector<std::string> Take(int fd)
+    {
+        std::vector<std::string> taken;
+        char bytes[65536];
+        for (ssize_t n; (n = recv(fd, bytes, sizeof bytes, MSG_DONTWAIT)) >= 0;)
+            taken.emplace_back(bytes, size_t(n));
+        return taken;
+    }
+
+    static uint32_t WordIn(const std::string& bytes, size_t at)
+    {
+        uint32_t word = 0;
+        for (int i = 3; i >= 0; --i)
+            word = word << 8 | uint8_t(bytes[at + size_t(i)]);
+        return word;
+    }
+
+    // An acknowledgement of the numbers, numbered itself.
+    static std::string AckDatagram(uint32_t sequence, const std::vector<uint32_t>& numbers)
+    {
+        std::string body = std::string{char(RELIABLE_ACK), 0, 0, 0} + plainpeer::Word(sequence);
+        for (uint32_t number : numbers)
+            body += plainpeer::Word(number);
+        return plainpeer::Word(OlderCrc(body)) + body;
+    }
+
+    std::vector<int> fds;
+};
+
+// b knows three senders, the most it keeps; a fourth comes: its datagram is
+// taken and acknowledged at once, and it is not kept, so that those known
+// before it keep their numbers.
+TEST_F(ReliablePeersTest, PastTheBoundOfSendersANewOneIsAcknowledgedAtOnceAndTheOthersKeepTheirNumbers)
+{
+    g_ReliablePeersMost = 3;
+    std::vector<int> senders;
+    for (int i = 0; i < 4; ++i) {
+        senders.push_back(UdpAt("127.0.0.1"));
+        SendDatagram(senders.back(), portB, DataDatagram(7, "from " + std::to_string(i)));
+        Step(0);
+    }
+    EXPECT_EQ(DataOf(b).size(), 4u);
+    for (int i : {0, 1, 2})
+        EXPECT_TRUE(Take(senders[size_t(i)]).empty()) << "acknowledged a second on";
+    const std::vector<std::string> atOnce = Take(senders[3]);
+    ASSERT_EQ(atOnce.size(), 1u);
+    EXPECT_EQ(atOnce[0].size(), 16u);
+    EXPECT_EQ(WordIn(atOnce[0], 12), 7u);
+    for (int i : {0, 1, 2})
+        SendDatagram(senders[size_t(i)], portB, DataDatagram(7, "from " + std::to_string(i)));
+    Step(0);
+    EXPECT_EQ(DataOf(b).size(), 4u) << "the first three are still known";
+    EXPECT_EQ(LinesOf("Already received packet "), 3);
+}
+
+// A reliable socket known to b sends one datagram a second to it for 15 s,
+// its acknowledgements lost for the first 10, while eight other addresses
+// (the records bounded at four) send one datagram each in turn to b, or to
+// the game's third socket c.
+TEST_F(ReliablePeersTest, EachPayloadReachesTheGameOnceWhileOtherAddressesFloodItsSocketOrAnother)
+{
+    g_ReliablePeersMost = 4;
+    const int portC = srvtest::FreePort(SOCK_DGRAM);
+    const double c = Number(Call("network_create_socket_ext", {Real(1), Real(portC)}));
+    Number(Call("network_set_config", {Real(2), Real(c)}));
+    std::vector<int> flood;
+    for (int i = 0; i < 8; ++i)
+        flood.push_back(UdpAt("127.0.0." + std::to_string(20 + i)));
+    bool acksLost = true;
+    relay->copies = [&acksLost](const Seen& datagram) {
+        return acksLost && !datagram.towardsB && datagram.Type() == RELIABLE_ACK ? 0 : 1;
+    };
+    uint32_t number = 1;
+    const struct {
+        const char* target;
+        double id;
+        int port;
+    } cases[] = {{"b", b, portB}, {"c", c, portC}};
+    for (const auto& flooded : cases) {
+        SCOPED_TRACE(flooded.target);
+        events.clear();
+        acksLost = true;
+        std::set<std::string> sent;
+        for (int second = 0; second < 15; ++second) {
+            sent.insert(std::string(flooded.target) + std::to_string(second));
+            SendFromA(std::string(flooded.target) + std::to_string(second));
+            Step(0);
+            for (int fd : flood)
+                SendDatagram(fd, flooded.port, DataDatagram(number++, "flood"));
+            acksLost = second < 10;
+            Step(1000000);
+        }
+        for (int second = 0; second < 8; ++second)
+            Step(1000000);
+        std::multiset<std::string> honest;
+        for (const srvtest::NetEvent& event : DataOf(b)) {
+            if (event.data != "flood")
+                honest.insert(event.data);
+        }
+        EXPECT_EQ(honest, std::multiset<std::string>(sent.begin(), sent.end())) << "each payload once";
+        int floodEvents = 0;
+        for (const srvtest::NetEvent& event : DataOf(flooded.id))
+            floodEvents += event.data == "flood";
+        EXPECT_EQ(floodEvents, 8 * 15) << "the flood went through";
+        EXPECT_GT(relay->Count(true, RELIABLE_DATA), 30) << "lost acknowledgements brought resends";
+        relay->seen.clear();
+    }
+}
+
+// 200 numbers from a sender, then four times the bound of remembered
+// numbers from 31 others, each in turn or one after another: the 200 are
+// still known, so that a resend of each is not delivered.
+TEST_F(ReliablePeersTest, AFloodSpreadOverManySendersLeavesTheNumbersOfASenderKnownBeforeIt)
+{
+    g_ReliableRememberedMost = 2048;
+    constexpr int kSenders = 31, kEach = 4 * 2048 / kSenders + 1;
+    for (const bool inTurn : {true, false}) {
+        SCOPED_TRACE(inTurn ? "in turn" : "one after another");
+        Reliable_FreeAll();
+        events.clear();
+        const int honest = UdpAt("127.0.0.1");
+        const auto sendAll = [&] {
+            for (uint32_t n = 1; n <= 200; ++n) {
+                SendDatagram(honest, portB, DataDatagram(n, "order " + std::to_string(n)));
+                if (n % 32 == 0)
+                    Step(0);
+            }
+            Step(0);
+        };
+        sendAll();
+        ASSERT_EQ(DataOf(b).size(), 200u);
+        const auto flood = [&](int sender, int k) {
+            const std::string address = "10.0." + std::to_string(sender) + ".1";
+            Reliable_RecordReceipt(int32_t(b), address.c_str(), 7, 1000 + k, kCopy);
+        };
+        for (int k = 0; k < kEach; ++k) {
+            for (int sender = 0; inTurn && sender < kSenders; ++sender)
+                flood(sender, k);
+        }
+        for (int sender = 0; !inTurn && sender < kSenders; ++sender) {
+            for (int k = 0; k < kEach; ++k)
+                flood(sender, k);
+        }
+        const int known = LinesOf("Already received packet ");
+        sendAll();
+        EXPECT_EQ(DataOf(b).size(), 200u) << "no resend delivered";
+        EXPECT_EQ(LinesOf("Already received packet ") - known, 200);
+    }
+}
+
+// b takes a datagram; 0.1 s or 0.5 s later the game destroys b and makes a
+// reliable socket on its port again, which takes its id; 8 s pass. What b
+// owed is acknowledged as it goes, and should that acknowledgement be lost,
+// the socket made next still knows the datagram.
+TEST_F(ReliablePeersTest, ADatagramTakenReachesTheGameOnceWhenItsSocketIsMadeAgainOnItsPort)
+{
+    bool loseNextAck = false;
+    const struct {
+        const char* path;
+        int64_t after;
+        bool ackLost;
+    } cases[] = {{"0.1 s", 100000, false}, {"0.5 s", 500000, false}, {"0.1 s, its acknowledgement lost", 100000, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        events.clear();
+        // A sender b has not heard from: its acknowledgement waits a second.
+        relay = std::make_unique<Relay>(portA, portB);
+        relay->copies = [&loseNextAck](const Seen& datagram) {
+            if (datagram.towardsB || datagram.Type() != RELIABLE_ACK || !loseNextAck)
+                return 1;
+            loseNextAck = false;
+            return 0;
+        };
+        SendFromA("ORDER-42!");
+        Settle();
+        ASSERT_EQ(DataOf(b).size(), 1u);
+        Step(c.after);
+        loseNextAck = c.ackLost;
+        Call("network_destroy", {Real(b)});
+        ASSERT_EQ(Number(Call("network_create_socket_ext", {Real(1), Real(portB)})), b);
+        Number(Call("network_set_config", {Real(2), Real(b)}));
+        for (int step = 0; step < 16; ++step)
+            Step(500000);
+        EXPECT_EQ(PayloadsOf(b), std::multiset<std::string>{"ORDER-42!"});
+        EXPECT_EQ(relay->Count(true, RELIABLE_DATA), c.ackLost ? 2 : 1);
+    }
+}
+
+// a sends 100 datagrams to a peer; a third party, sent nothing by the game,
+// sends a one reliable datagram, reads the number of a's acknowledgement and
+// acknowledges the 16,000 numbers below it. Only the peer's own
+// acknowledgements, from the socket the datagrams reached, end the resends.
+TEST_F(ReliablePeersTest, OnlyThePeerADatagramWentToFreesIt)
+{
+    for (const bool peerAcknowledges : {false, true}) {
+        SCOPED_TRACE(peerAcknowledges ? "the peer acknowledges" : "a third party acknowledges");
+        int peerPort = 0;
+        const int peer = UdpAt("127.0.0.1", &peerPort);
+        const int third = UdpAt("127.0.0.1");
+        for (int i = 0; i < 100; ++i)
+            ASSERT_EQ(SendUdp(a, peerPort, "n" + std::to_string(i)), double(2 + (i > 9)));
+        SendDatagram(third, portA, DataDatagram(5, "hello"));
+        int copies = 0;
+        bool answered = false;
+        for (int step = 0; step < 28; ++step) {
+            Step(250000);
+            for (const std::string& datagram : Take(peer)) {
+                ++copies;
+                if (peerAcknowledges)
+                    SendDatagram(peer, portA, AckDatagram(90000 + uint32_t(copies), {WordIn(datagram, 8)}));
+            }
+            for (const std::string& ack : Take(third)) {
+                const uint32_t number = WordIn(ack, 8);
+                std::vector<uint32_t> below;
+                for (uint32_t n = 1; n <= 16000; ++n)
+                    below.push_back(number - n);
+                SendDatagram(third, portA, AckDatagram(5000, below));
+                answered = true;
+            }
+        }
+        EXPECT_TRUE(answered);
+        if (peerAcknowledges)
+            EXPECT_EQ(copies, 100);
+        else
+            EXPECT_GE(copies, 200) << "the first sends and their resends";
+        Call("network_destroy", {Real(a)});
+        a = Number(Call("network_create_socket_ext", {Real(1), Real(portA)}));
+        Number(Call("network_set_config", {Real(2), Real(a)}));
+    }
+}
+
+// 100 datagrams pending to this machine's name, which its hosts file
+// gives, and 100 to a dotted address, all resent in one update: each peer
+// reads every datagram again, the same bytes.
+TEST_F(ReliablePeersTest, ResendsGoToTheAddressTheirSendResolved)
+{
+    char name[256] = {};
+    gethostname(name, sizeof name - 1);
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(name, nullptr, &hints, &found) != 0)
+        GTEST_SKIP() << "this machine's name does not resolve";
+    char address[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr, address, sizeof address);
+    freeaddrinfo(found);
+    if (std::string(address).rfind("127.", 0) != 0)
+        GTEST_SKIP() << name << " is not a loopback address";
+    int byNamePort = 0, byAddressPort = 0;
+    const int byName = UdpAt(address, &byNamePort);
+    const int byAddress = UdpAt("127.0.0.1", &byAddressPort);
+    for (int i = 0; i < 100; ++i) {
+        const std::string payload = "p" + std::to_string(i);
+        ASSERT_EQ(
+            Number(Call("network_send_udp",
+                        {Real(a), Str(name), Real(byNamePort), Real(BufferOf(payload)), Real(double(payload.size()))})),
+            double(payload.size()));
+        ASSERT_EQ(SendUdp(a, byAddressPort, payload), double(payload.size()));
+    }
+    const std::vector<std::string> sentByName = Take(byName), sentByAddress = Take(byAddress);
+    ASSERT_EQ(sentByName.size(), 100u);
+    ASSERT_EQ(sentByAddress.size(), 100u);
+    Step(3100000);
+    EXPECT_EQ(Take(byName), sentByName);
+    EXPECT_EQ(Take(byAddress), sentByAddress);
 }
 
 }  // namespace

@@ -34,3 +34,13 @@ int32_t Network_SendBufferRaw(int32_t socketId, const char* host, int32_t port, 
         size = source->usedSize;
     return Network_SendUDP(socketId, host, port, source->data, std::min(size, source->size), false);
 }
+
+int32_t Network_SendRawTo(int32_t socketId, const host::SocketAddressV4& to, const uint8_t* bytes, int32_t size)
+{
+    SocketMutexGuard lock;
+    vxSocket* socket = Socket_Get(socketId);
+    if (!socket)
+        return -1;
+    const int32_t result = socket->SendToAddress(to, bytes, size);
+    return result < 0 ? result : size;
+}

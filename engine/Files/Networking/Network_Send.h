@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "host/net/Socket.h"
+
 // framed: the framed header goes in front, or, on a socket with reliable
 // on, the bytes go out as a reliable datagram kept until acknowledged (the
 // result then counts the payload only: -4 when no more than the header went
@@ -14,3 +16,6 @@ int32_t Network_SendUDP(int32_t socketId, const char* host, int32_t port, const 
 // a negative size other than -1, which means the buffer's used size; a size
 // past the buffer's end is cut to it.
 int32_t Network_SendBufferRaw(int32_t socketId, const char* host, int32_t port, int32_t buffer, int32_t size);
+// The bytes as they are to an address already resolved, from the socket of
+// the slot: the length sent, or a negative code as Network_SendUDP.
+int32_t Network_SendRawTo(int32_t socketId, const host::SocketAddressV4& to, const uint8_t* bytes, int32_t size);

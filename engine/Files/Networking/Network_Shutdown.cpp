@@ -1,6 +1,7 @@
 #include "Files/Networking/Network_Shutdown.h"
 
 #include "Files/Networking/Network_Sockets.h"
+#include "Files/Networking/Reliable/Reliable.h"
 #include "Files/Networking/Socket/Socket_Release.h"
 
 void Network_Shutdown()
@@ -13,4 +14,6 @@ void Network_Shutdown()
         FreeSocket(id);
     SocketMutexGuard lock;
     Socket_DrainReleased();
+    // What freed sockets knew was for sockets of this run.
+    Reliable_FreeAll();
 }

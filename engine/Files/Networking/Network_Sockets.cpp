@@ -113,6 +113,8 @@ void FreeSocket(int32_t id)
     SocketSlot& slot = g_SocketSlots[id];
     if (!slot.inUse)
         return;
+    // While the socket is there to acknowledge what it took.
+    Reliable_ForgetSocket(id);
     slot.inUse = false;
     slot.serverClient = false;
     if (slot.server) {
@@ -124,7 +126,6 @@ void FreeSocket(int32_t id)
     }
     slot.socket = nullptr;
     slot.server = nullptr;
-    Reliable_ForgetSocket(id);
 }
 
 int32_t FreeSocketByPointer(vxSocket* socket)

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include "host/net/curl/CurlSession.h"
@@ -41,19 +42,55 @@ int64_t LengthOf(std::string_view text)
     return length;
 }
 
-int64_t ContentLengthOf(const std::string& block)
+// What follows the name (with its colon, in lower case) on the block's
+// first line of that header; none when no line has it.
+std::optional<std::string_view> HeaderValue(const std::string& block, std::string_view name)
 {
-    static constexpr std::string_view kName = "content-length:";
     for (size_t start = 0; start < block.size();) {
         size_t end = block.find('\n', start);
         if (end == std::string::npos)
             end = block.size();
         const std::string_view line(block.data() + start, end - start);
-        if (line.size() > kName.size() && strncasecmp(line.data(), kName.data(), kName.size()) == 0)
-            return LengthOf(line.substr(kName.size()));
+        if (line.size() > name.size() && strncasecmp(line.data(), name.data(), name.size()) == 0)
+            return line.substr(name.size());
         start = end + 1;
     }
-    return -1;
+    return std::nullopt;
+}
+
+int64_t ContentLengthOf(const std::string& block)
+{
+    const std::optional<std::string_view> value = HeaderValue(block, "content-length:");
+    return value ? LengthOf(*value) : -1;
+}
+
+// A redirect's Location made absolute against the URL it answered, as
+// libcurl follows it: the receiver hears where the transfer goes next.
+void TellRedirect(const CurlExchange& exchange)
+{
+    const std::optional<std::string_view> value = HeaderValue(exchange.block, "location:");
+    if (!value)
+        return;
+    const size_t start = value->find_first_not_of(" \t");
+    const size_t end = value->find_last_not_of(" \t\r\n");
+    char* answered = nullptr;
+    if (start == std::string_view::npos || end < start ||
+        curl_easy_getinfo(exchange.curl, CURLINFO_EFFECTIVE_URL, &answered) != CURLE_OK || !answered)
+        return;
+    const std::string location(value->substr(start, end + 1 - start));
+    CURLU* url = curl_url();
+    char* target = nullptr;
+    if (url && curl_url_set(url, CURLUPART_URL, answered, 0) == CURLUE_OK &&
+        curl_url_set(url, CURLUPART_URL, location.c_str(), CURLU_URLENCODE | CURLU_ALLOW_SPACE) == CURLUE_OK &&
+        curl_url_get(url, CURLUPART_URL, &target, 0) == CURLUE_OK)
+        exchange.receiver->Redirected(target);
+    curl_free(target);
+    curl_url_cleanup(url);
+}
+
+bool IsRedirect(int status)
+{
+    return status >= 300 && status < 400;
 }
 
 // Whether a response whose headers just ended may still be followed by
@@ -87,6 +124,8 @@ size_t OnHeaderLine(char* data, size_t size, size_t count, void* user)
         exchange->blockEnded = true;
         if (!MayBeFollowed(exchange->status))
             Deliver(exchange);
+        else if (IsRedirect(exchange->status))
+            TellRedirect(*exchange);
         return length;
     }
     exchange->block.append(line);
@@ -108,11 +147,6 @@ size_t OnBody(char* data, size_t size, size_t count, void* user)
     if (!exchange->receiver->Body(reinterpret_cast<const uint8_t*>(data), length, &exchange->stopReason))
         return length == 0 ? 1 : 0;
     return length;
-}
-
-bool IsRedirect(int status)
-{
-    return status >= 300 && status < 400;
 }
 
 // The bytes of the response being read so far, a followed one's included,
@@ -291,6 +325,7 @@ std::unique_ptr<CurlTransfer> CurlTransfer_Make(const HttpTransfer& transfer, st
         return nullptr;
     }
     const HttpLimits limits = HttpGetLimits();
+    made->exchange.curl = made->curl;
     made->exchange.receiver = receiver;
     made->exchange.bodyCap = limits.bodyCap;
     made->exchange.followedBodyCap = limits.followedBodyCap;

@@ -15,6 +15,7 @@ namespace host {
 // The header blocks of one transfer: each response (interim, redirect,
 // challenge or final) starts a new one at its status line.
 struct CurlExchange {
+    CURL* curl = nullptr;
     HttpReceiver* receiver = nullptr;
     int64_t bodyCap = 0;
     int64_t followedBodyCap = 0;

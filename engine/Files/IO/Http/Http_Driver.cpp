@@ -70,26 +70,30 @@ int HttpServer_Run(Thread*)
     return 0;
 }
 
-// The scheme, host and port the request goes to; empty for a URL that does
-// not split, which fails once it starts.
-std::string ServerKeyOf(const HTTP_REQ_CONTEXT_WIN32* record)
+// The scheme, host and port of the URL; empty for a URL that does not
+// split, whose request fails once it starts.
+std::string ServerKeyOf(const char* url)
 {
     HTTP_URLComponents components;
     std::string reason;
-    if (!HttpWin32_CrackUrl(record->url, &components, &reason))
+    if (!HttpWin32_CrackUrl(url, &components, &reason))
         return {};
     std::string host = components.hostName;
     std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return (HttpWin32_IsSecure(components) ? "https://" : "http://") + host + ":" + std::to_string(components.port);
 }
 
-ServerQueue* ServerOf(const HTTP_REQ_CONTEXT_WIN32* record)
+ServerQueue* ServerByKey(std::string key)
 {
-    std::string key = ServerKeyOf(record);
     ServerQueue& server = TheDriver().servers[key];
     if (server.key.empty())
         server.key = std::move(key);
     return &server;
+}
+
+ServerQueue* ServerOf(const HTTP_REQ_CONTEXT_WIN32* record)
+{
+    return ServerByKey(ServerKeyOf(record->url));
 }
 
 // Under "HttpMutex": a server with room offers its oldest waiting request.
@@ -176,6 +180,24 @@ void Begin(HTTP_REQ_CONTEXT_WIN32* record, HttpRequestKind kind, ServerQueue* se
     host::HttpStart(transfer, &record->response);
 }
 
+// Under "HttpMutex": a transfer redirected to another server counts
+// against that one from now on, and its first server's place is free.
+void FollowRedirect(RunningTransfer* transfer)
+{
+    std::string url;
+    if (!transfer->record->response.TakeRedirect(&url))
+        return;
+    std::string key = ServerKeyOf(url.c_str());
+    if (key == transfer->server->key)
+        return;
+    ServerQueue* left = transfer->server;
+    transfer->server = ServerByKey(std::move(key));
+    ++transfer->server->running;
+    --left->running;
+    OfferNext(left);
+    ForgetIfIdle(left);
+}
+
 // Under "HttpMutex": the oldest requests that may start do, while the total allows.
 void StartWaiting()
 {
@@ -229,6 +251,8 @@ void HTTP_PollThreads()
         return;
     MutexGuard http(Async_HttpMutex());
     std::vector<RunningTransfer>& running = TheDriver().running;
+    for (RunningTransfer& transfer : running)
+        FollowRedirect(&transfer);
     const auto ended = std::stable_partition(running.begin(), running.end(),
                                              [](const RunningTransfer& transfer) { return !Ended(transfer.record); });
     for (auto it = ended; it != running.end(); ++it) {

@@ -1,7 +1,8 @@
 // The thread that serves the HTTP transfers, made for the first request
 // (and tried again by the next while it cannot be made). At most
-// HTTP_MAX_TRANSFERS run at once for one server (a scheme, host and port),
-// and at most HTTP_MAX_RUNNING in all, so that requests never take the
+// HTTP_MAX_TRANSFERS run at once for one server (a scheme, host and port;
+// a redirected transfer counts against the server it was led to), and at
+// most HTTP_MAX_RUNNING in all, so that requests never take the
 // descriptors the rest of the game needs. A server that is slow so holds
 // only its own requests, and nothing is ever stopped to make room: a
 // transfer ends by its own limits. Later requests wait in their waiting

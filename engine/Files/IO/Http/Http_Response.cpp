@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <mutex>
 
 #include "Files/IO/Http/Http_Error.h"
 #include "Files/IO/Http/Http_Request.h"
@@ -38,6 +39,23 @@ void HttpWin32_ReadResponse::Headers(const std::string& raw, int status, int64_t
     m_record->status = ASYNC_STATUS_PROGRESS;
 }
 
+void HttpWin32_ReadResponse::Redirected(const std::string& url)
+{
+    std::lock_guard guard(m_redirectMutex);
+    m_redirect = url;
+    m_redirected = true;
+}
+
+bool HttpWin32_ReadResponse::TakeRedirect(std::string* url)
+{
+    std::lock_guard guard(m_redirectMutex);
+    if (!m_redirected)
+        return false;
+    m_redirected = false;
+    url->swap(m_redirect);
+    return true;
+}
+
 bool HttpWin32_ReadResponse::Body(const uint8_t* bytes, size_t count, std::string* reason)
 {
     const int64_t received = m_record->bytesReceived;
@@ -67,7 +85,7 @@ bool HttpWin32_ReadResponse::Grow(int64_t capacity)
 {
     if (capacity <= m_record->bufferCapacity)
         return true;
-    auto* grown = static_cast<uint8_t*>(LX_REALLOC(m_record->resultBuffer, uint64_t(capacity)));
+    auto* grown = static_cast<uint8_t*>(LX_REALLOC_UNCLEARED(m_record->resultBuffer, uint64_t(capacity)));
     if (!grown)
         return false;
     m_record->resultBuffer = grown;

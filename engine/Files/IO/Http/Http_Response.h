@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "host/net/Http.h"
@@ -18,15 +19,25 @@ public:
 
     // Status code, header lines and announced length; the record then receives (status 3).
     void Headers(const std::string& raw, int status, int64_t contentLength) override;
+    // Kept for the main thread, which counts the transfer against the server it now talks to.
+    void Redirected(const std::string& url) override;
     // Appends to the result buffer, growing it by half (or to what the bytes
-    // need); a body past INT32_MAX bytes stops the transfer.
+    // need); a body past INT32_MAX bytes stops the transfer. The room past
+    // the bytes is neither written nor read, so that it costs no memory.
     bool Body(const uint8_t* bytes, size_t count, std::string* reason) override;
     // A failure becomes the record's error text, named by the step it was
     // in; the record is then free for the main thread (transferring clears).
     void Ended(bool succeeded, const host::HttpFailure& failure) override;
 
+    // Main thread: the URL of the last redirect followed since the last
+    // call, if one was.
+    bool TakeRedirect(std::string* url);
+
 private:
     bool Grow(int64_t capacity);
 
     HTTP_REQ_CONTEXT_WIN32* m_record;
+    std::mutex m_redirectMutex;
+    std::string m_redirect;
+    bool m_redirected = false;
 };

@@ -3,20 +3,26 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <random>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/Buffer_Standard.h"
+#include "Files/Networking/Network_Protocol.h"
 #include "Files/Networking/Network_Send.h"
+#include "Files/Networking/Network_Sockets.h"
 #include "Files/Networking/Reliable/Reliable_Datagram.h"
+#include "Files/Networking/Socket/vxSocket.h"
+#include "Files/Networking/Winsock/Winsock.h"
 #include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
 #include "Platform/Support_Various.h"
 
 int64_t (*g_ReliableClock)() = Timing_Microseconds;
 int32_t g_ReliableRememberedMost = kReliableRememberedMost;
+int32_t g_ReliablePeersMost = kReliablePeersMost;
 
 namespace {
 
@@ -40,7 +46,13 @@ ReliablePending* g_PendingTail = nullptr;
 std::unordered_map<uint32_t, ReliablePending*> g_PendingBySequence;
 // The latest of each socket that has any: freeing a socket walks its own.
 std::unordered_map<int32_t, ReliablePending*> g_PendingOfSocket;
-std::vector<std::unique_ptr<ReliablePeer>> g_Peers;
+
+// Senders in the order they became known.
+ReliablePeer* g_Oldest = nullptr;
+ReliablePeer* g_Youngest = nullptr;
+int32_t g_PeerCount = 0;
+// Of them, those holding the numbers of a freed socket.
+int32_t g_KeptCount = 0;
 
 // A peer's key: the address text is the peer's own.
 struct PeerKey {
@@ -62,9 +74,26 @@ struct PeerKeyHash {
 std::unordered_map<PeerKey, ReliablePeer*, PeerKeyHash> g_PeerIndex;
 // Sightings held by every peer's filter together.
 size_t g_Remembered = 0;
-// The peer found to hold the most at the last look: it gives its sightings
-// up while it holds more than the average, and is looked for again after.
-ReliablePeer* g_Heaviest = nullptr;
+// The sender found holding more than half of them, when one does.
+ReliablePeer* g_Dominant = nullptr;
+
+size_t RememberedMost()
+{
+    return size_t(std::max(g_ReliableRememberedMost, 0));
+}
+
+size_t Held(const ReliablePeer* peer)
+{
+    return ReliableReceived_Held(peer->received);
+}
+
+// A datagram that went to many (a broadcast or a multicast group) is
+// acknowledged by whoever of them answers first.
+bool ToMany(const host::SocketAddressV4& to)
+{
+    static constexpr uint8_t kEveryone[4] = {255, 255, 255, 255};
+    return memcmp(to.address, kEveryone, 4) == 0 || (to.address[0] & 0xF0) == 0xE0;
+}
 
 void Append(ReliablePending* record)
 {
@@ -119,29 +148,77 @@ void FreePending(ReliablePending* record)
         g_PendingBySequence.erase(indexed);
     if (Buffer_GetIfGeneration(record->buffer, record->generation))
         Buffer_Free(record->buffer);
-    free(record->host);
     free(record);
 }
 
-void FreePeerAt(size_t at)
+// The id under which the numbers of a freed socket wait for the next socket
+// on its local port: below -1, never a slot's.
+int32_t KeptMark(int localPort)
 {
-    const ReliablePeer& peer = *g_Peers[at];
-    g_PeerIndex.erase(PeerKey{peer.socketId, peer.port, peer.address});
-    g_Remembered -= ReliableReceived_Held(peer.received);
-    if (g_Peers[at].get() == g_Heaviest)
-        g_Heaviest = nullptr;
-    g_Peers[at] = std::move(g_Peers.back());
-    g_Peers.pop_back();
+    return -2 - localPort;
 }
 
-size_t LongestIdle()
+// The local port of the slot's datagram socket; -1 for none or another kind.
+int LocalPortOf(int32_t socketId)
 {
-    size_t idle = 0;
-    for (size_t at = 1; at < g_Peers.size(); ++at) {
-        if (g_Peers[at]->lastReceipt < g_Peers[idle]->lastReceipt)
-            idle = at;
-    }
-    return idle;
+    const vxSocket* socket = Socket_Get(socketId);
+    host::SocketAddressV4 local;
+    if (!socket || socket->kind != eSocketType_UDP || host::SocketLocalName(socket->handle, &local) != 0 ||
+        local.port == 0)
+        return -1;
+    return host::PortFromNetwork(local.port);
+}
+
+void Index(ReliablePeer* peer)
+{
+    g_PeerIndex.emplace(PeerKey{peer->socketId, peer->port, peer->address}, peer);
+}
+
+void Unindex(const ReliablePeer* peer)
+{
+    g_PeerIndex.erase(PeerKey{peer->socketId, peer->port, peer->address});
+}
+
+void LinkYoungest(ReliablePeer* peer)
+{
+    peer->older = g_Youngest;
+    peer->younger = nullptr;
+    (g_Youngest ? g_Youngest->younger : g_Oldest) = peer;
+    g_Youngest = peer;
+}
+
+// Its acknowledgements go out first: making room never drops what is owed.
+void ForgetPeer(ReliablePeer* peer)
+{
+    peer->SendAcks();
+    Unindex(peer);
+    (peer->older ? peer->older->younger : g_Oldest) = peer->younger;
+    (peer->younger ? peer->younger->older : g_Youngest) = peer->older;
+    g_Remembered -= Held(peer);
+    g_KeptCount -= peer->socketId < -1 ? 1 : 0;
+    --g_PeerCount;
+    if (g_Dominant == peer)
+        g_Dominant = nullptr;
+    delete peer;
+}
+
+// The numbers a freed socket on the same local port knew of the sender, when it knew any.
+ReliablePeer* Adopt(int32_t socketId, const char* address, int32_t port)
+{
+    if (g_KeptCount == 0)
+        return nullptr;
+    const int localPort = LocalPortOf(socketId);
+    if (localPort < 0)
+        return nullptr;
+    const auto kept = g_PeerIndex.find(PeerKey{KeptMark(localPort), port, address});
+    if (kept == g_PeerIndex.end())
+        return nullptr;
+    ReliablePeer* peer = kept->second;
+    g_PeerIndex.erase(kept);
+    --g_KeptCount;
+    peer->socketId = socketId;
+    Index(peer);
+    return peer;
 }
 
 ReliablePeer* FindOrAddPeer(int32_t socketId, const char* address, int32_t port, int64_t now)
@@ -149,44 +226,51 @@ ReliablePeer* FindOrAddPeer(int32_t socketId, const char* address, int32_t port,
     const auto found = g_PeerIndex.find(PeerKey{socketId, port, address});
     if (found != g_PeerIndex.end())
         return found->second;
-    if (int32_t(g_Peers.size()) >= kReliableMaxPeers)
-        FreePeerAt(LongestIdle());
-    auto peer = std::make_unique<ReliablePeer>();
+    if (ReliablePeer* adopted = Adopt(socketId, address, port))
+        return adopted;
+    auto* peer = new ReliablePeer;
     peer->address = address;
     peer->port = port;
+    host::SocketParseDotted(address, peer->to.address);
+    peer->to.port = host::PortToNetwork(uint16_t(port));
     peer->socketId = socketId;
     peer->lastAck = now;
-    g_PeerIndex.emplace(PeerKey{socketId, port, peer->address}, peer.get());
-    g_Peers.push_back(std::move(peer));
-    return g_Peers.back().get();
+    LinkYoungest(peer);
+    Index(peer);
+    ++g_PeerCount;
+    return peer;
 }
 
-ReliablePeer* Heaviest()
+// Who forgets its earliest sighting past the bound, for the one recording
+// (none once it has gone): a sender holding at least its share pays for
+// its own; else the sender known last, or, when that is the one recording, a
+// sender holding more than half of all (a flood of its own), or at last the
+// one recording. Numbers known before a flood stay.
+ReliablePeer* GivingWay(ReliablePeer* recorder)
 {
-    ReliablePeer* heaviest = g_Peers.front().get();
-    for (const std::unique_ptr<ReliablePeer>& peer : g_Peers) {
-        if (ReliableReceived_Held(peer->received) > ReliableReceived_Held(heaviest->received))
-            heaviest = peer.get();
-    }
-    return heaviest;
+    if (!recorder)
+        return g_Youngest;
+    const size_t held = Held(recorder);
+    if (held > 0 && held >= g_Remembered / size_t(g_PeerCount))
+        return recorder;
+    if (g_Youngest != recorder)
+        return g_Youngest;
+    if (g_Dominant && Held(g_Dominant) * 2 > RememberedMost())
+        return g_Dominant;
+    return recorder;
 }
 
-// Past the bound of sightings, a sender that holds at least the average
-// forgets its own earliest, and one that holds less takes the earliest of
-// the sender that holds the most: a flood of numbers from one sender costs
-// that sender its own.
+// A sender left without sightings is forgotten.
 void KeepWithinBound(ReliablePeer* recorder)
 {
-    while (g_Remembered > size_t(std::max(g_ReliableRememberedMost, 0))) {
-        const size_t average = g_Remembered / g_Peers.size();
-        ReliablePeer* victim = recorder;
-        const size_t held = ReliableReceived_Held(recorder->received);
-        if (held == 0 || held < average) {
-            if (!g_Heaviest || ReliableReceived_Held(g_Heaviest->received) <= average)
-                g_Heaviest = Heaviest();
-            victim = g_Heaviest;
-        }
+    while (g_Remembered > RememberedMost() && g_PeerCount > 0) {
+        ReliablePeer* victim = GivingWay(recorder);
         g_Remembered -= ReliableReceived_ForgetEarliest(&victim->received);
+        if (Held(victim) > 0)
+            continue;
+        if (victim == recorder)
+            recorder = nullptr;
+        ForgetPeer(victim);
     }
 }
 
@@ -201,6 +285,24 @@ void OweAck(ReliablePeer* peer, uint32_t number, bool fresh)
         peer->SendAcks();
 }
 
+// What the freed socket owed goes out now; what it knew waits under the
+// mark of its port, in place of what an earlier socket there left.
+void KeepForPort(ReliablePeer* peer, int localPort)
+{
+    peer->SendAcks();
+    if (localPort < 0 || Held(peer) == 0) {
+        ForgetPeer(peer);
+        return;
+    }
+    const auto earlier = g_PeerIndex.find(PeerKey{KeptMark(localPort), peer->port, peer->address});
+    if (earlier != g_PeerIndex.end())
+        ForgetPeer(earlier->second);
+    Unindex(peer);
+    peer->socketId = KeptMark(localPort);
+    Index(peer);
+    ++g_KeptCount;
+}
+
 }  // namespace
 
 int32_t Reliable_NextSequence()
@@ -212,6 +314,14 @@ int32_t Reliable_NextSequence()
 
 int32_t Reliable_Send(int32_t socketId, const char* host, int32_t port, const uint8_t* bytes, int32_t length)
 {
+    if (length < 0 || length > kPacketCap - RELIABLE_HEADER_SIZE)
+        return -1;
+    host::SocketAddressV4* resolved = Winsock_Resolve(host);
+    if (!resolved)
+        return -2;
+    host::SocketAddressV4 to = *resolved;
+    MemoryManager_Free(resolved);
+    to.port = host::PortToNetwork(uint16_t(port));
     const int32_t size = RELIABLE_HEADER_SIZE + length;
     const int32_t buffer = Buffer_Create(size, 3, 1);
     IBuffer* datagram = Buffer_Get(buffer);
@@ -222,13 +332,13 @@ int32_t Reliable_Send(int32_t socketId, const char* host, int32_t port, const ui
     if (length > 0)
         memcpy(datagram->data + RELIABLE_HEADER_SIZE, bytes, size_t(length));
     Reliable_Seal(datagram->data, size);
-    const int32_t sent = Network_SendBufferRaw(socketId, host, port, buffer, size);
+    const int32_t sent = Network_SendRawTo(socketId, to, datagram->data, size);
     auto* record = static_cast<ReliablePending*>(calloc(1, sizeof(ReliablePending)));
     record->sequence = sequence;
     record->buffer = buffer;
     record->generation = Buffer_Generation(buffer);
-    record->host = strdup(host);
-    record->port = port;
+    record->to = to;
+    record->toMany = ToMany(to);
     record->socketId = socketId;
     record->lastSend = g_ReliableClock();
     Append(record);
@@ -241,15 +351,20 @@ bool Reliable_RecordReceipt(int32_t socketId, const char* address, int32_t port,
 {
     const int64_t now = g_ReliableClock();
     ReliablePeer* peer = FindOrAddPeer(socketId, address, port, now);
-    peer->lastReceipt = now;
-    const size_t held = ReliableReceived_Held(peer->received);
+    const size_t held = Held(peer);
     const bool fresh = ReliableReceived_Record(&peer->received, uint32_t(sequence), crc, now);
-    g_Remembered += ReliableReceived_Held(peer->received) - held;
-    KeepWithinBound(peer);
+    g_Remembered += Held(peer) - held;
+    if (Held(peer) * 2 > RememberedMost())
+        g_Dominant = peer;
     if (!fresh)
         g_pDebugConsole->Output("Already received packet %d from %s:%d\n", sequence, address, port);
     // A datagram that comes again lost its acknowledgement: it is acknowledged again.
     OweAck(peer, uint32_t(sequence), fresh);
+    KeepWithinBound(peer);
+    // Past the bound of senders, a new one is acknowledged at once and not
+    // kept: no sender's numbers are dropped to make room for it.
+    if (g_PeerCount > std::max(g_ReliablePeersMost, 1))
+        ForgetPeer(g_Youngest);
     return fresh;
 }
 
@@ -267,31 +382,35 @@ void ReliablePeer::SendAcks()
     // Its own number, so that a peer of the older kind records and honours it.
     Reliable_WriteHeader(datagram, RELIABLE_ACK, Reliable_NextSequence());
     Reliable_Seal(datagram, size);
-    Network_SendUDP(socketId, address.c_str(), port, datagram, size, false);
+    Network_SendRawTo(socketId, to, datagram, size);
     waiting.erase(waiting.begin(), waiting.begin() + count);
     lastAck = g_ReliableClock();
 }
 
-void Reliable_Acknowledge(int32_t sequence)
+void Reliable_Acknowledge(int32_t socketId, const host::SocketAddressV4& from, int32_t sequence)
 {
     const auto found = g_PendingBySequence.find(uint32_t(sequence));
-    if (found != g_PendingBySequence.end())
-        FreePending(found->second);
+    if (found == g_PendingBySequence.end())
+        return;
+    const ReliablePending* record = found->second;
+    if (record->socketId != socketId || record->to.port != from.port ||
+        (!record->toMany && memcmp(record->to.address, from.address, 4) != 0))
+        return;
+    FreePending(found->second);
 }
 
 void Reliable_SendDueAcks()
 {
     const int64_t now = g_ReliableClock();
-    for (size_t at = 0; at < g_Peers.size();) {
-        ReliablePeer* peer = g_Peers[at].get();
+    for (ReliablePeer* peer = g_Oldest; peer;) {
+        ReliablePeer* younger = peer->younger;
         g_Remembered -= ReliableReceived_ForgetUntil(&peer->received, now - kReliableRememberSpan);
         if (Elapsed(peer->lastAck, now, kReliableAckSeconds))
             peer->SendAcks();
         // A sender silent for the whole span is forgotten with its numbers.
-        if (peer->waiting.empty() && peer->received.sightings.empty())
-            FreePeerAt(at);
-        else
-            ++at;
+        if (peer->waiting.empty() && Held(peer) == 0)
+            ForgetPeer(peer);
+        peer = younger;
     }
 }
 
@@ -303,12 +422,12 @@ void Reliable_ResendDue()
         ReliablePending* following = record->next;
         const IBuffer* datagram = Buffer_GetIfGeneration(record->buffer, record->generation);
         if (record->resends >= kReliableMaxResends) {
-            g_pDebugConsole->Output("RELY: giving up on packet %d to %s:%d after %d resends\n", record->sequence,
-                                    record->host, record->port, record->resends);
+            char to[16];
+            Winsock_FormatAddress(record->to.address, to);
+            g_pDebugConsole->Output("RELY: giving up on packet %d to %s:%d after %d resends\n", record->sequence, to,
+                                    host::PortFromNetwork(record->to.port), record->resends);
             FreePending(record);
-        } else if (!datagram ||
-                   Network_SendBufferRaw(record->socketId, record->host, record->port, record->buffer, datagram->size) <
-                       0) {
+        } else if (!datagram || Network_SendRawTo(record->socketId, record->to, datagram->data, datagram->size) < 0) {
             FreePending(record);
         } else {
             ++record->resends;
@@ -325,20 +444,28 @@ void Reliable_ForgetSocket(int32_t socketId)
     for (auto latest = g_PendingOfSocket.find(socketId); latest != g_PendingOfSocket.end();
          latest = g_PendingOfSocket.find(socketId))
         FreePending(latest->second);
-    for (size_t at = 0; at < g_Peers.size();) {
-        if (g_Peers[at]->socketId == socketId)
-            FreePeerAt(at);
-        else
-            ++at;
+    std::vector<ReliablePeer*> peers;
+    for (ReliablePeer* peer = g_Oldest; peer; peer = peer->younger) {
+        if (peer->socketId == socketId)
+            peers.push_back(peer);
     }
+    const int localPort = peers.empty() ? -1 : LocalPortOf(socketId);
+    for (ReliablePeer* peer : peers)
+        KeepForPort(peer, localPort);
 }
 
 void Reliable_FreeAll()
 {
     while (g_PendingHead)
         FreePending(g_PendingHead);
+    for (ReliablePeer* peer = g_Oldest; peer;) {
+        ReliablePeer* younger = peer->younger;
+        delete peer;
+        peer = younger;
+    }
+    g_Oldest = g_Youngest = nullptr;
     g_PeerIndex.clear();
-    g_Peers.clear();
+    g_PeerCount = g_KeptCount = 0;
     g_Remembered = 0;
-    g_Heaviest = nullptr;
+    g_Dominant = nullptr;
 }

@@ -3,6 +3,7 @@
 #include "Files/Networking/Reliable/Reliable.h"
 #include "Files/Networking/Reliable/Reliable_Datagram.h"
 #include "Platform/Console.h"
+#include "host/net/Socket.h"
 
 bool Reliable_Unpack(int32_t socketId, uint8_t* datagram, int32_t length, const char* senderAddress, int32_t senderPort,
                      uint8_t** payload, int32_t* payloadLength)
@@ -21,11 +22,15 @@ bool Reliable_Unpack(int32_t socketId, uint8_t* datagram, int32_t length, const 
         if (!Reliable_RecordReceipt(socketId, senderAddress, senderPort, read.sequence, read.crc))
             return false;
         break;
-    case ReliableVerdict::Ack:
+    case ReliableVerdict::Ack: {
         // Its own number is not acknowledged: a pair falls silent once its data is acknowledged.
+        host::SocketAddressV4 from;
+        host::SocketParseDotted(senderAddress, from.address);
+        from.port = host::PortToNetwork(uint16_t(senderPort));
         for (int32_t i = 0; i < read.ackCount; ++i)
-            Reliable_Acknowledge(Reliable_AckAt(datagram, i));
+            Reliable_Acknowledge(socketId, from, Reliable_AckAt(datagram, i));
         return false;
+    }
     case ReliableVerdict::Plain:
         break;
     }

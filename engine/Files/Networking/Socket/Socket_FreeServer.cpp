@@ -11,10 +11,10 @@ void Socket_FreeServer(SocketSlot* slot)
     for (SocketSlot& client : g_SocketSlots) {
         if (!client.inUse || !client.serverClient || !client.socket || !server->RemoveClient(client.socket))
             continue;
+        Reliable_ForgetSocket(int32_t(&client - g_SocketSlots));
         client.socket->state = kSocketStateClosed;
         Socket_Release(client.socket);
         client = SocketSlot{};
-        Reliable_ForgetSocket(int32_t(&client - g_SocketSlots));
     }
     delete server;
     slot->server = nullptr;

@@ -127,6 +127,8 @@ public:
     // The sender's dotted address goes into addressText (16 bytes), its port in host order.
     int32_t ReadFrom(void* buffer, int32_t size, int32_t flags, char* addressText, int32_t* port);
     int32_t SendTo(const char* hostName, int32_t toPort, const void* bytes, int32_t length);
+    // As SendTo, to an address already resolved: 0, -2 or -3.
+    int32_t SendToAddress(const host::SocketAddressV4& to, const void* bytes, int32_t length);
     int32_t SendBroadcast(int32_t port, const void* bytes, int32_t length);
     int32_t SetTimeouts(int32_t receiveMilliseconds, int32_t sendMilliseconds);
     int32_t SetLinger();

@@ -192,9 +192,14 @@ int32_t vxSocket::SendTo(const char* hostName, int32_t toPort, const void* bytes
     if (!address)
         return -2;
     address->port = host::PortToNetwork(uint16_t(toPort));
-    const int32_t sent = host::SocketSendTo(handle, bytes, length, 0, *address);
+    const int32_t result = SendToAddress(*address, bytes, length);
     MemoryManager_Free(address);
-    return SendResult(sent, length);
+    return result;
+}
+
+int32_t vxSocket::SendToAddress(const host::SocketAddressV4& to, const void* bytes, int32_t length)
+{
+    return SendResult(host::SocketSendTo(handle, bytes, length, 0, to), length);
 }
 
 int32_t vxSocket::SendBroadcast(int32_t toPort, const void* bytes, int32_t length)

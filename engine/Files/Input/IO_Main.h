@@ -43,6 +43,10 @@ uint8_t IO_WheelDown(int32_t device);
 // The raw window position of mouse device 0..9; 0 for any other device.
 int32_t IO_DeviceRawX(int32_t device);
 int32_t IO_DeviceRawY(int32_t device);
+// Where the device's finger is in this frame for touch tracking: the raw
+// position, or for device 0 the place of a click that came and went since
+// the last frame.
+void IO_TouchPlace(int32_t device, int32_t* x, int32_t* y);
 // Per code, the keys (and with buttons the mouse buttons) as the system holds
 // them now, whatever window has the focus: read at a frame's first question
 // and again after many, so that the answers of one step mostly share a read.

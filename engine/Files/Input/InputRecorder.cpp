@@ -439,4 +439,7 @@ void InputRecorder::PlaybackFrame()
     }
     ++frameIndex;
     PutFrameEntry(flags, playBuffer);
+    // A replayed mouse is where the recording says: the real one's click place is not its.
+    if (DeviceCount(flags) > 0)
+        g_IOClickPlace = IOClickPlace{};
 }

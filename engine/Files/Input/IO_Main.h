@@ -77,5 +77,8 @@ void IO_ClearKeys();
 void IO_ClearKey(int32_t key);
 void IO_ClearMouseDevice(int32_t device);
 void IO_ClearMouseButton(int32_t button, int32_t device);
+// The mouse's touch ends where it is, a click that came and went since the
+// last frame with it: the button that made it is forgotten (the focus went).
+void IO_ClearMouseTouch();
 void IO_SetKeyMap(int32_t code, int32_t mapped);
 void IO_ResetKeyMap();

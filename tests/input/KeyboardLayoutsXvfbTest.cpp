@@ -93,11 +93,14 @@ protected:
     }
 
     // Frames as the runner runs them, the game's input between them; the keys
-    // pressed and the frames with button 1 pressed in them are noted.
-    void Steps(int count)
+    // pressed and the frames with button 1 pressed in them are noted. Without
+    // wait they come one after the other, as for frames that no device input
+    // is awaited in.
+    void Steps(int count, bool wait = true)
     {
         for (int i = 0; i < count; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             ProcessMessages();
             IO_CopyTouchSnapshot();
             IO_Update();
@@ -307,13 +310,13 @@ TEST_F(XKeyboardTest, AltGrAndLeftControlRolledEitherWayKeepWhatThePlayerHolds)
     ASSERT_TRUE(OpenGame()) << "no focused window on " << display->Name();
     const std::string altGr = std::to_string(kRightAlt);
     const std::string control = std::to_string(kLeftControl);
-    for (const char* layout : {"de", "us"}) {
+    for (const char* layout : {"us", "de"}) {
         SCOPED_TRACE(layout);
         Layout(layout);
         Xdo({"keydown", altGr, "keydown", control, "keyup", altGr});
         EXPECT_EQ(IO_KeyDown(host::VK_CONTROL), 1);
         EXPECT_EQ(IO_KeyDown(host::VK_LCONTROL), 1);
-        Steps(30);
+        Steps(30, false);
         EXPECT_EQ(IO_KeyDown(host::VK_CONTROL), 1);
         EXPECT_EQ(IO_KeyDown(host::VK_LCONTROL), 1);
         Xdo({"keydown", std::to_string(kC)});
@@ -321,7 +324,6 @@ TEST_F(XKeyboardTest, AltGrAndLeftControlRolledEitherWayKeepWhatThePlayerHolds)
         Xdo({"keyup", std::to_string(kC), "keyup", control});
         EXPECT_TRUE(NothingHeld());
     }
-    Layout("de");
     const std::string e = std::to_string(kE);
     // Control let go before AltGr; the same, then F4; Control held through AltGr+e.
     const std::vector<std::vector<std::string>> rolls = {
@@ -413,7 +415,7 @@ TEST_F(XKeyboardTest, AVirtualKeyHeldWithTheMouseIsLetGoWithTheFocus)
         EXPECT_EQ(g_Window.captureCount, 0) << "no button is held";
         int32_t held = 0;
         for (int32_t frame = 0; frame < 30; ++frame) {
-            Steps(1);
+            Steps(1, false);
             held += IO_KeyDown('Q') + IO_KeyPressed('Q');
         }
         EXPECT_EQ(held, 0);

@@ -23,6 +23,7 @@
 #include "Window/MessagePump.h"
 #include "Window/Window.h"
 #include "Window/WindowDisplay.h"
+#include "host/window/MessageQueue.h"
 #include "host/window/Window.h"
 #include "tests/support/InstancesTestSupport.h"
 #include "tests/support/TestValues.h"
@@ -239,6 +240,8 @@ TEST_F(GestureTest, AClickShorterThanAFrameTapsWhereItWasMade)
     CInstance* other = Instance_FindById(100002);
     other->SetSpriteIndex(Instance_FindById(100001)->spriteIndex);
     other->SetPosition(36.0f, 36.0f);
+    // Messages other tests left (their quits) are not this run's.
+    host::MessageQueue_Clear();
     Runner_RecordMainThread();
     IO_Init();
     host::Window* window = Window_Handle();

@@ -3,16 +3,23 @@
 // (goal: within 20 times), both as a game's loop of bytecode does them (the
 // baseline the goal was set against) and as bare builtin calls, with the game
 // window focused and with another window focused, with no key held and with
-// four held; and the load and start of a 90,000-frame recording of the mouse
-// and the keyboard (25 minutes at 60 frames a second).
+// four held; the load and start of a 90,000-frame recording of the mouse
+// and the keyboard (25 minutes at 60 frames a second); and the load and start
+// of a 1,000-frame recording of every mouse and the keyboard beside the same
+// file with zeros after its frames up to just under 1 GiB unpacked, printed
+// at the end with the resident memory each load added at its peak (goals:
+// within 10 times, and 64 MB).
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Files/Code/Code.h"
 #include "Files/Code/Code_Function.h"
@@ -35,15 +42,15 @@
 #include "Window/MessagePump.h"
 #include "Window/Window.h"
 #include "bench/support/BenchBytecode.h"
+#include "bench/support/FrameTimes.h"
 #include "host/window/Window.h"
 
 namespace {
 
-// The game window on the display, the interaction family registered; false
-// when no window opens there.
-bool OpenWindow()
+// The runtime's services, the interaction family registered, once.
+void StartRuntime()
 {
-    static const bool open = [] {
+    static const bool started = [] {
         MemoryManager_Init();
         static DummyConsole quiet;
         g_pDebugConsole = &quiet;
@@ -57,10 +64,20 @@ bool OpenWindow()
         Variable_InitGlobalMarks();
         g_VarMaxLocals = 8;
         InitInteractionFunctions();
+        IO_Init();
+        return true;
+    }();
+    (void)started;
+}
+
+// The game window on the display; false when no window opens there.
+bool OpenWindow()
+{
+    static const bool open = [] {
+        StartRuntime();
         g_WindowSettings.offscreen = false;
         g_RunFlag = 1;
         Win32_CreateMainWindow(320, 240);
-        IO_Init();
         host::Window* window = Window_Handle();
         if (!window || window->IsOffscreen())
             return false;
@@ -207,24 +224,44 @@ void BM_GameKeyboardCheckDirect256(benchmark::State& state)
 }
 BENCHMARK(BM_GameKeyboardCheckDirect256)->ArgsProduct({{1, 0}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
-// The recording is made once, 'K' held in every frame, into a folder of its own.
+// The benchmark recordings' folder, which the file sandbox lets them be read from and written to.
+const std::filesystem::path& RecordingFolder()
+{
+    static const std::filesystem::path dir = [] {
+        const std::filesystem::path made = std::filesystem::temp_directory_path() / "lx_input_bench";
+        std::filesystem::create_directories(made);
+        FileSandbox_AddPath(&g_FileSandboxRead, made.c_str(), true);
+        FileSandbox_AddPath(&g_FileSandboxWrite, made.c_str(), true);
+        return made;
+    }();
+    return dir;
+}
+
+// A recording of frames with 'K' held in every one, saved under the name.
+std::string Record(const char* name, int32_t flags, int32_t frames)
+{
+    const std::string path = (RecordingFolder() / name).string();
+    g_InputRecorder.StartRecording(flags);
+    g_IOFrame.keyHeld[int32_t('K')] = 1;
+    for (int32_t frame = 0; frame < frames; ++frame)
+        g_InputRecorder.RecordFrame();
+    g_IOFrame.keyHeld[int32_t('K')] = 0;
+    g_InputRecorder.SaveRecording(path.c_str());
+    return path;
+}
+
 const std::string& LongRecording()
 {
-    static const std::string file = [] {
-        const std::filesystem::path dir = std::filesystem::temp_directory_path() / "lx_input_bench";
-        std::filesystem::create_directories(dir);
-        FileSandbox_AddPath(&g_FileSandboxRead, dir.c_str(), true);
-        FileSandbox_AddPath(&g_FileSandboxWrite, dir.c_str(), true);
-        const std::string path = (dir / "long.rec").string();
-        g_InputRecorder.StartRecording(INPUT_RECORD_MOUSE | INPUT_RECORD_KEYBOARD);
-        g_IOFrame.keyHeld[int32_t('K')] = 1;
-        for (int32_t frame = 0; frame < 90000; ++frame)
-            g_InputRecorder.RecordFrame();
-        g_IOFrame.keyHeld[int32_t('K')] = 0;
-        g_InputRecorder.SaveRecording(path.c_str());
-        return path;
-    }();
+    static const std::string file = Record("long.rec", INPUT_RECORD_MOUSE | INPUT_RECORD_KEYBOARD, 90000);
     return file;
+}
+
+void LoadAndStart(benchmark::State& state, const std::string& file)
+{
+    g_InputRecorder.LoadPlayback(file.c_str());
+    g_InputRecorder.StartPlayback();
+    if (!g_InputRecorder.playing)
+        state.SkipWithError("the recording did not load");
 }
 
 void BM_LoadAndStartLongRecording(benchmark::State& state)
@@ -235,10 +272,7 @@ void BM_LoadAndStartLongRecording(benchmark::State& state)
     }
     const std::string& file = LongRecording();
     for (auto _ : state) {
-        g_InputRecorder.LoadPlayback(file.c_str());
-        g_InputRecorder.StartPlayback();
-        if (!g_InputRecorder.playing)
-            state.SkipWithError("the recording did not load");
+        LoadAndStart(state, file);
         state.PauseTiming();
         g_InputRecorder.Reset();
         state.ResumeTiming();
@@ -247,6 +281,111 @@ void BM_LoadAndStartLongRecording(benchmark::State& state)
 }
 BENCHMARK(BM_LoadAndStartLongRecording)->Iterations(5)->Unit(benchmark::kMillisecond);
 
+constexpr int32_t kPaddedFrames = 1000;
+// Just under 1 GiB unpacked, as the recorder's bound lets a recording be.
+constexpr int64_t kPaddedSize = (int64_t(1) << 30) - 4096;
+
+// The 1,000-frame recording's data followed by zeros up to kPaddedSize,
+// packed a piece at a time.
+std::string PaddedRecording(const std::string& plain)
+{
+    const std::string path = plain + ".padded";
+    std::ifstream in(plain, std::ios::binary);
+    const std::string packed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string data(size_t(16) << 20, '\0');
+    uLongf size = data.size();
+    if (uncompress(reinterpret_cast<Bytef*>(data.data()), &size, reinterpret_cast<const Bytef*>(packed.data()),
+                   packed.size()) != Z_OK)
+        return "";
+    data.resize(size);
+    z_stream stream{};
+    deflateInit(&stream, Z_DEFAULT_COMPRESSION);
+    std::vector<Bytef> out(size_t(1) << 20);
+    std::ofstream file(path, std::ios::binary);
+    const std::vector<Bytef> zeros(size_t(1) << 20, 0);
+    int64_t left = kPaddedSize;
+    const auto put = [&](const Bytef* bytes, int64_t count, int flush) {
+        stream.next_in = const_cast<Bytef*>(bytes);
+        stream.avail_in = uInt(count);
+        do {
+            stream.next_out = out.data();
+            stream.avail_out = uInt(out.size());
+            deflate(&stream, flush);
+            file.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size() - stream.avail_out));
+        } while (stream.avail_out == 0);
+        left -= count;
+    };
+    put(reinterpret_cast<const Bytef*>(data.data()), int64_t(data.size()), Z_NO_FLUSH);
+    while (left > 0) {
+        const int64_t count = std::min<int64_t>(left, int64_t(zeros.size()));
+        put(zeros.data(), count, left == count ? Z_FINISH : Z_NO_FLUSH);
+    }
+    deflateEnd(&stream);
+    return path;
+}
+
+// The resident memory now and at its peak since the last clear, in bytes.
+int64_t ResidentBytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0)
+            return std::stoll(line.substr(strlen(field))) * 1024;
+    }
+    return 0;
+}
+
+void ClearPeakResident()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+FrameTimes g_recordingLoads[2];
+int64_t g_recordingPeakGrowth[2];
+
+// range(0) 1: the file with zeros after its frames.
+void BM_LoadAndStartRecording1000(benchmark::State& state)
+{
+    StartRuntime();
+    static const std::string plain = Record(
+        "frames1000.rec", INPUT_RECORD_MOUSE | INPUT_RECORD_ALL_MICE | INPUT_RECORD_KEYBOARD, kPaddedFrames);
+    static const std::string padded = PaddedRecording(plain);
+    const bool withZeros = state.range(0) != 0;
+    const std::string& file = withZeros ? padded : plain;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ClearPeakResident();
+        const int64_t before = ResidentBytes("VmRSS:");
+        state.ResumeTiming();
+        const double start = Bench_Now();
+        LoadAndStart(state, file);
+        g_recordingLoads[withZeros].Add(Bench_Now() - start, 1);
+        state.PauseTiming();
+        g_recordingPeakGrowth[withZeros] = std::max(g_recordingPeakGrowth[withZeros], ResidentBytes("VmHWM:") - before);
+        if (g_InputRecorder.frameCount != kPaddedFrames)
+            state.SkipWithError("the recording's frames are not the 1,000 recorded");
+        g_InputRecorder.Reset();
+        state.ResumeTiming();
+    }
+    state.counters["file_MB"] = double(std::filesystem::file_size(file)) / 1e6;
+}
+BENCHMARK(BM_LoadAndStartRecording1000)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (!Bench_RunSelected(&argc, argv))
+        return 1;
+    const FrameTimes& plain = g_recordingLoads[0];
+    const FrameTimes& padded = g_recordingLoads[1];
+    if (plain.frames && padded.frames)
+        printf("a 1,000-frame recording loaded and started in %.2f ms, with zeros after its frames to 1 GiB in %.2f "
+               "ms: ratio %.2f, fastest runs ratio %.2f (goal <= 10); resident memory added at the peak %.1f MB and "
+               "%.1f MB (goal <= 64)\n",
+               plain.PerFrame() * 1000, padded.PerFrame() * 1000, padded.PerFrame() / plain.PerFrame(),
+               padded.best / plain.best, double(g_recordingPeakGrowth[0]) / 1e6,
+               double(g_recordingPeakGrowth[1]) / 1e6);
+    return 0;
+}

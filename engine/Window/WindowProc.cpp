@@ -189,6 +189,16 @@ intptr_t OnWheel(uintptr_t wParam)
     return handled ? 0 : 1;
 }
 
+// The buttons held when the focus went come up where the game is not told:
+// none is held for the capture any more.
+void ForgetHeldButtons(Window* window)
+{
+    if (g_Window.captureCount == 0)
+        return;
+    g_Window.captureCount = 0;
+    window->SetCapture(false);
+}
+
 void OnDeviceChange()
 {
     Joystick_Enumerate();
@@ -226,6 +236,11 @@ intptr_t WndProc(Window* window, uint32_t message, uintptr_t wParam, intptr_t lP
     case WM_ACTIVATEAPP:
         IO_ClearKeys();
         IO_ClearMouseDevice(0);
+        // A button held at the focus change comes up where the game is not told:
+        // its touch (a virtual key's press) ends with it.
+        IO_ClearMouseTouch();
+        if (wParam == 0)
+            ForgetHeldButtons(window);
         Window_SharedFlags.focus = wParam != 0;
         break;
     case WM_SETCURSOR:

@@ -124,8 +124,14 @@ void Window::SetNumLock(bool on)
 {
     if (on == LockOn(VK_NUMLOCK))
         return;
-    InputKey(VK_NUMLOCK, true, true);
-    InputKey(VK_NUMLOCK, false, true);
+    PressKey(VK_NUMLOCK, true);
+    PressKey(VK_NUMLOCK, false);
+}
+
+// The key state's toggle bit is the lock here: the press turns it.
+void Window::PressKey(uint8_t vk, bool down)
+{
+    InputKey(vk, down);
 }
 
 void Window::InputText(const char* utf8)

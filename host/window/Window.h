@@ -125,8 +125,11 @@ public:
     // on when toggled on and not held, from the window's own key messages.
     virtual bool LockOn(uint8_t vk) const;
     // Turns Num Lock on or off, when it is not already, with a press and a
-    // release of the key as the window's messages.
-    virtual void SetNumLock(bool on);
+    // release of the key (PressKey).
+    void SetNumLock(bool on);
+    // A key pressed or released as if on the keyboard (keybd_event): it comes
+    // as the window's messages, and a lock key's press turns its lock.
+    virtual void PressKey(uint8_t vk, bool down);
 
     WindowProc Procedure() const { return m_procedure; }
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "Files/Base/Random.h"
 #include "Files/Buffer/Buffer_Standard.h"
@@ -466,6 +467,82 @@ TEST_F(InputRecorderTest, ARecordingStopsAtItsBoundAndAFileThatUnpacksPastItIsRe
     g_InputRecorder.StartPlayback();
     EXPECT_FALSE(g_InputRecorder.playing);
     EXPECT_NE(log.Text().find("Unable to find PlayBuffer, can't playback"), std::string::npos) << log.Text();
+}
+
+// The recording's data unpacked, changed and packed again into a file beside it.
+std::string Repacked(const std::string& file, const std::string& suffix,
+                     const std::function<void(std::string&)>& change)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::string packed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string data(8 << 20, '\0');
+    uLongf size = data.size();
+    if (uncompress(reinterpret_cast<Bytef*>(data.data()), &size, reinterpret_cast<const Bytef*>(packed.data()),
+                   packed.size()) != Z_OK)
+        return "";
+    data.resize(size);
+    change(data);
+    uLongf repackedSize = compressBound(uLong(data.size()));
+    std::string repacked(repackedSize, '\0');
+    compress2(reinterpret_cast<Bytef*>(repacked.data()), &repackedSize, reinterpret_cast<const Bytef*>(data.data()),
+              uLong(data.size()), Z_BEST_SPEED);
+    const std::string name = file + suffix;
+    std::ofstream(name, std::ios::binary).write(repacked.data(), std::streamsize(repackedSize));
+    return name;
+}
+
+// Where the recorder writes the frame count: after the version, the random
+// state (18 words) and a reserved word.
+constexpr size_t kFrameCountAt = 4 * 20;
+
+// Data past the frames a recording's header declares is neither unpacked nor
+// played: the file holds what the recording alone holds, and replays its
+// frames and no more. Frame counts no recording can hold are refused.
+TEST_F(InputRecorderTest, DataPastTheDeclaredFramesIsNeitherUnpackedNorPlayed)
+{
+    constexpr int32_t kFrames = 200;
+    g_InputRecorder.StartRecording(INPUT_RECORD_MOUSE | INPUT_RECORD_ALL_MICE | INPUT_RECORD_KEYBOARD);
+    g_IOFrame.keyHeld[int32_t('K')] = 1;
+    for (int32_t i = 0; i < kFrames; ++i)
+        g_InputRecorder.RecordFrame();
+    g_IOFrame.keyHeld[int32_t('K')] = 0;
+    g_InputRecorder.SaveRecording(file.c_str());
+    g_InputRecorder.LoadPlayback(file.c_str());
+    ASSERT_NE(g_InputRecorder.playBuffer, nullptr) << log.Text();
+    const int32_t alone = g_InputRecorder.playBuffer->size;
+    g_InputRecorder.Reset();
+
+    const std::string padded = Repacked(file, ".padded", [](std::string& data) { data.append(16 << 20, '\0'); });
+    ASSERT_FALSE(padded.empty());
+    log.Clear();
+    g_InputRecorder.LoadPlayback(padded.c_str());
+    EXPECT_EQ(log.Text(),
+              "Input playback " + padded + " holds data past its 200 frames, which is not played\n" +
+                  "Found input playback of 200 frames \n");
+    ASSERT_NE(g_InputRecorder.playBuffer, nullptr);
+    EXPECT_EQ(g_InputRecorder.playBuffer->size, alone) << "the zeros are not unpacked";
+    g_InputRecorder.StartPlayback();
+    int32_t held = 0;
+    for (int32_t frame = 0; frame < kFrames + 10 && g_InputRecorder.playing; ++frame) {
+        Frame();
+        held += IO_KeyDown('K');
+    }
+    EXPECT_EQ(held, kFrames);
+    EXPECT_EQ(g_InputRecorder.frameIndex, kFrames);
+    EXPECT_FALSE(g_InputRecorder.playing);
+    Async_FreeAll();
+
+    for (const int32_t count : {-1, INT32_MAX}) {
+        SCOPED_TRACE(count);
+        const std::string changed = Repacked(
+            file, ".count", [count](std::string& data) { memcpy(data.data() + kFrameCountAt, &count, sizeof(count)); });
+        log.Clear();
+        g_InputRecorder.LoadPlayback(changed.c_str());
+        EXPECT_EQ(log.Text(),
+                  "Input playback " + changed + " declares " + std::to_string(count) +
+                      " frames, which no recording holds\n");
+        EXPECT_EQ(g_InputRecorder.playBuffer, nullptr);
+    }
 }
 
 }  // namespace

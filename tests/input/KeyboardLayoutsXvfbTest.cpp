@@ -1,12 +1,14 @@
 // The real game window on a virtual X display, driven with exact key codes
-// as a player of another country would type: AltGr layouts, Num Lock, a
-// click after another program's window took the focus, and direct checks of
-// what the game's window is never told. Skipped where Xvfb, xdotool or
-// setxkbmap is missing.
+// as a player of another country would type: AltGr layouts and AltGr rolled
+// with Left Control, Num Lock and Caps Lock pressed by the player and by the
+// game, a click or a virtual key held when another program's window took the
+// focus, and direct checks of what the game's window is never told. Skipped
+// where Xvfb, xdotool or setxkbmap is missing.
 #include <set>
 #include <thread>
 
 #include "Files/Base/UTF8.h"
+#include "Files/Input/VirtualKeys.h"
 #include "host/window/Window.h"
 #include "tests/input/SdlTextWatch.h"
 #include "tests/input/XOtherClient.h"
@@ -23,11 +25,16 @@ constexpr int kF4 = 70;
 constexpr int kE = 26;
 constexpr int kKeypad7 = 79;
 constexpr int kNumLock = 77;
+constexpr int kLeftControl = 37;
+constexpr int kCapsLock = 66;
+constexpr int kA = 38;
+constexpr int kC = 54;
 
 class XKeyboardTest : public WindowFixture {
 protected:
     void TearDown() override
     {
+        IO_VirtualKeyFreeSlots();
         SdlTextWatch_Stop();
         XOtherClient_Close(other);
         other = nullptr;
@@ -86,11 +93,14 @@ protected:
     }
 
     // Frames as the runner runs them, the game's input between them; the keys
-    // pressed and the frames with button 1 pressed in them are noted.
-    void Steps(int count)
+    // pressed and the frames with button 1 pressed in them are noted. Without
+    // wait they come one after the other, as for frames that no device input
+    // is awaited in.
+    void Steps(int count, bool wait = true)
     {
         for (int i = 0; i < count; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             ProcessMessages();
             IO_CopyTouchSnapshot();
             IO_Update();
@@ -131,6 +141,23 @@ protected:
     }
 
     static double NumLock() { return Number(Call("keyboard_get_numlock")); }
+
+    // The game's keybd_event: a press and a release of the key.
+    void GameTypes(int32_t vk)
+    {
+        Call("keyboard_key_press", {Real(vk)});
+        Call("keyboard_key_release", {Real(vk)});
+        Steps(3);
+    }
+
+    static bool NothingHeld()
+    {
+        for (int32_t key = 0; key < 256; ++key) {
+            if (IO_KeyDown(key))
+                return false;
+        }
+        return true;
+    }
 
     std::unique_ptr<VirtualDisplay> display;
     ScopedEnvironment environment;
@@ -270,6 +297,140 @@ TEST_F(XKeyboardTest, KeyboardCheckDirectSeesWhatTheFocusedGameIsNeverTold)
     EXPECT_EQ(direct(host::VK_RBUTTON), 1);
     Xdo({"mouseup", "3"});
     EXPECT_EQ(direct(host::VK_RBUTTON), 0);
+}
+
+// A key the player holds reads held until its own key-up, whichever key of
+// AltGr and Left Control went down first: Control stays with the player's
+// Left Control when AltGr goes up, and AltGr keeps typing (Alt with Control
+// is no menu key) when the player's Left Control goes up first.
+TEST_F(XKeyboardTest, AltGrAndLeftControlRolledEitherWayKeepWhatThePlayerHolds)
+{
+    if (!StartDisplay())
+        GTEST_SKIP() << "Xvfb, xdotool or setxkbmap is missing (scripts/install-deps installs them)";
+    ASSERT_TRUE(OpenGame()) << "no focused window on " << display->Name();
+    const std::string altGr = std::to_string(kRightAlt);
+    const std::string control = std::to_string(kLeftControl);
+    for (const char* layout : {"us", "de"}) {
+        SCOPED_TRACE(layout);
+        Layout(layout);
+        Xdo({"keydown", altGr, "keydown", control, "keyup", altGr});
+        EXPECT_EQ(IO_KeyDown(host::VK_CONTROL), 1);
+        EXPECT_EQ(IO_KeyDown(host::VK_LCONTROL), 1);
+        Steps(30, false);
+        EXPECT_EQ(IO_KeyDown(host::VK_CONTROL), 1);
+        EXPECT_EQ(IO_KeyDown(host::VK_LCONTROL), 1);
+        Xdo({"keydown", std::to_string(kC)});
+        EXPECT_EQ(IO_KeyDown(host::VK_CONTROL) + IO_KeyDown('C'), 2) << "Control+C";
+        Xdo({"keyup", std::to_string(kC), "keyup", control});
+        EXPECT_TRUE(NothingHeld());
+    }
+    const std::string e = std::to_string(kE);
+    // Control let go before AltGr; the same, then F4; Control held through AltGr+e.
+    const std::vector<std::vector<std::string>> rolls = {
+        {"keydown", control, "keydown", altGr, "keyup", control, "key", e, "keyup", altGr},
+        {"keydown", control, "keydown", altGr, "keyup", control, "key", e, "key", std::to_string(kF4), "keyup", altGr},
+        {"keydown", control, "keydown", altGr, "key", e, "keyup", altGr, "keyup", control},
+    };
+    for (const auto& roll : rolls) {
+        SCOPED_TRACE(roll.size());
+        IO_SetKeyboardString("");
+        Xdo(roll);
+        EXPECT_EQ(std::string(IO_GetKeyboardString()), "\u20ac");
+        EXPECT_EQ(g_QuitSeen, 0);
+        EXPECT_EQ(g_RunFlag, 1);
+        EXPECT_TRUE(NothingHeld());
+    }
+}
+
+// keyboard_key_press and keyboard_key_release of a lock key are typed as the
+// player's would be: the display's lock turns, and what the player and the
+// game type next, and the keypad, follow it.
+TEST_F(XKeyboardTest, TheGamesOwnLockKeyPressesTurnTheLocks)
+{
+    if (!StartDisplay())
+        GTEST_SKIP() << "Xvfb, xdotool or setxkbmap is missing (scripts/install-deps installs them)";
+    ASSERT_TRUE(OpenGame()) << "no focused window on " << display->Name();
+    IO_SetKeyboardString("");
+    GameTypes(host::VK_CAPITAL);
+    GameTypes('A');
+    Xdo({"key", std::to_string(kA)});
+    EXPECT_EQ(std::string(IO_GetKeyboardString()), "AA") << "the game's A, then the player's";
+    GameTypes(host::VK_CAPITAL);
+    GameTypes('A');
+    Xdo({"key", std::to_string(kA)});
+    EXPECT_EQ(std::string(IO_GetKeyboardString()), "AAaa");
+    // The player's Caps Lock after the game's.
+    GameTypes(host::VK_CAPITAL);
+    Xdo({"key", std::to_string(kCapsLock), "key", std::to_string(kA)});
+    EXPECT_EQ(std::string(IO_GetKeyboardString()), "AAaaa");
+
+    Call("keyboard_set_numlock", {Real(0)});
+    Steps(2);
+    ASSERT_EQ(NumLock(), 0);
+    GameTypes(host::VK_NUMLOCK);
+    EXPECT_EQ(NumLock(), 1);
+    EXPECT_EQ(KeypadSeven(), host::VK_NUMPAD0 + 7);
+    Xdo({"keydown", std::to_string(kKeypad7)});
+    EXPECT_EQ(Number(Call("keyboard_check_direct", {Real(host::VK_NUMPAD0 + 7)})), 1) << "the display's lock";
+    Xdo({"keyup", std::to_string(kKeypad7)});
+    GameTypes(host::VK_NUMLOCK);
+    EXPECT_EQ(NumLock(), 0);
+    EXPECT_EQ(KeypadSeven(), host::VK_HOME);
+    // keyboard_set_numlock keeps its meaning: on stays on.
+    Call("keyboard_set_numlock", {Real(1)});
+    Steps(2);
+    Call("keyboard_set_numlock", {Real(1)});
+    Steps(2);
+    EXPECT_EQ(NumLock(), 1);
+    EXPECT_EQ(KeypadSeven(), host::VK_NUMPAD0 + 7);
+}
+
+// A virtual key acts while a touch is down inside it: the mouse's button,
+// held on the key when another program's window took the focus, ends its
+// touch there, wherever it comes up, and lets the capture go; the next click
+// presses the key once and captures the mouse again.
+TEST_F(XKeyboardTest, AVirtualKeyHeldWithTheMouseIsLetGoWithTheFocus)
+{
+    if (!StartDisplay())
+        GTEST_SKIP() << "Xvfb, xdotool or setxkbmap is missing (scripts/install-deps installs them)";
+    ASSERT_TRUE(OpenGame()) << "no focused window on " << display->Name();
+    VirtualKey* key = IO_VirtualKeyFindFree();
+    ASSERT_NE(key, nullptr);
+    *key = VirtualKey{VIRTUAL_KEY_IN_USE, key->id, 0, 0, 320, 240, 320, 240, {0, 0}, 'Q', 0};
+    int32_t x = 0;
+    int32_t y = 0;
+    game->GetClientPosition(&x, &y);
+    const std::string inX = std::to_string(x + 50);
+    const std::string inY = std::to_string(y + 50);
+    for (const bool overGame : {false, true}) {
+        SCOPED_TRACE(overGame ? "up over the game" : "up over the other window");
+        Xdo({"mousemove", inX, inY, "mousedown", "1"});
+        EXPECT_EQ(IO_KeyDown('Q'), 1);
+        ASSERT_TRUE(FocusOther());
+        if (overGame)
+            Xdo({"mouseup", "1"});
+        else
+            Xdo({"mousemove", "450", "50", "mouseup", "1"});
+        ASSERT_TRUE(FocusGame());
+        EXPECT_EQ(g_Window.captureCount, 0) << "no button is held";
+        int32_t held = 0;
+        for (int32_t frame = 0; frame < 30; ++frame) {
+            Steps(1, false);
+            held += IO_KeyDown('Q') + IO_KeyPressed('Q');
+        }
+        EXPECT_EQ(held, 0);
+        ASSERT_TRUE(Xdotool({"mousemove", inX, inY, "mousedown", "1"}));
+        int32_t presses = 0;
+        for (int32_t frame = 0; frame < 10; ++frame) {
+            Steps(1);
+            presses += IO_KeyPressed('Q');
+        }
+        EXPECT_EQ(presses, 1);
+        EXPECT_EQ(IO_KeyDown('Q'), 1);
+        EXPECT_TRUE(game->HasCapture()) << "the held button captures the mouse again";
+        Xdo({"mouseup", "1"});
+        EXPECT_EQ(IO_KeyDown('Q'), 0);
+    }
 }
 
 }  // namespace

@@ -8,17 +8,22 @@
 #include "Files/Function/Interaction/Interaction_Register.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Input/Gamepad.h"
+#include "Files/Input/IO_Main.h"
 #include "Files/Input/IO_State.h"
 #include "Files/Object/Instance_Commands.h"
 #include "Files/Run/Gesture.h"
 #include "Files/Run/Gesture_Recognisers.h"
+#include "Files/Run/IO_Events.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "Files/Support/DS/Support_DS.h"
 #include "Files/Support/DS/Support_DSMap.h"
 #include "Files/Support/Support_EventData.h"
+#include "Lumbrix/RunnerState.h"
+#include "Window/MessagePump.h"
 #include "Window/Window.h"
 #include "Window/WindowDisplay.h"
+#include "host/window/MessageQueue.h"
 #include "host/window/Window.h"
 #include "tests/support/InstancesTestSupport.h"
 #include "tests/support/TestValues.h"
@@ -75,6 +80,7 @@ protected:
     void TearDown() override
     {
         ResetGestures();
+        IO_Shutdown();
         g_Display = GR_DisplaySizes{};
         Win32_DestroyWindow(Window_Handle());
         // Making the window made the gamepads.
@@ -95,7 +101,8 @@ protected:
     }
 
     // One frame with these fingers down; the log of its events.
-    std::vector<std::string> Frame(std::initializer_list<Finger> fingers, int64_t step = kFrame)
+    std::vector<std::string> Frame(std::initializer_list<Finger> fingers, int64_t step = kFrame,
+                                   void (*update)() = Gesture_Update)
     {
         memset(g_IOFrame.mouseHeld, 0, sizeof(g_IOFrame.mouseHeld));
         for (const Finger& f : fingers) {
@@ -104,8 +111,20 @@ protected:
             g_IOFrame.deviceY[f.device] = f.y;
         }
         g_TestEvents.log.clear();
-        Gesture_Update();
+        update();
         g_TestNow += step;
+        return g_TestEvents.log;
+    }
+
+    // One frame of the runner: the window's messages, the input update, the gestures.
+    std::vector<std::string> WindowFrame()
+    {
+        ProcessMessages();
+        IO_CopyTouchSnapshot();
+        IO_Update();
+        g_TestEvents.log.clear();
+        Gesture_Update();
+        g_TestNow += kFrame;
         return g_TestEvents.log;
     }
 
@@ -213,6 +232,47 @@ TEST_F(GestureTest, AClickShorterThanAFrameIsATapAsASlowOneIs)
         EXPECT_EQ(Frame({}), Lines{});
 }
 
+// A click down and up between two frames taps where it was made, though the
+// mouse has moved on by the frame: near, onto another instance, and far.
+TEST_F(GestureTest, AClickShorterThanAFrameTapsWhereItWasMade)
+{
+    StartTapGame();
+    CInstance* other = Instance_FindById(100002);
+    other->SetSpriteIndex(Instance_FindById(100001)->spriteIndex);
+    other->SetPosition(36.0f, 36.0f);
+    // Messages other tests left (their quits) are not this run's.
+    host::MessageQueue_Clear();
+    Runner_RecordMainThread();
+    IO_Init();
+    host::Window* window = Window_Handle();
+    for (const auto& [x, y] : {std::pair{40, 40}, std::pair{300, 300}}) {
+        SCOPED_TRACE(x);
+        window->InputMouseMove(12, 12);
+        WindowFrame();
+        window->InputMouseButton(1, true, 12, 12);
+        window->InputMouseButton(1, false, 12, 12);
+        window->InputMouseMove(x, y);
+        Lines all;
+        for (int32_t frame = 0; frame < 12; ++frame) {
+            const Lines seen = WindowFrame();
+            all.insert(all.end(), seen.begin(), seen.end());
+        }
+        EXPECT_EQ(all, (Lines{"tap:100001 tapcount=1", "globalTap:100001", "globalTap:100002"}));
+    }
+    // A click held over a frame taps where the finger was last seen down.
+    window->InputMouseMove(12, 12);
+    window->InputMouseButton(1, true, 12, 12);
+    WindowFrame();
+    window->InputMouseMove(40, 40);
+    window->InputMouseButton(1, false, 40, 40);
+    Lines all;
+    for (int32_t frame = 0; frame < 12; ++frame) {
+        const Lines seen = WindowFrame();
+        all.insert(all.end(), seen.begin(), seen.end());
+    }
+    EXPECT_EQ(all, (Lines{"tap:100001 tapcount=1", "globalTap:100001", "globalTap:100002"}));
+}
+
 TEST_F(GestureTest, ThreeClicksCountTapsAndGiveOneDoubleTap)
 {
     StartTapGame();
@@ -270,6 +330,58 @@ TEST_F(DragTest, AFastReleaseFarAwayIsAFlickForTheStartInstance)
     EXPECT_EQ(Frame({{0, 100, 12}}), Lines{"dragging:100001"});
     EXPECT_EQ(Frame({}),
               (Lines{"dragEnd:100001 isflick=1", "globalDragEnd:100001", "globalDragEnd:100002", "flick:100001"}));
+}
+
+// Positions at the ends of 32 bits, as a replayed recording may write them,
+// and times at the ends of what the setters keep: the arithmetic stays
+// defined (the sanitizer tree stops at the first undefined operation), a
+// move to the left reads leftward, and gestures go on being recognised.
+TEST_F(GestureTest, PositionsAndTimesAtTheEndsOfTheirRangesKeepGesturesGoing)
+{
+    std::vector<double> moves;
+    int32_t pinches = 0;
+    StartGame({On(EVENT_GESTURE, 67,
+                  [&moves](CInstance* self, VXObjectBase*) {
+                      if (self->id == 100001)
+                          moves.push_back(MapValue("rawdiffX"));
+                  }),
+               Logged(68, "dragEnd"), Logged(70, "pinchStart"),
+               On(EVENT_GESTURE, 72, [&pinches](CInstance*, VXObjectBase*) { ++pinches; }), Logged(74, "rotateStart"),
+               Logged(76, "rotateEnd"), Logged(64, "tap")});
+    int32_t id = -1;
+    if (!Function_Find("gesture_rotate_time", &id))
+        Gesture_RegisterFunctions();
+    for (const double seconds : {-1e300, 1e300}) {
+        SCOPED_TRACE(seconds);
+        Call("gesture_rotate_time", {Real(seconds)});
+        for (int32_t i = 0; i < 12; ++i)
+            Frame({{0, 100, 100}}, kFrame, HandleMouse);
+        Frame({{0, INT32_MAX, 100}}, kFrame, HandleMouse);
+        Frame({{0, INT32_MIN, 100}}, kFrame, HandleMouse);
+        Frame({{0, INT32_MIN, INT32_MAX}}, kFrame, HandleMouse);
+        EXPECT_EQ(Frame({}, kFrame, HandleMouse), (Lines{"dragEnd:100001", "dragEnd:100002"}));
+        ASSERT_EQ(moves.size(), 3u);
+        EXPECT_GT(moves[0], 0.0);
+        EXPECT_LT(moves[1], 0.0) << "the move to the left";
+        moves.clear();
+        // Two fingers moving apart to the ends and turning there.
+        Frame({{0, -1000, 0}, {1, 1000, 0}}, kFrame, HandleMouse);
+        Frame({{0, INT32_MIN / 2, 0}, {1, INT32_MAX / 2, 0}}, kFrame, HandleMouse);
+        Frame({{0, INT32_MIN, 0}, {1, INT32_MAX, 0}}, kFrame, HandleMouse);
+        Frame({{0, INT32_MIN, INT32_MIN}, {1, INT32_MAX, INT32_MAX}}, kFrame, HandleMouse);
+        Frame({{0, INT32_MAX, INT32_MIN}, {1, INT32_MIN, INT32_MAX}}, kFrame, HandleMouse);
+        Frame({}, kFrame, HandleMouse);
+        Frame({}, kFrame, HandleMouse);
+        EXPECT_GT(pinches, 0);
+        pinches = 0;
+        moves.clear();
+        // A click still taps.
+        Frame({{0, 12, 12}}, kFrame, HandleMouse);
+        EXPECT_EQ(Frame({}, kFrame, HandleMouse), (Lines{"tap:100001", "tap:100002"}));
+        for (int32_t i = 0; i < 10; ++i)
+            Frame({}, kFrame, HandleMouse);
+    }
+    Call("gesture_rotate_time", {Real(0.16)});
 }
 
 class TwoFingerTest : public GestureTest {

@@ -95,6 +95,7 @@ void ForgetInput()
     memset(g_IOTouchMessage, 0, sizeof(g_IOTouchMessage));
     memset(g_IOTouchFrame, 0, sizeof(g_IOTouchFrame));
     g_IOTouchPressed = IOTouchPoint{};
+    g_IOClickPlace = IOClickPlace{};
     IO_ForgetDirectKeys();
     g_IOCopyBack = true;
 }

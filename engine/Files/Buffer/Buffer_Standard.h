@@ -92,6 +92,10 @@ public:
     virtual uint8_t* Decompress(int32_t* outSize);
     // Decompress with its own bound on the output in place of g_BufferInflateLimit.
     uint8_t* DecompressUpTo(int32_t* outSize, int64_t limit);
+    // The stream's first maxSize bytes at most (all of a shorter one); more tells
+    // whether it goes on past them, which costs nothing to inflate. Null on a
+    // damaged stream, reported as Decompress reports it.
+    uint8_t* DecompressPrefix(int32_t* outSize, int64_t maxSize, bool* more);
 
     // Raw bytes at the cursor, without alignment; the number written or read.
     int32_t WriteBytes(const void* bytes, int32_t elementSize, int32_t count);

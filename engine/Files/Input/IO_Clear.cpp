@@ -85,6 +85,12 @@ void IO_ClearMouseButton(int32_t button, int32_t device)
     ClearButtonFlags(button, device);
 }
 
+void IO_ClearMouseTouch()
+{
+    g_IOTouchMessage[0].flags = 0;
+    g_IOTouchPressed = IOTouchPoint{};
+}
+
 void IO_SetKeyMap(int32_t code, int32_t mapped)
 {
     if (code >= 0 && code < IO_KEY_COUNT)

@@ -80,6 +80,7 @@ void ClearFrameEdges()
     memset(f.mouseReleased, 0, sizeof(f.mouseReleased));
     memset(f.wheelUp, 0, sizeof(f.wheelUp));
     memset(f.wheelDown, 0, sizeof(f.wheelDown));
+    g_IOClickPlace = IOClickPlace{};
 }
 
 }  // namespace
@@ -100,10 +101,13 @@ void IO_StartFrame()
     f.mouseY = m.y;
     // The mouse's touch follows it while the button is down; a click that came
     // and went since the last frame stays where it was made.
-    if (!(g_IOTouchFrame[0].flags & kTouchDownBit) || (g_IOTouchMessage[0].flags & kTouchDownBit)) {
+    const bool clickCameAndWent = (g_IOTouchFrame[0].flags & kTouchDownBit) &&
+        !(g_IOTouchMessage[0].flags & kTouchDownBit);
+    if (!clickCameAndWent) {
         g_IOTouchFrame[0].x = m.x;
         g_IOTouchFrame[0].y = m.y;
     }
+    g_IOClickPlace = {clickCameAndWent, g_IOTouchFrame[0].x, g_IOTouchFrame[0].y};
     g_IOTouchFrame[0].word5 = 0;
     UpdateSideShift(host::VK_LSHIFT);
     UpdateSideShift(host::VK_RSHIFT);

@@ -43,6 +43,10 @@ uint8_t IO_WheelDown(int32_t device);
 // The raw window position of mouse device 0..9; 0 for any other device.
 int32_t IO_DeviceRawX(int32_t device);
 int32_t IO_DeviceRawY(int32_t device);
+// Where the device's finger is in this frame for touch tracking: the raw
+// position, or for device 0 the place of a click that came and went since
+// the last frame.
+void IO_TouchPlace(int32_t device, int32_t* x, int32_t* y);
 // Per code, the keys (and with buttons the mouse buttons) as the system holds
 // them now, whatever window has the focus: read at a frame's first question
 // and again after many, so that the answers of one step mostly share a read.
@@ -73,5 +77,8 @@ void IO_ClearKeys();
 void IO_ClearKey(int32_t key);
 void IO_ClearMouseDevice(int32_t device);
 void IO_ClearMouseButton(int32_t button, int32_t device);
+// The mouse's touch ends where it is, a click that came and went since the
+// last frame with it: the button that made it is forgotten (the focus went).
+void IO_ClearMouseTouch();
 void IO_SetKeyMap(int32_t code, int32_t mapped);
 void IO_ResetKeyMap();

@@ -89,6 +89,17 @@ int32_t IO_DeviceRawY(int32_t device)
     return ValidDevice(device) ? g_IOFrame.deviceY[device] : 0;
 }
 
+void IO_TouchPlace(int32_t device, int32_t* x, int32_t* y)
+{
+    if (device == 0 && g_IOClickPlace.made) {
+        *x = g_IOClickPlace.x;
+        *y = g_IOClickPlace.y;
+        return;
+    }
+    *x = IO_DeviceRawX(device);
+    *y = IO_DeviceRawY(device);
+}
+
 int32_t IO_GetKeyMap(int32_t code)
 {
     return ValidKey(code) ? g_IOKeyMap[code] : code;

@@ -19,4 +19,5 @@ std::array<int32_t, IO_KEY_COUNT> g_IOKeyMap = IO_IdentityKeyMap();
 IOTouchPoint g_IOTouchMessage[IO_TOUCH_POINTS];
 IOTouchPoint g_IOTouchFrame[IO_TOUCH_POINTS];
 IOTouchPoint g_IOTouchPressed;
+IOClickPlace g_IOClickPlace;
 bool g_IOCopyBack = true;

@@ -88,5 +88,13 @@ extern IOTouchPoint g_IOTouchFrame[IO_TOUCH_POINTS];
 // The mouse's record as its last button-1 down left it, until the next
 // snapshot: a click that ends before the snapshot is down in that one.
 extern IOTouchPoint g_IOTouchPressed;
+// Where the mouse's button 1 went down in a click that came and went since the
+// last frame: the place of its touch in this frame, which the mouse itself has
+// left. Set by IO_StartFrame, cleared by every input update.
+struct IOClickPlace {
+    bool made;
+    int32_t x, y;
+};
+extern IOClickPlace g_IOClickPlace;
 // Set until the first IO_StartFrame copies the frame side back to the message side.
 extern bool g_IOCopyBack;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <type_traits>
+#include <utility>
 
 #include "Files/Base/Random.h"
 #include "Files/Buffer/Buffer_Standard.h"
@@ -102,13 +103,18 @@ int32_t TakeFrameEntry(int32_t flags, FrameEntry* entry)
     return count;
 }
 
+int32_t FrameEntryWords(int32_t flags)
+{
+    int32_t words = 0;
+    VisitFrameEntry(flags, [&](auto&) { ++words; });
+    return words;
+}
+
 // Words read back into the frame side; those past the data's end read 0.
 void PutFrameEntry(int32_t flags, IBuffer* buffer)
 {
     FrameEntry entry{};
-    int32_t words = 0;
-    VisitFrameEntry(flags, [&](auto&) { ++words; });
-    const int32_t read = buffer->ReadBytes(entry.data(), 4, words) / 4;
+    const int32_t read = buffer->ReadBytes(entry.data(), 4, FrameEntryWords(flags)) / 4;
     std::fill(entry.begin() + read, entry.end(), 0);
     int32_t index = 0;
     VisitFrameEntry(flags, [&](auto& value) {
@@ -156,6 +162,84 @@ bool ReadHeader(IBuffer* buffer, PlaybackHeader* header)
     header->frameCount = int32_t(frameCount);
     header->flags = int32_t(flags);
     header->text = text;
+    return true;
+}
+
+// A fixed buffer over an unpacked block, which it owns.
+IBuffer* UnpackedBuffer(uint8_t* block, int32_t size)
+{
+    auto* buffer = new Buffer_Standard();
+    buffer->InitFromMemory(block, size, BUFFER_FIXED, 1, true);
+    buffer->usedSize = size;
+    return buffer;
+}
+
+// How far a recording's header is looked for at first; a longer header (a
+// long text) is read again from a prefix twice as long.
+constexpr int64_t kHeaderPrefix = 4096;
+
+enum class HeaderRead { Whole, Cut, Refused };
+
+// The header from the first bytes of the packed data, into a buffer of those
+// bytes whose cursor is past the header; more tells whether the data goes on
+// past them. A damaged stream and another version are refused (reported).
+HeaderRead ReadPlaybackHeader(IBuffer& packed, PlaybackHeader* header, IBuffer** loaded, bool* more)
+{
+    for (int64_t prefix = kHeaderPrefix;; prefix *= 2) {
+        int32_t size = 0;
+        uint8_t* unpacked = packed.DecompressPrefix(&size, std::min(prefix, g_InputRecordingLimit), more);
+        if (!unpacked)
+            return HeaderRead::Refused;
+        IBuffer* buffer = UnpackedBuffer(unpacked, size);
+        const int64_t version = InputRecorder_ReadWord(buffer, BUFFER_S32);
+        if (version != INPUT_RECORDER_VERSION) {
+            g_pDebugConsole->Output("Version mismatch in input playback %d to %d \n", int32_t(version),
+                                    INPUT_RECORDER_VERSION);
+            FreeBuffer(&buffer);
+            return HeaderRead::Refused;
+        }
+        // A text that runs to the end of the prefix may go on past it.
+        const bool read = ReadHeader(buffer, header);
+        if (read && (buffer->cursor <= size || !*more)) {
+            *loaded = buffer;
+            return HeaderRead::Whole;
+        }
+        if (read)
+            MemoryManager_Free(std::exchange(header->text, nullptr));
+        FreeBuffer(&buffer);
+        if (!*more || prefix >= g_InputRecordingLimit)
+            return HeaderRead::Cut;
+    }
+}
+
+// The data of the frames the header declares and none past them, which costs
+// nothing to unpack; the bytes to play, header included. A frame count that
+// no recording holds and a damaged stream are refused (reported).
+bool ReadDeclaredFrames(IBuffer& packed, const char* fileName, const PlaybackHeader& header, IBuffer** loaded,
+                        bool more, int32_t* playSize)
+{
+    const int64_t headerBytes = (*loaded)->cursor;
+    const int64_t declared = headerBytes + int64_t(header.frameCount) * FrameEntryWords(header.flags) * 4;
+    if (header.frameCount < 0 || declared > g_InputRecordingLimit) {
+        g_pDebugConsole->Output("Input playback %s declares %d frames, which no recording holds\n", fileName,
+                                header.frameCount);
+        return false;
+    }
+    int64_t size = (*loaded)->usedSize;
+    if (size < declared && more) {
+        int32_t unpackedSize = 0;
+        uint8_t* unpacked = packed.DecompressPrefix(&unpackedSize, declared, &more);
+        if (!unpacked)
+            return false;
+        FreeBuffer(loaded);
+        *loaded = UnpackedBuffer(unpacked, unpackedSize);
+        (*loaded)->Seek(BUFFER_SEEK_START, int32_t(headerBytes));
+        size = unpackedSize;
+    }
+    if (more || size > declared)
+        g_pDebugConsole->Output("Input playback %s holds data past its %d frames, which is not played\n", fileName,
+                                header.frameCount);
+    *playSize = int32_t(std::min(size, declared));
     return true;
 }
 
@@ -285,35 +369,30 @@ void InputRecorder::LoadPlayback(const char* fileName)
     Buffer_Standard packed;
     packed.InitFromMemory(file, size, BUFFER_FIXED, 1, true);
     packed.usedSize = size;
-    int32_t unpackedSize = 0;
-    uint8_t* unpacked = packed.DecompressUpTo(&unpackedSize, g_InputRecordingLimit);
-    if (!unpacked) {
-        StopPlayback();
-        return;
-    }
     // Kept apart until its header reads whole: a file cut short leaves a running replay as it was.
-    auto* standard = new Buffer_Standard();
-    standard->InitFromMemory(unpacked, unpackedSize, BUFFER_FIXED, 1, true);
-    standard->usedSize = unpackedSize;
-    IBuffer* loaded = standard;
-
-    const int64_t version = InputRecorder_ReadWord(loaded, BUFFER_S32);
-    if (version != INPUT_RECORDER_VERSION) {
-        g_pDebugConsole->Output("Version mismatch in input playback %d to %d \n", int32_t(version),
-                                INPUT_RECORDER_VERSION);
-        FreeBuffer(&loaded);
+    PlaybackHeader header;
+    IBuffer* loaded = nullptr;
+    bool more = false;
+    switch (ReadPlaybackHeader(packed, &header, &loaded, &more)) {
+    case HeaderRead::Refused:
         StopPlayback();
         return;
-    }
-    PlaybackHeader header;
-    if (!ReadHeader(loaded, &header)) {
+    case HeaderRead::Cut:
         g_pDebugConsole->Output("Input playback %s ends inside its header\n", fileName);
+        return;
+    case HeaderRead::Whole:
+        break;
+    }
+    int32_t playSize = 0;
+    if (!ReadDeclaredFrames(packed, fileName, header, &loaded, more, &playSize)) {
+        MemoryManager_Free(header.text);
         FreeBuffer(&loaded);
+        StopPlayback();
         return;
     }
     FreeBuffer(&playBuffer);
     playBuffer = loaded;
-    playbackSize = unpackedSize;
+    playbackSize = playSize;
     Random_RestoreState(&header.random);
     frameCount = header.frameCount;
     flags = header.flags;
@@ -360,4 +439,7 @@ void InputRecorder::PlaybackFrame()
     }
     ++frameIndex;
     PutFrameEntry(flags, playBuffer);
+    // A replayed mouse is where the recording says: the real one's click place is not its.
+    if (DeviceCount(flags) > 0)
+        g_IOClickPlace = IOClickPlace{};
 }

@@ -1,6 +1,8 @@
 #include "Files/Room/WindowView.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "Files/Camera/CameraManager.h"
 #include "Files/Graphics/Surface/Graphics_Surface.h"
@@ -59,6 +61,25 @@ Margins GetMargins()
     return margins;
 }
 
+// A coordinate computed in floating point as a whole one, truncated, stopping
+// at the ends of 32 bits (NaN gives 0): a window position may be any 32-bit
+// word, as a replayed recording writes them.
+int32_t WholeOf(float value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value <= -2147483648.0f)
+        return INT32_MIN;
+    if (value >= 2147483648.0f)
+        return INT32_MAX;
+    return int32_t(value);
+}
+
+int32_t WholeDifference(int32_t a, int32_t b)
+{
+    return int32_t(std::clamp<int64_t>(int64_t(a) - b, INT32_MIN, INT32_MAX));
+}
+
 // A quotient that is 0 rather than infinite for an empty divisor.
 float Ratio(float numerator, float denominator)
 {
@@ -77,8 +98,8 @@ SurfacePoint ToAppSurface(int32_t windowX, int32_t windowY)
     const float h = float(DrawStage_WindowHeight());
     const float sx = g_DrawStage.portScaleX;
     const float sy = g_DrawStage.portScaleY;
-    return {int32_t(Ratio(Ratio(AppWidth(), w - 2.0f * margins.l), sx) * (float(windowX) - margins.l)),
-            int32_t((float(windowY) - margins.m) * Ratio(Ratio(AppHeight(), h - 2.0f * margins.m), sy))};
+    return {WholeOf(Ratio(Ratio(AppWidth(), w - 2.0f * margins.l), sx) * (float(windowX) - margins.l)),
+            WholeOf((float(windowY) - margins.m) * Ratio(Ratio(AppHeight(), h - 2.0f * margins.m), sy))};
 }
 
 const WindowView* EntryInUse(int32_t index)
@@ -95,8 +116,8 @@ void CameraToRoom(const CCamera& camera, const WindowView& entry, int32_t px, in
     const float u = float(px) / entry.portWidth * 2.0f - 1.0f;
     const float v = float(py) / entry.portHeight * 2.0f - 1.0f;
     const Matrix& m = camera.inverseViewProjection;
-    *roomX = int32_t(m.m[0][0] * u + m.m[1][0] * v + m.m[3][0] + 0.5f);
-    *roomY = int32_t(m.m[0][1] * u + m.m[1][1] * v + m.m[3][1] + 0.5f);
+    *roomX = WholeOf(m.m[0][0] * u + m.m[1][0] * v + m.m[3][0] + 0.5f);
+    *roomY = WholeOf(m.m[0][1] * u + m.m[1][1] * v + m.m[3][1] + 0.5f);
 }
 
 void ViewToRoom(const WindowView& entry, int32_t px, int32_t py, int32_t* roomX, int32_t* roomY)
@@ -104,15 +125,15 @@ void ViewToRoom(const WindowView& entry, int32_t px, int32_t py, int32_t* roomX,
     const float s = entry.viewWidth / entry.portWidth;
     const float t = entry.viewHeight / entry.portHeight;
     if (std::fabs(entry.angle) < 0.0001f) {
-        *roomX = int32_t(std::lround(entry.viewX + float(px) * s));
-        *roomY = int32_t(std::lround(float(py) * t + entry.viewY));
+        *roomX = WholeOf(std::round(entry.viewX + float(px) * s));
+        *roomY = WholeOf(std::round(float(py) * t + entry.viewY));
         return;
     }
     const float a = -entry.angle * kWindowViewDegreesToRadians;
     const float dx = float(px) * s - entry.viewWidth / 2.0f;
     const float dy = float(py) * t - entry.viewHeight / 2.0f;
-    *roomX = int32_t(std::lround(std::cos(a) * dx + entry.viewX + entry.viewWidth / 2.0f + std::sin(a) * dy));
-    *roomY = int32_t(std::lround(entry.viewHeight / 2.0f + entry.viewY - std::sin(a) * dx + std::cos(a) * dy));
+    *roomX = WholeOf(std::round(std::cos(a) * dx + entry.viewX + entry.viewWidth / 2.0f + std::sin(a) * dy));
+    *roomY = WholeOf(std::round(entry.viewHeight / 2.0f + entry.viewY - std::sin(a) * dx + std::cos(a) * dy));
 }
 
 bool IsCandidate(int32_t index)
@@ -233,8 +254,8 @@ bool Window_ToViewPosition(int32_t index, int32_t windowX, int32_t windowY, int3
     if (!entry || entry->portWidth == 0.0f || entry->portHeight == 0.0f)
         return false;
     const SurfacePoint point = ToAppSurface(windowX, windowY);
-    const int32_t px = point.x - int32_t(entry->portX);
-    const int32_t py = point.y - int32_t(entry->portY);
+    const int32_t px = WholeDifference(point.x, WholeOf(entry->portX));
+    const int32_t py = WholeDifference(point.y, WholeOf(entry->portY));
     if (!g_GameVersion2) {
         ViewToRoom(*entry, px, py, roomX, roomY);
         return true;
@@ -290,8 +311,8 @@ void Window_ToRoomPosition(int32_t windowX, int32_t windowY, int32_t* roomX, int
 {
     const Margins margins = GetMargins();
     if (!Room_Current) {
-        *roomX = int32_t(float(windowX) - margins.l);
-        *roomY = int32_t(float(windowY) - margins.m);
+        *roomX = WholeOf(float(windowX) - margins.l);
+        *roomY = WholeOf(float(windowY) - margins.m);
         return;
     }
     const ViewHit hit = FindView(windowX, windowY);
@@ -302,8 +323,8 @@ void Window_ToRoomPosition(int32_t windowX, int32_t windowY, int32_t* roomX, int
     }
     const float w = float(DrawStage_WindowWidth());
     const float h = float(DrawStage_WindowHeight());
-    *roomX = int32_t((float(windowX) - margins.l) * Ratio(float(Room_Current->width), w - 2.0f * margins.l));
-    *roomY = int32_t((float(windowY) - margins.m) * Ratio(float(Room_Current->height), h - 2.0f * margins.m));
+    *roomX = WholeOf((float(windowX) - margins.l) * Ratio(float(Room_Current->width), w - 2.0f * margins.l));
+    *roomY = WholeOf((float(windowY) - margins.m) * Ratio(float(Room_Current->height), h - 2.0f * margins.m));
 }
 
 int32_t Window_FindViewAt(int32_t windowX, int32_t windowY)

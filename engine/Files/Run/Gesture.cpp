@@ -38,8 +38,9 @@ int32_t CountGestureObjects()
 
 void AddSample(GestureTouch& touch, int64_t now)
 {
-    const int32_t x = IO_DeviceRawX(touch.device);
-    const int32_t y = IO_DeviceRawY(touch.device);
+    int32_t x = 0;
+    int32_t y = 0;
+    IO_TouchPlace(touch.device, &x, &y);
     touch.samples[touch.writeIndex] = {now, x, y, float(x) / DpiX(), float(y) / DpiY()};
     touch.writeIndex = (touch.writeIndex + 1) % GESTURE_RING;
     if (touch.writeIndex == touch.firstIndex)
@@ -88,11 +89,18 @@ int64_t Gesture_Now()
     return g_Gestures.clock ? g_Gestures.clock() : Timing_Microseconds();
 }
 
-float Gesture_DistanceInches(int32_t dx, int32_t dy)
+float Gesture_DistanceInches(double dx, double dy)
 {
     const float x = float(dx) / DpiX();
     const float y = float(dy) / DpiY();
     return std::sqrt(x * x + y * y);
+}
+
+int32_t Gesture_RawInt(double raw)
+{
+    if (std::isnan(raw))
+        return 0;
+    return int32_t(std::clamp(raw, double(INT32_MIN), double(INT32_MAX)));
 }
 
 GestureTouch* Gesture_FindTouch(int32_t touchId)

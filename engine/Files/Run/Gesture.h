@@ -104,7 +104,10 @@ extern GestureState g_Gestures;
 void Gesture_Update();
 // Destroys every recogniser and frees the pending events; the touches stay.
 void Gesture_Shutdown();
-float Gesture_DistanceInches(int32_t dx, int32_t dy);
+// Whole-pixel deltas, exact for the difference of any two 32-bit positions.
+float Gesture_DistanceInches(double dx, double dy);
+// A raw position computed in floating point as the nearest 32-bit one.
+int32_t Gesture_RawInt(double raw);
 // Button 1 of the device held in this frame, or pressed in it: a click that
 // went down and up between two frames is a finger down for that one frame.
 bool Gesture_FingerDown(int32_t device);
@@ -129,4 +132,4 @@ void Gesture_PostEvent(GestureEvent event);
 void Gesture_DispatchEvents();
 void Gesture_FreeEvents();
 // Adds prefix+"X"/"Y" (room), "raw"+prefix and "gui"+prefix, each followed by suffix, for a raw point.
-void Gesture_AddPoint(int32_t map, const char* suffix, int32_t view, float rawX, float rawY, const char* prefix);
+void Gesture_AddPoint(int32_t map, const char* suffix, int32_t view, double rawX, double rawY, const char* prefix);

@@ -21,11 +21,13 @@ struct RoomPoint {
     int32_t x = 0, y = 0;
 };
 
-RoomPoint ToRoom(int32_t view, float rawX, float rawY)
+RoomPoint ToRoom(int32_t view, double rawX, double rawY)
 {
     RoomPoint room;
-    if (view < 0 || !Window_ToViewPosition(view, int32_t(rawX), int32_t(rawY), &room.x, &room.y))
-        Window_ToRoomPosition(int32_t(rawX), int32_t(rawY), &room.x, &room.y);
+    const int32_t x = Gesture_RawInt(rawX);
+    const int32_t y = Gesture_RawInt(rawY);
+    if (view < 0 || !Window_ToViewPosition(view, x, y, &room.x, &room.y))
+        Window_ToRoomPosition(x, y, &room.x, &room.y);
     return room;
 }
 
@@ -50,12 +52,12 @@ int32_t Gesture_EventSubtype(int32_t kind, bool global)
     return global ? kGlobalSubtypeBase + kind : kind;
 }
 
-void Gesture_AddPoint(int32_t map, const char* suffix, int32_t view, float rawX, float rawY, const char* prefix)
+void Gesture_AddPoint(int32_t map, const char* suffix, int32_t view, double rawX, double rawY, const char* prefix)
 {
     const RoomPoint room = ToRoom(view, rawX, rawY);
     float guiX = 0.0f;
     float guiY = 0.0f;
-    GUI_WindowToGui(rawX, rawY, &guiX, &guiY);
+    GUI_WindowToGui(float(rawX), float(rawY), &guiX, &guiY);
     AddSuffixedPair(map, prefix, suffix, room.x, room.y);
     AddSuffixedPair(map, std::string("raw") + prefix, suffix, rawX, rawY);
     AddSuffixedPair(map, std::string("gui") + prefix, suffix, guiX, guiY);
@@ -66,11 +68,12 @@ int32_t CSingleFingerGesture::MakeEventMap(GesturePoint at, GesturePoint before,
     const int32_t map = DsMap_CreateFromPairs(0);
     DsMap_AddKeyDouble(map, "gesture", id);
     DsMap_AddKeyDouble(map, "touch", device);
-    Gesture_AddPoint(map, "", viewIndex, float(at.x), float(at.y), "pos");
-    const RoomPoint room = ToRoom(viewIndex, float(at.x), float(at.y));
-    const RoomPoint roomBefore = ToRoom(viewIndex, float(before.x), float(before.y));
-    AddPair(map, "diff", room.x - roomBefore.x, room.y - roomBefore.y);
-    AddPair(map, "rawdiff", at.x - before.x, at.y - before.y);
+    Gesture_AddPoint(map, "", viewIndex, at.x, at.y, "pos");
+    const RoomPoint room = ToRoom(viewIndex, at.x, at.y);
+    const RoomPoint roomBefore = ToRoom(viewIndex, before.x, before.y);
+    AddPair(map, "diff", double(room.x) - roomBefore.x, double(room.y) - roomBefore.y);
+    const GestureOffset raw = Gesture_Offset(at, before);
+    AddPair(map, "rawdiff", double(raw.x), double(raw.y));
     float guiX = 0.0f, guiY = 0.0f, guiBeforeX = 0.0f, guiBeforeY = 0.0f;
     GUI_WindowToGui(float(at.x), float(at.y), &guiX, &guiY);
     GUI_WindowToGui(float(before.x), float(before.y), &guiBeforeX, &guiBeforeY);
@@ -79,7 +82,7 @@ int32_t CSingleFingerGesture::MakeEventMap(GesturePoint at, GesturePoint before,
     float guiStartX = 0.0f, guiStartY = 0.0f;
     GUI_WindowToGui(float(start.x), float(start.y), &guiStartX, &guiStartY);
     AddPair(map, "guistartpos", guiStartX, guiStartY);
-    const RoomPoint roomStart = ToRoom(viewIndex, float(start.x), float(start.y));
+    const RoomPoint roomStart = ToRoom(viewIndex, start.x, start.y);
     AddPair(map, "viewstartpos", roomStart.x, roomStart.y);
     return map;
 }

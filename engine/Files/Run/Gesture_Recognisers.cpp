@@ -20,9 +20,14 @@ const GestureSettings& Settings()
     return g_Gestures.settings;
 }
 
+float DistanceOf(GestureOffset step)
+{
+    return Gesture_DistanceInches(double(step.x), double(step.y));
+}
+
 float DistanceOf(GesturePoint a, GesturePoint b)
 {
-    return Gesture_DistanceInches(a.x - b.x, a.y - b.y);
+    return DistanceOf(Gesture_Offset(a, b));
 }
 
 template <typename Gesture>
@@ -155,7 +160,10 @@ bool IsRotation(const GestureTouch& a, const GestureTouch& b, int64_t now)
 {
     const GestureSettings& s = Settings();
     const float limit = s.rotateAngle * std::numbers::pi_v<float> / 180.0f;
-    const int64_t windowStart = now - s.rotateTime;
+    // The setter keeps any time: the window's start stops at the ends of 64 bits.
+    int64_t windowStart = 0;
+    if (__builtin_sub_overflow(now, s.rotateTime, &windowStart))
+        windowStart = s.rotateTime < 0 ? INT64_MAX : INT64_MIN;
     int32_t ia = (a.writeIndex + GESTURE_RING - 1) % GESTURE_RING;
     int32_t ib = (b.writeIndex + GESTURE_RING - 1) % GESTURE_RING;
     int32_t leftA = a.Count();
@@ -228,8 +236,8 @@ void CSingleFingerGesture::UpdatePosition(int64_t)
     if (!FingerDown())
         return;
     previous = current;
-    current = {IO_DeviceRawX(device), IO_DeviceRawY(device)};
-    movement = {current.x - previous.x, current.y - previous.y};
+    IO_TouchPlace(device, &current.x, &current.y);
+    movement = Gesture_Offset(current, previous);
     if (!viewKnown) {
         viewKnown = true;
         viewIndex = Window_FindViewAt(current.x, current.y);
@@ -252,7 +260,7 @@ void CGestureUnknown::Update(int64_t now)
     UpdatePosition(now);
     const GestureSettings& s = Settings();
     if (FingerDown()) {
-        if (now - startTime <= s.dragTime && Gesture_DistanceInches(movement.x, movement.y) <= s.dragDistance)
+        if (now - startTime <= s.dragTime && DistanceOf(movement) <= s.dragDistance)
             return;
         Append<CGestureDrag>(device, start, start, now);
     } else {
@@ -304,7 +312,7 @@ void CGestureTap::UpdateCounting(int64_t now)
         return;
     }
     if (FingerDown()) {
-        if (now - startTime > s.dragTime || Gesture_DistanceInches(movement.x, movement.y) > s.dragDistance) {
+        if (now - startTime > s.dragTime || DistanceOf(movement) > s.dragDistance) {
             Append<CGestureDrag>(device, start, start, now);
             state = GESTURE_FINISHED;
         }
@@ -344,7 +352,7 @@ void CGestureDoubleTap::Update(int64_t now)
         state = GESTURE_FINISHED;
         return;
     }
-    if (now - startTime <= s.dragTime && Gesture_DistanceInches(movement.x, movement.y) <= s.dragDistance)
+    if (now - startTime <= s.dragTime && DistanceOf(movement) <= s.dragDistance)
         return;
     if (!s.tapCount) {
         Append<CGestureDrag>(device, start, start, now);
@@ -371,9 +379,11 @@ void CGestureDrag::Update(int64_t now)
             Post(GESTURE_DRAGGING, current, previous, now);
         return;
     }
+    // Whole pixels a second, kept in double: a step across the 32-bit range in a microsecond fits.
     const double dt = double(now - lastUpdateTime) / 1000000.0;
-    const int32_t vx = dt > 0.0 ? int32_t(double(current.x - previous.x) / dt) : 0;
-    const int32_t vy = dt > 0.0 ? int32_t(double(current.y - previous.y) / dt) : 0;
+    const GestureOffset moved = Gesture_Offset(current, previous);
+    const double vx = dt > 0.0 ? std::trunc(double(moved.x) / dt) : 0.0;
+    const double vy = dt > 0.0 ? std::trunc(double(moved.y) / dt) : 0.0;
     const bool flick = Gesture_DistanceInches(vx, vy) > Settings().flickSpeed;
     Post(GESTURE_DRAG_END, current, previous, now, "isflick", flick ? 1.0 : 0.0);
     if (flick) {
@@ -410,7 +420,7 @@ int32_t CTwoFingerGesture::MakeMap(const char* centre) const
     for (int32_t i = 0; i < 2; ++i) {
         const GesturePoint raw = RawOf(touches[i]);
         const std::string n = std::to_string(i + 1);
-        Gesture_AddPoint(map, n.c_str(), viewIndex, float(raw.x), float(raw.y), "pos");
+        Gesture_AddPoint(map, n.c_str(), viewIndex, raw.x, raw.y, "pos");
     }
     Gesture_AddPoint(map, "", viewIndex, centreX, centreY, centre);
     return map;
@@ -431,21 +441,23 @@ void CTwoFingerGesture::Start(std::initializer_list<int32_t> kinds)
 {
     const GesturePoint p1 = RawOf(Gesture_FindTouch(touchId1));
     const GesturePoint p2 = RawOf(Gesture_FindTouch(touchId2));
-    centreX = float(p1.x + p2.x) / 2.0f;
-    centreY = float(p1.y + p2.y) / 2.0f;
+    centreX = float((double(p1.x) + p2.x) / 2.0);
+    centreY = float((double(p1.y) + p2.y) / 2.0);
+    const int32_t x = Gesture_RawInt(centreX);
+    const int32_t y = Gesture_RawInt(centreY);
     bool append = false;
     for (int32_t k : kinds) {
-        Gesture_CollectInstances(Gesture_EventSubtype(k, false), int32_t(centreX), int32_t(centreY), instances, append);
+        Gesture_CollectInstances(Gesture_EventSubtype(k, false), x, y, instances, append);
         append = true;
     }
-    viewIndex = Window_FindViewAt(int32_t(centreX), int32_t(centreY));
+    viewIndex = Window_FindViewAt(x, y);
 }
 
 float CGesturePinch::CurrentDistance() const
 {
     const GesturePoint p1 = RawOf(Gesture_FindTouch(touchId1));
     const GesturePoint p2 = RawOf(Gesture_FindTouch(touchId2));
-    return Gesture_DistanceInches(p2.x - p1.x, p2.y - p1.y);
+    return DistanceOf(p2, p1);
 }
 
 void CGesturePinch::Update(int64_t)
@@ -506,7 +518,8 @@ void CGestureRotate::Update(int64_t)
 
 void Gesture_AppendUnknown(int32_t device, int64_t now)
 {
-    const GesturePoint at{IO_DeviceRawX(device), IO_DeviceRawY(device)};
+    GesturePoint at;
+    IO_TouchPlace(device, &at.x, &at.y);
     Append<CGestureUnknown>(device, at, at, now);
 }
 

@@ -33,6 +33,16 @@ struct GesturePoint {
     bool operator==(const GesturePoint&) const = default;
 };
 
+// The step from one raw position to another, exact for any two of them.
+struct GestureOffset {
+    int64_t x = 0, y = 0;
+};
+
+inline GestureOffset Gesture_Offset(GesturePoint to, GesturePoint from)
+{
+    return {int64_t(to.x) - from.x, int64_t(to.y) - from.y};
+}
+
 class CSingleFingerGesture : public CGesture {
 public:
     bool UsesDevice(int32_t d) const override { return d == device; }
@@ -49,7 +59,8 @@ public:
     int32_t device = 0;
     int32_t viewIndex = -1;
     bool viewKnown = false;
-    GesturePoint current, previous, start, movement;
+    GesturePoint current, previous, start;
+    GestureOffset movement;
 };
 
 class CGestureUnknown : public CSingleFingerGesture {

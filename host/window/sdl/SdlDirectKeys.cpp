@@ -313,18 +313,19 @@ bool SdlDirectKeys_RightAltIsAltGr()
 #endif
 }
 
-void SdlDirectKeys_SetNumLock(bool on)
+void SdlDirectKeys_SetLock(uint8_t vk, bool on)
 {
 #if defined(SDL_VIDEO_DRIVER_X11)
     Display* display = X11Display();
-    if (!display)
+    if (!display || (vk != VK_NUMLOCK && vk != VK_CAPITAL))
         return;
-    const unsigned int mask = XkbKeysymToModifiers(display, XK_Num_Lock);
+    const unsigned int mask = XkbKeysymToModifiers(display, vk == VK_NUMLOCK ? XK_Num_Lock : XK_Caps_Lock);
     if (mask == 0)
         return;
     XkbLockModifiers(display, XkbUseCoreKbd, mask, on ? mask : 0);
     XFlush(display);
 #else
+    (void)vk;
     (void)on;
 #endif
 }

@@ -25,8 +25,8 @@ bool SdlDirectKeys_Read(bool down[256], bool buttons);
 // current layout (AltGr: the German, French, Polish... layouts), false when it
 // is an Alt key (the US layout) and without an X11 display.
 bool SdlDirectKeys_RightAltIsAltGr();
-// Locks or unlocks Num Lock on the X11 display.
-void SdlDirectKeys_SetNumLock(bool on);
+// Locks or unlocks Num Lock (VK_NUMLOCK) or Caps Lock (VK_CAPITAL) on the X11 display.
+void SdlDirectKeys_SetLock(uint8_t vk, bool on);
 // Tells the SDL2 window that its buttons (SDL_BUTTON masks) came up, as a
 // release event of the X11 display; false when it could not be sent.
 bool SdlDirectKeys_ReleaseButtons(SDL_Window* window, uint32_t buttons);

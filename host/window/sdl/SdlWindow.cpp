@@ -375,22 +375,31 @@ void SdlWindow::Translate(const SDL_Event& event)
 
 // AltGr, the right Alt of a layout that types with it, is Left Control and
 // right Alt as Windows makes it: its characters are typed (Alt with Control is
-// no menu key), and AltGr+F4 closes nothing.
+// no menu key), and AltGr+F4 closes nothing. Left Control is held while AltGr
+// or the player's own Left Control is, whichever went down first: AltGr stays
+// AltGr when the player lets Control go, and the player's Control stays when
+// AltGr goes up.
 void SdlWindow::TranslateKey(const SDL_Event& event)
 {
     const VirtualKey key = SdlKeys_ToVirtualKey(event.key.keysym);
     if (key.vk == 0)
         return;
     const bool down = event.type == SDL_KEYDOWN;
-    if (key.vk == VK_RMENU && down && !event.key.repeat && !KeyState_IsDown(VK_LCONTROL) &&
-        SdlDirectKeys_RightAltIsAltGr()) {
-        m_altGrControl = true;
-        InputKey(VK_LCONTROL, true);
+    if (key.vk == VK_LCONTROL) {
+        m_leftControlDown = down;
+        if (!down && m_altGrDown)
+            return;
+    }
+    if (key.vk == VK_RMENU && down && !m_altGrDown && SdlDirectKeys_RightAltIsAltGr()) {
+        m_altGrDown = true;
+        if (!KeyState_IsDown(VK_LCONTROL))
+            InputKey(VK_LCONTROL, true);
     }
     InputKey(key.vk, down, key.extended);
-    if (key.vk == VK_RMENU && !down && m_altGrControl) {
-        m_altGrControl = false;
-        InputKey(VK_LCONTROL, false);
+    if (key.vk == VK_RMENU && !down && m_altGrDown) {
+        m_altGrDown = false;
+        if (!m_leftControlDown)
+            InputKey(VK_LCONTROL, false);
     }
 }
 
@@ -429,14 +438,18 @@ bool SdlWindow::LockOn(uint8_t vk) const
     return Window::LockOn(vk);
 }
 
-void SdlWindow::SetNumLock(bool on)
+// What the display's keyboard types by, and SDL2 maps the number pad by, is
+// the display's own lock, which a message to the window does not turn.
+void SdlWindow::PressKey(uint8_t vk, bool down)
 {
-    if (on == LockOn(VK_NUMLOCK))
-        return;
-    Window::SetNumLock(on);
-    SdlDirectKeys_SetNumLock(on);
-    const SDL_Keymod mods = SDL_GetModState();
-    SDL_SetModState(SDL_Keymod(on ? (mods | KMOD_NUM) : (mods & ~KMOD_NUM)));
+    if (down && (vk == VK_NUMLOCK || vk == VK_CAPITAL) && !KeyState_IsDown(vk)) {
+        const bool on = !LockOn(vk);
+        SdlDirectKeys_SetLock(vk, on);
+        const SDL_Keymod lock = vk == VK_NUMLOCK ? KMOD_NUM : KMOD_CAPS;
+        const SDL_Keymod mods = SDL_GetModState();
+        SDL_SetModState(SDL_Keymod(on ? (mods | lock) : (mods & ~lock)));
+    }
+    Window::PressKey(vk, down);
 }
 
 void SdlWindow::TranslateWindowEvent(uint8_t event)
@@ -449,7 +462,8 @@ void SdlWindow::TranslateWindowEvent(uint8_t event)
         InputActivate(true);
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
-        m_altGrControl = false;
+        m_altGrDown = false;
+        m_leftControlDown = false;
         ForgetHeldButtons();
         InputActivate(false);
         break;

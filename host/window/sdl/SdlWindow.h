@@ -43,8 +43,9 @@ public:
     int32_t DisplayIndex() const override;
     // SDL2's modifier state: what its key events map the number pad by.
     bool LockOn(uint8_t vk) const override;
-    // The display's lock as well, and SDL2's state with it.
-    void SetNumLock(bool on) override;
+    // A press of Num Lock or Caps Lock turns the display's lock, and SDL2's
+    // state with it.
+    void PressKey(uint8_t vk, bool down) override;
 
     // The SDL window, for the renderer's OpenGL context.
     SDL_Window* Handle() const { return m_window; }
@@ -69,9 +70,10 @@ private:
     SystemCursor m_cursor = SystemCursor::Arrow;
     uint32_t m_style = 0;
     int32_t m_limits[4] = {0, 0, 0, 0};
-    // Left Control was pressed for the AltGr key that is down (as Windows
-    // does): its release lets it go.
-    bool m_altGrControl = false;
+    // The AltGr key is down, and with it Left Control (as Windows makes it).
+    bool m_altGrDown = false;
+    // The player's own Left Control key is down.
+    bool m_leftControlDown = false;
     // SDL2 buttons (SDL_BUTTON masks) told released at a focus loss: their
     // releases are not passed on.
     uint32_t m_forgottenButtons = 0;

@@ -63,14 +63,15 @@ bool CheckButton(int32_t button, uint8_t (*query)(int32_t, int32_t))
     return query(button, 0) != 0;
 }
 
-// keybd_event: the key goes to the game window as if typed; a key-down that
-// types a character brings it, as TranslateMessage makes one of it.
+// keybd_event: the key goes to the game window as if typed (a lock key's press
+// turns its lock); a key-down that types a character brings it, as
+// TranslateMessage makes one of it.
 void InjectKey(uint8_t key, bool down)
 {
     host::Window* window = Window_Handle();
     if (!window)
         return;
-    window->InputKey(key, down);
+    window->PressKey(key, down);
     // Control or Alt with a key makes a shortcut, not a character.
     if (!down || host::KeyState_IsDown(host::VK_CONTROL) || host::KeyState_IsDown(host::VK_MENU))
         return;

@@ -467,10 +467,10 @@ TEST_F(TimeSourcesTest, RefusalsLogTheirMessageAndChangeNothing)
     EXPECT_EQ(TimeSource_Count(), 2);
     EXPECT_EQ(TimeSource_GetState(TIME_SOURCE_GAME), TIME_SOURCE_ACTIVE);
     EXPECT_EQ(TimeSource_GetParent(source), parent);
-    const cOwningArrayDelete<CTimeSource*>* list = TimeSource_GetChildren(TIME_SOURCE_GLOBAL);
+    const TimeSourceChildren* list = TimeSource_GetChildren(TIME_SOURCE_GLOBAL);
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->length, 1u);
-    EXPECT_EQ(list->data[0]->id, parent);
+    EXPECT_EQ(TimeSource_ChildFrom(TimeSource_GlobalRoot(), 0)->id, parent);
 }
 
 TEST_F(TimeSourcesTest, ACallbackThatReconfiguresItsSourceFinishesWithTheOldArguments)

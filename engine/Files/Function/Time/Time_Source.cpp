@@ -139,15 +139,18 @@ void F_TimeSourceGetParent(RValue& result, VXObjectBase*, VXObjectBase*, int, RV
 
 void F_TimeSourceGetChildren(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    const cOwningArrayDelete<CTimeSource*>* children = TimeSource_GetChildren(Arg_GetInt32(args, 0));
+    const TimeSourceChildren* children = TimeSource_GetChildren(Arg_GetInt32(args, 0));
     if (!children)
         return;
     RefDynamicArrayOfRValue* array = Array_Create();
     Array_SetOwnerIfNone(array);
     Result_SetArray(result, array);
     Array_Resize(array, int32_t(children->length));
-    for (uint64_t i = 0; i < children->length; ++i)
-        RValue_SetReal(&array->items[i], children->data[i]->id);
+    int32_t i = 0;
+    for (const CTimeSource* child : children->slots) {
+        if (child)
+            RValue_SetReal(&array->items[i++], child->id);
+    }
 }
 
 void F_TimeSourceExists(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)

@@ -167,9 +167,14 @@ void TimeSource_SetNextId(int32_t id)
     World().nextId = id;
 }
 
+bool TimeSource_Register(CTimeSource* source)
+{
+    return World().byId.Insert(source->id, 0, source);
+}
+
 bool TimeSource_Adopt(CTimeSource* parent, CTimeSource* source)
 {
-    if (!World().byId.Insert(source->id, 0, source))
+    if (!TimeSource_Register(source))
         return false;
     parent->AddChild(source);
     return true;

@@ -216,6 +216,9 @@ int32_t TimeSource_TakeId();
 // Where the next id search starts (saved and restored with game states).
 int32_t TimeSource_NextId();
 void TimeSource_SetNextId(int32_t id);
+// Its id now finds the source; false (nothing done) when the lookup by id
+// has no room for it.
+bool TimeSource_Register(CTimeSource* source);
 // A new source below its parent, its id now finding it; false (nothing
 // done) when the lookup by id has no room for it.
 bool TimeSource_Adopt(CTimeSource* parent, CTimeSource* source);

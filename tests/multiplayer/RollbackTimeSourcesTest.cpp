@@ -6,7 +6,7 @@
 #include "Files/Run/TimeSources.h"
 #include "tests/multiplayer/RollbackSessionTestSupport.h"
 
-namespace {
+namespace rollbacktimesources {
 
 using namespace rollbacksession;
 
@@ -142,4 +142,4 @@ TEST_F(RollbackTimeSourcesTest, ACallLaterInSecondsFollowsRealTime)
     EXPECT_EQ(Player().x, 4.0f) << "at 0.5, 1.0, 1.5 and 2.0 s";
 }
 
-}  // namespace
+}  // namespace rollbacktimesources

@@ -54,8 +54,7 @@ std::vector<LooseSource>& Loosen()
     static std::vector<LooseSource> loose;
     loose.clear();
     for (int i = 0; i < kRootCount; ++i) {
-        TimeSource_ForEachBelow(Roots()[i],
-                                [](CTimeSource* source) { loose.push_back({source, source->Parent()}); });
+        TimeSource_ForEachBelow(Roots()[i], [](CTimeSource* source) { loose.push_back({source, source->Parent()}); });
     }
     for (int i = 0; i < kRootCount; ++i)
         Roots()[i]->children = TimeSourceChildren{};

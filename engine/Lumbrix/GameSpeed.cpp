@@ -1,6 +1,7 @@
 #include "Lumbrix/GameSpeed.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "Platform/Support_Various.h"
 
@@ -23,6 +24,12 @@ double GameSpeed_GetFPS()
     if (frameTime >= 1)
         return 1000000.0 / double(frameTime);
     return 30.0;
+}
+
+int32_t GameSpeed_GetWholeFPS()
+{
+    const double fps = GameSpeed_GetFPS();
+    return fps < double(INT32_MAX) ? int32_t(fps) : INT32_MAX;
 }
 
 void GameSpeed_ResetTimer()

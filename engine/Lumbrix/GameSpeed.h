@@ -19,6 +19,9 @@ extern GameSpeed g_GameSpeed;
 
 // The fps when above 0, else 1000000 / the frame time, else 30.
 double GameSpeed_GetFPS();
+// The same truncated to an integer, as the frame's rate and the physics
+// world's step rate take it; a speed past the int range gives the largest int.
+int32_t GameSpeed_GetWholeFPS();
 // Stores the fps, clears the time, and starts ticking now when fps > 0.
 void GameSpeed_SetFPS(double fps);
 void GameSpeed_ResetTimer();

@@ -448,7 +448,11 @@ TEST_F(TimeSourcesTest, RefusalsLogTheirMessageAndChangeNothing)
          "Error: Index " + std::to_string(source) + " does not correspond to an existing time source\n"},
         {"unknownGetter", [](int32_t, int32_t) { EXPECT_EQ(TimeSource_GetPeriod(999), -1.0); },
          "Error: Index 999 does not correspond to an existing time source\n"},
-        {"unknownChildren", [](int32_t, int32_t) { EXPECT_EQ(TimeSource_GetChildren(999), nullptr); },
+        {"unknownChildren",
+         [](int32_t, int32_t) {
+             std::vector<int32_t> ids;
+             EXPECT_FALSE(TimeSource_GetChildren(999, &ids));
+         },
          "Error: Index 999 does not correspond to an existing time source\n"},
         {"builtInGetters",
          [](int32_t, int32_t) {
@@ -467,10 +471,9 @@ TEST_F(TimeSourcesTest, RefusalsLogTheirMessageAndChangeNothing)
     EXPECT_EQ(TimeSource_Count(), 2);
     EXPECT_EQ(TimeSource_GetState(TIME_SOURCE_GAME), TIME_SOURCE_ACTIVE);
     EXPECT_EQ(TimeSource_GetParent(source), parent);
-    const TimeSourceChildren* list = TimeSource_GetChildren(TIME_SOURCE_GLOBAL);
-    ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->length, 1u);
-    EXPECT_EQ(TimeSource_ChildFrom(TimeSource_GlobalRoot(), 0)->id, parent);
+    std::vector<int32_t> ids;
+    ASSERT_TRUE(TimeSource_GetChildren(TIME_SOURCE_GLOBAL, &ids));
+    EXPECT_EQ(ids, std::vector<int32_t>{parent});
 }
 
 TEST_F(TimeSourcesTest, ACallbackThatReconfiguresItsSourceFinishesWithTheOldArguments)

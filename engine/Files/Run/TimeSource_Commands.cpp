@@ -2,6 +2,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "Files/Run/TimeSource_Tree.h"
 #include "Files/Run/TimeSources.h"
@@ -128,7 +129,7 @@ void TimeSource_Destroy(int32_t id)
         ReportBuiltInDestroy();
         return;
     }
-    if (configurable->children.length > 0) {
+    if (configurable->ChildCount() > 0) {
         g_pErrorConsole->Output(
             "Error: Cannot destroy the time source (index %d) until its children have been destroyed\n", id);
         return;
@@ -250,10 +251,16 @@ int32_t TimeSource_GetParent(int32_t id)
     return TimeSourceCommands_GetField(id, [](const CConfigurableTimeSource* s) { return s->parent->id; });
 }
 
-const TimeSourceChildren* TimeSource_GetChildren(int32_t id)
+bool TimeSource_GetChildren(int32_t id, std::vector<int32_t>* ids)
 {
     CTimeSource* source = FindOrReport(id);
-    return source ? &source->children : nullptr;
+    if (!source)
+        return false;
+    ids->clear();
+    for (CTimeSource* child = TimeSource_ChildFrom(source, 0); child;
+         child = TimeSource_ChildFrom(source, static_cast<CConfigurableTimeSource*>(child)->slot + 1))
+        ids->push_back(child->id);
+    return true;
 }
 
 int32_t TimeSource_CallLater(double period, int32_t units, const RValue* callback, bool loop)

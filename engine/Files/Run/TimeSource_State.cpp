@@ -9,7 +9,7 @@
 namespace {
 
 // Not placed below a parent yet while a load rebuilds the trees.
-constexpr uint64_t kLoose = UINT64_MAX;
+constexpr uint32_t kLoose = UINT32_MAX;
 
 // A source below the roots before a load, and its parent then.
 struct LooseSource {
@@ -56,11 +56,15 @@ std::vector<LooseSource>& Loosen()
     for (int i = 0; i < kRootCount; ++i) {
         TimeSource_ForEachBelow(Roots()[i], [](CTimeSource* source) { loose.push_back({source, source->Parent()}); });
     }
+    const auto cut = [](CTimeSource* source) {
+        delete source->children;
+        source->children = nullptr;
+    };
     for (int i = 0; i < kRootCount; ++i)
-        Roots()[i]->children = TimeSourceChildren{};
+        cut(Roots()[i]);
     for (const LooseSource& entry : loose) {
-        entry.source->children = TimeSourceChildren{};
-        entry.source->slot = kLoose;
+        cut(entry.source);
+        static_cast<CConfigurableTimeSource*>(entry.source)->slot = kLoose;
     }
     return loose;
 }
@@ -105,7 +109,7 @@ void Restore(CConfigurableTimeSource* source, CTimeSource* parent, const TimeSou
 
 bool Placed(const CTimeSource* source)
 {
-    return IsRoot(source) || source->slot != kLoose;
+    return IsRoot(source) || static_cast<const CConfigurableTimeSource*>(source)->slot != kLoose;
 }
 
 // Sources made outside the simulated world stay below their parent when it
@@ -126,10 +130,11 @@ void SettleLoose(const std::vector<LooseSource>& loose)
 }
 
 // The real time a root has passed on since the image is pending again.
-void GiveBackRealTime(CTimeSource* root, uint64_t passedThen)
+void GiveBackRealTime(int32_t root, uint64_t passedThen)
 {
-    root->pendingTime += root->passedTime - passedThen;
-    root->passedTime = passedThen;
+    TimeSourceRootTime* time = TimeSource_RootTime(root);
+    time->pending += time->passed - passedThen;
+    time->passed = passedThen;
 }
 
 }  // namespace
@@ -144,8 +149,8 @@ void TimeSource_SaveImage(TimeSourceImage* image)
     }
     image->nextId = TimeSource_NextId();
     image->gameState = TimeSource_GameRoot()->state;
-    image->globalPassed = TimeSource_GlobalRoot()->passedTime;
-    image->callLaterPassed = TimeSource_CallLaterRoot()->passedTime;
+    image->globalPassed = TimeSource_RootTime(TIME_SOURCE_GLOBAL)->passed;
+    image->callLaterPassed = TimeSource_RootTime(TIME_SOURCE_CALL_LATER)->passed;
 }
 
 void TimeSource_LoadImage(const TimeSourceImage& image)
@@ -161,8 +166,8 @@ void TimeSource_LoadImage(const TimeSourceImage& image)
     SettleLoose(loose);
     TimeSource_SetNextId(image.nextId);
     TimeSource_GameRoot()->state = image.gameState;
-    GiveBackRealTime(TimeSource_GlobalRoot(), image.globalPassed);
-    GiveBackRealTime(TimeSource_CallLaterRoot(), image.callLaterPassed);
+    GiveBackRealTime(TIME_SOURCE_GLOBAL, image.globalPassed);
+    GiveBackRealTime(TIME_SOURCE_CALL_LATER, image.callLaterPassed);
 }
 
 void TimeSource_ClearImage(TimeSourceImage* image)

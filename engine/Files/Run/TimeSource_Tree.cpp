@@ -25,6 +25,7 @@ struct TimeSourceWorld {
     CStatefulTimeSource game{TIME_SOURCE_BUILTIN_STATEFUL, TIME_SOURCE_GAME, TIME_SOURCE_ACTIVE};
     CTimeSource global{TIME_SOURCE_BUILTIN, TIME_SOURCE_GLOBAL};
     CTimeSource callLater{TIME_SOURCE_BUILTIN, TIME_SOURCE_CALL_LATER};
+    TimeSourceRootTime rootTime[3];
     int32_t nextId = TIME_SOURCE_CALL_LATER + 1;
     // Expiry passes under way, what they had taken out of the tree, and the
     // sources whose children arrays wait to be closed up.
@@ -47,11 +48,18 @@ CStatefulTimeSource* AsStateful(CTimeSource* source)
     return source->kind == TIME_SOURCE_BUILTIN ? nullptr : static_cast<CStatefulTimeSource*>(source);
 }
 
+// Only configurable sources are ever children.
+CConfigurableTimeSource* AsChild(CTimeSource* source)
+{
+    return static_cast<CConfigurableTimeSource*>(source);
+}
+
 }  // namespace
 
 CTimeSource::~CTimeSource()
 {
     TimeSource_DeleteChildren(this);
+    delete children;
     if (TimeSource_ById(id) == this)
         World().byId.Remove(id);
 }
@@ -70,17 +78,19 @@ void CTimeSource::RemoveChild(CTimeSource* child)
 
 void CTimeSource::AddChild(CTimeSource* child)
 {
-    child->slot = children.slots.size();
-    children.slots.push_back(child);
-    ++children.length;
+    if (!children)
+        children = new TimeSourceChildren();
+    AsChild(child)->slot = uint32_t(children->slots.size());
+    children->slots.push_back(child);
+    ++children->length;
 }
 
 void CTimeSource::Unlink(CTimeSource* child)
 {
-    children.slots[child->slot] = nullptr;
-    --children.length;
-    ++children.holes;
-    if (children.holes * 2 <= children.slots.size())
+    children->slots[AsChild(child)->slot] = nullptr;
+    --children->length;
+    ++children->holes;
+    if (children->holes * 2 <= children->slots.size())
         return;
     TimeSourceWorld& world = World();
     if (world.passes == 0) {
@@ -94,16 +104,18 @@ void CTimeSource::Unlink(CTimeSource* child)
 void CTimeSource::CompactChildren()
 {
     compactPending = 0;
-    std::vector<CTimeSource*>& slots = children.slots;
-    uint64_t kept = 0;
+    if (!children)
+        return;
+    std::vector<CTimeSource*>& slots = children->slots;
+    uint32_t kept = 0;
     for (CTimeSource* child : slots) {
         if (!child)
             continue;
-        child->slot = kept;
+        AsChild(child)->slot = kept;
         slots[kept++] = child;
     }
     slots.resize(kept);
-    children.holes = 0;
+    children->holes = 0;
 }
 
 void CStatefulTimeSource::Start()
@@ -144,6 +156,11 @@ CStatefulTimeSource* TimeSource_GameRoot()
 CTimeSource* TimeSource_CallLaterRoot()
 {
     return &World().callLater;
+}
+
+TimeSourceRootTime* TimeSource_RootTime(int32_t rootId)
+{
+    return &World().rootTime[rootId];
 }
 
 int32_t TimeSource_TakeId()
@@ -194,7 +211,9 @@ bool TimeSource_InCallLaterTree(const CTimeSource* source)
 
 CTimeSource* TimeSource_ChildFrom(const CTimeSource* source, uint64_t slot)
 {
-    const std::vector<CTimeSource*>& slots = source->children.slots;
+    if (!source->children)
+        return nullptr;
+    const std::vector<CTimeSource*>& slots = source->children->slots;
     for (; slot < slots.size(); ++slot) {
         if (slots[slot])
             return slots[slot];
@@ -208,7 +227,7 @@ CTimeSource* TimeSource_NextInTree(const CTimeSource* top, CTimeSource* source)
         return child;
     while (source != top) {
         CTimeSource* parent = source->Parent();
-        if (CTimeSource* sibling = TimeSource_ChildFrom(parent, source->slot + 1))
+        if (CTimeSource* sibling = TimeSource_ChildFrom(parent, AsChild(source)->slot + 1))
             return sibling;
         source = parent;
     }
@@ -217,8 +236,10 @@ CTimeSource* TimeSource_NextInTree(const CTimeSource* top, CTimeSource* source)
 
 void TimeSource_DeleteChildren(CTimeSource* source)
 {
+    if (!source->children)
+        return;
     if (World().passes > 0) {
-        for (CTimeSource* child : source->children.slots) {
+        for (CTimeSource* child : source->children->slots) {
             if (child) {
                 source->Unlink(child);
                 TimeSource_Discard(child);
@@ -230,18 +251,22 @@ void TimeSource_DeleteChildren(CTimeSource* source)
     // no children left.
     CTimeSource* node = source;
     for (;;) {
-        std::vector<CTimeSource*>& slots = node->children.slots;
-        while (!slots.empty() && !slots.back())
-            slots.pop_back();
-        if (!slots.empty()) {
-            node = slots.back();
-            continue;
+        if (node->children) {
+            std::vector<CTimeSource*>& slots = node->children->slots;
+            while (!slots.empty() && !slots.back())
+                slots.pop_back();
+            if (!slots.empty()) {
+                node = slots.back();
+                continue;
+            }
+            delete node->children;
+            node->children = nullptr;
         }
-        node->children = TimeSourceChildren{};
         if (node == source)
             return;
         CTimeSource* parent = node->Parent();
-        parent->children.slots.pop_back();
+        parent->children->slots.pop_back();
+        --parent->children->length;
         delete node;
         node = parent;
     }
@@ -293,11 +318,13 @@ void TimeSource_TickTree(CTimeSource* source, int64_t delta)
     while (!parents.empty()) {
         const CTimeSource* parent = parents.back();
         parents.pop_back();
-        for (CTimeSource* child : parent->children.slots) {
+        if (!parent->children)
+            continue;
+        for (CTimeSource* child : parent->children->slots) {
             if (!child)
                 continue;
             child->Tick(delta);
-            if (child->children.length > 0)
+            if (child->children)
                 parents.push_back(child);
         }
     }
@@ -323,8 +350,7 @@ void TimeSource_FreeAll()
     for (CTimeSource* root :
          {static_cast<CTimeSource*>(&world.global), static_cast<CTimeSource*>(&world.game), &world.callLater}) {
         TimeSource_DeleteChildren(root);
-        root->pendingTime = 0;
-        root->passedTime = 0;
+        world.rootTime[root->id] = TimeSourceRootTime{};
     }
     world.game.state = TIME_SOURCE_ACTIVE;
 }

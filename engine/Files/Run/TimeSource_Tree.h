@@ -47,6 +47,9 @@ struct TimeSourceChildren {
     uint64_t holes = 0;
 };
 
+// What every frame's tick and expiry pass read of a source lies in its first
+// 64 bytes, and a source takes at most 128 (a cell of the allocator that
+// starts a cache line): thousands of sources are walked twice a frame.
 class CTimeSource {
 public:
     CTimeSource(int32_t sourceKind, int32_t sourceId) : kind(sourceKind), id(sourceId) { }
@@ -70,21 +73,19 @@ public:
     void Unlink(CTimeSource* child);
     // Closes the holes of the children array.
     void CompactChildren();
+    uint64_t ChildCount() const { return children ? children->length : 0; }
     bool IsBuiltIn() const { return kind == TIME_SOURCE_BUILTIN || kind == TIME_SOURCE_BUILTIN_STATEFUL; }
 
-    // Time received and not yet passed to the children, and (on the real-time
-    // roots) the time passed to them so far.
-    uint64_t pendingTime = 0;
-    uint64_t passedTime = 0;
-    TimeSourceChildren children;
-    // Its place in its parent's children array.
-    uint64_t slot = 0;
+    // Made with the first child.
+    TimeSourceChildren* children = nullptr;
     int32_t kind;
     int32_t id;
     // Taken out of the tree while a pass ran: deleted when the pass ends.
     uint8_t gone = 0;
     // Holes wait for the end of the pass.
     uint8_t compactPending = 0;
+    // Set on configurable sources only: the built-in roots pass the mark on.
+    uint8_t destroyMark = 0;
 };
 
 // Every source below the roots has a state; the game root has one too.
@@ -163,7 +164,7 @@ public:
     // Whether the expiry pass fires the source now.
     bool IsDue() const;
 
-    // What every frame's tick and pass read comes first, together.
+    // Read every frame, with the state and the mark (in the first 64 bytes).
     int32_t units = TIME_SOURCE_SECONDS;
     int32_t expiry = TIME_SOURCE_EXPIRY_AFTER;
     // Microseconds for second units, frames for frame units.
@@ -171,7 +172,8 @@ public:
     int64_t period = 1;
     // The delta of the last tick, in microseconds.
     int64_t lastDelta = 0;
-    uint8_t destroyMark = 0;
+    // Its place in its parent's children array.
+    uint32_t slot = 0;
     uint8_t inCallback = 0;
     // Made where a rollback game's managed instances may not change (its
     // draw): outside the simulated world, so a loaded game state that does
@@ -201,7 +203,7 @@ inline bool TimeSource_IsConfigurable(const CTimeSource* source)
 
 inline bool TimeSource_IsMarked(const CTimeSource* source)
 {
-    return TimeSource_IsConfigurable(source) && static_cast<const CConfigurableTimeSource*>(source)->destroyMark;
+    return source->destroyMark != 0;
 }
 
 // The three roots: the global source (id 0, real time), the game source
@@ -209,6 +211,15 @@ inline bool TimeSource_IsMarked(const CTimeSource* source)
 CTimeSource* TimeSource_GlobalRoot();
 CStatefulTimeSource* TimeSource_GameRoot();
 CTimeSource* TimeSource_CallLaterRoot();
+
+// A root's time: received and not yet passed to its children, and (on the
+// real-time roots) passed to them so far.
+struct TimeSourceRootTime {
+    uint64_t pending = 0;
+    uint64_t passed = 0;
+};
+// Of the root with that id (0 to 2).
+TimeSourceRootTime* TimeSource_RootTime(int32_t rootId);
 
 // The next id of a new source: the one after the last, wrapping round past
 // the largest int to the first after the roots, and never one in use.

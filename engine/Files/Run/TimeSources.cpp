@@ -41,7 +41,7 @@ private:
 
 void OpenLevel(CTimeSource* source)
 {
-    PassLevels::Levels().push_back({source, 0, source->children.slots.size()});
+    PassLevels::Levels().push_back({source, 0, source->children ? source->children->slots.size() : 0});
 }
 
 // Callbacks may add, delete and mark any source while the pass runs. Slots
@@ -49,7 +49,7 @@ void OpenLevel(CTimeSource* source)
 // and what is taken out stays readable, marked gone.
 CTimeSource* TakeNext(PassLevel& level)
 {
-    const std::vector<CTimeSource*>& slots = level.source->children.slots;
+    const std::vector<CTimeSource*>& slots = level.source->children->slots;
     while (level.next < level.end) {
         CTimeSource* child = slots[level.next++];
         if (child && !child->gone)
@@ -76,9 +76,10 @@ void FireIfDue(CTimeSource* child)
 
 void PassPendingTime(CTimeSource* root)
 {
-    const uint64_t pending = root->pendingTime;
-    root->pendingTime = 0;
-    root->passedTime += pending;
+    TimeSourceRootTime* time = TimeSource_RootTime(root->id);
+    const uint64_t pending = time->pending;
+    time->pending = 0;
+    time->passed += pending;
     TimeSource_TickTree(root, int64_t(pending));
 }
 
@@ -106,7 +107,7 @@ void TimeSource_ExpiryPass(CTimeSource* source)
         FireIfDue(child);
         if (child->gone)
             continue;
-        if (child->children.length > 0)
+        if (child->ChildCount() > 0)
             OpenLevel(child);
         else
             RemoveIfMarked(child);
@@ -115,8 +116,8 @@ void TimeSource_ExpiryPass(CTimeSource* source)
 
 void TimeSource_AdvanceRealTime(int64_t microseconds)
 {
-    TimeSource_GlobalRoot()->pendingTime += uint64_t(microseconds);
-    TimeSource_CallLaterRoot()->pendingTime += uint64_t(microseconds);
+    TimeSource_RootTime(TIME_SOURCE_GLOBAL)->pending += uint64_t(microseconds);
+    TimeSource_RootTime(TIME_SOURCE_CALL_LATER)->pending += uint64_t(microseconds);
 }
 
 void HandleTimeSources()
@@ -126,7 +127,7 @@ void HandleTimeSources()
     CTimeSource* game = TimeSource_GameRoot();
     PassPendingTime(global);
     PassPendingTime(callLater);
-    game->pendingTime += uint64_t(g_Frame.deltaTime);
+    TimeSource_RootTime(TIME_SOURCE_GAME)->pending += uint64_t(g_Frame.deltaTime);
     PassPendingTime(game);
     TimeSource_ExpiryPass(global);
     TimeSource_ExpiryPass(callLater);

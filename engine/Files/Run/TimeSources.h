@@ -4,10 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct RValue;
 class CTimeSource;
-struct TimeSourceChildren;
 
 // Ids of the built-in roots.
 constexpr int32_t TIME_SOURCE_GLOBAL = 0;
@@ -48,8 +48,8 @@ int64_t TimeSource_GetRepsRemaining(int32_t id);
 int32_t TimeSource_GetUnits(int32_t id);
 int32_t TimeSource_GetState(int32_t id);
 int32_t TimeSource_GetParent(int32_t id);
-// The children in order; null for an unknown id.
-const TimeSourceChildren* TimeSource_GetChildren(int32_t id);
+// The ids of the children in order; false for an unknown id.
+bool TimeSource_GetChildren(int32_t id, std::vector<int32_t>* ids);
 
 // A source under the call_later root, active at once, deleted when done.
 int32_t TimeSource_CallLater(double period, int32_t units, const RValue* callback, bool loop);

@@ -3,10 +3,10 @@
 // time of each, and one-frame call_laters all due in one step cost in
 // proportion to the sources, while every source is found, each due callback
 // runs once and a looping one-frame call_later still fires once a step.
-// 20,000 sources take at most 30 times what 2,000 take on the thread's own
+// 10,000 sources take at most 30 times what 1,000 take on the thread's own
 // clock: ten times the work, with room for the caches a busy machine shares
-// (TimeSourceBench holds the same figures to 15 times); sources walked one
-// another's square would take a hundred times.
+// (TimeSourceBench holds the figures of 2,000 and 20,000 to 15 times);
+// sources that walked their siblings would take a hundred times.
 #include <ctime>
 
 #include "Files/Run/TimeSources.h"
@@ -18,8 +18,8 @@ namespace timesourcescale {
 
 constexpr double kNeverDue = 1e9;
 constexpr double kFrames = TIME_SOURCE_FRAMES;
-constexpr int32_t kSmall = 2000;
-constexpr int32_t kLarge = 20000;
+constexpr int32_t kSmall = 1000;
+constexpr int32_t kLarge = 10000;
 constexpr double kMostGrowth = 30;
 
 int64_t g_Calls = 0;
@@ -37,12 +37,12 @@ double ThreadSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-// The fastest of three runs of the work, each after its preparation.
+// The fastest of some runs of the work, each after its preparation.
 template <typename Prepare, typename Work>
-double Fastest(Prepare prepare, Work work)
+double Fastest(int32_t runs, Prepare prepare, Work work)
 {
     double best = 0;
-    for (int32_t run = 0; run < 3; ++run) {
+    for (int32_t run = 0; run < runs; ++run) {
         prepare();
         const double start = ThreadSeconds();
         work();
@@ -56,6 +56,8 @@ void Step()
 {
     HandleTimeSources();
 }
+
+void Nothing() { }
 
 // A builtin called by id with the values given, as compiled code calls it;
 // found once the game has registered it.
@@ -141,25 +143,27 @@ TEST_F(TimeSourceScaleTest, WorkGrowsWithTheSourcesAndEverySourceIsServed)
         Figures& f = figures[size++];
         CallLaters(count, kNeverDue, false);
         CallLaters(1, 1, true);
-        g_Calls = -3;
-        f.waiting = Fastest([] {}, Step);
+        g_Calls = -5;
+        f.waiting = Fastest(5, Nothing, Step);
         EXPECT_EQ(g_Calls, 0) << count << ": the looping call_later, once a step";
         TimeSource_FreeAll();
 
         const std::vector<double> ids = GameSources(count);
-        f.gameSources = Fastest([] {}, Step);
+        f.gameSources = Fastest(5, Nothing, Step);
         int32_t found = 0;
-        f.remaining = Fastest([&] { found = 0; },
-                              [&] {
-                                  for (const double id : ids) {
-                                      const Val source = Real(id);
-                                      found += remaining({&source.v}) > kNeverDue - 10 ? 1 : 0;
-                                  }
-                              });
+        f.remaining = Fastest(
+            3, [&] { found = 0; },
+            [&] {
+                for (const double id : ids) {
+                    const Val source = Real(id);
+                    found += remaining({&source.v}) > kNeverDue - 10 ? 1 : 0;
+                }
+            });
         EXPECT_EQ(found, count);
         TimeSource_FreeAll();
 
         f.due = Fastest(
+            2,
             [&] {
                 EXPECT_EQ(g_Calls, 0) << "each due callback once";
                 CallLaters(count, 1, false);

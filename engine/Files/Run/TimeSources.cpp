@@ -49,9 +49,8 @@ void OpenLevel(CTimeSource* source)
 // and what is taken out stays readable, marked gone.
 CTimeSource* TakeNext(PassLevel& level)
 {
-    const std::vector<CTimeSource*>& slots = level.source->children->slots;
     while (level.next < level.end) {
-        CTimeSource* child = slots[level.next++];
+        CTimeSource* child = level.source->children->slots[level.next++];
         if (child && !child->gone)
             return child;
     }

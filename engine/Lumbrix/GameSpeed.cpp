@@ -7,14 +7,6 @@
 
 GameSpeed g_GameSpeed;
 
-namespace {
-
-// A frame of a very slow game speed lasts at most this many microseconds, so
-// that its length converts and the ticks that add it up never overflow.
-constexpr double kMaxFrameMicroseconds = 2147483647.0;
-
-}  // namespace
-
 double GameSpeed_GetFPS()
 {
     const double fps = g_GameSpeed.fps.load(std::memory_order_relaxed);
@@ -49,8 +41,9 @@ void GameSpeed_SetFPS(double fps)
 void GameSpeed_Tick()
 {
     const double fps = g_GameSpeed.fps.load(std::memory_order_relaxed);
-    const int64_t tick = fps > 0.0 ? g_GameSpeed.lastTick + int64_t(std::min(1000000.0 / fps, kMaxFrameMicroseconds))
-                                   : Timing_Microseconds();
+    const int64_t tick = fps > 0.0
+        ? g_GameSpeed.lastTick + int64_t(std::min(1000000.0 / fps, GAME_SPEED_MAX_FRAME_MICROSECONDS))
+        : Timing_Microseconds();
     const int64_t frameTime = tick - g_GameSpeed.lastTick;
     g_GameSpeed.frameTime.store(frameTime, std::memory_order_relaxed);
     g_GameSpeed.lastTick = tick;

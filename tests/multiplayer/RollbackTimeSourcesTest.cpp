@@ -109,12 +109,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FrameSourceCase>& param) { return std::string(param.param.name); });
 
 // Made in the game's own step after the start, so that the loaded states
-// before it do not hold it: each simulation of that frame makes it again.
+// before it do not hold it: each simulation of that frame makes it again,
+// under the same id, which the player keeps.
 TEST_F(RollbackTimeSourcesTest, ASourceMadeInASimulatedFrameIsMadeOnceWhateverTheLoads)
 {
-    StartPlayer({On(EVENT_STEP, 0, [this](CInstance*, VXObjectBase*) {
+    StartPlayer({On(EVENT_STEP, 0, [this](CInstance* self, VXObjectBase*) {
         if (g_Rollback.currentFrame == 10)
-            Call("call_later", {Real(5), Real(kFramesUnits), mover, Bool(false)});
+            SetVariable(self, "timer", Call("call_later", {Real(5), Real(kFramesUnits), mover, Bool(false)}));
     })});
     EXPECT_EQ(SyncTest(30), "");
     EXPECT_EQ(Player().x, 1.0f);

@@ -129,10 +129,13 @@ void SettleLoose(const std::vector<LooseSource>& loose)
     }
 }
 
-// The real time a root has passed on since the image is pending again.
+// The real time a root has passed on since the image is pending again
+// (none when the roots were emptied since).
 void GiveBackRealTime(int32_t root, uint64_t passedThen)
 {
     TimeSourceRootTime* time = TimeSource_RootTime(root);
+    if (time->passed < passedThen)
+        return;
     time->pending += time->passed - passedThen;
     time->passed = passedThen;
 }

@@ -520,6 +520,24 @@ TEST_F(TimeSourcesTest, TheCallbackAndACopyOfItsArgumentsLiveUntilTheSourceGoes)
     EXPECT_FALSE(InTable(held));
 }
 
+// Past the largest int the ids start again after the roots, passing over
+// those still in use.
+TEST_F(TimeSourcesTest, IdsWrapPastTheLargestIntToTheFirstFreeOne)
+{
+    const int32_t saved = TimeSource_NextId();
+    TimeSource_SetNextId(TIME_SOURCE_CALL_LATER + 1);
+    const int32_t low = Started(TIME_SOURCE_GAME, 1, kFrames, -1, kAfter, 0);
+    TimeSource_SetNextId(INT32_MAX);
+    const int32_t last = Started(TIME_SOURCE_GAME, 1, kFrames, -1, kAfter, 1);
+    const int32_t wrapped = Started(TIME_SOURCE_GAME, 1, kFrames, -1, kAfter, 2);
+    TimeSource_SetNextId(saved);
+    EXPECT_EQ(low, TIME_SOURCE_CALL_LATER + 1);
+    EXPECT_EQ(last, INT32_MAX);
+    EXPECT_EQ(wrapped, TIME_SOURCE_CALL_LATER + 2);
+    Frame(0, 1000);
+    EXPECT_EQ(g_Fired.calls, (std::vector<std::string>{"0", "1", "2"}));
+}
+
 TEST_F(TimeSourcesTest, BeatsPerMinuteAndSecondsConvert)
 {
     const double infinity = std::numeric_limits<double>::infinity();

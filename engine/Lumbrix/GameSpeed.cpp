@@ -1,18 +1,11 @@
 #include "Lumbrix/GameSpeed.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "Platform/Support_Various.h"
 
 GameSpeed g_GameSpeed;
-
-namespace {
-
-// A frame of a very slow game speed lasts at most this many microseconds, so
-// that its length converts and the ticks that add it up never overflow.
-constexpr double kMaxFrameMicroseconds = 2147483647.0;
-
-}  // namespace
 
 double GameSpeed_GetFPS()
 {
@@ -23,6 +16,12 @@ double GameSpeed_GetFPS()
     if (frameTime >= 1)
         return 1000000.0 / double(frameTime);
     return 30.0;
+}
+
+int32_t GameSpeed_GetWholeFPS()
+{
+    const double fps = GameSpeed_GetFPS();
+    return fps < double(INT32_MAX) ? int32_t(fps) : INT32_MAX;
 }
 
 void GameSpeed_ResetTimer()
@@ -42,8 +41,9 @@ void GameSpeed_SetFPS(double fps)
 void GameSpeed_Tick()
 {
     const double fps = g_GameSpeed.fps.load(std::memory_order_relaxed);
-    const int64_t tick = fps > 0.0 ? g_GameSpeed.lastTick + int64_t(std::min(1000000.0 / fps, kMaxFrameMicroseconds))
-                                   : Timing_Microseconds();
+    const int64_t tick = fps > 0.0
+        ? g_GameSpeed.lastTick + int64_t(std::min(1000000.0 / fps, GAME_SPEED_MAX_FRAME_MICROSECONDS))
+        : Timing_Microseconds();
     const int64_t frameTime = tick - g_GameSpeed.lastTick;
     g_GameSpeed.frameTime.store(frameTime, std::memory_order_relaxed);
     g_GameSpeed.lastTick = tick;

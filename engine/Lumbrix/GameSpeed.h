@@ -17,8 +17,15 @@ struct GameSpeed {
 };
 extern GameSpeed g_GameSpeed;
 
+// A frame of a very slow game speed lasts at most this many microseconds, so
+// that its length converts and what adds it up never overflows.
+constexpr double GAME_SPEED_MAX_FRAME_MICROSECONDS = 2147483647.0;
+
 // The fps when above 0, else 1000000 / the frame time, else 30.
 double GameSpeed_GetFPS();
+// The same truncated to an integer, as the frame's rate and the physics
+// world's step rate take it; a speed past the int range gives the largest int.
+int32_t GameSpeed_GetWholeFPS();
 // Stores the fps, clears the time, and starts ticking now when fps > 0.
 void GameSpeed_SetFPS(double fps);
 void GameSpeed_ResetTimer();

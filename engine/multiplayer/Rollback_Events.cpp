@@ -50,14 +50,18 @@ void DisconnectPlayer(int32_t player)
     Rollback_SetPlayerStatus(player, "DISCONNECTED");
 }
 
-// The wait of a time sync: the frames ahead at the game's speed.
+// The wait of a time sync: the frames ahead at the game's speed, each frame
+// at most as long as the game speed's pacing makes one.
 void WaitFrames(int32_t framesAhead)
 {
     const double fps = GameSpeed_GetFPS();
     if (!(fps > 0.0))
         return;
     const auto product = int32_t(uint32_t(framesAhead) * 1000000u);
-    Rollback_SetWaitDeadline(Timing_Microseconds() + int64_t(double(product) / fps));
+    const double wait = 1000000.0 / fps <= GAME_SPEED_MAX_FRAME_MICROSECONDS
+        ? double(product) / fps
+        : double(product) / 1000000.0 * GAME_SPEED_MAX_FRAME_MICROSECONDS;
+    Rollback_SetWaitDeadline(Timing_Microseconds() + int64_t(wait));
 }
 
 void AssignedPlayer(const SessionEvent& event)

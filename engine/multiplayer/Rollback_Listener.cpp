@@ -7,6 +7,7 @@
 
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Object/Instance_SpriteLists.h"
+#include "Files/Run/TimeSource_State.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "Lumbrix/FrameState.h"
@@ -38,13 +39,15 @@ uint8_t* NewStateBlock(int32_t* capacity)
 
 // The objects of a state the session holds, by RefID: its load restores
 // the plain structs among them in place where they survive. A free entry
-// has no state and keeps its list's room for the next save. Sprites are no
+// has no state and keeps its lists' room for the next save. Sprites are no
 // part of a state: the count of sprite changes at the save tells its load
-// whether the saved boxes still hold.
+// whether the saved boxes still hold. The time sources travel beside the
+// state's bytes, as its inputs travel in them.
 struct SavedObjects {
     const uint8_t* state = nullptr;
     std::vector<RollbackSavedObject> objects;
     uint64_t spriteChanges = 0;
+    TimeSourceImage timeSources;
 };
 
 std::vector<SavedObjects>& SavedObjectLists()
@@ -106,6 +109,7 @@ bool LXSessionListener::SaveGameState(uint8_t** state, int32_t* size, uint8_t** 
     *state = buffer.data;
     saved->state = buffer.data;
     saved->spriteChanges = InstanceSprites_Changes();
+    TimeSource_SaveImage(&saved->timeSources);
     buffer.ownsMemory = false;
     return true;
 }
@@ -136,6 +140,8 @@ bool LXSessionListener::LoadGameState(const uint8_t* state, int32_t size, const 
     buffer.ReadBytes(inputs.Data(), 1, int32_t(inputs.Size()));
     buffer.ReadBytes(&random, int32_t(sizeof(random)), 1);
     Random_RestoreState(&random);
+    if (saved)
+        TimeSource_LoadImage(saved->timeSources);
     return true;
 }
 
@@ -163,8 +169,10 @@ bool LXSessionListener::CompareGameStates(const uint8_t* first, int32_t firstSiz
 
 void LXSessionListener::FreeBuffer(void* block)
 {
-    if (SavedObjects* saved = FindSavedObjects(block))
+    if (SavedObjects* saved = FindSavedObjects(block)) {
         saved->state = nullptr;
+        TimeSource_ClearImage(&saved->timeSources);
+    }
     MemoryManager_Free(block);
 }
 

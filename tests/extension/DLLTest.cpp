@@ -150,9 +150,11 @@ TEST_F(DLLTest, FreeingALibraryLeavesItsFunctionsCallingNothing)
     EXPECT_EQ(DLL_GetFunction(add)->module, nullptr);
     EXPECT_EQ(DLL_GetFunction(counter)->module, nullptr);
     EXPECT_EQ(Number(CallId(add, {Real(1), Real(1)})), 0.0);
-    // A new definition finds the old record, which keeps no module.
+    // A new definition finds the old record and binds the library loaded again.
     EXPECT_EQ(Define("add", {0, 0}), add);
-    EXPECT_EQ(Number(CallId(add, {Real(1), Real(1)})), 0.0);
+    EXPECT_EQ(Number(CallId(add, {Real(1), Real(1)})), 2.0);
+    EXPECT_EQ(DLL_GetFunction(counter)->module, nullptr);
+    EXPECT_EQ(Number(CallId(counter, {})), 0.0);
 }
 
 TEST_F(DLLTest, RegisterCallbacksGetsFourServicesAtEveryDefinition)

@@ -67,6 +67,27 @@ TEST_F(ExternalBuiltinsTest, FreeTakesTheResolvedPath)
     EXPECT_EQ(Number(Call("external_call", {id, Real(1), Real(2)})), 0.0);
 }
 
+// A definition after external_free loads the library again and binds the
+// function to it, before and after other exports of the file are defined
+// again; an export not defined again keeps answering 0.
+TEST_F(ExternalBuiltinsTest, DefiningAgainAfterAFreeBindsTheLibraryLoadedAgain)
+{
+    const std::string path = (program / "testext.so").string();
+    const Val add = Define("add", 0, {0, 0});
+    const Val number = Define("number", 0, {0});
+    for (int32_t round = 0; round < 2; ++round) {
+        Call("external_free", {Str(path.c_str())});
+        EXPECT_EQ(Number(Call("external_call", {add, Real(2), Real(3)})), 0.0);
+        const Val join = Define("join", 1, {1, 0, 0, 1});
+        EXPECT_EQ(Text(Call("external_call", {join, Str("a"), Real(1), Real(2), Str("b")})), "a:3:b");
+        EXPECT_EQ(Number(Define("add", 0, {0, 0})), Number(add));
+        EXPECT_EQ(Number(Call("external_call", {add, Real(2), Real(3)})), 5.0) << round;
+        EXPECT_EQ(Number(Call("external_call", {number, Real(7)})), 0.0) << "not defined again";
+    }
+    EXPECT_EQ(Number(Define("number", 0, {0})), Number(number));
+    EXPECT_EQ(Number(Call("external_call", {number, Real(7)})), 7.0);
+}
+
 TEST_F(ExternalBuiltinsTest, ExtensionOptionsAsBuiltins)
 {
     lxdata::ExtensionPackageDesc package = Package("pkg", {});

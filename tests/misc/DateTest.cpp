@@ -268,6 +268,56 @@ TEST_F(DateTest, DatesWithoutABrokenDownTimeGiveTheDefaults)
     EXPECT_EQ(Number(Call("date_inc_day", {Real(1e30), Real(1)})), -1);
 }
 
+// The run-time keeps years since 1900 in an int: years past the int range
+// still read, or give the defaults once it holds them no more; a text never
+// shows a wrapped year. In UTC and in a zone an hour ahead.
+TEST_F(DateTest, YearsPastTheIntRangeReadWithoutOverflow)
+{
+    struct Case {
+        double date;
+        double year, dayOfYear, hourOfYear, daysInMonth, leapYear;
+        const char* utcText;
+    };
+    const char* const kInvalid = "invalid time";
+    const Case cases[] = {
+        {Date(2023, 3, 15, 12), 2023, 74, 1764, 31, 0, "Wed Mar 15 12:00:00 2023"},
+        // 1 January 2147483647 and 2147483648 at noon.
+        {784351601981.5, 2147483647, 1, 12, 31, 0, "Tue Jan  1 12:00:00 2147483647"},
+        {784351602346.5, 2147483648, 1, 12, 31, 1, kInvalid},
+        // 31 December 2147484596 at 01:12, and the last day the run-time breaks down.
+        {784351948961.05, 2147484596, 366, 8761, 31, 1, kInvalid},
+        {784352296305.5, 2147485547, 365, 8748, 31, 0, kInvalid},
+        // A day later the years since 1900 no longer fit: the defaults.
+        {784352296306.5, -1, 0, 0, 0, 0, kInvalid},
+    };
+    setenv("LC_ALL", "C", 1);
+    for (const bool local : {false, true}) {
+        Zone(local ? "CET-1" : "UTC0");
+        Call("date_set_timezone", {Real(local ? 0 : 1)});
+        for (const Case& c : cases) {
+            const Val date = Real(c.date);
+            const std::string where = (local ? "local " : "utc ") + std::to_string(c.year);
+            const double shift = local && c.year > 0 ? 1 : 0;
+            EXPECT_EQ(Number(Call("date_get_year", {date})), c.year) << where;
+            EXPECT_EQ(Number(Call("date_get_day_of_year", {date})), c.dayOfYear) << where;
+            EXPECT_EQ(Number(Call("date_get_hour_of_year", {date})), c.hourOfYear + shift) << where;
+            EXPECT_EQ(Number(Call("date_days_in_month", {date})), c.daysInMonth) << where;
+            EXPECT_EQ(Number(Call("date_leap_year", {date})), c.leapYear) << where;
+            EXPECT_EQ(Number(Call("date_days_in_year", {date})), 365 + c.leapYear) << where;
+            const std::string datetime = Text(Call("date_datetime_string", {date}));
+            const std::string day = Text(Call("date_date_string", {date}));
+            EXPECT_EQ(datetime.find('-'), std::string::npos) << where << ": " << datetime;
+            EXPECT_EQ(day == kInvalid, datetime == kInvalid) << where << ": " << day;
+            if (!local) {
+                EXPECT_EQ(datetime, c.utcText) << where;
+            }
+            // The time of day shows no year.
+            EXPECT_EQ(Text(Call("date_time_string", {date})) == kInvalid, c.year < 0) << where;
+        }
+    }
+    unsetenv("LC_ALL");
+}
+
 TEST_F(DateTest, TheFirstMomentOf1970ReadsAsThatMoment)
 {
     // Dates next to 25569 convert through their difference to it.

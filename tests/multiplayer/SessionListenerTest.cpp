@@ -240,6 +240,28 @@ TEST_F(SessionListenerTest, ATimeSyncWaitsItsFramesAndPostsNoEvent)
     EXPECT_TRUE(g_TestEvents.log.empty());
 }
 
+// At a game speed near 0 a frame lasts as long as the game speed's own
+// pacing lets it (2147483647 microseconds), not past what the clock counts.
+TEST_F(SessionListenerTest, ATimeSyncAtAGameSpeedNearZeroWaitsAtMostItsFramesLongestLength)
+{
+    StartRooms({Managed("ticker", {})}, {{Placed(0, 100001)}});
+    BeginSession(1, false);
+    Frame();
+    const double saved = g_GameSpeed.fps.load();
+    for (const double speed : {1e-300, 1e-9}) {
+        Call("game_set_speed", {Real(speed), Real(0)});
+        SessionEvent sync = Event(SESSION_EVENT_TIMESYNC);
+        sync.u.timesync.frames_ahead = 3;
+        const int64_t before = Timing_Microseconds();
+        Rollback_GetListener()->OnEvent(sync);
+        const int64_t wait = Rollback_GetWaitDeadline() - before;
+        EXPECT_GE(wait, 3 * int64_t(2147483647)) << speed;
+        EXPECT_LT(wait, 3 * int64_t(2147483647) + 1000000) << speed;
+    }
+    GameSpeed_SetFPS(saved);
+    Rollback_SetWaitDeadline(0);
+}
+
 TEST_F(SessionListenerTest, ReadyToStartWaitsForEveryAvatarToBeLargerThanOnePixel)
 {
     lxdata::SpriteDesc dot;

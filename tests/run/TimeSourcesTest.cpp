@@ -448,7 +448,11 @@ TEST_F(TimeSourcesTest, RefusalsLogTheirMessageAndChangeNothing)
          "Error: Index " + std::to_string(source) + " does not correspond to an existing time source\n"},
         {"unknownGetter", [](int32_t, int32_t) { EXPECT_EQ(TimeSource_GetPeriod(999), -1.0); },
          "Error: Index 999 does not correspond to an existing time source\n"},
-        {"unknownChildren", [](int32_t, int32_t) { EXPECT_EQ(TimeSource_GetChildren(999), nullptr); },
+        {"unknownChildren",
+         [](int32_t, int32_t) {
+             std::vector<int32_t> ids;
+             EXPECT_FALSE(TimeSource_GetChildren(999, &ids));
+         },
          "Error: Index 999 does not correspond to an existing time source\n"},
         {"builtInGetters",
          [](int32_t, int32_t) {
@@ -467,10 +471,9 @@ TEST_F(TimeSourcesTest, RefusalsLogTheirMessageAndChangeNothing)
     EXPECT_EQ(TimeSource_Count(), 2);
     EXPECT_EQ(TimeSource_GetState(TIME_SOURCE_GAME), TIME_SOURCE_ACTIVE);
     EXPECT_EQ(TimeSource_GetParent(source), parent);
-    const cOwningArrayDelete<CTimeSource*>* list = TimeSource_GetChildren(TIME_SOURCE_GLOBAL);
-    ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->length, 1u);
-    EXPECT_EQ(list->data[0]->id, parent);
+    std::vector<int32_t> ids;
+    ASSERT_TRUE(TimeSource_GetChildren(TIME_SOURCE_GLOBAL, &ids));
+    EXPECT_EQ(ids, std::vector<int32_t>{parent});
 }
 
 TEST_F(TimeSourcesTest, ACallbackThatReconfiguresItsSourceFinishesWithTheOldArguments)
@@ -515,6 +518,24 @@ TEST_F(TimeSourcesTest, TheCallbackAndACopyOfItsArgumentsLiveUntilTheSourceGoes)
     GC_Collect(GC_LOAD_GENERATION);
     GC_WaitForThread();
     EXPECT_FALSE(InTable(held));
+}
+
+// Past the largest int the ids start again after the roots, passing over
+// those still in use.
+TEST_F(TimeSourcesTest, IdsWrapPastTheLargestIntToTheFirstFreeOne)
+{
+    const int32_t saved = TimeSource_NextId();
+    TimeSource_SetNextId(TIME_SOURCE_CALL_LATER + 1);
+    const int32_t low = Started(TIME_SOURCE_GAME, 1, kFrames, -1, kAfter, 0);
+    TimeSource_SetNextId(INT32_MAX);
+    const int32_t last = Started(TIME_SOURCE_GAME, 1, kFrames, -1, kAfter, 1);
+    const int32_t wrapped = Started(TIME_SOURCE_GAME, 1, kFrames, -1, kAfter, 2);
+    TimeSource_SetNextId(saved);
+    EXPECT_EQ(low, TIME_SOURCE_CALL_LATER + 1);
+    EXPECT_EQ(last, INT32_MAX);
+    EXPECT_EQ(wrapped, TIME_SOURCE_CALL_LATER + 2);
+    Frame(0, 1000);
+    EXPECT_EQ(g_Fired.calls, (std::vector<std::string>{"0", "1", "2"}));
 }
 
 TEST_F(TimeSourcesTest, BeatsPerMinuteAndSecondsConvert)

@@ -123,7 +123,7 @@ double Date_Get(double date, DateUnit unit)
         return -1.0;
     switch (unit) {
     case DATE_UNIT_YEAR:
-        return f.tm_year + 1900;
+        return double(Date_YearOf(f));
     case DATE_UNIT_MONTH:
         return f.tm_mon + 1;
     case DATE_UNIT_WEEK:
@@ -152,7 +152,7 @@ double Date_IntoYear(double date, DateUnit unit)
     if (!Date_BreakDownInZone(date, &f))
         return 0.0;
     const int32_t dayOffset = unit == DATE_UNIT_DAY ? 1 : 0;
-    const int64_t seconds = Date_SecondsIntoYear(f.tm_year + 1900, f.tm_mon + 1, f.tm_mday + dayOffset, f.tm_hour,
+    const int64_t seconds = Date_SecondsIntoYear(Date_YearOf(f), f.tm_mon + 1, f.tm_mday + dayOffset, f.tm_hour,
                                                  f.tm_min, f.tm_sec);
     return double(seconds / SecondsPerUnit(unit));
 }
@@ -180,11 +180,14 @@ double Date_TimeOf(double date)
     return std::modf(date, &whole);
 }
 
-bool Date_Format(double date, const char* format, char* text, size_t size)
+bool Date_Format(double date, DateText shown, char* text, size_t size)
 {
     std::tm fields;
     if (!Date_BreakDownInZone(date, &fields))
         return false;
+    if (shown != DATE_TEXT_TIME && Date_YearOf(fields) > INT_MAX)
+        return false;
+    const char* format = shown == DATE_TEXT_DATETIME ? "%c" : shown == DATE_TEXT_DATE ? "%x" : "%X";
     const size_t length = host::Locale_FormatTime(text, size, format, fields);
     text[length] = '\0';
     return true;
@@ -193,13 +196,13 @@ bool Date_Format(double date, const char* format, char* text, size_t size)
 int32_t Date_DaysInMonthOf(double date)
 {
     std::tm fields;
-    return Date_BreakDownInZone(date, &fields) ? Date_DaysInMonth(fields.tm_year + 1900, fields.tm_mon + 1) : 0;
+    return Date_BreakDownInZone(date, &fields) ? Date_DaysInMonth(Date_YearOf(fields), fields.tm_mon + 1) : 0;
 }
 
 bool Date_InLeapYear(double date)
 {
     std::tm fields;
-    return Date_BreakDownInZone(date, &fields) && Date_IsLeapYear(fields.tm_year + 1900);
+    return Date_BreakDownInZone(date, &fields) && Date_IsLeapYear(Date_YearOf(fields));
 }
 
 bool Date_IsToday(double date)

@@ -44,9 +44,17 @@ double Date_Compare(double a, double b);
 double Date_DateOf(double date);
 double Date_TimeOf(double date);
 
-// The date in the zone of the setting through the strftime format, under the
-// user's locale; false without a broken-down time.
-bool Date_Format(double date, const char* format, char* text, size_t size);
+// What a date's text shows: the date and time, the date, or the time.
+enum DateText : int32_t {
+    DATE_TEXT_DATETIME,
+    DATE_TEXT_DATE,
+    DATE_TEXT_TIME,
+};
+
+// The date in the zone of the setting as the user's locale writes it
+// (strftime's "%c", "%x" or "%X"); false without a broken-down time, and for
+// a text that shows a year the library cannot write (past the int range).
+bool Date_Format(double date, DateText shown, char* text, size_t size);
 
 // The month's days of the date in the zone of the setting; 0 without a broken-down time.
 int32_t Date_DaysInMonthOf(double date);

@@ -61,19 +61,24 @@ bool Date_GetNowTm(std::tm* out)
     return g_DateLocal ? localtime_r(&now, out) != nullptr : gmtime_r(&now, out) != nullptr;
 }
 
-bool Date_IsLeapYear(int32_t year)
+int64_t Date_YearOf(const std::tm& fields)
+{
+    return int64_t(fields.tm_year) + 1900;
+}
+
+bool Date_IsLeapYear(int64_t year)
 {
     return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
 }
 
-int32_t Date_DaysInMonth(int32_t year, int32_t month)
+int32_t Date_DaysInMonth(int64_t year, int32_t month)
 {
     if (month < 1 || month > 12)
         return 0;
     return month == 2 && Date_IsLeapYear(year) ? 29 : kMonthDays[month - 1];
 }
 
-int64_t Date_SecondsIntoYear(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second)
+int64_t Date_SecondsIntoYear(int64_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second)
 {
     if (year < 0)
         return 0;

@@ -23,8 +23,12 @@ bool Date_BreakDownInZone(double date, std::tm* out);
 // The current calendar time broken down in the zone of the setting.
 bool Date_GetNowTm(std::tm* out);
 
-bool Date_IsLeapYear(int32_t year);
+// The year of a broken-down time, which an int need not hold: the run-time
+// keeps the years since 1900.
+int64_t Date_YearOf(const std::tm& fields);
+
+bool Date_IsLeapYear(int64_t year);
 // Days in a month (1-12) of the year.
-int32_t Date_DaysInMonth(int32_t year, int32_t month);
+int32_t Date_DaysInMonth(int64_t year, int32_t month);
 // Seconds from the start of the year; 0 for a negative year.
-int64_t Date_SecondsIntoYear(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second);
+int64_t Date_SecondsIntoYear(int64_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second);

@@ -9,7 +9,7 @@ float Effect_TimeFactor()
 {
     int32_t speed = 0;
     if (g_GameVersion2)
-        speed = int32_t(GameSpeed_GetFPS());
+        speed = GameSpeed_GetWholeFPS();
     else if (Room_Current)
         speed = Room_Current->speed;
     else

@@ -50,7 +50,7 @@ int32_t RoomRecord_ReadCount(const uint8_t* p, const char* what)
 // Steps per second of the room's world: in layer mode the game speed, else the room speed.
 int32_t RoomRecord_PhysicsSpeed(int32_t roomSpeed)
 {
-    return g_GameVersion2 ? int32_t(GameSpeed_GetFPS()) : roomSpeed;
+    return g_GameVersion2 ? GameSpeed_GetWholeFPS() : roomSpeed;
 }
 
 // A scale without a finite inverse would put every body's instance at NaN

@@ -103,7 +103,7 @@ void CountDownDisplayReset()
 int32_t FrameRateUsed()
 {
     if (g_GameVersion2)
-        return int32_t(GameSpeed_GetFPS());
+        return GameSpeed_GetWholeFPS();
     if (!Room_Current)
         return kIdleRate;
     Room_Current->speed = Room_Current->speed < 1 ? 1 : Room_Current->speed;

@@ -86,7 +86,7 @@ void MoveOrStepWorld(CRoom* room, bool onPath)
         MoveInstances(room);
         return;
     }
-    const int32_t frameRate = g_GameVersion2 ? int32_t(GameSpeed_GetFPS()) : room->speed;
+    const int32_t frameRate = g_GameVersion2 ? GameSpeed_GetWholeFPS() : room->speed;
     PhysicsWorldUpdate(room->physicsWorld, frameRate, onPath);
 }
 

@@ -2,9 +2,11 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "Files/Run/TimeSource_Tree.h"
 #include "Files/Run/TimeSources.h"
+#include "Lumbrix/FrameState.h"
 #include "Platform/Console.h"
 
 namespace {
@@ -44,7 +46,7 @@ void ReportBuiltInDestroy()
 void DeleteOrMark(CConfigurableTimeSource* source)
 {
     if (source->inCallback)
-        source->MarkForDestruction(false);
+        source->MarkForDestruction();
     else
         source->Parent()->RemoveChild(source);
 }
@@ -57,7 +59,8 @@ int32_t Adopt(std::unique_ptr<CConfigurableTimeSource> source, CTimeSource* pare
     source->Configure(config);
     if (active)
         source->state = TIME_SOURCE_ACTIVE;
-    if (!parent->AddChild(source.get())) {
+    source->madeOutsideSimulation = Rollback_ReadOnlyDepth > 0;
+    if (!TimeSource_Adopt(parent, source.get())) {
         ReportFailedCreate();
         return -1;
     }
@@ -78,9 +81,8 @@ auto TimeSourceCommands_GetField(int32_t id, Field field) -> decltype(field(null
 
 CTimeSource* TimeSource_Find(int32_t id)
 {
-    if (CTimeSource* found = TimeSource_FindIn(TimeSource_GlobalRoot(), id))
-        return found;
-    return TimeSource_FindIn(TimeSource_GameRoot(), id);
+    CTimeSource* source = TimeSource_ById(id);
+    return source && !TimeSource_InCallLaterTree(source) && !TimeSource_IsMarked(source) ? source : nullptr;
 }
 
 bool TimeSource_Exists(int32_t id)
@@ -127,7 +129,7 @@ void TimeSource_Destroy(int32_t id)
         ReportBuiltInDestroy();
         return;
     }
-    if (configurable->children.length > 0) {
+    if (configurable->ChildCount() > 0) {
         g_pErrorConsole->Output(
             "Error: Cannot destroy the time source (index %d) until its children have been destroyed\n", id);
         return;
@@ -141,10 +143,12 @@ void TimeSource_DestroyTree(int32_t id)
     if (!source)
         return;
     // A running callback's tree is only marked; the expiry pass deletes it afterwards.
-    if (source->FindRunningCallback())
-        source->MarkForDestruction(true);
-    else
+    if (TimeSource_FindRunningCallback(source)) {
+        source->MarkForDestruction();
+        TimeSource_ForEachBelow(source, [](CTimeSource* below) { below->MarkForDestruction(); });
+    } else {
         source->Parent()->RemoveChild(source);
+    }
 }
 
 void TimeSource_Start(int32_t id)
@@ -247,10 +251,16 @@ int32_t TimeSource_GetParent(int32_t id)
     return TimeSourceCommands_GetField(id, [](const CConfigurableTimeSource* s) { return s->parent->id; });
 }
 
-const cOwningArrayDelete<CTimeSource*>* TimeSource_GetChildren(int32_t id)
+bool TimeSource_GetChildren(int32_t id, std::vector<int32_t>* ids)
 {
     CTimeSource* source = FindOrReport(id);
-    return source ? &source->children : nullptr;
+    if (!source)
+        return false;
+    ids->clear();
+    for (CTimeSource* child = TimeSource_ChildFrom(source, 0); child;
+         child = TimeSource_ChildFrom(source, static_cast<CConfigurableTimeSource*>(child)->slot + 1))
+        ids->push_back(child->id);
+    return true;
 }
 
 int32_t TimeSource_CallLater(double period, int32_t units, const RValue* callback, bool loop)
@@ -268,7 +278,9 @@ int32_t TimeSource_CallLater(double period, int32_t units, const RValue* callbac
 
 void TimeSource_CallCancel(int32_t id)
 {
-    CTimeSource* source = TimeSource_FindIn(TimeSource_CallLaterRoot(), id);
+    CTimeSource* source = TimeSource_ById(id);
+    if (source && (!TimeSource_InCallLaterTree(source) || TimeSource_IsMarked(source)))
+        source = nullptr;
     if (!source) {
         g_pErrorConsole->Output("Error: Index %d does not correspond to an existing time source\n", id);
         return;

@@ -127,36 +127,30 @@ void SetArguments(TimeSourceCallback* callback, const RValue* arguments)
         callback->argumentPointers[i] = &copy->items[i];
 }
 
-// The callback is lent to the call: if the source is reconfigured by its own
-// callback, what the call is using is let go only after it returns.
-class CallbackLoan {
+// The call holds the callback it makes: a callback that reconfigures or
+// marks its own source finishes with what it was called with.
+class CallInProgress {
 public:
-    explicit CallbackLoan(CConfigurableTimeSource* source) : m_source(source), m_held(source->callback)
+    CallInProgress(CConfigurableTimeSource* source, TimeSourceCallback* callback)
+        : m_source(source), m_callback(TimeSourceCallback_Hold(callback))
     {
-        source->callback = TimeSourceCallback{};
-        RValue_SetUnset(&source->callback.value);
         source->inCallback = 1;
         RValue_SetUndefined(&result);
     }
-    ~CallbackLoan()
+    ~CallInProgress()
     {
         RValue_Free(&result);
         m_source->inCallback = 0;
-        if (RValue_Kind(&m_source->callback.value) == VALUE_UNSET)
-            m_source->callback = m_held;
-        else
-            TimeSourceCallback_Release(&m_held);
+        TimeSourceCallback_Release(m_callback);
     }
-    CallbackLoan(const CallbackLoan&) = delete;
-    CallbackLoan& operator=(const CallbackLoan&) = delete;
-
-    const TimeSourceCallback& Held() const { return m_held; }
+    CallInProgress(const CallInProgress&) = delete;
+    CallInProgress& operator=(const CallInProgress&) = delete;
 
     RValue result;
 
 private:
     CConfigurableTimeSource* m_source;
-    TimeSourceCallback m_held;
+    TimeSourceCallback* m_callback;
 };
 
 }  // namespace
@@ -189,8 +183,17 @@ void TSCallback_GCProxy::FreeOnCollectorThread(bool recycle, GCDeferredQueue* qu
     delete this;
 }
 
+TimeSourceCallback* TimeSourceCallback_Hold(TimeSourceCallback* callback)
+{
+    if (callback)
+        ++callback->holders;
+    return callback;
+}
+
 void TimeSourceCallback_Release(TimeSourceCallback* callback)
 {
+    if (!callback || --callback->holders > 0)
+        return;
     // Once out of the roots the proxy is the collector's to free.
     GC_RemoveRoot(callback->proxy);
     if (callback->arguments) {
@@ -198,7 +201,7 @@ void TimeSourceCallback_Release(TimeSourceCallback* callback)
         Array_Release(callback->arguments);
     }
     MemoryManager_Free(callback->argumentPointers);
-    *callback = TimeSourceCallback{};
+    delete callback;
 }
 
 CConfigurableTimeSource::CConfigurableTimeSource(int32_t sourceKind, int32_t sourceId, CTimeSource* parentSource)
@@ -207,7 +210,7 @@ CConfigurableTimeSource::CConfigurableTimeSource(int32_t sourceKind, int32_t sou
 
 CConfigurableTimeSource::~CConfigurableTimeSource()
 {
-    TimeSourceCallback_Release(&callback);
+    TimeSourceCallback_Release(callback);
 }
 
 void CConfigurableTimeSource::Configure(const TimeSourceConfig& config)
@@ -218,9 +221,11 @@ void CConfigurableTimeSource::Configure(const TimeSourceConfig& config)
     units = config.units;
     repetitions = config.repetitions;
     expiry = config.expiry;
-    TimeSourceCallback_Release(&callback);
-    SetCallbackValue(&callback, config.callback);
-    SetArguments(&callback, config.arguments);
+    auto* made = new TimeSourceCallback();
+    SetCallbackValue(made, config.callback);
+    SetArguments(made, config.arguments);
+    TimeSourceCallback_Release(callback);
+    callback = made;
     SetTreeState(TIME_SOURCE_INITIAL);
     elapsed = 0;
     repetitionsRemaining = repetitions;
@@ -236,20 +241,6 @@ void CConfigurableTimeSource::Tick(int64_t delta)
         else if (units == TIME_SOURCE_FRAMES)
             elapsed += 1;
     }
-    // Children of an inactive source still get the time; their state decides.
-    CTimeSource::Tick(delta);
-}
-
-CTimeSource* CConfigurableTimeSource::FindRunningCallback()
-{
-    return inCallback ? this : CTimeSource::FindRunningCallback();
-}
-
-void CConfigurableTimeSource::MarkForDestruction(bool recursive)
-{
-    destroyMark = 1;
-    if (recursive)
-        CTimeSource::MarkForDestruction(recursive);
 }
 
 void CConfigurableTimeSource::Start()
@@ -263,12 +254,15 @@ void CConfigurableTimeSource::Start()
 
 void CConfigurableTimeSource::Stop()
 {
-    if (state != TIME_SOURCE_INITIAL && repetitionsRemaining != 0) {
-        state = TIME_SOURCE_STOPPED;
-        elapsed = 0;
-    }
-    for (uint64_t i = 0; i < children.length; ++i)
-        static_cast<CConfigurableTimeSource*>(children.data[i])->Stop();
+    const auto stop = [](CTimeSource* source) {
+        auto* configurable = static_cast<CConfigurableTimeSource*>(source);
+        if (configurable->state != TIME_SOURCE_INITIAL && configurable->repetitionsRemaining != 0) {
+            configurable->state = TIME_SOURCE_STOPPED;
+            configurable->elapsed = 0;
+        }
+    };
+    stop(this);
+    TimeSource_ForEachBelow(this, stop);
 }
 
 void CConfigurableTimeSource::Reset()
@@ -306,9 +300,10 @@ void CConfigurableTimeSource::Fire()
         else
             state = TIME_SOURCE_STOPPED;
     }
-    if (RValue_Kind(&callback.value) == VALUE_UNDEFINED)
+    if (!callback || RValue_Kind(&callback->value) == VALUE_UNDEFINED)
         return;
-    CallbackLoan loan(this);
-    const TimeSourceCallback& held = loan.Held();
-    Method_Call(g_pGlobalObject, g_pGlobalObject, &loan.result, held.argumentCount, &held.value, held.argumentPointers);
+    TimeSourceCallback* held = callback;
+    CallInProgress call(this, held);
+    Method_Call(g_pGlobalObject, g_pGlobalObject, &call.result, held->argumentCount, &held->value,
+                held->argumentPointers);
 }

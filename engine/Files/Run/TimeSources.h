@@ -4,11 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct RValue;
 class CTimeSource;
-template <typename T>
-class cOwningArrayDelete;
 
 // Ids of the built-in roots.
 constexpr int32_t TIME_SOURCE_GLOBAL = 0;
@@ -20,7 +19,8 @@ void TimeSource_AdvanceRealTime(int64_t microseconds);
 // The step stage's time-source group: passes the time on, then fires what is due.
 void HandleTimeSources();
 
-// A source by id in the global tree, then the game tree; null when none.
+// A source of the global or the game tree by id, not one marked for
+// destruction; null when none.
 CTimeSource* TimeSource_Find(int32_t id);
 bool TimeSource_Exists(int32_t id);
 
@@ -48,8 +48,8 @@ int64_t TimeSource_GetRepsRemaining(int32_t id);
 int32_t TimeSource_GetUnits(int32_t id);
 int32_t TimeSource_GetState(int32_t id);
 int32_t TimeSource_GetParent(int32_t id);
-// The children in order; null for an unknown id.
-const cOwningArrayDelete<CTimeSource*>* TimeSource_GetChildren(int32_t id);
+// The ids of the children in order; false for an unknown id.
+bool TimeSource_GetChildren(int32_t id, std::vector<int32_t>* ids);
 
 // A source under the call_later root, active at once, deleted when done.
 int32_t TimeSource_CallLater(double period, int32_t units, const RValue* callback, bool loop);

@@ -10,10 +10,10 @@
 namespace {
 
 // The date through the format, or "invalid time".
-void SetFormattedDate(RValue& result, double date, const char* format)
+void SetFormattedDate(RValue& result, double date, DateText shown)
 {
     char text[1024];
-    Result_SetString(result, Date_Format(date, format, text, sizeof(text)) ? text : "invalid time");
+    Result_SetString(result, Date_Format(date, shown, text, sizeof(text)) ? text : "invalid time");
 }
 
 // Year, month, day, hour, minute and second from the first six arguments.
@@ -104,17 +104,17 @@ void F_DateTimeOf(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* arg
 
 void F_DateDatetimeString(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    SetFormattedDate(result, Arg_GetReal(args, 0), "%c");
+    SetFormattedDate(result, Arg_GetReal(args, 0), DATE_TEXT_DATETIME);
 }
 
 void F_DateDateString(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    SetFormattedDate(result, Arg_GetReal(args, 0), "%x");
+    SetFormattedDate(result, Arg_GetReal(args, 0), DATE_TEXT_DATE);
 }
 
 void F_DateTimeString(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    SetFormattedDate(result, Arg_GetReal(args, 0), "%X");
+    SetFormattedDate(result, Arg_GetReal(args, 0), DATE_TEXT_TIME);
 }
 
 void F_DateDaysInMonth(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)

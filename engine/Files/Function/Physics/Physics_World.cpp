@@ -29,7 +29,7 @@ void F_PhysicsWorldCreate(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* ar
     const float scale = Arg_GetFloat(args, 0);
     if (!PhysicsWorld_ScaleChecked(scale))
         return;
-    const int32_t frameRate = g_GameVersion2 ? int32_t(GameSpeed_GetFPS()) : Room_Current->speed;
+    const int32_t frameRate = g_GameVersion2 ? GameSpeed_GetWholeFPS() : Room_Current->speed;
     CPhysicsWorld* world = Room_Current->physicsWorld;
     if (!world) {
         Room_Current->physicsWorld = new CPhysicsWorld(scale, frameRate);

@@ -1,5 +1,7 @@
 // The time-source builtins: each reads its arguments, calls the time-source
 // core and turns its answer into a script value.
+#include <vector>
+
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
 #include "Files/Code/Value/Array.h"
@@ -139,15 +141,15 @@ void F_TimeSourceGetParent(RValue& result, VXObjectBase*, VXObjectBase*, int, RV
 
 void F_TimeSourceGetChildren(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    const cOwningArrayDelete<CTimeSource*>* children = TimeSource_GetChildren(Arg_GetInt32(args, 0));
-    if (!children)
+    std::vector<int32_t> children;
+    if (!TimeSource_GetChildren(Arg_GetInt32(args, 0), &children))
         return;
     RefDynamicArrayOfRValue* array = Array_Create();
     Array_SetOwnerIfNone(array);
     Result_SetArray(result, array);
-    Array_Resize(array, int32_t(children->length));
-    for (uint64_t i = 0; i < children->length; ++i)
-        RValue_SetReal(&array->items[i], children->data[i]->id);
+    Array_Resize(array, int32_t(children.size()));
+    for (size_t i = 0; i < children.size(); ++i)
+        RValue_SetReal(&array->items[i], children[i]);
 }
 
 void F_TimeSourceExists(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)

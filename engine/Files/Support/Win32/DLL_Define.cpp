@@ -22,13 +22,15 @@ bool HasStringArgument(int32_t count, const int32_t* kinds)
     return false;
 }
 
-// The module of the last defined function of the path, or null.
+// The module the path's functions share, or null when the library is not
+// loaded. After external_free, the functions defined again hold the library
+// loaded again and the others none: the last module found is taken.
 void* LoadedModule(const std::string& path)
 {
     void* module = nullptr;
     for (int32_t id = 0; id < g_DLLFunctions.defined; ++id) {
         const DLL_RFunction* function = g_DLLFunctions.records.data[id];
-        if (path == function->path)
+        if (path == function->path && function->module)
             module = function->module;
     }
     return module;
@@ -117,6 +119,14 @@ int32_t DLL_Define(const char* file, const char* exportName, int32_t, int32_t ar
     if (id < 0)
         return -1;
     DLL_RFunction* function = g_DLLFunctions.records.data[id];
+    // A function whose library was freed is bound to the one loaded again.
+    if (function->module != module) {
+        function->module = module;
+        if (!FindEntry(function, argumentCount, argumentKinds)) {
+            function->module = nullptr;
+            return -1;
+        }
+    }
     function->argumentCount = argumentCount;
     for (int32_t i = 0; i < argumentCount; ++i)
         function->argumentKinds[i] = argumentKinds[i];

@@ -39,14 +39,15 @@ struct DLL_RFunction {
 };
 
 // The id of the export, defined anew or found among the defined ones (its
-// kinds then replaced); -1 after the message when it cannot be defined. The
-// declared call type has no effect: the name form decides.
+// kinds then replaced, and, after DLL_Free, its library loaded again); -1
+// after the message when it cannot be defined. The declared call type has no
+// effect: the name form decides.
 int32_t DLL_Define(const char* file, const char* exportName, int32_t callType, int32_t argumentCount,
                    const int32_t* argumentKinds, int32_t resultKind);
 // Calls a defined function; the result is the number 0 when nothing is called.
 void DLL_Call(VXObjectBase* self, VXObjectBase* other, int32_t id, int32_t argc, RValue* args, RValue* result);
 // Frees the library of every function of that resolved path (once); their
-// calls give 0 from then on.
+// calls give 0 until they are defined again.
 void DLL_Free(const char* path);
 // The record of an id, or null (negative, or past the table's capacity).
 DLL_RFunction* DLL_GetFunction(int32_t id);

@@ -13,7 +13,11 @@ constexpr int kProgramExitCancel = 1;
 }  // namespace
 
 ProgramDialog::ProgramDialog(const char* program, const DialogRequest& request, ProgramRuns runs)
-    : m_program(program), m_kind(request.kind), m_caption(request.caption), m_text(request.text), m_runs(std::move(runs))
+    : m_program(program),
+      m_kind(request.kind),
+      m_caption(request.caption),
+      m_text(request.text),
+      m_runs(std::move(runs))
 {
     StartNext();
 }

@@ -58,19 +58,20 @@ public:
     StandInProgram()
     {
         const std::string script = m_dir.File("zenity");
-        WriteFile(script, "#!/bin/bash\n"
-                          "export LC_ALL=C\n"
-                          "d=\"${0%/*}\"\n"
-                          "line=start\n"
-                          "for a in \"$@\"; do\n"
-                          "  if (( ${#a} > 60 )); then line+=\" [${#a} bytes]\"; else line+=\" $a\"; fi\n"
-                          "done\n"
-                          "printf 'pid %d\\n%s\\n' $$ \"$line\" >> \"$d/log\"\n"
-                          "IFS= read -r -t 20 answer < \"$d/player\" || { echo timeout >> \"$d/log\"; exit 9; }\n"
-                          "echo end >> \"$d/log\"\n"
-                          "code=\"${answer%% *}\"\n"
-                          "[ \"$code\" = 0 ] && printf '%s\\n' \"${answer#* }\"\n"
-                          "exit \"$code\"\n");
+        WriteFile(script,
+                  "#!/bin/bash\n"
+                  "export LC_ALL=C\n"
+                  "d=\"${0%/*}\"\n"
+                  "line=start\n"
+                  "for a in \"$@\"; do\n"
+                  "  if (( ${#a} > 60 )); then line+=\" [${#a} bytes]\"; else line+=\" $a\"; fi\n"
+                  "done\n"
+                  "printf 'pid %d\\n%s\\n' $$ \"$line\" >> \"$d/log\"\n"
+                  "IFS= read -r -t 20 answer < \"$d/player\" || { echo timeout >> \"$d/log\"; exit 9; }\n"
+                  "echo end >> \"$d/log\"\n"
+                  "code=\"${answer%% *}\"\n"
+                  "[ \"$code\" = 0 ] && printf '%s\\n' \"${answer#* }\"\n"
+                  "exit \"$code\"\n");
         chmod(script.c_str(), 0755);
         const std::string player = m_dir.File("player");
         EXPECT_EQ(mkfifo(player.c_str(), 0600), 0);
@@ -158,17 +159,17 @@ protected:
     {
         InstancesTest::SetUp();
         RegisterInteractionFamily();
-        ObjectDesc asker = ObjectNamed(
-            "asker", {On(EVENT_STEP, EVENT_STEP_NORMAL,
-                         [this](CInstance*, VXObjectBase*) {
-                             ++steps;
-                             if (std::function<void()> run = std::exchange(action, nullptr))
-                                 run();
-                         }),
-                      On(EVENT_OTHER, ASYNC_EVENT_DIALOG, [this](CInstance*, VXObjectBase*) {
-                          events.push_back(DialogEventEntries(g_AsyncLoad));
-                          eventSteps.push_back(steps);
-                      })});
+        ObjectDesc asker = ObjectNamed("asker",
+                                       {On(EVENT_STEP, EVENT_STEP_NORMAL,
+                                           [this](CInstance*, VXObjectBase*) {
+                                               ++steps;
+                                               if (std::function<void()> run = std::exchange(action, nullptr))
+                                                   run();
+                                           }),
+                                        On(EVENT_OTHER, ASYNC_EVENT_DIALOG, [this](CInstance*, VXObjectBase*) {
+                                            events.push_back(DialogEventEntries(g_AsyncLoad));
+                                            eventSteps.push_back(steps);
+                                        })});
         Start({asker}, {RoomWith({Placed(0, 100001)})});
     }
     void TearDown() override
@@ -237,7 +238,11 @@ TEST_F(DialogFramesTest, TheAsynchronousFormsReturnAtOnceAndTheGameGoesOnUntilTh
         Entries event;
     };
     const Case cases[] = {
-        {"show_message_async", {Str("Hello")}, {"0 "}, "start --info --no-markup --title= --text=Hello", {{"status", "1"}}},
+        {"show_message_async",
+         {Str("Hello")},
+         {"0 "},
+         "start --info --no-markup --title= --text=Hello",
+         {{"status", "1"}}},
         {"show_question_async",
          {Str("Go on?")},
          {"0 "},
@@ -419,15 +424,17 @@ TEST_F(DialogFramesTest, LoginsReachTheGameAsTyped)
 
 TEST_F(DialogFramesTest, GetIntegerReadsTheLeadingDecimalNumberAndIsAlwaysFinite)
 {
-    const std::pair<const char*, double> modal[] = {{"12abc", 12},     {"nan", 0},      {"inf", 0}, {"-infinity", 0},
-                                                    {"1e999", DBL_MAX}, {"-1e999", -DBL_MAX}, {" 7", 7}, {"0x10", 0}};
+    const std::pair<const char*, double> modal[] = {{"12abc", 12},    {"nan", 0},         {"inf", 0},
+                                                    {"-infinity", 0}, {"1e999", DBL_MAX}, {"-1e999", -DBL_MAX},
+                                                    {" 7", 7},        {"0x10", 0}};
     for (const auto& [typed, value] : modal) {
         program.Answer(0, typed);
         double got = -1;
         InStep([&] { got = Number(Call("get_integer", {Str("n?"), Str("")})); });
         EXPECT_EQ(got, value) << typed;
     }
-    const std::pair<const char*, const char*> modeless[] = {{"12abc", "12"}, {"nan", "0"}, {"inf", "0"}, {"-infinity", "0"}};
+    const std::pair<const char*, const char*> modeless[] = {
+        {"12abc", "12"}, {"nan", "0"}, {"inf", "0"}, {"-infinity", "0"}};
     for (const auto& [typed, value] : modeless) {
         const size_t before = events.size();
         program.Answer(0, typed);

@@ -180,8 +180,8 @@ int main()
         std::vector<std::string> arguments;
     };
     const Builtin builtins[] = {
-        {"show_message_async", {"Hello"}},           {"show_question_async", {"Go on?"}},
-        {"get_string_async", {"Name?", "anon"}},     {"get_integer_async", {"Count?", "3"}},
+        {"show_message_async", {"Hello"}},       {"show_question_async", {"Go on?"}},
+        {"get_string_async", {"Name?", "anon"}}, {"get_integer_async", {"Count?", "3"}},
         {"get_login_async", {"ann", ""}},
     };
     printf("the player answers each dialog after %.1f s; the game runs 60 steps a second\n", kPlayerSeconds);

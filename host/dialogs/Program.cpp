@@ -25,6 +25,8 @@ namespace {
 constexpr size_t kCommandLineCeiling = size_t(6) << 20;
 // Room kept for what the kernel adds to the command line.
 constexpr size_t kCommandLineMargin = 4096;
+// How often a wait for a program looks whether it has ended.
+constexpr int kWaitStepMilliseconds = 100;
 
 bool IsSet(const char* name)
 {
@@ -179,15 +181,18 @@ bool RunningProgram::Poll(int* exitCode)
 
 int RunningProgram::Wait()
 {
-    while (m_pipe >= 0) {
+    int exitCode = -1;
+    while (!Poll(&exitCode)) {
+        if (m_pipe < 0) {
+            Reap(true);
+            continue;
+        }
+        // Woken by the output; the program's end is seen within a step even
+        // when a child it left behind still holds the output open.
         pollfd output{m_pipe, POLLIN, 0};
-        if (poll(&output, 1, -1) < 0 && errno != EINTR)
-            break;
-        ReadOutput();
+        poll(&output, 1, kWaitStepMilliseconds);
     }
-    Reap(true);
-    ReadOutput();
-    return m_exitCode;
+    return exitCode;
 }
 
 std::string Program_Find(const char* name)

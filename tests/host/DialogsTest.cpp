@@ -551,6 +551,27 @@ TEST(DialogProgram, AProgramInheritsNoDescriptorOfTheGameAndOneLeftOpenIsEnded)
     host::Dialogs_SetProvider(nullptr);
 }
 
+TEST(DialogProgram, AModalDialogEndsWithItsProgramEvenWhenAChildItLeftHoldsItsOutput)
+{
+    ScratchDir dir;
+    const std::string script = dir.File("zenity");
+    WriteFile(script,
+              "#!/bin/bash\n"
+              "echo typed\n"
+              "/bin/sleep 30 &\n"
+              "echo $! > \"${0%/*}/child\"\n");
+    chmod(script.c_str(), 0755);
+    DesktopScope desktop(dir.Path());
+    host::Dialogs_SetProvider(host::Dialogs_CreateProvider());
+    const auto start = std::chrono::steady_clock::now();
+    std::string typed;
+    EXPECT_TRUE(host::AskString("Game", "Name?", "", &typed));
+    EXPECT_EQ(typed, "typed");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    kill(pid_t(std::stoi(ReadFile(dir.File("child")))), SIGKILL);
+    host::Dialogs_SetProvider(nullptr);
+}
+
 // A terminal whose input the test types into.
 struct PseudoTerminal {
     PseudoTerminal()

@@ -51,9 +51,8 @@ private:
     DialogAnswer m_answer;
 };
 
-}  // namespace
-
-DialogAnswer Dialogs_AskModal(DialogProvider& provider, const DialogRequest& request)
+// The answer the provider's modal form of the request gives.
+DialogAnswer AskModal(DialogProvider& provider, const DialogRequest& request)
 {
     const char* caption = request.caption.c_str();
     DialogAnswer answer;
@@ -80,9 +79,11 @@ DialogAnswer Dialogs_AskModal(DialogProvider& provider, const DialogRequest& req
     return answer;
 }
 
+}  // namespace
+
 std::unique_ptr<ModelessDialog> DialogProvider::ShowModeless(const DialogRequest& request)
 {
-    return std::make_unique<AnsweredDialog>(Dialogs_AskModal(*this, request));
+    return std::make_unique<AnsweredDialog>(AskModal(*this, request));
 }
 
 std::unique_ptr<DialogProvider> Dialogs_CreateProvider()

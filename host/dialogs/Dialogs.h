@@ -67,9 +67,10 @@ enum class DialogKind { Input, Question, Message, Login };
 struct DialogRequest {
     DialogKind kind = DialogKind::Message;
     std::string caption;
-    // The message, the question or the input box's prompt; the login's user name.
+    // The message, the question or the input box's prompt; the login's
+    // default user name.
     std::string text;
-    // The input box's default text; the login's password.
+    // The input box's default text; the login's default password.
     std::string defaultText;
 };
 
@@ -114,9 +115,6 @@ public:
     // asked, so the dialog has been answered when this returns.
     virtual std::unique_ptr<ModelessDialog> ShowModeless(const DialogRequest& request);
 };
-
-// The answer the provider's modal form of the request gives.
-DialogAnswer Dialogs_AskModal(DialogProvider& provider, const DialogRequest& request);
 
 // The provider that the environment allows now (see above).
 std::unique_ptr<DialogProvider> Dialogs_CreateProvider();

@@ -25,7 +25,6 @@
 #include "Files/Run/Run_Step.h"
 #include "Files/Support/DS/Support_DS.h"
 #include "Files/Support/DS/Support_DSMap.h"
-#include "Platform/ErrorPrint.h"
 #include "Window/ErrorShow.h"
 #include "host/dialogs/terminal/TerminalDialogs.h"
 #include "tests/support/InstancesTestSupport.h"
@@ -352,22 +351,22 @@ TEST_F(DialogFramesTest, TextsLongerThanACommandLineTakesAreShownAndTheAnswerIsT
         std::string text;
         while (text.size() < length)
             text += "\xC3\xA9";
-        const Val long_text = Str(text.c_str());
+        const Val longText = Str(text.c_str());
         const size_t logged = program.Log().size();
         program.Answer(0);
         program.Answer(0, "typed");
         double yes = -1;
         std::string typed;
         InStep([&] {
-            yes = Number(Call("show_question", {long_text}));
-            typed = Text(Call("get_string", {long_text, long_text}));
+            yes = Number(Call("show_question", {longText}));
+            typed = Text(Call("get_string", {longText, longText}));
         });
         EXPECT_EQ(yes, 1) << length;
         EXPECT_EQ(typed, "typed") << length;
         const size_t eventsBefore = events.size();
         InStep([&] {
-            Call("show_question_async", {long_text});
-            Call("show_message_async", {long_text});
+            Call("show_question_async", {longText});
+            Call("show_message_async", {longText});
         });
         program.Answer(0);
         program.Answer(0);

@@ -1,0 +1,122 @@
+#include "Files/Graphics/Texture/Graphics_TileCover.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Files/Graphics/Graphics_Display.h"
+#include "Files/Graphics/Graphics_Matrix.h"
+#include "Files/Graphics/Matrix.h"
+#include "Files/Graphics/Surface/Graphics_Surface.h"
+#include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
+
+namespace {
+
+// Pixels: how far from a pixel's centre an edge may lie and still go either
+// way once the device has rounded the corners.
+constexpr double kEdgeSlack = 1.0 / 64.0;
+
+struct PixelRect {
+    int64_t left, top, right, bottom;  // right and bottom excluded
+};
+
+PixelRect TargetPixels()
+{
+    int32_t width = g_D3D.backBufferWidth;
+    int32_t height = g_D3D.backBufferHeight;
+    const int32_t target = Surface_GetTarget();
+    if (target >= 0) {
+        width = Surface_GetWidth(target);
+        height = Surface_GetHeight(target);
+    }
+    const host::d3d11::D3D11_VIEWPORT& port = g_Display.d3dViewport;
+    PixelRect rect;
+    rect.left = std::max<int64_t>(0, int64_t(port.TopLeftX));
+    rect.top = std::max<int64_t>(0, int64_t(port.TopLeftY));
+    rect.right = std::min<int64_t>(width, int64_t(port.TopLeftX) + int64_t(port.Width));
+    rect.bottom = std::min<int64_t>(height, int64_t(port.TopLeftY) + int64_t(port.Height));
+    return rect;
+}
+
+// Drawing coordinates (x, y) at the drawing depth to pixels:
+// px = a x + b y + e, py = c x + d y + f.
+struct FlatMap {
+    double a, b, e, c, d, f;
+};
+
+bool DrawingToPixels(FlatMap* map)
+{
+    Matrix m;
+    Matrix_Get(MATRIX_WORLD_VIEW_PROJECTION, &m);
+    if (m.m[0][3] != 0.0f || m.m[1][3] != 0.0f)
+        return false;
+    const double z = g_DrawDepth;
+    const double w = z * m.m[2][3] + m.m[3][3];
+    if (!(std::fabs(w) > 0.0))
+        return false;
+    const host::d3d11::D3D11_VIEWPORT& port = g_Display.d3dViewport;
+    const double halfWidth = port.Width / 2.0;
+    const double halfHeight = port.Height / 2.0;
+    map->a = m.m[0][0] / w * halfWidth;
+    map->b = m.m[1][0] / w * halfWidth;
+    map->e = port.TopLeftX + halfWidth * (1.0 + (z * m.m[2][0] + m.m[3][0]) / w);
+    // Clip-space y grows upwards, pixel rows downwards.
+    map->c = -m.m[0][1] / w * halfHeight;
+    map->d = -m.m[1][1] / w * halfHeight;
+    map->f = port.TopLeftY + halfHeight * (1.0 - (z * m.m[2][1] + m.m[3][1]) / w);
+    return true;
+}
+
+// The cells from (low - slack) to (high + slack) along one axis, within the
+// grid; false when none.
+bool CellSpan(double at, double slack, double origin, double step, int64_t cells, int64_t* first, int64_t* last)
+{
+    const double low = std::max(std::floor((at - slack - origin) / step), 0.0);
+    const double high = std::min(std::floor((at + slack - origin) / step), double(cells - 1));
+    if (!(low <= high))
+        return false;
+    *first = int64_t(low);
+    *last = int64_t(high);
+    return true;
+}
+
+}  // namespace
+
+int64_t TileCover_PixelCount()
+{
+    if (!GR_D3D_HasDevice())
+        return 0;
+    const PixelRect rect = TargetPixels();
+    return std::max<int64_t>(0, rect.right - rect.left) * std::max<int64_t>(0, rect.bottom - rect.top);
+}
+
+bool TileCover_Select(const TileGrid& grid, std::vector<int64_t>* tiles)
+{
+    FlatMap map;
+    if (!GR_D3D_HasDevice() || !DrawingToPixels(&map))
+        return false;
+    const double det = map.a * map.d - map.b * map.c;
+    if (!std::isfinite(det) || det == 0.0)
+        return false;
+    // Pixels back to drawing coordinates, and the slack there.
+    const double ia = map.d / det, ib = -map.b / det, ic = -map.c / det, id = map.a / det;
+    const double slackX = kEdgeSlack * (std::fabs(ia) + std::fabs(ib));
+    const double slackY = kEdgeSlack * (std::fabs(ic) + std::fabs(id));
+    const PixelRect rect = TargetPixels();
+    tiles->clear();
+    for (int64_t py = rect.top; py < rect.bottom; ++py) {
+        const double dy = double(py) + 0.5 - map.f;
+        for (int64_t px = rect.left; px < rect.right; ++px) {
+            const double dx = double(px) + 0.5 - map.e;
+            int64_t firstColumn, lastColumn, firstRow, lastRow;
+            if (!CellSpan(ia * dx + ib * dy, slackX, grid.left, grid.stepX, grid.columns, &firstColumn, &lastColumn) ||
+                !CellSpan(ic * dx + id * dy, slackY, grid.top, grid.stepY, grid.rows, &firstRow, &lastRow))
+                continue;
+            for (int64_t row = firstRow; row <= lastRow; ++row)
+                for (int64_t column = firstColumn; column <= lastColumn; ++column)
+                    tiles->push_back(row * grid.columns + column);
+        }
+    }
+    std::sort(tiles->begin(), tiles->end());
+    tiles->erase(std::unique(tiles->begin(), tiles->end()), tiles->end());
+    return true;
+}

@@ -70,6 +70,7 @@ struct CLayer {
     int32_t elementCount = 0;
     CLayer* next = nullptr;
     CLayer* previous = nullptr;
+    bool movePending = false;  // its depth changed during a walk; it moves when the walks end
 };
 
 struct CLayerElement {

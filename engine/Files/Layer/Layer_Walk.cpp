@@ -30,6 +30,7 @@ void MoveDeferred()
     moves.swap(g_DeferredMoves);
     for (const DeferredMove& move : moves) {
         CLayer* layer = move.layer;
+        layer->movePending = false;
         if (layer->beingDestroyed || Layer_FindByID(move.room, layer->id) != layer)
             continue;
         const int32_t depth = layer->depth;
@@ -87,10 +88,9 @@ void Layer_DeferRelease(CLayerElement* element)
 
 void Layer_DeferMove(CRoom* room, CLayer* layer)
 {
-    for (const DeferredMove& move : g_DeferredMoves) {
-        if (move.layer == layer)
-            return;
-    }
+    if (layer->movePending)
+        return;
+    layer->movePending = true;
     g_DeferredMoves.push_back({room, layer, layer->depth});
 }
 

@@ -1,6 +1,7 @@
 #include "Files/Graphics/Texture/Graphics_TileCover.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "Files/Graphics/Graphics_Display.h"
@@ -11,9 +12,13 @@
 
 namespace {
 
-// Pixels: how far from a pixel's centre an edge may lie and still go either
-// way once the device has rounded the corners.
-constexpr double kEdgeSlack = 1.0 / 64.0;
+// A pixel's centre is covered by the quad whose corners, rounded to the
+// device's 1/256 of a pixel, hold it (left and top edges included): the quad
+// holding the point half a unit past the centre, right and down.
+constexpr double kSnapShift = 1.0 / 512.0;
+// Pixels: how far a corner may lie from where exact arithmetic puts it, and
+// still go either way, before the float error of its coordinates is added.
+constexpr double kCornerSlack = 1.0 / 16384.0;
 
 struct PixelRect {
     int64_t left, top, right, bottom;  // right and bottom excluded
@@ -66,7 +71,7 @@ bool DrawingToPixels(FlatMap* map)
     return true;
 }
 
-// The cells from (low - slack) to (high + slack) along one axis, within the
+// The cells along one axis that hold a point within slack of at, within the
 // grid; false when none.
 bool CellSpan(double at, double slack, double origin, double step, int64_t cells, int64_t* first, int64_t* last)
 {
@@ -97,16 +102,26 @@ bool TileCover_Select(const TileGrid& grid, std::vector<int64_t>* tiles)
     const double det = map.a * map.d - map.b * map.c;
     if (!std::isfinite(det) || det == 0.0)
         return false;
-    // Pixels back to drawing coordinates, and the slack there.
+    // Pixels back to drawing coordinates.
     const double ia = map.d / det, ib = -map.b / det, ic = -map.c / det, id = map.a / det;
-    const double slackX = kEdgeSlack * (std::fabs(ia) + std::fabs(ib));
-    const double slackY = kEdgeSlack * (std::fabs(ic) + std::fabs(id));
+    // The corners' float error grows with their coordinates, in pixels.
+    const double left = grid.left, top = grid.top;
+    const double reach = std::max({std::fabs(left), std::fabs(top), std::fabs(left + double(grid.columns) * grid.stepX),
+                                   std::fabs(top + double(grid.rows) * grid.stepY)});
+    const double scale = std::fabs(map.a) + std::fabs(map.b) + std::fabs(map.c) + std::fabs(map.d);
+    const double slack = kCornerSlack + 4.0 * FLT_EPSILON * (reach * scale + std::fabs(map.e) + std::fabs(map.f));
+    // Cells narrower than the slack are told apart by rounding alone: the
+    // one holding the point stands for them.
+    const double cellX = grid.stepX * std::hypot(map.a, map.c);
+    const double cellY = grid.stepY * std::hypot(map.b, map.d);
+    const double slackX = cellX > 2.0 * slack ? slack * (std::fabs(ia) + std::fabs(ib)) : 0.0;
+    const double slackY = cellY > 2.0 * slack ? slack * (std::fabs(ic) + std::fabs(id)) : 0.0;
     const PixelRect rect = TargetPixels();
     tiles->clear();
     for (int64_t py = rect.top; py < rect.bottom; ++py) {
-        const double dy = double(py) + 0.5 - map.f;
+        const double dy = double(py) + 0.5 + kSnapShift - map.f;
         for (int64_t px = rect.left; px < rect.right; ++px) {
-            const double dx = double(px) + 0.5 - map.e;
+            const double dx = double(px) + 0.5 + kSnapShift - map.e;
             int64_t firstColumn, lastColumn, firstRow, lastRow;
             if (!CellSpan(ia * dx + ib * dy, slackX, grid.left, grid.stepX, grid.columns, &firstColumn, &lastColumn) ||
                 !CellSpan(ic * dx + id * dy, slackY, grid.top, grid.stepY, grid.rows, &firstRow, &lastRow))

@@ -19,8 +19,9 @@ struct TileGrid {
 // current target. 0 without a device.
 int64_t TileCover_PixelCount();
 
-// Sets tiles to the cells (row * columns + column, ascending, each once) that
-// hold the centre of a pixel of the current target, or lie within a 64th of
-// a pixel of one. False, with tiles left as they are, when drawing
-// coordinates do not reach the target through an invertible flat mapping.
+// Sets tiles to the cells (row * columns + column, ascending, each once)
+// whose quads can cover the centre of a pixel of the current target once the
+// device has rounded their corners. False, with tiles left as they are, when
+// drawing coordinates do not reach the target through an invertible flat
+// mapping.
 bool TileCover_Select(const TileGrid& grid, std::vector<int64_t>* tiles);

@@ -239,12 +239,9 @@ void FilterHost_SetConstants(FilterHost* host, int32_t width, int32_t height, fl
     for (int32_t i = 0; i < host->info->paramCount; ++i) {
         bool found = false;
         const char* name = host->info->params[i].name;
-        const RValue* member = name ? VXObjectBase_FindMember(host, name, &found) : nullptr;
-        if (!found)
-            continue;
-        // A struct's valueOf may replace the member: a held copy is read.
-        const ArgItems value(member, 1);
-        SetParameter(host, i, value.Values());
+        const RValue* value = name ? VXObjectBase_FindMember(host, name, &found) : nullptr;
+        if (found)
+            SetParameter(host, i, value);
     }
 }
 

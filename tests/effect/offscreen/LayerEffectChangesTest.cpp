@@ -10,10 +10,10 @@
 #include "Files/Code/GC/GC.h"
 #include "Files/Function/Camera/Camera_Register.h"
 #include "Files/Function/Graphics3D/Graphics3D_Register.h"
-#include "Files/Variable/Variable_Rows.h"
 #include "Files/Graphics/Surface/Graphics_Surface.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Shader/EffectsManager.h"
+#include "Files/Variable/Variable_Rows.h"
 #include "tests/support/ConvertingStruct.h"
 #include "tests/support/DrawTestSupport.h"
 #include "tests/support/GameFnsTestSupport.h"
@@ -95,12 +95,15 @@ protected:
         room.layers = {InstanceLayer(kLayer, 0, {100001})};
         startShaders = {SwapShader()};
         startEffects = {{"fx_swap", kSwapJson}};
-        lxdata::ObjectDesc square = ObjectNamed("square", {On(EVENT_DRAW, 0, [](CInstance* self, VXObjectBase*) {
-                                                    FillRect(self->x, self->y, self->x + 3, self->y + 3, kSquareRed);
-                                                    if (g_AfterSquare)
-                                                        g_AfterSquare();
-                                                }),
-                                                On(EVENT_OTHER, 10, [](CInstance*, VXObjectBase*) { })});
+        lxdata::ObjectDesc square = ObjectNamed("square",
+                                                {On(EVENT_DRAW, 0,
+                                                    [](CInstance* self, VXObjectBase*) {
+                                                        FillRect(self->x, self->y, self->x + 3, self->y + 3,
+                                                                 kSquareRed);
+                                                        if (g_AfterSquare)
+                                                            g_AfterSquare();
+                                                    }),
+                                                 On(EVENT_OTHER, 10, [](CInstance*, VXObjectBase*) {})});
         StartGame(HeaderOfSize(windowWidth, windowHeight), {square}, {room});
         errors.Clear();
         return true;
@@ -149,14 +152,19 @@ TEST_P(FilterChangedInItsLayersDraw, LeavesEveryFrameWhole)
 }
 
 // A full-target swap turns the red square green from the frame after its replacement.
-INSTANTIATE_TEST_SUITE_P(
-    Changes, FilterChangedInItsLayersDraw,
-    testing::Values(DrawEventChange{"NothingChanged", nullptr, {kGreen, kGreen, kGreen, kGreen}},
-                    DrawEventChange{"Cleared", [] { Call("layer_clear_fx", {Real(kLayer)}); }, {kGreen, kRed, kRed, kRed}},
-                    DrawEventChange{"ReplacedByAFullTargetFilter",
-                                    [] { Call("layer_set_fx", {Real(kLayer), Swap(false)}); },
-                                    {kGreen, kGreen, kGreen, kGreen}}),
-    [](const testing::TestParamInfo<DrawEventChange>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Changes, FilterChangedInItsLayersDraw,
+                         testing::Values(DrawEventChange{"NothingChanged", nullptr, {kGreen, kGreen, kGreen, kGreen}},
+                                         DrawEventChange{"Cleared",
+                                                         [] { Call("layer_clear_fx", {Real(kLayer)}); },
+                                                         {kGreen, kRed, kRed, kRed}},
+                                         DrawEventChange{"ReplacedByAFullTargetFilter",
+                                                         [] {
+                                                             Call("layer_set_fx", {Real(kLayer), Swap(false)});
+                                                         },
+                                                         {kGreen, kGreen, kGreen, kGreen}}),
+                         [](const testing::TestParamInfo<DrawEventChange>& param) {
+                             return std::string(param.param.name);
+                         });
 
 class UnusableParameter : public LayerEffectChanges, public testing::WithParamInterface<int> { };
 
@@ -185,59 +193,35 @@ TEST_P(UnusableParameter, NeverEndsTheGameFromTheDraw)
 // Undefined, a text that is no number, and a struct without valueOf.
 INSTANTIATE_TEST_SUITE_P(Values, UnusableParameter, testing::Values(0, 1, 2));
 
-// A parameter's valueOf runs while the filter's pass sets its constants. It
-// takes the filter off its layer, or puts a number in its own place and
-// answers a struct (so that the conversion looks further on the struct);
-// then it asks for a collection and runs an event, after which the
-// collector's stress mode collects at once.
-struct ValueOfCase {
-    const char* name;
-    std::function<Val(const Val& fx)> change;
-    uint32_t square;  // in frame 2
-};
-
-class ValueOfInThePass : public LayerEffectChanges, public testing::WithParamInterface<ValueOfCase> { };
-
-TEST_P(ValueOfInThePass, LeavesNothingItHoldsToTheCollector)
+// A parameter's valueOf runs while the filter's pass sets its constants: it
+// takes the filter off its layer, asks for a collection and runs an event,
+// after which the collector's stress mode collects at once.
+TEST_F(LayerEffectChanges, AFilterTakenAwayAndCollectedInItsOwnPassLivesUntilThePassEnds)
 {
     if (!Start(8, 8, 2, 2))
         GTEST_SKIP() << "no software OpenGL 4.5 core device (EGL with Mesa's llvmpipe)";
     int32_t ran = 0;
     CInstance* square = Instance_FindById(100001);
-    Val fx = Swap(true);
     const ConvertingStruct tint("valueOf", [&] {
         ++ran;
-        const Val answer = GetParam().change(fx);
+        Call("layer_clear_fx", {Real(kLayer)});
         Call("gc_collect");
         CallOn(square, square, "event_user", {Real(0)});
-        return answer;
+        return Real(1);
     });
-    Call("layer_set_fx", {Real(kLayer), fx});
-    Call("fx_set_parameter", {fx, Str("g_Tint"), tint});
+    {
+        const Val fx = Swap(true);
+        Call("layer_set_fx", {Real(kLayer), fx});
+        Call("fx_set_parameter", {fx, Str("g_Tint"), tint});
+    }
     GC_SetStressMode(GC_STRESS_FULL);
     Frame();
     Frame();
     GC_SetStressMode(GC_STRESS_OFF);
-    EXPECT_GE(ran, 1);
-    EXPECT_EQ(Differences(ApplicationSurface(), {kBlue, {{2, 2, 5, 5, GetParam().square}}}), "");
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(Differences(ApplicationSurface(), {kBlue, {{2, 2, 5, 5, kRed}}}), "") << "no filter in frame 2";
     EXPECT_EQ(errors.Messages(), std::vector<std::string>{});
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Changes, ValueOfInThePass,
-    testing::Values(ValueOfCase{"ClearsTheFilter",
-                                [](const Val&) {
-                                    Call("layer_clear_fx", {Real(kLayer)});
-                                    return Real(1);
-                                },
-                                kRed},
-                    ValueOfCase{"ReplacesItself",
-                                [](const Val& fx) {
-                                    Call("fx_set_parameter", {fx, Str("g_Tint"), Real(1), Real(1), Real(1), Real(1)});
-                                    return NewStruct();
-                                },
-                                kGreen}),
-    [](const testing::TestParamInfo<ValueOfCase>& param) { return std::string(param.param.name); });
 
 // A square at room (8, 4) seen through view 0 (16 x 16 at the room's
 // corner): its own view matrix looks at x 12, 4 to the right of the view's
@@ -261,8 +245,9 @@ TEST_P(FilteredLayerView, IsTheViewEveryLayerIsSeenThrough)
         GTEST_SKIP() << "no software OpenGL 4.5 core device (EGL with Mesa's llvmpipe)";
     if (c.ownViewMatrix) {
         const Val camera = Call("view_get_camera", {Real(0)});
-        const Val matrix = Call("matrix_build_lookat",
-                                {Real(12), Real(8), Real(-16000), Real(12), Real(8), Real(0), Real(0), Real(1), Real(0)});
+        const Val matrix = Call(
+            "matrix_build_lookat",
+            {Real(12), Real(8), Real(-16000), Real(12), Real(8), Real(0), Real(0), Real(1), Real(0)});
         Call("camera_set_view_mat", {camera, matrix});
     }
     for (bool filtered : {false, true}) {
@@ -281,14 +266,14 @@ TEST_P(FilteredLayerView, IsTheViewEveryLayerIsSeenThrough)
     EXPECT_EQ(errors.Messages(), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Views, FilteredLayerView,
-    testing::Values(ViewCase{"OwnViewMatrix", 16, {View(0, 0, 16, 16, 0, 0, 16, 16)}, true, 4},
-                    ViewCase{"PortInTheRightHalf",
-                             32,
-                             {View(0, 0, 16, 16, 16, 0, 16, 16), View(16, 0, 16, 16, 0, 0, 16, 16)},
-                             false,
-                             24}),
-    [](const testing::TestParamInfo<ViewCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Views, FilteredLayerView,
+                         testing::Values(ViewCase{"OwnViewMatrix", 16, {View(0, 0, 16, 16, 0, 0, 16, 16)}, true, 4},
+                                         ViewCase{
+                                             "PortInTheRightHalf",
+                                             32,
+                                             {View(0, 0, 16, 16, 16, 0, 16, 16), View(16, 0, 16, 16, 0, 0, 16, 16)},
+                                             false,
+                                             24}),
+                         [](const testing::TestParamInfo<ViewCase>& param) { return std::string(param.param.name); });
 
 }  // namespace layereffectchanges

@@ -1,8 +1,8 @@
 // What a layer costs is what shows in the window, whatever lies outside it:
-// a tilemap on a trimmed tile set as large as 2,048 x 2,048 cells, and a
-// background tiled both ways whose tiles shrink far below a pixel. Each is
-// read back whole, and its frames timed against the same room showing as
-// much through a small map or tiles of a pixel.
+// a tilemap of 512 x 512 cells on a trimmed tile set against one of 64 x 64
+// (the benchmark takes 2,048 x 2,048), and a background tiled both ways whose
+// tiles shrink far below a pixel against tiles of a pixel. Each is read back
+// whole, and its frames are timed.
 #include <algorithm>
 #include <chrono>
 #include <limits>
@@ -86,7 +86,7 @@ TEST_F(LayerViewCost, ATrimmedTileSetsTilemapCostsTheCellsInView)
 {
     if (!OpenDevice(kWindow, kWindow))
         GTEST_SKIP() << "no software OpenGL 4.5 core device (EGL with Mesa's llvmpipe)";
-    StartGame(HeaderOfSize(kWindow, kWindow), {}, {RedRoom({GreenTiles(1, 64), GreenTiles(2, 2048)})}, {},
+    StartGame(HeaderOfSize(kWindow, kWindow), {}, {RedRoom({GreenTiles(1, 64), GreenTiles(2, 512)})}, {},
               {TrimmedTileSet()});
     double seconds[3] = {};
     for (int32_t layer : {1, 2}) {
@@ -96,7 +96,7 @@ TEST_F(LayerViewCost, ATrimmedTileSetsTilemapCostsTheCellsInView)
         EXPECT_EQ(AllOf(kGreen), "") << "layer " << layer;
         seconds[layer] = FrameSeconds();
     }
-    EXPECT_LT(seconds[2], 4.0 * seconds[1]) << "64 x 64: " << seconds[1] << " s, 2,048 x 2,048: " << seconds[2] << " s";
+    EXPECT_LT(seconds[2], 4.0 * seconds[1]) << "64 x 64: " << seconds[1] << " s, 512 x 512: " << seconds[2] << " s";
 }
 
 // A 4 x 4 green sprite tiled both ways over the red room at each scale; below
@@ -129,8 +129,8 @@ TEST_F(LayerViewCost, ATiledBackgroundCostsWhatCoversTheWindowHoweverSmallItsTil
     }
     // A tile a pixel at 0.25.
     for (const Case& c : {cases[2], cases[3]})
-        EXPECT_LT(c.seconds, 3.0 * cases[1].seconds) << "scale " << c.scale << ": " << c.seconds << " s, 0.25: "
-                                                     << cases[1].seconds << " s";
+        EXPECT_LT(c.seconds, 3.0 * cases[1].seconds)
+            << "scale " << c.scale << ": " << c.seconds << " s, 0.25: " << cases[1].seconds << " s";
 }
 
 }  // namespace layerviewcost

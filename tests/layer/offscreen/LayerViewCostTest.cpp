@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "Files/Function/Camera/Camera_Register.h"
+#include "Files/Graphics/Texture/Graphics_TileCover.h"
 #include "Files/Room/Room_Draw.h"
+#include "Files/Variable/Variable_Rows.h"
 #include "tests/support/DrawTestSupport.h"
 #include "tests/support/TestValues.h"
 
@@ -24,6 +27,22 @@ constexpr uint32_t kGreen = Rgba(0, 255, 0);
 
 class LayerViewCost : public DrawStageTest {
 protected:
+    void SetUp() override
+    {
+        DrawStageTest::SetUp();
+        int32_t id;
+        if (!Function_Find("view_get_camera", &id))
+            Camera_RegisterBuiltins();
+        if (Variable_BuiltIn_Find("view_xport") < 0)
+            Variable_BuiltIn_Init();
+    }
+
+    void TearDown() override
+    {
+        g_TileCoverOn = true;
+        DrawStageTest::TearDown();
+    }
+
     // The shortest of a few frames, each read back, in seconds.
     double FrameSeconds()
     {
@@ -131,6 +150,88 @@ TEST_F(LayerViewCost, ATiledBackgroundCostsWhatCoversTheWindowHoweverSmallItsTil
     for (const Case& c : {cases[2], cases[3]})
         EXPECT_LT(c.seconds, 3.0 * cases[1].seconds)
             << "scale " << c.scale << ": " << c.seconds << " s, 0.25: " << cases[1].seconds << " s";
+}
+
+// A 4 x 4 sprite of sixteen colours tiled both ways in the window, at
+// scales below a pixel a tile, offset, mirrored, stretched one way and under
+// turned views: the pixels are those drawing every tile gives.
+TEST_F(LayerViewCost, ATiledBackgroundShowsThePixelsEveryTileWouldShow)
+{
+    if (!OpenDevice(kWindow, kWindow))
+        GTEST_SKIP() << "no software OpenGL 4.5 core device (EGL with Mesa's llvmpipe)";
+    SolidSprite sprite;
+    sprite.images = {{}};
+    for (uint32_t i = 0; i < 16; ++i)
+        sprite.images[0].push_back(Rgba(i % 4 * 80, i / 4 * 80, i * 15));
+    lxdata::LayerDesc backdrop;
+    backdrop.name = "Backdrop";
+    backdrop.id = 1;
+    backdrop.type = 1;
+    backdrop.background.sprite = 0;
+    backdrop.background.htiled = backdrop.background.vtiled = true;
+    lxdata::RoomDesc room = RedRoom({backdrop});
+    room.flags = 1;
+    room.views = {View(0, 0, kWindow, kWindow, 0, 0, kWindow, kWindow)};
+    StartGame(HeaderOfSize(kWindow, kWindow), {}, {room}, {sprite});
+    const Val element = Call("layer_background_get_id", {Real(1)});
+    const Val camera = Call("view_get_camera", {Real(0)});
+    struct Case {
+        double xscale, yscale, x, y, angle;
+    };
+    const Case cases[] = {{0.2, 0.2, -5.5, 3.25, 0}, {0.13, 0.13, 0.37, 0.11, 0}, {-0.2, 0.13, 0, 0, 0},
+                          {1.0, 0.05, 0.3, 0.3, 0},  {0.2, 0.26, 0.2, 0.1, 10},   {0.15, 0.195, 0.2, 0.1, 30},
+                          {0.2, 0.26, 0.2, 0.1, 45}, {0.11, 0.11, 0, 0, 90}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.xscale) + " x " + std::to_string(c.yscale) + " at " + std::to_string(c.x) + ", " +
+                     std::to_string(c.y) + " turned " + std::to_string(c.angle));
+        Call("layer_background_xscale", {element, Real(c.xscale)});
+        Call("layer_background_yscale", {element, Real(c.yscale)});
+        Call("layer_x", {Real(1), Real(c.x)});
+        Call("layer_y", {Real(1), Real(c.y)});
+        Call("camera_set_view_angle", {camera, Real(c.angle)});
+        DrawRoom();
+        const Pixels shown = ApplicationSurface();
+        g_TileCoverOn = false;
+        DrawRoom();
+        const Pixels everyTile = ApplicationSurface();
+        g_TileCoverOn = true;
+        EXPECT_EQ(shown.data, everyTile.data);
+    }
+    EXPECT_EQ(errors.Messages(), std::vector<std::string>{});
+}
+
+// Under a view turned by 30 degrees, green tiles far below a pixel cover the
+// window as tiles of a pixel do (but for its last pixel or so, which the
+// tiling's span leaves out of a turned view's corners whatever the scale).
+TEST_F(LayerViewCost, ATiledBackgroundUnderATurnedViewCoversTheWindowHoweverSmallItsTiles)
+{
+    if (!OpenDevice(kWindow, kWindow))
+        GTEST_SKIP() << "no software OpenGL 4.5 core device (EGL with Mesa's llvmpipe)";
+    lxdata::LayerDesc backdrop;
+    backdrop.name = "Backdrop";
+    backdrop.id = 1;
+    backdrop.type = 1;
+    backdrop.background.sprite = 0;
+    backdrop.background.htiled = backdrop.background.vtiled = true;
+    lxdata::RoomDesc room = RedRoom({backdrop});
+    room.flags = 1;
+    room.views = {View(0, 0, kWindow, kWindow, 0, 0, kWindow, kWindow)};
+    StartGame(HeaderOfSize(kWindow, kWindow), {}, {room}, {{{0xFF00FF00}}});
+    const Val element = Call("layer_background_get_id", {Real(1)});
+    Call("camera_set_view_angle", {Call("view_get_camera", {Real(0)}), Real(30)});
+    for (double scale : {0.25, 0.01, 0.001, 0.0002}) {
+        Call("layer_background_xscale", {element, Real(scale)});
+        Call("layer_background_yscale", {element, Real(scale)});
+        DrawRoom();
+        const Pixels pixels = ApplicationSurface();
+        int32_t uncovered = 0;
+        for (int32_t y = 0; y < kWindow - 2; ++y) {
+            for (int32_t x = 0; x < kWindow - 2; ++x)
+                uncovered += pixels.At(x, y) != kGreen;
+        }
+        EXPECT_EQ(uncovered, 0) << "scale " << scale;
+    }
+    EXPECT_EQ(errors.Messages(), std::vector<std::string>{});
 }
 
 }  // namespace layerviewcost

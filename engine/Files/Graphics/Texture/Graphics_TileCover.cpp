@@ -10,15 +10,22 @@
 #include "Files/Graphics/Surface/Graphics_Surface.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 
+bool g_TileCoverOn = true;
+
 namespace {
 
-// A pixel's centre is covered by the quad whose corners, rounded to the
-// device's 1/256 of a pixel, hold it (left and top edges included): the quad
-// holding the point half a unit past the centre, right and down.
-constexpr double kSnapShift = 1.0 / 512.0;
-// Pixels: how far a corner may lie from where exact arithmetic puts it, and
-// still go either way, before the float error of its coordinates is added.
+// The device rounds corners to 1/256 of a pixel. A quad whose edges run
+// along the pixel grid covers a pixel's centre when, so rounded, it holds it
+// (left and top edges included): when it holds the point half a unit past the
+// centre, right and down. A slanted edge may pass a centre either way within
+// a unit of it.
+constexpr double kSnapUnit = 1.0 / 256.0;
+constexpr double kSnapShift = kSnapUnit / 2.0;
+// Pixels: how far a corner may lie from where exact arithmetic puts it
+// before the float error of its coordinates is added.
 constexpr double kCornerSlack = 1.0 / 16384.0;
+// How far off the grid's directions a mapping may turn and still count as along them.
+constexpr double kAlongGrid = 1e-6;
 
 struct PixelRect {
     int64_t left, top, right, bottom;  // right and bottom excluded
@@ -71,6 +78,14 @@ bool DrawingToPixels(FlatMap* map)
     return true;
 }
 
+// Edges along the pixel grid: no turn, or a quarter turn.
+bool AlongPixelGrid(const FlatMap& map)
+{
+    const double straight = std::fabs(map.a) + std::fabs(map.d);
+    const double turned = std::fabs(map.b) + std::fabs(map.c);
+    return turned <= kAlongGrid * straight || straight <= kAlongGrid * turned;
+}
+
 // The cells along one axis that hold a point within slack of at, within the
 // grid; false when none.
 bool CellSpan(double at, double slack, double origin, double step, int64_t cells, int64_t* first, int64_t* last)
@@ -84,6 +99,25 @@ bool CellSpan(double at, double slack, double origin, double step, int64_t cells
     return true;
 }
 
+// Pixels back to drawing coordinates.
+struct Inverse {
+    double a, b, c, d, e, f;
+    double X(double px, double py) const { return a * (px - e) + b * (py - f); }
+    double Y(double px, double py) const { return c * (px - e) + d * (py - f); }
+};
+
+// The pixel at (px, py) drawn as a quad of its own, showing the cell under its centre (x, y).
+TilePixel PixelQuad(const Inverse& inverse, int64_t px, int64_t py, double x, double y, int64_t cell)
+{
+    TilePixel pixel{{}, x, y, cell};
+    const double cornerX[4] = {0.0, 1.0, 1.0, 0.0}, cornerY[4] = {0.0, 0.0, 1.0, 1.0};
+    for (int i = 0; i < 4; ++i) {
+        pixel.corners[i][0] = float(inverse.X(double(px) + cornerX[i], double(py) + cornerY[i]));
+        pixel.corners[i][1] = float(inverse.Y(double(px) + cornerX[i], double(py) + cornerY[i]));
+    }
+    return pixel;
+}
+
 }  // namespace
 
 int64_t TileCover_PixelCount()
@@ -94,7 +128,7 @@ int64_t TileCover_PixelCount()
     return std::max<int64_t>(0, rect.right - rect.left) * std::max<int64_t>(0, rect.bottom - rect.top);
 }
 
-bool TileCover_Select(const TileGrid& grid, std::vector<int64_t>* tiles)
+bool TileCover_Select(const TileGrid& grid, TileCover* cover)
 {
     FlatMap map;
     if (!GR_D3D_HasDevice() || !DrawingToPixels(&map))
@@ -102,36 +136,46 @@ bool TileCover_Select(const TileGrid& grid, std::vector<int64_t>* tiles)
     const double det = map.a * map.d - map.b * map.c;
     if (!std::isfinite(det) || det == 0.0)
         return false;
-    // Pixels back to drawing coordinates.
-    const double ia = map.d / det, ib = -map.b / det, ic = -map.c / det, id = map.a / det;
+    const Inverse inverse{map.d / det, -map.b / det, -map.c / det, map.a / det, map.e, map.f};
     // The corners' float error grows with their coordinates, in pixels.
     const double left = grid.left, top = grid.top;
     const double reach = std::max({std::fabs(left), std::fabs(top), std::fabs(left + double(grid.columns) * grid.stepX),
                                    std::fabs(top + double(grid.rows) * grid.stepY)});
     const double scale = std::fabs(map.a) + std::fabs(map.b) + std::fabs(map.c) + std::fabs(map.d);
-    const double slack = kCornerSlack + 4.0 * FLT_EPSILON * (reach * scale + std::fabs(map.e) + std::fabs(map.f));
-    // Cells narrower than the slack are told apart by rounding alone: the
-    // one holding the point stands for them.
+    const bool alongGrid = AlongPixelGrid(map);
+    const double shift = alongGrid ? kSnapShift : 0.0;
+    const double slack = (alongGrid ? 0.0 : kSnapUnit) + kCornerSlack +
+        4.0 * FLT_EPSILON * (reach * scale + std::fabs(map.e) + std::fabs(map.f));
+    // Cells narrower than the slack are told apart by rounding alone: along
+    // the grid, the one holding the point stands for them; slanted, each
+    // pixel shows the cell under its centre.
     const double cellX = grid.stepX * std::hypot(map.a, map.c);
     const double cellY = grid.stepY * std::hypot(map.b, map.d);
-    const double slackX = cellX > 2.0 * slack ? slack * (std::fabs(ia) + std::fabs(ib)) : 0.0;
-    const double slackY = cellY > 2.0 * slack ? slack * (std::fabs(ic) + std::fabs(id)) : 0.0;
+    const bool narrow = cellX <= 2.0 * slack || cellY <= 2.0 * slack;
+    const bool byPixel = narrow && !alongGrid;
+    const double slackX = narrow ? 0.0 : slack * (std::fabs(inverse.a) + std::fabs(inverse.b));
+    const double slackY = narrow ? 0.0 : slack * (std::fabs(inverse.c) + std::fabs(inverse.d));
     const PixelRect rect = TargetPixels();
-    tiles->clear();
+    cover->cells.clear();
+    cover->pixels.clear();
     for (int64_t py = rect.top; py < rect.bottom; ++py) {
-        const double dy = double(py) + 0.5 + kSnapShift - map.f;
         for (int64_t px = rect.left; px < rect.right; ++px) {
-            const double dx = double(px) + 0.5 + kSnapShift - map.e;
+            const double x = inverse.X(double(px) + 0.5 + shift, double(py) + 0.5 + shift);
+            const double y = inverse.Y(double(px) + 0.5 + shift, double(py) + 0.5 + shift);
             int64_t firstColumn, lastColumn, firstRow, lastRow;
-            if (!CellSpan(ia * dx + ib * dy, slackX, grid.left, grid.stepX, grid.columns, &firstColumn, &lastColumn) ||
-                !CellSpan(ic * dx + id * dy, slackY, grid.top, grid.stepY, grid.rows, &firstRow, &lastRow))
+            if (!CellSpan(x, slackX, grid.left, grid.stepX, grid.columns, &firstColumn, &lastColumn) ||
+                !CellSpan(y, slackY, grid.top, grid.stepY, grid.rows, &firstRow, &lastRow))
                 continue;
+            if (byPixel) {
+                cover->pixels.push_back(PixelQuad(inverse, px, py, x, y, firstRow * grid.columns + firstColumn));
+                continue;
+            }
             for (int64_t row = firstRow; row <= lastRow; ++row)
                 for (int64_t column = firstColumn; column <= lastColumn; ++column)
-                    tiles->push_back(row * grid.columns + column);
+                    cover->cells.push_back(row * grid.columns + column);
         }
     }
-    std::sort(tiles->begin(), tiles->end());
-    tiles->erase(std::unique(tiles->begin(), tiles->end()), tiles->end());
+    std::sort(cover->cells.begin(), cover->cells.end());
+    cover->cells.erase(std::unique(cover->cells.begin(), cover->cells.end()), cover->cells.end());
     return true;
 }

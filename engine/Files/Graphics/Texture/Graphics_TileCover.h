@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <vector>
 
+// Off, tilings draw every tile: the tests compare the pixels of the two.
+extern bool g_TileCoverOn;
+
 // A grid of columns x rows cells: cell (row, column) spans step x step from
 // (left + column * stepX, top + row * stepY), in drawing coordinates.
 struct TileGrid {
@@ -19,9 +22,25 @@ struct TileGrid {
 // current target. 0 without a device.
 int64_t TileCover_PixelCount();
 
-// Sets tiles to the cells (row * columns + column, ascending, each once)
-// whose quads can cover the centre of a pixel of the current target once the
-// device has rounded their corners. False, with tiles left as they are, when
-// drawing coordinates do not reach the target through an invertible flat
-// mapping.
-bool TileCover_Select(const TileGrid& grid, std::vector<int64_t>* tiles);
+// A pixel of the target that is drawn as a quad of its own: its corners
+// (top-left, top-right, bottom-right, bottom-left) and its centre in drawing
+// coordinates, and the cell under its centre.
+struct TilePixel {
+    float corners[4][2];
+    double x, y;
+    int64_t cell;
+};
+
+// What of a tiling can show in the current target: the cells (row * columns
+// + column, ascending, each once) whose quads can cover the centre of a pixel
+// once the device has rounded their corners; and, where slanted cells are too
+// small for the rounding to be told, the pixels, each to show the cell under
+// its centre.
+struct TileCover {
+    std::vector<int64_t> cells;
+    std::vector<TilePixel> pixels;
+};
+
+// False, with the cover left as it is, when drawing coordinates do not reach
+// the target through an invertible flat mapping.
+bool TileCover_Select(const TileGrid& grid, TileCover* cover);

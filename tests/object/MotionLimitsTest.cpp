@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -279,6 +280,8 @@ TEST_F(MotionLimits, ContactWalksStopAtWhatTheyMeet)
         {"move_contact_all", 1, -2000, 1000, 206.57, 1e12, -1996, 998},
         // A box beside the line, past which the walk ends.
         {"move_contact_all", 1, 3000, 10, 0, 5000, 5000, 0},
+        // Far along a diagonal, past many stretches that look ahead.
+        {"move_contact_solid", 1, 50004, -50004, 45, INFINITY, 50000, -50000},
     };
     // The wall and the post; the one not in the way waits beside every walk.
     StartAt(0, 0, {Placed(1, 100002), Placed(2, 100003)});
@@ -364,6 +367,29 @@ TEST_F(MotionLimits, ContactWalksWithNothingAheadKeepTheLineOfTheirSteps)
         CallOn(self, self, "move_contact_all", {::Real(180), ::Real(distance)});
         EXPECT_EQ(self->y, SteppedCoordinate(0, dy, int64_t(std::min(distance, 2147483647.0)))) << distance;
         EXPECT_LT(self->x, -1e6f);
+    }
+}
+
+// Free walks longer than the first thousand steps, in any direction from
+// anywhere, end exactly where stepping one pixel at a time in floats ends.
+TEST_F(MotionLimits, FreeWalksEndWhereTheirStepsWould)
+{
+    StartAt(0, 0);
+    std::mt19937 random(42);
+    std::uniform_real_distribution<float> angle(0.0f, 360.0f);
+    std::uniform_real_distribution<float> place(-1e4f, 1e4f);
+    std::uniform_real_distribution<float> nearZero(-3.0f, 3.0f);
+    std::uniform_int_distribution<int32_t> distance(1001, 100000);
+    for (int32_t i = 0; i < 100; ++i) {
+        const float direction = i % 5 == 0 ? float((i / 5) % 9) * 45.0f : angle(random);
+        const float x0 = i % 3 == 0 ? nearZero(random) : place(random);
+        const float y0 = i % 4 == 0 ? nearZero(random) : place(random);
+        const int32_t steps = distance(random);
+        self->SetPosition(x0, y0);
+        CallOn(self, self, "move_contact_all", {::Real(direction), ::Real(steps)});
+        const float a = direction * (3.1415927f / 180.0f);
+        EXPECT_EQ(self->x, SteppedCoordinate(x0, std::cos(a), steps)) << direction << " from " << x0 << "," << y0;
+        EXPECT_EQ(self->y, SteppedCoordinate(y0, -std::sin(a), steps)) << direction << " from " << x0 << "," << y0;
     }
 }
 

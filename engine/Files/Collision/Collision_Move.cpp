@@ -28,6 +28,8 @@ constexpr float kIntRange = 2147483648.0f;
 // could meet, over as many steps again as it has taken; a stretch with
 // nothing in it is taken at once.
 constexpr int32_t kContactLookAfter = 1000;
+// A stretch this short with something in reach is stepped.
+constexpr int32_t kContactSteppedStretch = 64;
 // A free rest of the walk up to this many steps ends exactly where its steps
 // would; a longer one goes on along the line for as many steps as it counts.
 constexpr int32_t kContactWalkedRest = 1 << 20;
@@ -139,6 +141,13 @@ bool ContactBox_Clear(float low, float high, float d, float otherLow, float othe
         (d <= 0.0f && otherLow - ContactBox_Margin(otherLow, high) > high);
 }
 
+// Whether the walk's place tests walk the active list rather than search
+// the collision tree: a rollback session's place free test does.
+bool ContactWalksList(bool againstAll)
+{
+    return Run_IsRollbackActive() && !againstAll;
+}
+
 // Whether a place test of a walk may meet the instance: what the collision
 // tree holds for the tests that search it (an instance whose activation
 // changed in this step is met as the tree has it), and the solid instances
@@ -168,7 +177,7 @@ struct ContactReach {
     {
         if (!Room_Current)
             return;
-        if (Run_IsRollbackActive() && !againstAll) {
+        if (ContactWalksList(againstAll)) {
             for (CInstance* c = Room_Current->activeHead; c; c = c->nextInstance) {
                 if (ContactCandidate(c, instance, false, againstAll))
                     Consider(ContactBox_Of(c), dx, dy);
@@ -301,12 +310,21 @@ public:
         return true;
     }
 
-    // The steps from `taken` up to `steps`.
+    // The steps from `taken` up to `steps`. A stretch with something in
+    // reach is looked at again by halves down to a few steps, which are
+    // stepped; one with nothing is taken at once, and the next is twice as
+    // long. A walk of the active list looks once, over the whole rest.
     void Finish(int32_t taken, int32_t steps)
     {
+        const bool once = ContactWalksList(m_againstAll);
+        int32_t stretch = taken;
         while (taken < steps) {
-            const int32_t stretch = std::min(steps - taken, taken);
+            stretch = once ? steps - taken : std::min(stretch, steps - taken);
             const ContactReach reach(m_instance, m_dx, m_dy, stretch, m_againstAll);
+            if (reach.any && !once && stretch > kContactSteppedStretch) {
+                stretch /= 2;
+                continue;
+            }
             const int32_t end = taken + stretch;
             for (; taken < end && !reach.Passed(m_instance->x, m_instance->y, m_dx, m_dy); ++taken) {
                 if (!Step())
@@ -314,6 +332,8 @@ public:
             }
             TakeFree(end - taken);
             taken = end;
+            if (!reach.any)
+                stretch = stretch > INT32_MAX / 2 ? INT32_MAX : stretch * 2;
         }
         if (m_free > 0)
             m_instance->SetPosition(FreeRestEnd(m_freeX, m_dx, m_free), FreeRestEnd(m_freeY, m_dy, m_free));

@@ -242,6 +242,29 @@ TEST_F(StartTest, AnIdFarPastTheFunctionsRunsAsIdZeroDoes)
     EXPECT_TRUE(m_errors.Messages().empty());
 }
 
+// Two functions of one id: the one defined last takes the id, in any order
+// of ids; a function of a negative id takes none.
+TEST_F(StartTest, TheFunctionDefinedLastTakesItsId)
+{
+    Install(program / "testext.so");
+    lxdata::ExtensionFileDesc file = LibraryFile(
+        "testext.so",
+        {Function("ext_add", 7, "add", {2, 2}), Function("ext_none", -3, "add", {2, 2}),
+         Function("ext_add_first", 2, "add", {2, 2}), Function("ext_count", 7, "count_calls")});
+    ASSERT_TRUE(Load({Package("pkg", {file})}));
+    ASSERT_TRUE(Extension_Prepare());
+    RValue args[2];
+    RValue_SetReal(&args[0], 2);
+    RValue_SetReal(&args[1], 3);
+    Val result;
+    EXPECT_TRUE(Extension_CallFunction(nullptr, nullptr, 2, 2, args, &result.v));
+    EXPECT_EQ(Number(result), 5.0);
+    const int32_t before = Calls();
+    EXPECT_TRUE(Extension_CallFunction(nullptr, nullptr, 7, 0, nullptr, &result.v));
+    EXPECT_EQ(Calls(), before + 1);
+    EXPECT_FALSE(Extension_CallFunction(nullptr, nullptr, -3, 0, nullptr, &result.v));
+}
+
 TEST_F(StartTest, WithoutExtensionsNoIdCallsAnything)
 {
     ASSERT_TRUE(Load({}));

@@ -189,6 +189,31 @@ TEST_F(ShaderLoad, ConstantsSharingOneLongNameCostWhatTheFileHolds)
     EXPECT_EQ(Shader_Get(0)->errorText, nullptr) << log.Text();
 }
 
+// A stage binds at most 14 constant buffers: a record of 14 of 64 kB each
+// is made, one of 15 (whose CPU copies a file could multiply at 20 bytes
+// an entry) is an invalid shader.
+TEST_F(ShaderLoad, AStageOfMoreBuffersThanItBindsIsAnInvalidShader)
+{
+    for (const uint32_t count : {14u, 15u}) {
+        SCOPED_TRACE(count);
+        lxdata::ShaderDesc desc = Plain("buffers");
+        desc.pixel->buffers.clear();
+        for (uint32_t i = 0; i < count; ++i)
+            desc.pixel->buffers.push_back({"b" + std::to_string(i), i, {Member("m" + std::to_string(i), 4)}, 65536});
+        desc.pixel->body = "in vec4 v_colour;\nin vec2 v_uv;\nout vec4 target;\nvoid main()\n{\n    target = m0;\n}\n";
+        LoadedShaders shaders({desc});
+        const ShaderRecord* record = Shader_Get(0);
+        ASSERT_NE(record, nullptr);
+        if (count == 14) {
+            ASSERT_EQ(record->errorText, nullptr) << log.Text();
+            EXPECT_EQ(D3DOf(0)->bufferCount, 15);
+        } else {
+            EXPECT_STREQ(record->errorText, "Invalid shader");
+            EXPECT_EQ(record->d3dShader, -1);
+        }
+    }
+}
+
 TEST_F(ShaderLoad, TheExtensionWordsAreKeptAndTheKindLosesItsFlag)
 {
     lxdata::ShaderDesc desc = Plain("extended");

@@ -52,11 +52,13 @@ struct ShaderProgram {
 
 // The most bytes a constant buffer holds (4096 registers of 16 bytes).
 constexpr uint32_t SHADER_MAX_BUFFER_BYTES = 65536;
+// The most constant buffers a stage binds (Direct3D 11's slots).
+constexpr uint32_t SHADER_MAX_BUFFERS = 14;
 
 // Reads the record at an absolute offset of the game data file. False, with
 // nothing kept, when any part of it lies outside the file, a name does not
-// end inside it, a buffer is larger than SHADER_MAX_BUFFER_BYTES, or its
-// tables cannot be allocated.
+// end inside it, it has more than SHADER_MAX_BUFFERS buffers or one larger
+// than SHADER_MAX_BUFFER_BYTES, or its tables cannot be allocated.
 bool ShaderProgram_Parse(uint32_t offset, ShaderProgram* program);
 void ShaderProgram_Free(ShaderProgram* program);
 // The GLSL source of a program whose bytecode is the container "GLSL" +

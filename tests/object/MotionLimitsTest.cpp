@@ -399,7 +399,9 @@ TEST_F(MotionLimits, FreeWalksEndWhereTheirStepsWould)
 TEST_F(MotionLimits, ALongFallBesideAFarCrowdCostsWhatItsLengthAsks)
 {
     StartAt(0, 0, {Placed(1, 100002)});
-    Crowd(2, 40000);
+    // Posts without a sprite, far to the left: no place test meets them.
+    for (int32_t i = 0; i < 30000; ++i)
+        Command_CreateInstanceDepth(2, float(-100000 - (i % 200) * 10), float((i / 200) * 10), 0, nullptr, nullptr);
     CInstance* floor = Instance_FindById(100002);
     const auto fall = [&](float floorY) {
         floor->SetPosition(0, floorY);

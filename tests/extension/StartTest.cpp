@@ -218,7 +218,8 @@ TEST_F(StartTest, ExtensionFunctionIdsCallTheirLibraryFunctions)
 TEST_F(StartTest, AnIdFarPastTheFunctionsRunsAsIdZeroDoes)
 {
     Install(program / "testext.so");
-    for (const int32_t id : {0, 1 << 29, INT32_MAX - 1, INT32_MAX}) {
+    constexpr int32_t kLastNamed = INT32_MAX - FUNCTION_ID_EXTENSION_BASE;
+    for (const int32_t id : {0, 1 << 29, kLastNamed, kLastNamed + 1, INT32_MAX - 1, INT32_MAX}) {
         SCOPED_TRACE(id);
         lxdata::ExtensionFileDesc file = LibraryFile("testext.so", {Function("ext_count", id, "count_calls")});
         file.initFunction = "ext_count";
@@ -236,7 +237,7 @@ TEST_F(StartTest, AnIdFarPastTheFunctionsRunsAsIdZeroDoes)
         EXPECT_EQ(Calls(), before + 2);
         int32_t number = -1;
         const bool named = Function_Find("ext_count", &number);
-        EXPECT_EQ(named, id <= INT32_MAX - FUNCTION_ID_EXTENSION_BASE);
+        EXPECT_EQ(named, id <= kLastNamed);
         EXPECT_EQ(number, named ? id + FUNCTION_ID_EXTENSION_BASE : -1);
     }
     EXPECT_TRUE(m_errors.Messages().empty());

@@ -68,10 +68,9 @@ Entry* ProgramEntries(uint32_t count)
 
 bool ProgramReadBuffers(ProgramNames& names, ShaderProgram* program)
 {
-    const uint64_t record = names.record;
     uint64_t at = 0;
     if (program->bufferCount > SHADER_MAX_BUFFERS ||
-        !ProgramTable(record, 7, program->bufferCount, kProgramBufferEntryBytes, &at))
+        !ProgramTable(names.record, 7, program->bufferCount, kProgramBufferEntryBytes, &at))
         return false;
     program->buffers = ProgramEntries<ShaderBufferInfo>(program->bufferCount);
     if (!program->buffers)

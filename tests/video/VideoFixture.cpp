@@ -226,14 +226,7 @@ bool WriteFrames(AVFormatContext* format, AVCodecContext* video, AVStream* strea
     return ok;
 }
 
-}  // namespace
-
-PairColour FixturePair(int32_t pair)
-{
-    return kPairs[pair % int32_t(std::size(kPairs))];
-}
-
-bool WriteVideoFixture(const std::string& path, const FixtureShape& shape)
+bool WriteMatroska(const std::string& path, const FixtureShape& shape)
 {
     AVFormatContext* format = nullptr;
     if (avformat_alloc_output_context2(&format, nullptr, "matroska", path.c_str()) < 0) {
@@ -251,6 +244,23 @@ bool WriteVideoFixture(const std::string& path, const FixtureShape& shape)
     }
     avio_closep(&format->pb);
     avformat_free_context(format);
+    return ok;
+}
+
+}  // namespace
+
+PairColour FixturePair(int32_t pair)
+{
+    return kPairs[pair % int32_t(std::size(kPairs))];
+}
+
+bool WriteVideoFixture(const std::string& path, const FixtureShape& shape)
+{
+    // Without the encoders' reports of what they made.
+    const int level = av_log_get_level();
+    av_log_set_level(AV_LOG_WARNING);
+    const bool ok = WriteMatroska(path, shape);
+    av_log_set_level(level);
     EXPECT_TRUE(ok) << "writing " << path;
     return ok;
 }

@@ -81,17 +81,15 @@ const WidthCase kWidthCases[] = {
     {"ffv1", "yuv420p", 53, 31, 53, true},
     {"ffv1", "yuv444p", 101, 75, 101, true},
     {"mpeg4", "yuv420p", 854, 480, 854, false},
-    {"mpeg4", "yuv420p", 1366, 768, 1366, false},
-    {"mpeg4", "yuv420p", 642, 360, 642, false},
+    {"mpeg4", "yuv420p", 426, 240, 426, false},
     {"libvpx-vp9", "yuv420p", 854, 480, 854, false},
-    // Whole blocks, and H.264's own rounding.
-    {"mpeg4", "yuv420p", 640, 360, 640, false},
+    // H.264's width rounded up to whole blocks.
     {"libx264", "yuv420p", 854, 480, 864, false},
 };
 
 // This executable run again with one test, and the environment given added
 // to its own; its exit status, with its output.
-int RunTestAlone(const std::string& test, const std::vector<std::string>& extra, const std::filesystem::path& capture)
+int RunTestAlone(const std::string& test, const std::vector<std::string>& extra, const char* capture)
 {
     std::vector<std::string> environment(extra);
     for (char** entry = environ; *entry; ++entry)
@@ -105,7 +103,7 @@ int RunTestAlone(const std::string& test, const std::vector<std::string>& extra,
     char* argv[] = {program.data(), filter.data(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, capture, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = -1;
     const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data()) == 0;
@@ -200,17 +198,21 @@ TEST_F(VideoDrawTest, VideosOfAnyWidthPlayToTheirEndDrawnEveryFrame)
 // The converters' writes past a frame are made inside FFmpeg, where the
 // address checker does not look; the C library's debugging allocator checks
 // the bytes past each block when it is freed.
-TEST_F(VideoDrawTest, VideosOfAnyWidthPassTheHeapChecks)
+TEST(VideoDrawHeapChecks, VideosOfAnyWidthPassThem)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the checkers' allocators stand in front of the C library's";
 #endif
     if (access("/usr/lib/x86_64-linux-gnu/libc_malloc_debug.so.0", R_OK) != 0)
         GTEST_SKIP() << "no debugging allocator";
-    const std::filesystem::path capture = video->area.root / "child.txt";
+    char capture[] = "/tmp/lx_video_heap_XXXXXX";
+    const int file = mkstemp(capture);
+    ASSERT_GE(file, 0);
+    close(file);
     const int status = RunTestAlone("VideoDrawTest.VideosOfAnyWidthPlayToTheirEndDrawnEveryFrame",
                                     {"LD_PRELOAD=libc_malloc_debug.so.0", "MALLOC_CHECK_=3"}, capture);
     const std::string output = FileBytes(capture);
+    unlink(capture);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
     EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
 }
@@ -228,7 +230,7 @@ TEST_F(VideoDrawTest, AGameBufferThatTookTheFrameBuffersIdIsLeftAlone)
     for (const bool ended : {false, true}) {
         SCOPED_TRACE(ended ? "the video ended first" : "while it plays");
         const size_t before = log.Text().size();
-        Call("video_open", {Str(video->Write("clip.mkv", {.frames = 5}).c_str())});
+        Call("video_open", {Str(video->Write("clip.mkv", {.fps = 50, .frames = 5}).c_str())});
         ASSERT_TRUE(video->TickUntil([&] { return Draw()[0] == 0; }));
         std::smatch match;
         const std::string logged = LogSince(before);

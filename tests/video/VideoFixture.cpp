@@ -46,6 +46,7 @@ bool OpenVideo(AVFormatContext* format, const FixtureShape& shape, Encoder* enco
     context->framerate = {shape.fps, 1};
     context->gop_size = 1;
     context->max_b_frames = 0;
+    context->thread_count = 1;
     if (format->oformat->flags & AVFMT_GLOBALHEADER)
         context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     // The fastest settings of the encoders that have them; the others leave them unused.
@@ -53,6 +54,7 @@ bool OpenVideo(AVFormatContext* format, const FixtureShape& shape, Encoder* enco
     av_dict_set(&options, "preset", "ultrafast", 0);
     av_dict_set(&options, "deadline", "realtime", 0);
     av_dict_set(&options, "cpu-used", "8", 0);
+    av_dict_set(&options, "lag-in-frames", "0", 0);
     const bool opened = avcodec_open2(context, codec, &options) >= 0;
     av_dict_free(&options);
     if (!opened)

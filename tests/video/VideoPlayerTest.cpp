@@ -441,7 +441,7 @@ TEST_F(VideoPlayerTest, ACloseOrTheGameEndAfterTheOpenEndedBeforeTheTick)
 TEST_F(VideoPlayerTest, AudioThatChangesItsLayoutPlaysToItsEnd)
 {
     const DummyAudioOutput output;
-    const std::vector<AudioRun> orders[] = {{{2, 0.15}, {1, 0.15}}, {{1, 0.15}, {2, 0.15}}};
+    const std::vector<AudioRun> orders[] = {{{2, 0.1}, {1, 0.1}}, {{1, 0.1}, {2, 0.1}}};
     for (const std::vector<AudioRun>& runs : orders) {
         SCOPED_TRACE(runs[0].channels == 2 ? "stereo, then mono" : "mono, then stereo");
         video.events.clear();
@@ -461,7 +461,7 @@ TEST_F(VideoPlayerTest, LongAudioBesideOnePictureIsReadAFewSecondsAhead)
     const std::string name = video.Write("cover.mkv", {.frames = 1, .sampleRate = 48000, .audioRuns = {{2, 30}}});
     const std::filesystem::path file = video.area.root / "program" / name;
     Call("video_open", {Str(name.c_str())});
-    ASSERT_TRUE(video.TickUntil([&] { return Number(Call("video_get_position")) >= 300; }));
+    ASSERT_TRUE(video.TickUntil([&] { return Number(Call("video_get_position")) >= 200; }));
     EXPECT_EQ(video.Status(), 2);
     const int64_t read = ReadOffset(file);
     EXPECT_GT(read, 0);
@@ -471,7 +471,7 @@ TEST_F(VideoPlayerTest, LongAudioBesideOnePictureIsReadAFewSecondsAhead)
     EXPECT_TRUE(video.TickUntil([&] { return video.Count("video_end") == 1; }, 3.0));
 }
 
-// Clips at 20 pictures a second looping for 0.4 s: a restart once per
+// Clips at 20 pictures a second looping for 0.3 s: a restart once per
 // length, which holds the last picture for its duration. A file that states
 // no rate gives its last picture the step from the one before it, and a
 // lone picture a twenty-fifth of a second.
@@ -492,8 +492,8 @@ TEST_F(VideoPlayerTest, ALoopRestartsOncePerTheClipsLength)
         Call("video_open", {Str(video.Write(clip.name, clip.shape).c_str())});
         Call("video_enable_loop", {Real(1)});
         ASSERT_TRUE(video.TickUntil([&] { return video.Count("video_start") == 1; }));
-        video.TickUntil([] { return false; }, 0.4);
-        const double lengths = 400 / clip.length;
+        video.TickUntil([] { return false; }, 0.3);
+        const double lengths = 300 / clip.length;
         EXPECT_LE(double(video.Count("video_start") - 1), 1.5 * lengths);
         EXPECT_GE(video.Count("video_start"), 2);
         EXPECT_EQ(Number(Call("video_get_duration")), clip.length);

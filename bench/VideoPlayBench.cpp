@@ -234,8 +234,7 @@ Held PlayAndMeasure(const std::string& path)
 void BM_HeldBesideLongAudio(benchmark::State& state)
 {
     const int32_t seconds = int32_t(state.range(0));
-    const std::string path = "/tmp/lx_video_cover_" + std::to_string(getpid()) + "_" + std::to_string(seconds) +
-        ".mkv";
+    const std::string path = "/tmp/lx_video_cover_" + std::to_string(getpid()) + "_" + std::to_string(seconds) + ".mkv";
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     if (!WriteCoverClip(path, seconds)) {
         state.SkipWithError("the clip cannot be written");

@@ -300,7 +300,7 @@ void Video_SetVolume(double volume)
     VideoPlayer* player = g_pVideoPlayer;
     if (!player || std::isnan(volume))
         return;
-    volume = std::clamp(volume, 0.0, 1.0);
+    volume = volume > 0.0 ? std::min(volume, 1.0) : 0.0;
     if (volume == player->appliedVolume)
         return;
     player->requestedVolume = volume;

@@ -79,6 +79,8 @@ struct WidthCase {
 const WidthCase kWidthCases[] = {
     {"ffv1", "yuv420p", 34, 20, 34, true},
     {"ffv1", "yuv420p", 53, 31, 53, true},
+    // Whole blocks and one pixel, which the blocks leave out.
+    {"ffv1", "yuv420p", 4097, 2, 4097, true},
     {"ffv1", "yuv444p", 101, 75, 101, true},
     {"mpeg4", "yuv420p", 854, 480, 854, false},
     {"mpeg4", "yuv420p", 426, 240, 426, false},

@@ -11,6 +11,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace videotest {
 
@@ -71,7 +72,14 @@ bool OpenAudio(AVFormatContext* format, const FixtureShape& shape, int32_t chann
     if (!codec || !(encoder->context = avcodec_alloc_context3(codec)))
         return false;
     AVCodecContext* context = encoder->context;
+    // Interleaved 16-bit samples, or the planar floats of the encoders that take only those.
     context->sample_fmt = AV_SAMPLE_FMT_S16;
+    for (const AVSampleFormat* taken = codec->sample_fmts; taken && *taken != AV_SAMPLE_FMT_NONE; ++taken) {
+        if (*taken == AV_SAMPLE_FMT_S16)
+            break;
+        if (*taken == AV_SAMPLE_FMT_FLTP)
+            context->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    }
     context->sample_rate = shape.sampleRate;
     context->time_base = {1, shape.sampleRate};
     context->bit_rate = 128000;
@@ -81,8 +89,10 @@ bool OpenAudio(AVFormatContext* format, const FixtureShape& shape, int32_t chann
     return avcodec_open2(context, codec, nullptr) >= 0;
 }
 
-// Sends a frame (null flushes) and writes every packet the encoder gives.
-bool Encode(AVFormatContext* format, AVCodecContext* encoder, AVStream* stream, const AVFrame* frame)
+// Sends a frame (null flushes) and writes every packet the encoder gives,
+// interleaved by the muxer or as they come.
+bool Encode(AVFormatContext* format, AVCodecContext* encoder, AVStream* stream, const AVFrame* frame,
+            bool interleave = true)
 {
     if (avcodec_send_frame(encoder, frame) < 0)
         return false;
@@ -91,7 +101,7 @@ bool Encode(AVFormatContext* format, AVCodecContext* encoder, AVStream* stream, 
     while (ok && avcodec_receive_packet(encoder, packet) == 0) {
         av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
         packet->stream_index = stream->index;
-        ok = av_interleaved_write_frame(format, packet) >= 0;
+        ok = (interleave ? av_interleaved_write_frame(format, packet) : av_write_frame(format, packet)) >= 0;
     }
     av_packet_free(&packet);
     return ok;
@@ -153,17 +163,21 @@ public:
         const int32_t frameSize = m_encoder.context->frame_size;
         const int32_t size = frameSize > 0 ? frameSize : m_shape.sampleRate / m_shape.fps;
         av_frame_unref(m_frame);
-        m_frame->format = AV_SAMPLE_FMT_S16;
+        m_frame->format = m_encoder.context->sample_fmt;
         m_frame->sample_rate = m_shape.sampleRate;
         m_frame->nb_samples = int32_t(std::min<int64_t>(size, left));
         av_channel_layout_copy(&m_frame->ch_layout, &m_encoder.context->ch_layout);
         if (av_frame_get_buffer(m_frame, 0) < 0)
             return false;
-        auto* samples = reinterpret_cast<int16_t*>(m_frame->data[0]);
         const int32_t channels = m_frame->ch_layout.nb_channels;
         for (int32_t s = 0; s < m_frame->nb_samples; ++s) {
-            for (int32_t c = 0; c < channels; ++c)
-                samples[s * channels + c] = int16_t(((m_next + s) % 40) * 400 - 8000);
+            const int16_t sample = int16_t(((m_next + s) % 40) * 400 - 8000);
+            for (int32_t c = 0; c < channels; ++c) {
+                if (m_frame->format == AV_SAMPLE_FMT_S16)
+                    reinterpret_cast<int16_t*>(m_frame->data[0])[s * channels + c] = sample;
+                else
+                    reinterpret_cast<float*>(m_frame->extended_data[c])[s] = float(sample) / 32768.0f;
+            }
         }
         m_frame->pts = m_next;
         if (!Encode(m_format, m_encoder.context, m_stream, m_frame))
@@ -249,7 +263,65 @@ bool WriteMatroska(const std::string& path, const FixtureShape& shape)
     return ok;
 }
 
+// Mono PCM beside each picture, as long as it; from the fourth picture on,
+// stamped an hour ahead.
+bool WriteStampAhead(AVFormatContext* format, const FixtureShape& shape)
+{
+    Encoder video;
+    AVStream* stream = nullptr;
+    AVStream* audio = nullptr;
+    if (!OpenVideo(format, shape, &video, &stream) || !(audio = avformat_new_stream(format, nullptr)))
+        return false;
+    const int32_t samples = shape.sampleRate / shape.fps;
+    audio->time_base = {1, shape.sampleRate};
+    audio->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
+    audio->codecpar->codec_id = AV_CODEC_ID_PCM_S16LE;
+    audio->codecpar->sample_rate = shape.sampleRate;
+    audio->codecpar->format = AV_SAMPLE_FMT_S16;
+    av_channel_layout_default(&audio->codecpar->ch_layout, 1);
+    AVFrame* picture = av_frame_alloc();
+    AVPacket* sound = av_packet_alloc();
+    bool ok = picture && sound && avio_open(&format->pb, format->url, AVIO_FLAG_WRITE) >= 0 &&
+        avformat_write_header(format, nullptr) >= 0;
+    if (ok) {
+        picture->format = video.context->pix_fmt;
+        picture->width = shape.width;
+        picture->height = shape.height;
+        ok = av_frame_get_buffer(picture, 0) >= 0;
+    }
+    for (int32_t i = 0; ok && i < shape.frames; ++i) {
+        FillPicture(picture);
+        picture->pts = i;
+        ok = Encode(format, video.context, stream, picture, false) && av_new_packet(sound, samples * 2) >= 0;
+        if (!ok)
+            break;
+        memset(sound->data, 0, size_t(sound->size));
+        const int64_t hour = int64_t(3600) * shape.sampleRate;
+        sound->pts = sound->dts = int64_t(i) * samples + (i >= 3 ? hour : 0);
+        sound->duration = samples;
+        sound->stream_index = audio->index;
+        ok = av_write_frame(format, sound) >= 0;
+        av_packet_unref(sound);
+    }
+    ok = ok && Encode(format, video.context, stream, nullptr, false) && av_write_trailer(format) >= 0;
+    av_frame_free(&picture);
+    av_packet_free(&sound);
+    return ok;
+}
+
 }  // namespace
+
+bool WriteClipWithAnAudioStampAhead(const std::string& path, const FixtureShape& shape)
+{
+    AVFormatContext* format = nullptr;
+    if (avformat_alloc_output_context2(&format, nullptr, "matroska", path.c_str()) < 0)
+        return false;
+    const bool ok = WriteStampAhead(format, shape);
+    avio_closep(&format->pb);
+    avformat_free_context(format);
+    EXPECT_TRUE(ok) << "writing " << path;
+    return ok;
+}
 
 PairColour FixturePair(int32_t pair)
 {

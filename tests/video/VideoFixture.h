@@ -47,5 +47,9 @@ PairColour FixturePair(int32_t pair);
 
 // False (after a test failure) when the file could not be written.
 bool WriteVideoFixture(const std::string& path, const FixtureShape& shape);
+// The shape's pictures, each with mono PCM of its length written after it,
+// in file order as written: the audio from the fourth picture on carries
+// stamps an hour ahead (a break in its stamps), and the pictures follow.
+bool WriteClipWithAnAudioStampAhead(const std::string& path, const FixtureShape& shape);
 
 }  // namespace videotest

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "host/video/MediaSession.h"
 #include "tests/support/net/LoopbackServer.h"
@@ -469,6 +470,30 @@ TEST_F(VideoPlayerTest, LongAudioBesideOnePictureIsReadAFewSecondsAhead)
     // And it plays to the end.
     Call("video_seek_to", {Real(29800)});
     EXPECT_TRUE(video.TickUntil([&] { return video.Count("video_end") == 1; }, 3.0));
+}
+
+// A broken audio stamp an hour ahead, before the pictures that follow it in
+// the file: the reading waits on the audio only while what was decoded of it
+// lasts, and the pictures go on. Counted as the session hands them over.
+TEST_F(VideoPlayerTest, AnAudioStampFarAheadHoldsNoPictureBack)
+{
+    const DummyAudioOutput output;
+    const std::filesystem::path file = video.area.root / "program" / "ahead.mkv";
+    ASSERT_TRUE(WriteClipWithAnAudioStampAhead(file.string(), {.fps = 25, .frames = 8}));
+    std::atomic<int32_t> pictures{0};
+    const host::MediaCallbacks callbacks = {
+        [](void*, host::MediaEvent) {},
+        [](void* user, const uint8_t*, size_t, int32_t) { ++*static_cast<std::atomic<int32_t>*>(user); }, &pictures};
+    std::string reason;
+    const std::unique_ptr<host::MediaSession> session(
+        host::OpenMediaFile(std::filesystem::canonical(file).c_str(), callbacks, &reason));
+    ASSERT_NE(session, nullptr) << reason;
+    session->Start(host::kMediaCurrentPosition);
+    // 0.32 s of pictures, with room for a busy machine.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (pictures < 8 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(pictures, 8);
 }
 
 // Clips at 20 pictures a second looping for 0.3 s: a restart once per

@@ -136,6 +136,13 @@ public:
         m_samples.clear();
     }
 
+    // The frames waiting for the output.
+    size_t Frames()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return channels > 0 ? m_samples.size() / size_t(channels) : 0;
+    }
+
     static void Fill(void* user, void* memory, uint32_t frames)
     {
         static_cast<AudioFeed*>(user)->FillFrames(static_cast<float*>(memory), frames);
@@ -530,9 +537,11 @@ private:
             if (m_endOfInput)
                 return !WaitFor(std::max(m_duration, m_lastPosition));
             // The output takes the audio as the clock goes: read all at once,
-            // a long soundtrack would be held whole.
+            // a long soundtrack would be held whole. A packet's time far
+            // ahead of what has been decoded (a broken stamp) holds the
+            // reading only while the decoded audio lasts.
             const int64_t audio = ReadPacket();
-            if (audio != kNoTime && !WaitFor(audio - kAudioLead))
+            if (audio != kNoTime && !WaitFor(std::min(audio, Position() + DecodedUnits()) - kAudioLead))
                 return true;
         }
     }
@@ -591,6 +600,14 @@ private:
                 return true;
         }
         return false;
+    }
+
+    // How long the decoded audio that waits for the output plays.
+    int64_t DecodedUnits()
+    {
+        if (!m_output)
+            return 0;
+        return av_rescale_q(int64_t(m_feed.Frames()), {1, m_output->Spec().frequency}, kUnits);
     }
 
     // How long the picture in m_frame shows: its own duration, else the

@@ -1,8 +1,9 @@
 // A decoded picture repacked as the YUY2 frame the player converts: each row
 // the picture's pixel pairs (Y0 U Y1 V; an odd last pixel has a group of its
-// own), then black up to the frame's width. Rows lie a stride apart that
-// leaves room for the converter, which writes whole blocks of pixels past
-// the picture's width.
+// own), then black up to the frame's width (the pixel that shares an odd last
+// pixel's group has black luma and that pixel's chroma). Rows lie a stride
+// apart that leaves room for the converter, which writes whole blocks of
+// pixels past the picture's width.
 #pragma once
 
 #include <cstddef>
@@ -30,7 +31,7 @@ public:
 
 private:
     bool Prepare(int32_t frameWidth, int32_t height);
-    void Blacken(int32_t width);
+    void Blacken(size_t from, size_t to);
 
     AVFrame* m_frame = nullptr;
     SwsContext* m_scaler = nullptr;

@@ -541,7 +541,7 @@ private:
             // ahead of what has been decoded (a broken stamp) holds the
             // reading only while the decoded audio lasts.
             const int64_t audio = ReadPacket();
-            if (audio != kNoTime && !WaitFor(std::min(audio, Position() + DecodedUnits()) - kAudioLead))
+            if (audio > kAudioLead && !WaitFor(std::min(audio, Position() + DecodedUnits()) - kAudioLead))
                 return true;
         }
     }
@@ -614,8 +614,10 @@ private:
     // step from the picture before it, else a frame of the stream's rate.
     int64_t PictureUnits(int64_t position) const
     {
-        if (m_frame->pkt_duration > 0)
-            return av_rescale_q(m_frame->pkt_duration, m_video.TimeBase(m_format), kUnits);
+        // A duration that overflows the units rescales to INT64_MIN.
+        const int64_t own = av_rescale_q(m_frame->pkt_duration, m_video.TimeBase(m_format), kUnits);
+        if (own > 0)
+            return own;
         if (m_previousPicture != kNoTime && position > m_previousPicture)
             return position - m_previousPicture;
         return m_video.frameUnits;

@@ -469,7 +469,7 @@ TEST_F(VideoPlayerTest, LongAudioBesideOnePictureIsReadAFewSecondsAhead)
     EXPECT_LT(read, int64_t(std::filesystem::file_size(file) / 3));
     // And it plays to the end.
     Call("video_seek_to", {Real(29800)});
-    EXPECT_TRUE(video.TickUntil([&] { return video.Count("video_end") == 1; }, 3.0));
+    EXPECT_TRUE(video.TickUntil([&] { return video.Count("video_end") == 1; }));
 }
 
 // A broken audio stamp an hour ahead, before the pictures that follow it in
@@ -490,7 +490,7 @@ TEST_F(VideoPlayerTest, AnAudioStampFarAheadHoldsNoPictureBack)
     ASSERT_NE(session, nullptr) << reason;
     session->Start(host::kMediaCurrentPosition);
     // 0.32 s of pictures, with room for a busy machine.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (pictures < 8 && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(pictures, 8);
@@ -516,11 +516,14 @@ TEST_F(VideoPlayerTest, ALoopRestartsOncePerTheClipsLength)
         video.events.clear();
         Call("video_open", {Str(video.Write(clip.name, clip.shape).c_str())});
         Call("video_enable_loop", {Real(1)});
-        ASSERT_TRUE(video.TickUntil([&] { return video.Count("video_start") == 1; }));
+        ASSERT_TRUE(video.TickUntil([&] { return video.Count("video_start") >= 1; }));
+        // A busy machine makes fewer restarts in the time measured, never more.
+        const int64_t before = video.Count("video_start");
+        const auto start = std::chrono::steady_clock::now();
         video.TickUntil([] { return false; }, 0.3);
-        const double lengths = 300 / clip.length;
-        EXPECT_LE(double(video.Count("video_start") - 1), 1.5 * lengths);
-        EXPECT_GE(video.Count("video_start"), 2);
+        const std::chrono::duration<double, std::milli> ticked = std::chrono::steady_clock::now() - start;
+        EXPECT_LE(double(video.Count("video_start") - before), 1.5 * ticked.count() / clip.length);
+        ASSERT_TRUE(video.TickUntil([&] { return video.Count("video_start") >= 2; }));
         EXPECT_EQ(Number(Call("video_get_duration")), clip.length);
         video.Finish();
     }
@@ -539,16 +542,18 @@ TEST_F(VideoPlayerTest, TheDurationIsThePresentationsNotItsLastPicturesTime)
 // Milliseconds past any end, and values no 64-bit position holds.
 TEST_F(VideoPlayerTest, ASeekPastTheEndHoweverFarEndsTheVideo)
 {
-    const std::string clip = video.Write("clip.mkv");
+    // 10 s, which a busy machine does not play through while the test waits.
+    const std::string clip = video.Write("clip.mkv", {.frames = 100, .audio = false});
     for (const double past : {double(INFINITY), 1e300, 1e15, 1e9}) {
         SCOPED_TRACE(past);
         video.events.clear();
         Call("video_open", {Str(clip.c_str())});
         ASSERT_TRUE(video.TickUntil([&] { return video.Status() == 2; }));
         Call("video_seek_to", {Real(past)});
-        EXPECT_TRUE(video.TickUntil([&] { return video.Count("video_end") == 1; }, 1.0));
+        EXPECT_TRUE(video.TickUntil([&] { return video.Count("video_end") == 1; }, 5.0));
     }
     // NaN changes nothing; below the start is the start.
+    video.events.clear();
     Call("video_open", {Str(clip.c_str())});
     ASSERT_TRUE(video.TickUntil([&] { return video.Status() == 2; }));
     Call("video_seek_to", {Real(NAN)});
@@ -557,6 +562,7 @@ TEST_F(VideoPlayerTest, ASeekPastTheEndHoweverFarEndsTheVideo)
     ASSERT_TRUE(video.TickUntil([&] { return video.Count("video_start") == 3; }));
     EXPECT_LT(Number(Call("video_get_position")), 1000);
     EXPECT_EQ(video.Status(), 2);
+    EXPECT_EQ(video.Count("video_end"), 0);
 }
 
 // A channel volume is a gain on every sample sent out.

@@ -262,11 +262,29 @@ TEST_F(VideoDrawTest, AGameBufferThatTookTheFrameBuffersIdIsLeftAlone)
 // a large picture (the decoder's, the YUY2 frame, the player's RGBA frame,
 // video_draw's buffer and surface) cannot all be allocated: over these rooms
 // each of them fails in turn, on the session's thread or on the game's.
-TEST_F(VideoDrawTest, AVideoTooLargeForTheMemoryLeftIsRefusedOrPlaysToItsEnd)
-{
+class VideoDrawShortageTest : public VideoDrawTest {
+protected:
+    // Where the test cannot run it is skipped before a device is made.
+    void SetUp() override
+    {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the checkers' allocators do not run out at the data limit";
+        m_skipped = true;
+        GTEST_SKIP() << "the checkers' allocators do not run out at the data limit";
 #endif
+        VideoDrawTest::SetUp();
+    }
+    void TearDown() override
+    {
+        if (!m_skipped)
+            VideoDrawTest::TearDown();
+    }
+
+private:
+    bool m_skipped = false;
+};
+
+TEST_F(VideoDrawShortageTest, AVideoTooLargeForTheMemoryLeftIsRefusedOrPlaysToItsEnd)
+{
     const std::string clip = video->Write("large.mkv",
                                           {.width = 2048,
                                            .height = 2048,

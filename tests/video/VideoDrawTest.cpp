@@ -83,11 +83,11 @@ const WidthCase kWidthCases[] = {
     {"ffv1", "yuv420p", 4097, 2, 4097, true},
     {"ffv1", "yuv444p", 101, 75, 101, true},
     {"mpeg4", "yuv420p", 854, 480, 854, false},
-    {"mpeg4", "yuv420p", 426, 240, 426, false},
-    // The width is what matters; fewer rows make the slower encoders quick.
-    {"libvpx-vp9", "yuv420p", 854, 96, 854, false},
+    // The width is what matters: fewer rows make the others quick.
+    {"mpeg4", "yuv420p", 426, 32, 426, false},
+    {"libvpx-vp9", "yuv420p", 854, 32, 854, false},
     // H.264's width rounded up to whole blocks.
-    {"libx264", "yuv420p", 854, 96, 864, false},
+    {"libx264", "yuv420p", 854, 32, 864, false},
 };
 
 // This executable run again with one test, and the environment given added

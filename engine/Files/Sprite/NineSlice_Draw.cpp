@@ -473,8 +473,8 @@ void CNineSliceData::BuildGeometry(float drawWidth, float drawHeight, int32_t fr
     originX = std::fabs(drawWidth) / float(sprite->width) * float(sprite->xoffset) * layout.signX;
     originY = std::fabs(drawHeight) / float(sprite->height) * float(sprite->yoffset) * layout.signY;
     if (layout.overLimit > 0)
-        g_pDebugConsole->Output("Nine-slice draw of %g x %g: %d tiled regions of more than %.0f tiles are drawn "
-                                "stretched\n",
+        g_pDebugConsole->Output("Nine-slice draw of %g x %g: %d of its regions have more than %.0f tiles and are "
+                                "drawn stretched\n",
                                 double(drawWidth), double(drawHeight), layout.overLimit, NINESLICE_MAX_TILES);
     // A draw of more vertices than the cache keeps makes them again at each
     // draw, straight into the batch.
@@ -484,6 +484,8 @@ void CNineSliceData::BuildGeometry(float drawWidth, float drawHeight, int32_t fr
         streamed = true;
         return;
     }
+    positions.reserve(size_t(layout.quads) * 12);
+    uvs.reserve(size_t(layout.quads) * 12);
     ForEachQuad(layout, [&](float tx0, float ty0, float tx1, float ty1, float sx0, float sy0, float sx1, float sy1) {
         Corner corners[6];
         LayoutQuad(layout, tx0, ty0, tx1, ty1, sx0, sy0, sx1, sy1, corners);

@@ -171,7 +171,7 @@ TEST_F(EngineBatchTest, AFrameOfMoreVerticesThanTheRingHoldsReusesItsOwnBuffers)
 {
     D3DTexture* white = MakeTexture(1, 1, {0xFFFFFFFF});
     const int32_t pixels = kWidth * kHeight;
-    const int32_t quads = int32_t(VERTEX_RING_MAX_BYTES / (6 * VFORMAT_TEXTURED)) + 2 * kQuadsPerBuffer;
+    const int32_t quads = int32_t(VERTEX_RING_MAX_BUFFERS + 2) * kQuadsPerBuffer;
     for (const bool toRing : {true, false}) {
         SCOPED_TRACE(toRing ? "written into the ring" : "copied from memory");
         BatchWriting writing(toRing, VERTEX_MIN_BUFFER_BYTES);
@@ -188,7 +188,7 @@ TEST_F(EngineBatchTest, AFrameOfMoreVerticesThanTheRingHoldsReusesItsOwnBuffers)
                 const int32_t last = (quads - 1 - p) / pixels * pixels + p;
                 ASSERT_EQ(screen[size_t(p)], QuadColour(last + frame)) << "pixel " << p;
             }
-            EXPECT_LE(RingBytes(), int64_t(VERTEX_RING_MAX_BYTES));
+            EXPECT_LE(RingBytes(), int64_t(VERTEX_RING_MAX_BUFFERS * VERTEX_MIN_BUFFER_BYTES));
             VertexBuilder_EndFrame();
         }
     }

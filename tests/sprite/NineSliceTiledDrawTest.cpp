@@ -120,8 +120,7 @@ TEST_F(NineSliceTiledDraw, RepeatedAndMirroredTilesAreTheSameAtEverySize)
         frame.push_back(Rgba(16 * i + 5, 255 - 9 * i, (i * 77) & 0xFF));
     const double sprite = AddSprite(4, 4, frame);
     ASSERT_GE(sprite, 0);
-    const int32_t modes[5] = {NINESLICE_REPEAT, NINESLICE_MIRROR, NINESLICE_MIRROR, NINESLICE_REPEAT,
-                              NINESLICE_MIRROR};
+    const int32_t modes[5] = {NINESLICE_REPEAT, NINESLICE_MIRROR, NINESLICE_MIRROR, NINESLICE_REPEAT, NINESLICE_MIRROR};
     CNineSliceData* slices = Slices(sprite, modes);
     ASSERT_NE(slices, nullptr);
     const struct {
@@ -156,32 +155,45 @@ uint64_t RingBytes()
     return total;
 }
 
-// One-pixel tiles at 100, 400 and 10000 pixels square, then 100 again: every
+// One-pixel tiles at 100, 200 and 10000 pixels square, then 100 again: every
 // draw shows the sprite's colour; what a draw keeps stays within the cache's
 // bound and the vertex ring within its own, and a centre of 9998 x 9998
-// tiles, past the tile limit, is stretched with one console line.
+// tiles, past the tile limit, is stretched with one console line, also when
+// the draw's width is no number and only its left column is drawn.
 TEST_F(NineSliceTiledDraw, LargeDrawsOfOnePixelTilesHoldBoundedMemory)
 {
     const uint32_t colour = Rgba(0x21, 0x55, 0x00);
     const double sprite = AddSprite(3, 3, std::vector<uint32_t>(9, colour));
     ASSERT_GE(sprite, 0);
-    const int32_t modes[5] = {NINESLICE_REPEAT, NINESLICE_REPEAT, NINESLICE_REPEAT, NINESLICE_REPEAT,
-                              NINESLICE_REPEAT};
+    const int32_t modes[5] = {NINESLICE_REPEAT, NINESLICE_REPEAT, NINESLICE_REPEAT, NINESLICE_REPEAT, NINESLICE_REPEAT};
     CNineSliceData* slices = Slices(sprite, modes);
     ASSERT_NE(slices, nullptr);
-    const uint64_t ring = std::max<uint64_t>(RingBytes(), VERTEX_RING_MAX_BYTES);
+    const uint64_t ring = std::max<uint64_t>(RingBytes(), VERTEX_RING_MAX_BUFFERS * VERTEX_RING_BYTES);
     const std::string stretched =
         "Nine-slice draw of 10000 x 10000: 1 of its regions have more than 16777216 tiles and are drawn stretched\n";
+    const std::string column =
+        "Nine-slice draw of nan x 1e+30: 1 of its regions have more than 16777216 tiles and are drawn stretched\n";
     const struct {
-        double side;
+        double width, height;
         bool kept;
         std::string line;
-    } draws[] = {{100, true, ""}, {400, false, ""}, {10000, false, stretched}, {10000, false, ""}, {100, true, ""}};
+        int32_t coloured;
+    } draws[] = {{100, 100, true, "", kSide * kSide},
+                 {200, 200, false, "", kSide * kSide},
+                 {10000, 10000, false, stretched, kSide * kSide},
+                 {10000, 10000, false, "", kSide * kSide},
+                 {NAN, 1e30, true, column, kSide},
+                 {NAN, 1e30, true, "", kSide},
+                 {100, 100, true, "", kSide * kSide}};
     for (const auto& d : draws) {
-        SCOPED_TRACE(d.side);
+        SCOPED_TRACE(testing::Message() << d.width << " x " << d.height);
         log.Clear();
-        const std::vector<uint32_t> pixels = Drawn(sprite, 0, 0, d.side);
-        EXPECT_EQ(std::count(pixels.begin(), pixels.end(), colour), kSide * kSide);
+        Call("surface_set_target", {Real(surface)});
+        Call("draw_clear_alpha", {Real(0), Real(0)});
+        Call("draw_sprite_stretched", {Real(sprite), Real(0), Real(0), Real(0), Real(d.width), Real(d.height)});
+        Call("surface_reset_target");
+        const std::vector<uint32_t> pixels = SurfacePixels(int32_t(surface));
+        EXPECT_EQ(std::count(pixels.begin(), pixels.end(), colour), d.coloured);
         EXPECT_EQ(log.Text(), d.line);
         EXPECT_EQ(slices->streamed, !d.kept);
         EXPECT_LE(slices->positions.capacity(), size_t(2 * NINESLICE_CACHE_VERTICES));

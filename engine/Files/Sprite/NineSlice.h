@@ -4,6 +4,7 @@
 // struct; tiled geometry within a bound is cached per size, sprite and frame.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -54,6 +55,10 @@ public:
     std::vector<float> uvs;  // u, v per vertex
     // The last build was too large to keep: each draw makes its tiles again.
     bool streamed = false;
+
+private:
+    // Room for the cache's two arrays; false when there is no memory for it.
+    bool ReserveCache(size_t floats);
 };
 
 // Makes the object an instance of the script class "NineSlice".

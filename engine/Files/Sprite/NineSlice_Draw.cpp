@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "Files/Graphics/Graphics_Matrix.h"
@@ -135,13 +136,20 @@ void WriteVertex(VertexTextured* out, const Corner& corner, const Placement& pla
     out->z = g_DrawDepth;
 }
 
+// Sizes as the geometry cache compares them: a size that is no number is the
+// same as another, so that such a draw is not built again at every draw.
+bool SameSize(float a, float b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
 }  // namespace
 
 void CNineSliceData::Draw(float x, float y, float drawWidth, float drawHeight, float angle, uint32_t colour,
                           float alpha, int32_t frame, const CSprite* sprite, bool originIgnored)
 {
     if (AnyTiled()) {
-        if (dirty || drawWidth != cachedWidth || drawHeight != cachedHeight || !sprite ||
+        if (dirty || !SameSize(drawWidth, cachedWidth) || !SameSize(drawHeight, cachedHeight) || !sprite ||
             sprite->index != cachedSprite || frame != cachedFrame)
             BuildGeometry(drawWidth, drawHeight, frame, sprite);
         DrawGeometry(x, y, angle, colour, alpha, sprite, originIgnored);
@@ -456,6 +464,17 @@ private:
 
 }  // namespace
 
+bool CNineSliceData::ReserveCache(size_t floats)
+{
+    try {
+        positions.reserve(floats);
+        uvs.reserve(floats);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 void CNineSliceData::BuildGeometry(float drawWidth, float drawHeight, int32_t frame, const CSprite* sprite)
 {
     cachedWidth = drawWidth;
@@ -476,16 +495,14 @@ void CNineSliceData::BuildGeometry(float drawWidth, float drawHeight, int32_t fr
         g_pDebugConsole->Output("Nine-slice draw of %g x %g: %d of its regions have more than %.0f tiles and are "
                                 "drawn stretched\n",
                                 double(drawWidth), double(drawHeight), layout.overLimit, NINESLICE_MAX_TILES);
-    // A draw of more vertices than the cache keeps makes them again at each
-    // draw, straight into the batch.
-    if (layout.quads * 6.0 > double(NINESLICE_CACHE_VERTICES)) {
+    // A draw of more vertices than the cache keeps, or than there is memory
+    // for, makes them again at each draw, straight into the batch.
+    streamed = layout.quads * 6.0 > double(NINESLICE_CACHE_VERTICES) || !ReserveCache(size_t(layout.quads) * 12);
+    if (streamed) {
         std::vector<float>().swap(positions);
         std::vector<float>().swap(uvs);
-        streamed = true;
         return;
     }
-    positions.reserve(size_t(layout.quads) * 12);
-    uvs.reserve(size_t(layout.quads) * 12);
     ForEachQuad(layout, [&](float tx0, float ty0, float tx1, float ty1, float sx0, float sy0, float sx1, float sy1) {
         Corner corners[6];
         LayoutQuad(layout, tx0, ty0, tx1, ty1, sx0, sy0, sx1, sy1, corners);

@@ -125,7 +125,8 @@ VertexRingBuffer* Ring_Take(uint32_t bytes)
         // A frame of more vertices than the ring may hold starts over in its
         // own oldest buffer: mapped with a discard, it leaves the frame's
         // earlier draws the memory they read.
-        if (!rewound && Ring_TotalBytes() + std::max(bytes, batch.ringBytes) > VERTEX_RING_MAX_BYTES)
+        const uint64_t least = std::max(batch.ringBytes, VERTEX_MIN_BUFFER_BYTES);
+        if (!rewound && Ring_TotalBytes() + std::max<uint64_t>(bytes, least) > VERTEX_RING_MAX_BUFFERS * least)
             rewound = Ring_FindRewindable(bytes, true);
         if (rewound) {
             rewound->used = 0;

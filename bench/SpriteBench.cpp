@@ -4,10 +4,11 @@
 // mirrored, and rotated, for comparison.
 //
 // A nine-slice sprite of 1-pixel repeating tiles (a 3 x 3 frame, margins 1)
-// stretched to 1000 and to 3000 pixels square on a 3000 x 3000 surface,
-// offscreen: the seconds a draw takes and the resident memory it adds, at its
-// peak and after it (goal: at most 256 MB), then what the draws leave after a
-// 100-pixel draw.
+// stretched to 1000, to 3000 and again to 1000 pixels square on a 3000 x 3000
+// surface, offscreen: the seconds a draw takes and the resident memory it
+// adds, at its peak and after it (goal: at most 256 MB), then what the draws
+// leave after a 100-pixel draw. The first large draw also makes the vertex
+// ring's buffers.
 // The figures are printed at the end.
 #include <benchmark/benchmark.h>
 
@@ -177,8 +178,9 @@ void BM_NineSliceRepeatedTiles(benchmark::State& state)
         GR_Draw_ClearAlpha(0, 0.0f);
         Surface_ResetTarget();
         benchmark::DoNotOptimize(ReadBack(surface, 1));
+        DrawNineSlice(sprite, surface, 100);  // the sprite's page and the shaders are made
         const int64_t before = StatusBytes("VmRSS:");
-        for (const int side : {1000, 3000})
+        for (const int side : {1000, 3000, 1000})
             g_nineSlice.push_back(DrawNineSlice(sprite, surface, side));
         DrawNineSlice(sprite, surface, 100);
         g_afterSmallDraw = StatusBytes("VmRSS:") - before;
@@ -201,10 +203,13 @@ int main(int argc, char** argv)
 {
     if (!Bench_RunSelected(&argc, argv))
         return 1;
-    for (const NineSliceFigure& figure : g_nineSlice)
-        printf("nine-slice of 1-pixel repeating tiles at %d px square: %.2f s a draw, resident added %.0f MB at the "
+    for (size_t i = 0; i < g_nineSlice.size(); ++i) {
+        const NineSliceFigure& figure = g_nineSlice[i];
+        printf("nine-slice of 1-pixel repeating tiles at %d px square%s: %.2f s a draw, resident added %.0f MB at the "
                "peak and %.0f MB after (goal <= 256 MB)\n",
-               figure.side, figure.seconds, double(figure.peakAdded) / 1e6, double(figure.residentAdded) / 1e6);
+               figure.side, i + 1 == g_nineSlice.size() ? " again" : "", figure.seconds, double(figure.peakAdded) / 1e6,
+               double(figure.residentAdded) / 1e6);
+    }
     if (g_afterSmallDraw >= 0)
         printf("nine-slice: a 100 px draw after them leaves %.0f MB resident above the level before the first draw "
                "(goal <= 256 MB)\n",

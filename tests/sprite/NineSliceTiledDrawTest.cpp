@@ -158,8 +158,8 @@ uint64_t RingBytes()
 // One-pixel tiles at 100, 200 and 10000 pixels square, then 100 again: every
 // draw shows the sprite's colour; what a draw keeps stays within the cache's
 // bound and the vertex ring within its own, and a centre of 9998 x 9998
-// tiles, past the tile limit, is stretched with one console line, also when
-// the draw's width is no number and only its left column is drawn.
+// tiles, past the tile limit, is stretched with one console line, which
+// later draws past the limit at other sizes do not repeat.
 TEST_F(NineSliceTiledDraw, LargeDrawsOfOnePixelTilesHoldBoundedMemory)
 {
     const uint32_t colour = Rgba(0x21, 0x55, 0x00);
@@ -171,8 +171,6 @@ TEST_F(NineSliceTiledDraw, LargeDrawsOfOnePixelTilesHoldBoundedMemory)
     const uint64_t ring = std::max<uint64_t>(RingBytes(), VERTEX_RING_MAX_BUFFERS * VERTEX_RING_BYTES);
     const std::string stretched =
         "Nine-slice draw of 10000 x 10000: 1 of its regions have more than 16777216 tiles and are drawn stretched\n";
-    const std::string column =
-        "Nine-slice draw of nan x 1e+30: 1 of its regions have more than 16777216 tiles and are drawn stretched\n";
     const struct {
         double width, height;
         bool kept;
@@ -182,7 +180,8 @@ TEST_F(NineSliceTiledDraw, LargeDrawsOfOnePixelTilesHoldBoundedMemory)
                  {200, 200, false, "", kSide * kSide},
                  {10000, 10000, false, stretched, kSide * kSide},
                  {10000, 10000, false, "", kSide * kSide},
-                 {NAN, 1e30, true, column, kSide},
+                 {20000, 30000, false, "", kSide * kSide},
+                 {NAN, 1e30, true, "", kSide},
                  {NAN, 1e30, true, "", kSide},
                  {100, 100, true, "", kSide * kSide}};
     for (const auto& d : draws) {

@@ -21,8 +21,8 @@ constexpr int32_t NINESLICE_HIDE = 4;
 // A tiled draw of at most this many vertices is kept for the next draw of the
 // same size; a larger one is made again at each draw, straight into the batch.
 constexpr int32_t NINESLICE_CACHE_VERTICES = 65536;
-// A repeated or mirrored region of more tiles than this is drawn stretched,
-// with a console line.
+// A repeated or mirrored region of more tiles than this is drawn stretched;
+// the first such draw of an object writes a console line.
 constexpr double NINESLICE_MAX_TILES = 16777216.0;
 
 class CNineSliceData : public VXObjectBase {
@@ -55,6 +55,8 @@ public:
     std::vector<float> uvs;  // u, v per vertex
     // The last build was too large to keep: each draw makes its tiles again.
     bool streamed = false;
+    // A draw past the tile limit has been reported.
+    bool tileLimitReported = false;
 
 private:
     // Room for the cache's two arrays; false when there is no memory for it.

@@ -136,20 +136,13 @@ void WriteVertex(VertexTextured* out, const Corner& corner, const Placement& pla
     out->z = g_DrawDepth;
 }
 
-// Sizes as the geometry cache compares them: a size that is no number is the
-// same as another, so that such a draw is not built again at every draw.
-bool SameSize(float a, float b)
-{
-    return a == b || (std::isnan(a) && std::isnan(b));
-}
-
 }  // namespace
 
 void CNineSliceData::Draw(float x, float y, float drawWidth, float drawHeight, float angle, uint32_t colour,
                           float alpha, int32_t frame, const CSprite* sprite, bool originIgnored)
 {
     if (AnyTiled()) {
-        if (dirty || !SameSize(drawWidth, cachedWidth) || !SameSize(drawHeight, cachedHeight) || !sprite ||
+        if (dirty || drawWidth != cachedWidth || drawHeight != cachedHeight || !sprite ||
             sprite->index != cachedSprite || frame != cachedFrame)
             BuildGeometry(drawWidth, drawHeight, frame, sprite);
         DrawGeometry(x, y, angle, colour, alpha, sprite, originIgnored);
@@ -491,10 +484,14 @@ void CNineSliceData::BuildGeometry(float drawWidth, float drawHeight, int32_t fr
         return;
     originX = std::fabs(drawWidth) / float(sprite->width) * float(sprite->xoffset) * layout.signX;
     originY = std::fabs(drawHeight) / float(sprite->height) * float(sprite->yoffset) * layout.signY;
-    if (layout.overLimit > 0)
+    // Once for the object: a game that draws it at ever new sizes past the
+    // limit is told once, not at every draw.
+    if (layout.overLimit > 0 && !tileLimitReported) {
+        tileLimitReported = true;
         g_pDebugConsole->Output("Nine-slice draw of %g x %g: %d of its regions have more than %.0f tiles and are "
                                 "drawn stretched\n",
                                 double(drawWidth), double(drawHeight), layout.overLimit, NINESLICE_MAX_TILES);
+    }
     // A draw of more vertices than the cache keeps, or than there is memory
     // for, makes them again at each draw, straight into the batch.
     streamed = layout.quads * 6.0 > double(NINESLICE_CACHE_VERTICES) || !ReserveCache(size_t(layout.quads) * 12);

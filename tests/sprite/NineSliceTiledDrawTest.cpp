@@ -147,6 +147,56 @@ TEST_F(NineSliceTiledDraw, RepeatedAndMirroredTilesAreTheSameAtEverySize)
     EXPECT_TRUE(errors.Messages().empty()) << errors.Last();
 }
 
+// Kept tiles follow the sprite as it is now: an origin set after they were
+// made moves them, and the settings attached again to a sprite filled anew
+// at the same index show its new frame at a size drawn before.
+TEST_F(NineSliceTiledDraw, KeptTilesFollowTheSpriteAsItIsNow)
+{
+    const uint32_t red = Rgba(255, 0, 0), green = Rgba(0, 255, 0), blue = Rgba(0, 0, 255);
+    const double sprite = AddSprite(4, 4, std::vector<uint32_t>(16, red));
+    ASSERT_GE(sprite, 0);
+    const int32_t modes[5] = {NINESLICE_REPEAT, NINESLICE_REPEAT, NINESLICE_REPEAT, NINESLICE_REPEAT, NINESLICE_REPEAT};
+    ASSERT_NE(Slices(sprite, modes), nullptr);
+    const Val kept = Call("sprite_get_nineslice", {Real(sprite)});
+    const auto drawnAt = [&](double x, double y) {
+        Call("surface_set_target", {Real(surface)});
+        Call("draw_clear_alpha", {Real(0), Real(0)});
+        Call("draw_sprite_ext",
+             {Real(sprite), Real(0), Real(x), Real(y), Real(5), Real(5), Real(0), Real(0xFFFFFF), Real(1)});
+        Call("surface_reset_target");
+        return SurfacePixels(int32_t(surface));
+    };
+    const auto at = [](const std::vector<uint32_t>& pixels, int32_t x, int32_t y) {
+        return pixels[size_t(y * kSide + x)];
+    };
+    std::vector<uint32_t> pixels = drawnAt(20, 20);
+    EXPECT_EQ(at(pixels, 20, 20), red);
+    EXPECT_EQ(at(pixels, 19, 20), 0u);
+    Call("sprite_set_offset", {Real(sprite), Real(2), Real(2)});
+    pixels = drawnAt(20, 20);
+    EXPECT_EQ(at(pixels, 10, 10), red) << "the origin scaled by 5";
+    EXPECT_EQ(at(pixels, 29, 29), red);
+    EXPECT_EQ(at(pixels, 9, 10), 0u);
+    EXPECT_EQ(at(pixels, 30, 29), 0u);
+
+    Drawn(sprite, 0, 0, 41);
+    std::vector<uint32_t> halves(64);
+    for (size_t i = 0; i < halves.size(); ++i)
+        halves[i] = i % 8 < 4 ? green : blue;
+    const std::vector<uint8_t> bytes = gfxtest::MakeRGBAPNG(8, 8, halves);
+    std::ofstream(area.save / "halves.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    Call("sprite_replace", {Real(sprite), Str("halves.png"), Real(1), Bool(false), Bool(false), Real(0), Real(0)});
+    Call("sprite_set_nineslice", {Real(sprite), kept});
+    pixels = Drawn(sprite, 0, 0, 41);
+    for (int32_t x = 0; x < 41; ++x) {
+        // Column 0, then the middle six columns repeated, then column 7.
+        const int32_t source = x == 0 ? 0 : (x == 40 ? 7 : 1 + (x - 1) % 6);
+        for (int32_t y = 0; y < 41; ++y)
+            ASSERT_EQ(at(pixels, x, y), source < 4 ? green : blue) << x << "," << y;
+    }
+}
+
 uint64_t RingBytes()
 {
     uint64_t total = 0;

@@ -49,7 +49,6 @@ public:
     bool dirty = true;
     float cachedWidth = 0.0f, cachedHeight = 0.0f;
     int32_t cachedSprite = -1, cachedFrame = -1;
-    float originX = 0.0f, originY = 0.0f;
     int32_t vertexCount = 0;
     std::vector<float> positions;  // x, y per vertex
     std::vector<float> uvs;  // u, v per vertex

@@ -127,6 +127,12 @@ void Place(const Placement& p, float px, float py, float* outX, float* outY)
     *outY = py + p.y;
 }
 
+// The origin scaled to a drawn size, on the side of the size's sign.
+float ScaledOrigin(float drawSize, int32_t size, int32_t origin)
+{
+    return std::fabs(drawSize) / float(size) * float(origin) * (drawSize < 0.0f ? -1.0f : 1.0f);
+}
+
 void WriteVertex(VertexTextured* out, const Corner& corner, const Placement& placement, uint32_t colour)
 {
     Place(placement, corner.x, corner.y, &out->x, &out->y);
@@ -177,8 +183,8 @@ void CNineSliceData::Draw(float x, float y, float drawWidth, float drawHeight, f
         targetX[i] *= signX;
         targetY[i] *= signY;
     }
-    const float drawOriginX = originIgnored ? 0.0f : w / fullWidth * float(sprite->xoffset) * signX;
-    const float drawOriginY = originIgnored ? 0.0f : h / fullHeight * float(sprite->yoffset) * signY;
+    const float drawOriginX = originIgnored ? 0.0f : ScaledOrigin(drawWidth, sprite->width, sprite->xoffset);
+    const float drawOriginY = originIgnored ? 0.0f : ScaledOrigin(drawHeight, sprite->height, sprite->yoffset);
     const Placement placement = MakePlacement(x, y, drawOriginX, drawOriginY, angle);
     const uint32_t word = NineSlice_ColourWord(colour, alpha);
     auto* out = static_cast<VertexTextured*>(
@@ -482,8 +488,6 @@ void CNineSliceData::BuildGeometry(float drawWidth, float drawHeight, int32_t fr
     SliceLayout layout;
     if (!MakeLayout(*this, sprite, frame, drawWidth, drawHeight, &layout))
         return;
-    originX = std::fabs(drawWidth) / float(sprite->width) * float(sprite->xoffset) * layout.signX;
-    originY = std::fabs(drawHeight) / float(sprite->height) * float(sprite->yoffset) * layout.signY;
     // Once for the object: a game that draws it at ever new sizes past the
     // limit is told once, not at every draw.
     if (layout.overLimit > 0 && !tileLimitReported) {
@@ -517,9 +521,15 @@ void CNineSliceData::BuildGeometry(float drawWidth, float drawHeight, int32_t fr
 void CNineSliceData::DrawGeometry(float x, float y, float angle, uint32_t colour, float alpha, const CSprite* sprite,
                                   bool originIgnored)
 {
+    SliceSource source;
+    if (!ResolveSource(sprite, cachedFrame, &source) || (!streamed && vertexCount == 0))
+        return;
+    // The origin is the sprite's as it is now: one set after the tiles were
+    // made moves them, as it moves the sprite's other draws.
+    const float originX = originIgnored ? 0.0f : ScaledOrigin(cachedWidth, sprite->width, sprite->xoffset);
+    const float originY = originIgnored ? 0.0f : ScaledOrigin(cachedHeight, sprite->height, sprite->yoffset);
     const uint32_t word = NineSlice_ColourWord(colour, alpha);
-    const Placement placement = MakePlacement(x, y, originIgnored ? 0.0f : originX, originIgnored ? 0.0f : originY,
-                                              angle);
+    const Placement placement = MakePlacement(x, y, originX, originY, angle);
     if (streamed) {
         SliceLayout layout;
         if (!MakeLayout(*this, sprite, cachedFrame, cachedWidth, cachedHeight, &layout))
@@ -533,9 +543,6 @@ void CNineSliceData::DrawGeometry(float x, float y, float angle, uint32_t colour
                     });
         return;
     }
-    SliceSource source;
-    if (vertexCount == 0 || !ResolveSource(sprite, cachedFrame, &source))
-        return;
     const int32_t batch = (VertexBuilder_GetMaxVertices() / 3) * 3;
     for (int32_t first = 0; first < vertexCount; first += batch) {
         const int32_t count = std::min(batch, vertexCount - first);

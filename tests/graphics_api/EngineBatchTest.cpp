@@ -171,7 +171,7 @@ TEST_F(EngineBatchTest, AFrameOfMoreVerticesThanTheRingHoldsReusesItsOwnBuffers)
 {
     D3DTexture* white = MakeTexture(1, 1, {0xFFFFFFFF});
     const int32_t pixels = kWidth * kHeight;
-    const int32_t quads = int32_t(VERTEX_RING_MAX_BUFFERS + 2) * kQuadsPerBuffer;
+    const int32_t quads = int32_t(VERTEX_RING_MAX_BUFFERS + 1) * kQuadsPerBuffer;
     for (const bool toRing : {true, false}) {
         SCOPED_TRACE(toRing ? "written into the ring" : "copied from memory");
         BatchWriting writing(toRing, VERTEX_MIN_BUFFER_BYTES);

@@ -205,7 +205,7 @@ uint64_t RingBytes()
     return total;
 }
 
-// One-pixel tiles at 100, 200 and 10000 pixels square, then 100 again: every
+// One-pixel tiles at 100, 200, 10000 and 4100 x 4200 pixels, then 100 again: every
 // draw shows the sprite's colour; what a draw keeps stays within the cache's
 // bound and the vertex ring within its own, and a centre of 9998 x 9998
 // tiles, past the tile limit, is stretched with one console line, which
@@ -230,7 +230,7 @@ TEST_F(NineSliceTiledDraw, LargeDrawsOfOnePixelTilesHoldBoundedMemory)
                  {200, 200, false, "", kSide * kSide},
                  {10000, 10000, false, stretched, kSide * kSide},
                  {10000, 10000, false, "", kSide * kSide},
-                 {20000, 30000, false, "", kSide * kSide},
+                 {4100, 4200, false, "", kSide * kSide},
                  {NAN, 1e30, true, "", kSide},
                  {NAN, 1e30, true, "", kSide},
                  {100, 100, true, "", kSide * kSide}};

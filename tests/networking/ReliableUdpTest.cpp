@@ -779,12 +779,14 @@ protected:
         ReliableUdpTest::TearDown();
     }
 
-    // A datagram socket bound to the address (any port), closed at the end.
+    // A datagram socket bound to the address, at the port *port holds when
+    // not 0, else at one the system picks, which *port then holds; closed at the end.
     int UdpAt(const std::string& address, int* port = nullptr)
     {
         const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in bound{};
         bound.sin_family = AF_INET;
+        bound.sin_port = htons(uint16_t(port ? *port : 0));
         inet_pton(AF_INET, address.c_str(), &bound.sin_addr);
         EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&bound), sizeof bound), 0) << address;
         socklen_t length = sizeof bound;
@@ -982,6 +984,32 @@ TEST_F(ReliablePeersTest, ADatagramTakenReachesTheGameOnceWhenItsSocketIsMadeAga
         EXPECT_EQ(PayloadsOf(b), std::multiset<std::string>{"ORDER-42!"});
         EXPECT_EQ(relay->Count(true, RELIABLE_DATA), c.ackLost ? 2 : 1);
     }
+}
+
+// a sends to this machine as 0.0.0.0 and as 127.0.0.2, where a peer listens
+// on 127.0.0.1 and 127.0.0.2 at one port and acknowledges from 127.0.0.1,
+// as a socket bound to every address answers: neither datagram is resent.
+TEST_F(ReliablePeersTest, ADatagramToThisMachineIsAcknowledgedFromItsLoopbackAddress)
+{
+    int port = 0;
+    const int answering = UdpAt("127.0.0.1", &port);
+    const int second = UdpAt("127.0.0.2", &port);
+    for (const char* to : {"0.0.0.0", "127.0.0.2"}) {
+        ASSERT_EQ(Number(Call("network_send_udp",
+                              {Real(a), Str(to), Real(port), Real(BufferOf(to)), Real(double(strlen(to)))})),
+                  double(strlen(to)));
+    }
+    Step(0);
+    std::vector<std::string> received = Take(answering);
+    for (const std::string& datagram : Take(second))
+        received.push_back(datagram);
+    ASSERT_EQ(received.size(), 2u);
+    for (const std::string& datagram : received)
+        SendDatagram(answering, portA, AckDatagram(4000, {WordIn(datagram, 8)}));
+    Step(0);
+    Step(3100000);
+    EXPECT_TRUE(Take(answering).empty());
+    EXPECT_TRUE(Take(second).empty());
 }
 
 // a sends 100 datagrams to a peer; a third party, sent nothing by the game,

@@ -87,12 +87,28 @@ size_t Held(const ReliablePeer* peer)
     return ReliableReceived_Held(peer->received);
 }
 
-// A datagram that went to many (a broadcast or a multicast group) is
-// acknowledged by whoever of them answers first.
-bool ToMany(const host::SocketAddressV4& to)
+// A broadcast or a multicast group: whoever of them answers first acknowledges.
+bool ToMany(const uint8_t address[4])
 {
     static constexpr uint8_t kEveryone[4] = {255, 255, 255, 255};
-    return memcmp(to.address, kEveryone, 4) == 0 || (to.address[0] & 0xF0) == 0xE0;
+    return memcmp(address, kEveryone, 4) == 0 || (address[0] & 0xF0) == 0xE0;
+}
+
+// 0.0.0.0 or a loopback address: this machine, which answers a datagram sent
+// to any of them from its first loopback address. No datagram from another
+// machine carries one as its sender.
+bool ThisMachine(const uint8_t address[4])
+{
+    return address[0] == 127 || (address[0] | address[1] | address[2] | address[3]) == 0;
+}
+
+// Whether an acknowledgement from there comes from where the datagram went.
+bool FromDestination(const host::SocketAddressV4& to, const host::SocketAddressV4& from)
+{
+    if (to.port != from.port)
+        return false;
+    return memcmp(to.address, from.address, 4) == 0 || ToMany(to.address) ||
+        (ThisMachine(to.address) && ThisMachine(from.address));
 }
 
 void Append(ReliablePending* record)
@@ -338,7 +354,6 @@ int32_t Reliable_Send(int32_t socketId, const char* host, int32_t port, const ui
     record->buffer = buffer;
     record->generation = Buffer_Generation(buffer);
     record->to = to;
-    record->toMany = ToMany(to);
     record->socketId = socketId;
     record->lastSend = g_ReliableClock();
     Append(record);
@@ -392,11 +407,8 @@ void Reliable_Acknowledge(int32_t socketId, const host::SocketAddressV4& from, i
     const auto found = g_PendingBySequence.find(uint32_t(sequence));
     if (found == g_PendingBySequence.end())
         return;
-    const ReliablePending* record = found->second;
-    if (record->socketId != socketId || record->to.port != from.port ||
-        (!record->toMany && memcmp(record->to.address, from.address, 4) != 0))
-        return;
-    FreePending(found->second);
+    if (found->second->socketId == socketId && FromDestination(found->second->to, from))
+        FreePending(found->second);
 }
 
 void Reliable_SendDueAcks()

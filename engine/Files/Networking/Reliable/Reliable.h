@@ -43,10 +43,10 @@ struct ReliablePending {
     // The whole datagram, as a game buffer of that generation.
     int32_t buffer;
     uint32_t generation;
-    // Where it went, resolved once; its acknowledgement comes from there,
-    // or from that port on any address when it went to many.
+    // Where it went, resolved once; its acknowledgement comes from there, or
+    // from that port on any address when it went to many, or on any address
+    // of this machine when it went to one.
     host::SocketAddressV4 to;
-    bool toMany;
     int32_t socketId;
     int64_t lastSend;
     int32_t resends;

@@ -907,44 +907,62 @@ TEST_F(ReliablePeersTest, EachPayloadReachesTheGameOnceWhileOtherAddressesFloodI
     }
 }
 
-// 200 numbers from a sender, then four times the bound of remembered
-// numbers from 31 others, each in turn or one after another: the 200 are
-// still known, so that a resend of each is not delivered.
-TEST_F(ReliablePeersTest, AFloodSpreadOverManySendersLeavesTheNumbersOfASenderKnownBeforeIt)
+// Numbers from a sender, and four times the bound of remembered numbers
+// from others, each in turn or one after another, before or after the
+// sender's: its numbers are still known, so that a resend of each is not
+// delivered. Known before the flood it keeps all 200; known after it, as
+// many as its share of the bound (1/3 beside two others, 1/8 beside seven).
+TEST_F(ReliablePeersTest, AFloodFromManySendersLeavesTheNumbersOfASenderKnownBeforeOrAfterIt)
 {
     g_ReliableRememberedMost = 2048;
-    constexpr int kSenders = 31, kEach = 4 * 2048 / kSenders + 1;
-    for (const bool inTurn : {true, false}) {
-        SCOPED_TRACE(inTurn ? "in turn" : "one after another");
+    const struct {
+        const char* path;
+        int senders;
+        bool inTurn;
+        bool floodFirst;
+        uint32_t numbers;
+    } cases[] = {
+        {"known before, in turn", 31, true, false, 200},
+        {"known before, one after another", 31, false, false, 200},
+        {"known after two", 2, true, true, 200},
+        {"known after seven, in turn", 7, true, true, 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
         Reliable_FreeAll();
         events.clear();
         const int honest = UdpAt("127.0.0.1");
         const auto sendAll = [&] {
-            for (uint32_t n = 1; n <= 200; ++n) {
+            for (uint32_t n = 1; n <= c.numbers; ++n) {
                 SendDatagram(honest, portB, DataDatagram(n, "order " + std::to_string(n)));
                 if (n % 32 == 0)
                     Step(0);
             }
             Step(0);
         };
-        sendAll();
-        ASSERT_EQ(DataOf(b).size(), 200u);
-        const auto flood = [&](int sender, int k) {
-            const std::string address = "10.0." + std::to_string(sender) + ".1";
-            Reliable_RecordReceipt(int32_t(b), address.c_str(), 7, 1000 + k, kCopy);
+        int flooded = 0;
+        const auto flood = [&](int each) {
+            for (int k = 0; k < each; ++k, ++flooded) {
+                for (int sender = 0; c.inTurn && sender < c.senders; ++sender)
+                    Reliable_RecordReceipt(int32_t(b), ("10.0." + std::to_string(sender) + ".1").c_str(), 7,
+                                           1000 + flooded, kCopy);
+            }
+            for (int sender = 0; !c.inTurn && sender < c.senders; ++sender) {
+                for (int k = 0; k < each; ++k)
+                    Reliable_RecordReceipt(int32_t(b), ("10.0." + std::to_string(sender) + ".1").c_str(), 7,
+                                           1000 + flooded + k, kCopy);
+            }
         };
-        for (int k = 0; k < kEach; ++k) {
-            for (int sender = 0; inTurn && sender < kSenders; ++sender)
-                flood(sender, k);
-        }
-        for (int sender = 0; !inTurn && sender < kSenders; ++sender) {
-            for (int k = 0; k < kEach; ++k)
-                flood(sender, k);
-        }
+        const int each = 4 * 2048 / c.senders + 1;
+        if (c.floodFirst)
+            flood(each);
+        sendAll();
+        ASSERT_EQ(DataOf(b).size(), c.numbers);
+        flood(each);
         const int known = LinesOf("Already received packet ");
         sendAll();
-        EXPECT_EQ(DataOf(b).size(), 200u) << "no resend delivered";
-        EXPECT_EQ(LinesOf("Already received packet ") - known, 200);
+        EXPECT_EQ(DataOf(b).size(), c.numbers) << "no resend delivered";
+        EXPECT_EQ(LinesOf("Already received packet ") - known, int(c.numbers));
     }
 }
 

@@ -32,9 +32,11 @@ constexpr int32_t kReliableAckMost = 254;
 constexpr int64_t kReliableRememberSpan = int64_t(kReliableMaxResends + 2) * 3'000'000;
 // The most sightings all senders' filters hold together (a few bytes more
 // than 50 each). Past it a sender that holds at least its share forgets its
-// own earliest, and for another the sender known last gives way: a flood,
-// from one sender or spread over many, costs its own numbers, never those
-// of a sender known before it.
+// own earliest, and for another the sender known last gives way while it
+// holds more than its share, or else a sender holding more than an eighth of
+// all: a flood, from one sender or spread over many, costs its own numbers,
+// never those of a sender known before it, and one known after a flood from
+// eight addresses or fewer keeps its share.
 constexpr int32_t kReliableRememberedMost = 1 << 18;
 extern int32_t g_ReliableRememberedMost;
 

@@ -1030,6 +1030,29 @@ TEST_F(ReliablePeersTest, ADatagramToThisMachineIsAcknowledgedFromItsLoopbackAdd
     EXPECT_TRUE(Take(second).empty());
 }
 
+// a sends to the peer as 127.0.0.1 and as 0.0.0.0; a third party of this
+// machine, on the peer's port at another loopback address, acknowledges
+// both: they are still resent.
+TEST_F(ReliablePeersTest, AThirdPartyOnTheLoopbackNetworkFreesNothingSentToThisMachine)
+{
+    int port = 0;
+    const int peer = UdpAt("127.0.0.1", &port);
+    const int third = UdpAt("127.0.0.3", &port);
+    for (const char* to : {"127.0.0.1", "0.0.0.0"}) {
+        ASSERT_EQ(Number(Call("network_send_udp",
+                              {Real(a), Str(to), Real(port), Real(BufferOf(to)), Real(double(strlen(to)))})),
+                  double(strlen(to)));
+    }
+    Step(0);
+    const std::vector<std::string> received = Take(peer);
+    ASSERT_EQ(received.size(), 2u);
+    for (const std::string& datagram : received)
+        SendDatagram(third, portA, AckDatagram(4000, {WordIn(datagram, 8)}));
+    Step(0);
+    Step(3100000);
+    EXPECT_EQ(Take(peer), received);
+}
+
 // a sends 100 datagrams to a peer; a third party, sent nothing by the game,
 // sends a one reliable datagram, reads the number of a's acknowledgement and
 // acknowledges the 16,000 numbers below it. Only the peer's own

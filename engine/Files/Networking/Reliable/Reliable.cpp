@@ -102,12 +102,19 @@ bool ToMany(const uint8_t address[4])
     return memcmp(address, kEveryone, 4) == 0 || (address[0] & 0xF0) == 0xE0;
 }
 
-// 0.0.0.0 or a loopback address: this machine, which answers a datagram sent
-// to any of them from its first loopback address. No datagram from another
-// machine carries one as its sender.
+// 0.0.0.0 or a loopback address: this machine, where a peer bound to every
+// address answers a datagram sent to any of them from its first loopback
+// address (and from no other: another of the loopback network at that port
+// is a third party). No datagram from another machine carries it as its sender.
 bool ThisMachine(const uint8_t address[4])
 {
     return address[0] == 127 || (address[0] | address[1] | address[2] | address[3]) == 0;
+}
+
+bool FirstLoopback(const uint8_t address[4])
+{
+    static constexpr uint8_t kFirst[4] = {127, 0, 0, 1};
+    return memcmp(address, kFirst, 4) == 0;
 }
 
 // Whether an acknowledgement from there comes from where the datagram went.
@@ -116,7 +123,7 @@ bool FromDestination(const host::SocketAddressV4& to, const host::SocketAddressV
     if (to.port != from.port)
         return false;
     return memcmp(to.address, from.address, 4) == 0 || ToMany(to.address) ||
-        (ThisMachine(to.address) && ThisMachine(from.address));
+        (ThisMachine(to.address) && FirstLoopback(from.address));
 }
 
 void Append(ReliablePending* record)

@@ -46,8 +46,8 @@ struct ReliablePending {
     int32_t buffer;
     uint32_t generation;
     // Where it went, resolved once; its acknowledgement comes from there, or
-    // from that port on any address when it went to many, or on any address
-    // of this machine when it went to one.
+    // from that port on any address when it went to many, or on 127.0.0.1
+    // when it went to this machine as another address.
     host::SocketAddressV4 to;
     int32_t socketId;
     int64_t lastSend;

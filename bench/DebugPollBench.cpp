@@ -15,8 +15,7 @@
 //   10^6 run follows the 10^5 one in the same process;
 // - structs made and deleted among 10^6 live ones, without and with that
 //   index (BM_ObjectChurn, goal: within 3 times), and 2.2 million made one
-//   by one and freed, twice, the longest single making timed, on the wall
-//   clock and, in a third round, on the thread's clock
+//   by one and freed, twice, the longest single making timed
 //   (BM_StructsMadeAndFreed, goal: within 3 times, and no making past 10 ms);
 // - a profiled frame of 20,000 sections with 6.5 MiB and 60 MiB of samples
 //   kept since the IDE last took them (BM_ProfilerFrame; the cap, 65 MiB,
@@ -30,7 +29,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <thread>
 #include <utility>
@@ -250,13 +248,6 @@ void BM_ObjectChurn(benchmark::State& state)
 }
 BENCHMARK(BM_ObjectChurn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-double ThreadMilliseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
 // 2.2 million structs made one by one and then freed, beside those already
 // live, without (0) and with (1) the index of live addresses, twice: the
 // first round maps the memory of the index, the second finds it in the heap.
@@ -294,23 +285,6 @@ void BM_StructsMadeAndFreed(benchmark::State& state)
     state.counters["first_ms"] = roundsMs.front();
     state.counters["again_ms"] = roundsMs.back();
     state.counters["worst_alloc_ms"] = worstMs;
-    // Once more, the index made again from the one struct left, each making
-    // timed on the thread's own clock: what the making costs, its page faults
-    // included, without the time other processes hold the CPU, which the wall
-    // clock above counts on a loaded machine (worst_alloc_cpu_ms).
-    if (state.range(0) != 0) {
-        GC_ForgetAddresses();
-        GC_IndexAddresses();
-    }
-    double worstCpuMs = 0;
-    for (VXObjectBase*& object : made) {
-        const double before = ThreadMilliseconds();
-        object = VXObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
-        worstCpuMs = std::max(worstCpuMs, ThreadMilliseconds() - before);
-    }
-    for (VXObjectBase* object : made)
-        delete object;
-    state.counters["worst_alloc_cpu_ms"] = worstCpuMs;
     GC_ForgetAddresses();
 }
 BENCHMARK(BM_StructsMadeAndFreed)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond);

@@ -98,8 +98,8 @@ public:
     // its status code and its announced length (-1 when none); interim and
     // redirect responses never come here.
     virtual void Headers(const std::string& raw, int status, int64_t contentLength) = 0;
-    // A redirect is being followed to the URL (made absolute): from now on
-    // the transfer talks to that URL's server.
+    // A redirect has been followed to the URL, its own body read: from now
+    // on the transfer talks to that URL's server.
     virtual void Redirected(const std::string& url) = 0;
     // A piece of the body; false stops the transfer with the reason.
     virtual bool Body(const uint8_t* bytes, size_t count, std::string* reason) = 0;

@@ -402,6 +402,39 @@ TEST_F(GCTest, TheIndexOfAddressesAnswersAtEveryStepAsItGrows)
     }
 }
 
+// Structs made until the index, made again for the live objects, grows to a
+// table of 4,096 pages or more (it grows as a page makes it more than half
+// full), then the oldest of them freed one by one while the index moves to
+// the grown table, emptying pages: no struct freed is found.
+TEST_F(GCTest, TheIndexOfAddressesFindsNoStructOfAPageEmptiedWhileItGrows)
+{
+    std::unordered_set<uint64_t> pages;
+    for (int32_t i = 0; i < g_GC.table.capacity; ++i) {
+        if (g_GC.table.objects[i])
+            pages.insert(uint64_t(uintptr_t(g_GC.table.objects[i])) >> 12);
+    }
+    GC_ForgetAddresses();
+    ASSERT_TRUE(GC_IndexAddresses());
+    size_t capacity = 256;
+    while (2 * pages.size() > capacity)
+        capacity *= 2;
+    std::vector<VXObjectBase*> made;
+    for (bool grown = false; !grown || capacity < 4096;) {
+        made.push_back(NewStruct());
+        grown = pages.insert(uint64_t(uintptr_t(made.back())) >> 12).second && 2 * pages.size() > capacity;
+        capacity *= grown ? 2 : 1;
+    }
+    // The grown table takes the old one's slots over the next changes, a few each.
+    const size_t moving = capacity / 8;
+    for (size_t i = 0; i < moving; ++i) {
+        delete made[i];
+        for (size_t k = 0; k <= i; ++k)
+            ASSERT_EQ(GC_FindLiveObject(uint64_t(uintptr_t(made[k]))), nullptr) << i << " " << k;
+    }
+    for (size_t i = moving; i < made.size(); ++i)
+        delete made[i];
+}
+
 INSTANTIATE_TEST_SUITE_P(Freeing, GCFreeingTest,
                          testing::Values(Freeing::Here, Freeing::Thread, Freeing::ThreadNotStarted,
                                          Freeing::ThreadRefused),

@@ -359,6 +359,45 @@ TEST_F(HttpLimitsTest, ARedirectedTransferCountsAgainstTheServerItWasLedTo)
     EXPECT_EQ(finals.at(int(late)).map.at("result"), "late");
 }
 
+// Eight requests to a server that answers each with a redirect whose body
+// it holds back: while that body comes they count against that server, not
+// the one the redirect leads to. A request to the first waits; one to the
+// second ends at once.
+TEST_F(HttpLimitsTest, ARedirectCountsAgainstItsServerUntilItsBodyHasCome)
+{
+    host::HttpLimits limits = host::HttpGetLimits();
+    limits.lowSpeedSeconds = host::HttpLimits{}.lowSpeedSeconds;
+    limits.lowSpeedBytes = 1;
+    host::HttpSetLimits(limits);
+    nettest::LoopbackServer target([](const RequestSeen&, Reply& reply) { reply.Send(Response(200, "there")); });
+    const std::string there = target.Url("/there");
+    nettest::LoopbackServer first([&](const RequestSeen& request, Reply& reply) {
+        if (request.target == "/fast") {
+            reply.Send(Response(200, "fast"));
+            return;
+        }
+        reply.Send("HTTP/1.1 302 Found\r\nLocation: " + there + "\r\nContent-Length: 2\r\n\r\nx");
+        gates.Wait("redirect bodies", reply);
+        reply.Send("x");
+    });
+    std::vector<double> redirected;
+    for (int i = 0; i < HTTP_MAX_TRANSFERS; ++i)
+        redirected.push_back(Number(Call("http_get", {Str(first.Url("/r/" + std::to_string(i)).c_str())})));
+    ASSERT_TRUE(PumpUntil([&] { return first.ConnectionCount() == HTTP_MAX_TRANSFERS; }));
+    PumpFor(std::chrono::milliseconds(200));
+    const HttpEvent direct = FinalEvent(Number(Call("http_get", {Str(target.Url("/direct").c_str())})));
+    ASSERT_FALSE(direct.map.empty()) << "the redirect's target runs none of them";
+    const double fast = Number(Call("http_get", {Str(first.Url("/fast").c_str())}));
+    PumpFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(HTTP_WaitingCount(), 1) << "the first server runs its eight";
+    gates.Open("redirect bodies");
+    redirected.push_back(fast);
+    const std::map<int, HttpEvent> finals = Finals(redirected);
+    ASSERT_EQ(finals.size(), redirected.size());
+    EXPECT_EQ(finals.at(int(redirected[0])).map.at("result"), "there");
+    EXPECT_EQ(finals.at(int(fast)).map.at("result"), "fast");
+}
+
 // Sixteen chunked bodies, eight from each of two servers, taken at once,
 // each growing its room many times on the way: every one arrives whole.
 TEST_F(HttpLimitsTest, ChunkedBodiesTakenAtOnceFromTwoServersArriveWhole)

@@ -779,12 +779,14 @@ protected:
         ReliableUdpTest::TearDown();
     }
 
-    // A datagram socket bound to the address (any port), closed at the end.
+    // A datagram socket bound to the address, at the port *port holds when
+    // not 0, else at one the system picks, which *port then holds; closed at the end.
     int UdpAt(const std::string& address, int* port = nullptr)
     {
         const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in bound{};
         bound.sin_family = AF_INET;
+        bound.sin_port = htons(uint16_t(port ? *port : 0));
         inet_pton(AF_INET, address.c_str(), &bound.sin_addr);
         EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&bound), sizeof bound), 0) << address;
         socklen_t length = sizeof bound;
@@ -905,44 +907,62 @@ TEST_F(ReliablePeersTest, EachPayloadReachesTheGameOnceWhileOtherAddressesFloodI
     }
 }
 
-// 200 numbers from a sender, then four times the bound of remembered
-// numbers from 31 others, each in turn or one after another: the 200 are
-// still known, so that a resend of each is not delivered.
-TEST_F(ReliablePeersTest, AFloodSpreadOverManySendersLeavesTheNumbersOfASenderKnownBeforeIt)
+// Numbers from a sender, and four times the bound of remembered numbers
+// from others, each in turn or one after another, before or after the
+// sender's: its numbers are still known, so that a resend of each is not
+// delivered. Known before the flood it keeps all 200; known after it, as
+// many as its share of the bound (1/3 beside two others, 1/8 beside seven).
+TEST_F(ReliablePeersTest, AFloodFromManySendersLeavesTheNumbersOfASenderKnownBeforeOrAfterIt)
 {
     g_ReliableRememberedMost = 2048;
-    constexpr int kSenders = 31, kEach = 4 * 2048 / kSenders + 1;
-    for (const bool inTurn : {true, false}) {
-        SCOPED_TRACE(inTurn ? "in turn" : "one after another");
+    const struct {
+        const char* path;
+        int senders;
+        bool inTurn;
+        bool floodFirst;
+        uint32_t numbers;
+    } cases[] = {
+        {"known before, in turn", 31, true, false, 200},
+        {"known before, one after another", 31, false, false, 200},
+        {"known after two", 2, true, true, 200},
+        {"known after seven, in turn", 7, true, true, 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
         Reliable_FreeAll();
         events.clear();
         const int honest = UdpAt("127.0.0.1");
         const auto sendAll = [&] {
-            for (uint32_t n = 1; n <= 200; ++n) {
+            for (uint32_t n = 1; n <= c.numbers; ++n) {
                 SendDatagram(honest, portB, DataDatagram(n, "order " + std::to_string(n)));
                 if (n % 32 == 0)
                     Step(0);
             }
             Step(0);
         };
-        sendAll();
-        ASSERT_EQ(DataOf(b).size(), 200u);
-        const auto flood = [&](int sender, int k) {
-            const std::string address = "10.0." + std::to_string(sender) + ".1";
-            Reliable_RecordReceipt(int32_t(b), address.c_str(), 7, 1000 + k, kCopy);
+        int flooded = 0;
+        const auto flood = [&](int each) {
+            for (int k = 0; k < each; ++k, ++flooded) {
+                for (int sender = 0; c.inTurn && sender < c.senders; ++sender)
+                    Reliable_RecordReceipt(int32_t(b), ("10.0." + std::to_string(sender) + ".1").c_str(), 7,
+                                           1000 + flooded, kCopy);
+            }
+            for (int sender = 0; !c.inTurn && sender < c.senders; ++sender) {
+                for (int k = 0; k < each; ++k)
+                    Reliable_RecordReceipt(int32_t(b), ("10.0." + std::to_string(sender) + ".1").c_str(), 7,
+                                           1000 + flooded + k, kCopy);
+            }
         };
-        for (int k = 0; k < kEach; ++k) {
-            for (int sender = 0; inTurn && sender < kSenders; ++sender)
-                flood(sender, k);
-        }
-        for (int sender = 0; !inTurn && sender < kSenders; ++sender) {
-            for (int k = 0; k < kEach; ++k)
-                flood(sender, k);
-        }
+        const int each = 4 * 2048 / c.senders + 1;
+        if (c.floodFirst)
+            flood(each);
+        sendAll();
+        ASSERT_EQ(DataOf(b).size(), c.numbers);
+        flood(each);
         const int known = LinesOf("Already received packet ");
         sendAll();
-        EXPECT_EQ(DataOf(b).size(), 200u) << "no resend delivered";
-        EXPECT_EQ(LinesOf("Already received packet ") - known, 200);
+        EXPECT_EQ(DataOf(b).size(), c.numbers) << "no resend delivered";
+        EXPECT_EQ(LinesOf("Already received packet ") - known, int(c.numbers));
     }
 }
 
@@ -982,6 +1002,55 @@ TEST_F(ReliablePeersTest, ADatagramTakenReachesTheGameOnceWhenItsSocketIsMadeAga
         EXPECT_EQ(PayloadsOf(b), std::multiset<std::string>{"ORDER-42!"});
         EXPECT_EQ(relay->Count(true, RELIABLE_DATA), c.ackLost ? 2 : 1);
     }
+}
+
+// a sends to this machine as 0.0.0.0 and as 127.0.0.2, where a peer listens
+// on 127.0.0.1 and 127.0.0.2 at one port and acknowledges from 127.0.0.1,
+// as a socket bound to every address answers: neither datagram is resent.
+TEST_F(ReliablePeersTest, ADatagramToThisMachineIsAcknowledgedFromItsLoopbackAddress)
+{
+    int port = 0;
+    const int answering = UdpAt("127.0.0.1", &port);
+    const int second = UdpAt("127.0.0.2", &port);
+    for (const char* to : {"0.0.0.0", "127.0.0.2"}) {
+        ASSERT_EQ(Number(Call("network_send_udp",
+                              {Real(a), Str(to), Real(port), Real(BufferOf(to)), Real(double(strlen(to)))})),
+                  double(strlen(to)));
+    }
+    Step(0);
+    std::vector<std::string> received = Take(answering);
+    for (const std::string& datagram : Take(second))
+        received.push_back(datagram);
+    ASSERT_EQ(received.size(), 2u);
+    for (const std::string& datagram : received)
+        SendDatagram(answering, portA, AckDatagram(4000, {WordIn(datagram, 8)}));
+    Step(0);
+    Step(3100000);
+    EXPECT_TRUE(Take(answering).empty());
+    EXPECT_TRUE(Take(second).empty());
+}
+
+// a sends to the peer as 127.0.0.1 and as 0.0.0.0; a third party of this
+// machine, on the peer's port at another loopback address, acknowledges
+// both: they are still resent.
+TEST_F(ReliablePeersTest, AThirdPartyOnTheLoopbackNetworkFreesNothingSentToThisMachine)
+{
+    int port = 0;
+    const int peer = UdpAt("127.0.0.1", &port);
+    const int third = UdpAt("127.0.0.3", &port);
+    for (const char* to : {"127.0.0.1", "0.0.0.0"}) {
+        ASSERT_EQ(Number(Call("network_send_udp",
+                              {Real(a), Str(to), Real(port), Real(BufferOf(to)), Real(double(strlen(to)))})),
+                  double(strlen(to)));
+    }
+    Step(0);
+    const std::vector<std::string> received = Take(peer);
+    ASSERT_EQ(received.size(), 2u);
+    for (const std::string& datagram : received)
+        SendDatagram(third, portA, AckDatagram(4000, {WordIn(datagram, 8)}));
+    Step(0);
+    Step(3100000);
+    EXPECT_EQ(Take(peer), received);
 }
 
 // a sends 100 datagrams to a peer; a third party, sent nothing by the game,

@@ -12,10 +12,6 @@
 // slot without a socket.
 int32_t Network_SendUDP(int32_t socketId, const char* host, int32_t port, const uint8_t* bytes, int32_t size,
                         bool framed);
-// The buffer's bytes from its start, unframed: -1 without the buffer or for
-// a negative size other than -1, which means the buffer's used size; a size
-// past the buffer's end is cut to it.
-int32_t Network_SendBufferRaw(int32_t socketId, const char* host, int32_t port, int32_t buffer, int32_t size);
 // The bytes as they are to an address already resolved, from the socket of
 // the slot: the length sent, or a negative code as Network_SendUDP.
 int32_t Network_SendRawTo(int32_t socketId, const host::SocketAddressV4& to, const uint8_t* bytes, int32_t size);

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <optional>
 #include <string_view>
 
 #include "host/net/curl/CurlSession.h"
@@ -42,55 +41,19 @@ int64_t LengthOf(std::string_view text)
     return length;
 }
 
-// What follows the name (with its colon, in lower case) on the block's
-// first line of that header; none when no line has it.
-std::optional<std::string_view> HeaderValue(const std::string& block, std::string_view name)
+int64_t ContentLengthOf(const std::string& block)
 {
+    static constexpr std::string_view kName = "content-length:";
     for (size_t start = 0; start < block.size();) {
         size_t end = block.find('\n', start);
         if (end == std::string::npos)
             end = block.size();
         const std::string_view line(block.data() + start, end - start);
-        if (line.size() > name.size() && strncasecmp(line.data(), name.data(), name.size()) == 0)
-            return line.substr(name.size());
+        if (line.size() > kName.size() && strncasecmp(line.data(), kName.data(), kName.size()) == 0)
+            return LengthOf(line.substr(kName.size()));
         start = end + 1;
     }
-    return std::nullopt;
-}
-
-int64_t ContentLengthOf(const std::string& block)
-{
-    const std::optional<std::string_view> value = HeaderValue(block, "content-length:");
-    return value ? LengthOf(*value) : -1;
-}
-
-// A redirect's Location made absolute against the URL it answered, as
-// libcurl follows it: the receiver hears where the transfer goes next.
-void TellRedirect(const CurlExchange& exchange)
-{
-    const std::optional<std::string_view> value = HeaderValue(exchange.block, "location:");
-    if (!value)
-        return;
-    const size_t start = value->find_first_not_of(" \t");
-    const size_t end = value->find_last_not_of(" \t\r\n");
-    char* answered = nullptr;
-    if (start == std::string_view::npos || end < start ||
-        curl_easy_getinfo(exchange.curl, CURLINFO_EFFECTIVE_URL, &answered) != CURLE_OK || !answered)
-        return;
-    const std::string location(value->substr(start, end + 1 - start));
-    CURLU* url = curl_url();
-    char* target = nullptr;
-    if (url && curl_url_set(url, CURLUPART_URL, answered, 0) == CURLUE_OK &&
-        curl_url_set(url, CURLUPART_URL, location.c_str(), CURLU_URLENCODE | CURLU_ALLOW_SPACE) == CURLUE_OK &&
-        curl_url_get(url, CURLUPART_URL, &target, 0) == CURLUE_OK)
-        exchange.receiver->Redirected(target);
-    curl_free(target);
-    curl_url_cleanup(url);
-}
-
-bool IsRedirect(int status)
-{
-    return status >= 300 && status < 400;
+    return -1;
 }
 
 // Whether a response whose headers just ended may still be followed by
@@ -124,8 +87,6 @@ size_t OnHeaderLine(char* data, size_t size, size_t count, void* user)
         exchange->blockEnded = true;
         if (!MayBeFollowed(exchange->status))
             Deliver(exchange);
-        else if (IsRedirect(exchange->status))
-            TellRedirect(*exchange);
         return length;
     }
     exchange->block.append(line);
@@ -149,6 +110,25 @@ size_t OnBody(char* data, size_t size, size_t count, void* user)
     return length;
 }
 
+bool IsRedirect(int status)
+{
+    return status >= 300 && status < 400;
+}
+
+// Once libcurl has followed a redirect, which it does when the redirect's
+// own body has come, the receiver hears the URL the transfer now talks to.
+void TellFollowed(CurlExchange* exchange)
+{
+    long followed = 0;
+    if (curl_easy_getinfo(exchange->curl, CURLINFO_REDIRECT_COUNT, &followed) != CURLE_OK ||
+        followed == exchange->followed)
+        return;
+    exchange->followed = followed;
+    char* url = nullptr;
+    if (curl_easy_getinfo(exchange->curl, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url)
+        exchange->receiver->Redirected(url);
+}
+
 // The bytes of the response being read so far, a followed one's included,
 // whose body libcurl reads and drops: past its cap, it ends the transfer. A
 // redirect's body has a small cap of its own; a challenge's or an error's,
@@ -156,6 +136,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user)
 int OnProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t)
 {
     auto* exchange = static_cast<CurlExchange*>(user);
+    TellFollowed(exchange);
     const int64_t cap = IsRedirect(exchange->status) ? exchange->followedBodyCap : exchange->bodyCap;
     if (exchange->delivered || received <= cap)
         return 0;

@@ -25,6 +25,8 @@ struct CurlExchange {
     int64_t bodyBytes = 0;
     bool blockEnded = false;
     bool delivered = false;
+    // Redirects followed and told to the receiver.
+    long followed = 0;
     std::string stopReason;
 };
 

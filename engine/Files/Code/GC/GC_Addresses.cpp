@@ -172,16 +172,21 @@ bool Make(Table* table, uint64_t slots)
     return true;
 }
 
-// Moves old slots up to the one before `end` (or all that are left).
+// Moves old slots up to the one before `end` (or all that are left). A
+// slot moved is gone from the old table: once its page has left the grown
+// one, the look-ups that pass on to the old table must not find it there.
 void MoveOld(uint64_t end)
 {
     if (!g_Old.segments)
         return;
     end = std::min(end, g_Old.Capacity());
     for (; g_Moved < end; ++g_Moved) {
-        const uint64_t page = g_Old.PageAt(g_Moved);
-        if (page != 0 && page != kGone)
-            Place(&g_Table, page, g_Old.BitsAt(g_Moved));
+        uint64_t& page = g_Old.PageAt(g_Moved);
+        if (page == 0 || page == kGone)
+            continue;
+        Place(&g_Table, page, g_Old.BitsAt(g_Moved));
+        page = kGone;
+        --g_Old.count;
     }
     if (g_Moved == g_Old.Capacity())
         Free(&g_Old);

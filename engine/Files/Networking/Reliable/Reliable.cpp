@@ -74,8 +74,9 @@ struct PeerKeyHash {
 std::unordered_map<PeerKey, ReliablePeer*, PeerKeyHash> g_PeerIndex;
 // Sightings held by every peer's filter together.
 size_t g_Remembered = 0;
-// The sender found holding more than half of them, when one does.
-ReliablePeer* g_Dominant = nullptr;
+// The senders found heavy (eight at most, as each holds more than an
+// eighth), while they are.
+std::vector<ReliablePeer*> g_Heavy;
 
 size_t RememberedMost()
 {
@@ -87,12 +88,42 @@ size_t Held(const ReliablePeer* peer)
     return ReliableReceived_Held(peer->received);
 }
 
-// A datagram that went to many (a broadcast or a multicast group) is
-// acknowledged by whoever of them answers first.
-bool ToMany(const host::SocketAddressV4& to)
+// Holding more than an eighth of all numbers: some sender of a flood from
+// eight addresses or fewer is.
+bool Heavy(const ReliablePeer* peer)
+{
+    return Held(peer) * 8 > RememberedMost();
+}
+
+// A broadcast or a multicast group: whoever of them answers first acknowledges.
+bool ToMany(const uint8_t address[4])
 {
     static constexpr uint8_t kEveryone[4] = {255, 255, 255, 255};
-    return memcmp(to.address, kEveryone, 4) == 0 || (to.address[0] & 0xF0) == 0xE0;
+    return memcmp(address, kEveryone, 4) == 0 || (address[0] & 0xF0) == 0xE0;
+}
+
+// 0.0.0.0 or a loopback address: this machine, where a peer bound to every
+// address answers a datagram sent to any of them from its first loopback
+// address (and from no other: another of the loopback network at that port
+// is a third party). No datagram from another machine carries it as its sender.
+bool ThisMachine(const uint8_t address[4])
+{
+    return address[0] == 127 || (address[0] | address[1] | address[2] | address[3]) == 0;
+}
+
+bool FirstLoopback(const uint8_t address[4])
+{
+    static constexpr uint8_t kFirst[4] = {127, 0, 0, 1};
+    return memcmp(address, kFirst, 4) == 0;
+}
+
+// Whether an acknowledgement from there comes from where the datagram went.
+bool FromDestination(const host::SocketAddressV4& to, const host::SocketAddressV4& from)
+{
+    if (to.port != from.port)
+        return false;
+    return memcmp(to.address, from.address, 4) == 0 || ToMany(to.address) ||
+        (ThisMachine(to.address) && FirstLoopback(from.address));
 }
 
 void Append(ReliablePending* record)
@@ -197,8 +228,7 @@ void ForgetPeer(ReliablePeer* peer)
     g_Remembered -= Held(peer);
     g_KeptCount -= peer->socketId < -1 ? 1 : 0;
     --g_PeerCount;
-    if (g_Dominant == peer)
-        g_Dominant = nullptr;
+    std::erase(g_Heavy, peer);
     delete peer;
 }
 
@@ -242,22 +272,25 @@ ReliablePeer* FindOrAddPeer(int32_t socketId, const char* address, int32_t port,
 }
 
 // Who forgets its earliest sighting past the bound, for the one recording
-// (none once it has gone): a sender holding at least its share pays for
-// its own; else the sender known last, or, when that is the one recording, a
-// sender holding more than half of all (a flood of its own), or at last the
-// one recording. Numbers known before a flood stay.
+// (none once it has gone). A sender holding at least its share (the bound
+// over the senders) pays for its own. One below it takes from the sender
+// known last when that holds more than its share, else from a heavy sender,
+// and else pays for its own. So a flood, from one sender or spread over
+// many, costs its own numbers and never those of a sender known before it
+// (unless that one is heavy itself), and a sender known after a flood from
+// few addresses keeps its share.
 ReliablePeer* GivingWay(ReliablePeer* recorder)
 {
     if (!recorder)
         return g_Youngest;
+    const size_t share = g_Remembered / size_t(g_PeerCount);
     const size_t held = Held(recorder);
-    if (held > 0 && held >= g_Remembered / size_t(g_PeerCount))
+    if (held > 0 && held >= share)
         return recorder;
-    if (g_Youngest != recorder)
+    if (g_Youngest != recorder && Held(g_Youngest) > share)
         return g_Youngest;
-    if (g_Dominant && Held(g_Dominant) * 2 > RememberedMost())
-        return g_Dominant;
-    return recorder;
+    std::erase_if(g_Heavy, [](const ReliablePeer* peer) { return !Heavy(peer); });
+    return g_Heavy.empty() ? recorder : g_Heavy.front();
 }
 
 // A sender left without sightings is forgotten.
@@ -338,7 +371,6 @@ int32_t Reliable_Send(int32_t socketId, const char* host, int32_t port, const ui
     record->buffer = buffer;
     record->generation = Buffer_Generation(buffer);
     record->to = to;
-    record->toMany = ToMany(to);
     record->socketId = socketId;
     record->lastSend = g_ReliableClock();
     Append(record);
@@ -354,8 +386,8 @@ bool Reliable_RecordReceipt(int32_t socketId, const char* address, int32_t port,
     const size_t held = Held(peer);
     const bool fresh = ReliableReceived_Record(&peer->received, uint32_t(sequence), crc, now);
     g_Remembered += Held(peer) - held;
-    if (Held(peer) * 2 > RememberedMost())
-        g_Dominant = peer;
+    if (Heavy(peer) && std::find(g_Heavy.begin(), g_Heavy.end(), peer) == g_Heavy.end())
+        g_Heavy.push_back(peer);
     if (!fresh)
         g_pDebugConsole->Output("Already received packet %d from %s:%d\n", sequence, address, port);
     // A datagram that comes again lost its acknowledgement: it is acknowledged again.
@@ -392,11 +424,8 @@ void Reliable_Acknowledge(int32_t socketId, const host::SocketAddressV4& from, i
     const auto found = g_PendingBySequence.find(uint32_t(sequence));
     if (found == g_PendingBySequence.end())
         return;
-    const ReliablePending* record = found->second;
-    if (record->socketId != socketId || record->to.port != from.port ||
-        (!record->toMany && memcmp(record->to.address, from.address, 4) != 0))
-        return;
-    FreePending(found->second);
+    if (found->second->socketId == socketId && FromDestination(found->second->to, from))
+        FreePending(found->second);
 }
 
 void Reliable_SendDueAcks()
@@ -467,5 +496,5 @@ void Reliable_FreeAll()
     g_PeerIndex.clear();
     g_PeerCount = g_KeptCount = 0;
     g_Remembered = 0;
-    g_Dominant = nullptr;
+    g_Heavy.clear();
 }

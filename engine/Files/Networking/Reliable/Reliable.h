@@ -32,9 +32,11 @@ constexpr int32_t kReliableAckMost = 254;
 constexpr int64_t kReliableRememberSpan = int64_t(kReliableMaxResends + 2) * 3'000'000;
 // The most sightings all senders' filters hold together (a few bytes more
 // than 50 each). Past it a sender that holds at least its share forgets its
-// own earliest, and for another the sender known last gives way: a flood,
-// from one sender or spread over many, costs its own numbers, never those
-// of a sender known before it.
+// own earliest, and for another the sender known last gives way while it
+// holds more than its share, or else a sender holding more than an eighth of
+// all: a flood, from one sender or spread over many, costs its own numbers,
+// never those of a sender known before it, and one known after a flood from
+// eight addresses or fewer keeps its share.
 constexpr int32_t kReliableRememberedMost = 1 << 18;
 extern int32_t g_ReliableRememberedMost;
 
@@ -43,10 +45,10 @@ struct ReliablePending {
     // The whole datagram, as a game buffer of that generation.
     int32_t buffer;
     uint32_t generation;
-    // Where it went, resolved once; its acknowledgement comes from there,
-    // or from that port on any address when it went to many.
+    // Where it went, resolved once; its acknowledgement comes from there, or
+    // from that port on any address when it went to many, or on 127.0.0.1
+    // when it went to this machine as another address.
     host::SocketAddressV4 to;
-    bool toMany;
     int32_t socketId;
     int64_t lastSend;
     int32_t resends;

@@ -126,7 +126,8 @@ TEST_F(FramingTest, ManySmallPacketsInOneSendArriveOneByOne)
         flood.insert(flood.end(), packet.begin(), packet.end());
     }
     std::thread sender([&] { SendAll(peer, flood); });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // The deadline only ends a hang: a loaded machine polls seldom.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (events.size() < kPackets && std::chrono::steady_clock::now() < deadline) {
         // A poll takes a share of what waits; the rest is kept for the next.
         if (socket->HasBacklog() || WaitReadable(socket->handle))

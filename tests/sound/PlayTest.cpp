@@ -590,6 +590,39 @@ TEST_F(PlayTest, ATrackPositionThatIsNoFiniteNumberReachesNoVoice)
     EXPECT_EQ(consoles.error.Text().find("ThreadIndex"), std::string::npos) << consoles.error.Text();
 }
 
+// A play whose offset lies past its sound's end, on a wave, a decoded and a
+// buffer sound: before the mixer moves the voice its position reads the
+// length, or where the loop has taken it.
+TEST_F(PlayTest, AStartOffsetPastTheEndReadsAPositionWithinTheLength)
+{
+    ASSERT_TRUE(
+        LoadGame({Sound("snd_wave", 0, 0), Sound("snd_decoded", 103, 1)}, {SmallWave(22050), ReadFixture("mono.ogg")}));
+    Start();
+    const double buffer = Number(Call("buffer_create", {Real(44100), Real(0), Real(1)}));
+    const double made = Number(
+        Call("audio_create_buffer_sound", {Real(buffer), Real(4), Real(22050), Real(0), Real(0), Real(0)}));
+    for (const double sound : {0.0, 1.0, made}) {
+        for (const double offset : {2.5, 1e30}) {
+            for (const bool loop : {false, true}) {
+                SCOPED_TRACE(std::to_string(sound) + " at " + std::to_string(offset) + (loop ? " looping" : ""));
+                const double id = Number(
+                    Call("audio_play_sound", {Real(sound), Real(1), Real(loop ? 1 : 0), Real(1), Real(offset)}));
+                const double position = Number(Call("audio_sound_get_track_position", {Real(id)}));
+                EXPECT_GE(position, 0.0);
+                EXPECT_LE(position, 1.0);
+                if (offset == 2.5) {
+                    EXPECT_NEAR(position, loop ? 0.5 : 1.0, 1e-3);
+                }
+                Call("audio_stop_sound", {Real(id)});
+            }
+        }
+    }
+    Audio_Tick();
+    Audio_Tick();
+    Call("audio_free_buffer_sound", {Real(made)});
+    Call("buffer_delete", {Real(buffer)});
+}
+
 TEST_F(PlayTest, RefusedRequestsSayWhy)
 {
     StartGame();

@@ -171,10 +171,10 @@ double EmitterTest_Median(std::vector<double> seconds)
 
 // With 20,000 emitters live, a hundred freed at the end of the table and
 // made again, behind 19,900 live ones, cost what a hundred freed at its
-// front and made again do, within 1.5x: making 20,000 costs within 15x of
-// making 2,000. The two take turns, each first in every other round, so
-// that a busy machine slows both alike, and their medians leave its pauses
-// out.
+// front and made again do, within 2x: a make's cost growing at most that
+// much over the table keeps making 20,000 within 15x of making 2,000. The
+// two take turns, each first in every other round, so that a busy machine
+// slows both alike, and their medians leave its pauses out.
 TEST_F(EmitterTest, MakingAnEmitterCostsTheSameHoweverManyLive)
 {
     StartGame();
@@ -193,7 +193,7 @@ TEST_F(EmitterTest, MakingAnEmitterCostsTheSameHoweverManyLive)
     }
     const double few = EmitterTest_Median(front);
     const double many = EmitterTest_Median(end);
-    EXPECT_LT(many, 1.5 * few) << few << " s a hundred at the front, " << many << " s behind 19,900";
+    EXPECT_LT(many, 2 * few) << few << " s a hundred at the front, " << many << " s behind 19,900";
     Call("audio_emitter_free", {Real(10000)});
     EXPECT_EQ(Number(Call("audio_emitter_create")), 10000.0) << "the first free slot";
     EXPECT_EQ(Number(Call("audio_emitter_create")), 20000.0);

@@ -126,6 +126,23 @@ std::vector<uint8_t> WithSerial(std::vector<uint8_t> ogg, uint32_t serial)
     return ogg;
 }
 
+// The Ogg data behind the first page of another stream, as a file that
+// carries more than sound starts: the Vorbis stream's first page follows.
+std::vector<uint8_t> BehindAnotherStream(const std::vector<uint8_t>& ogg)
+{
+    std::vector<uint8_t> other(27 + 1 + 16, 0);
+    memcpy(other.data(), "OggS", 4);
+    other[5] = 2;  // the first page of its stream
+    other[14] = 99;  // its serial number
+    other[26] = 1;
+    other[27] = 16;
+    memcpy(&other[28], "fishead", 7);
+    ogg_page page{other.data(), 28, other.data() + 28, 16};
+    ogg_page_checksum_set(&page);
+    other.insert(other.end(), ogg.begin(), ogg.end());
+    return other;
+}
+
 TEST_F(OggLayoutTest, MoreChannelsThanTwoPlayMixedDownForTheirLength)
 {
     const std::vector<uint8_t> mono = ReadFixture("mono.ogg");
@@ -182,21 +199,27 @@ TEST_F(OggLayoutTest, MoreChannelsThanTwoPlayMixedDownForTheirLength)
 }
 
 // Rates 1 and 0x7FFFFFFF are played as the header says; a rate past the
-// largest signed 32-bit one is refused as the sound loads, and never played.
+// largest signed 32-bit one is refused as the sound loads, and never played,
+// also where another stream's first page comes before the sound's.
 TEST_F(OggLayoutTest, ARateAnALBufferCannotCarryIsRefusedAsTheSoundLoads)
 {
     const std::vector<uint8_t> mono = ReadFixture("mono.ogg");
     const struct {
         uint32_t rate;
         double length;
-    } rates[] = {{0xFFFFFFFFu, 0.0}, {0x80000000u, 0.0}, {1, 22050.0}, {0x7FFFFFFFu, 22050.0 / 2147483647.0}};
+        bool behind;
+    } rates[] = {{0xFFFFFFFFu, 0.0, false}, {0x80000000u, 0.0, false},
+                 {1, 22050.0, false},       {0x7FFFFFFFu, 22050.0 / 2147483647.0, false},
+                 {0xFFFFFFFFu, 0.0, true},  {22050, 1.0, true}};
     std::vector<std::optional<lxdata::SoundDesc>> sounds;
     std::vector<lxdata::AudioEntry> entries;
     for (const auto& rate : rates) {
         for (const int32_t kind : {kDecodedAtLoad, kStreamedFromMemory}) {
-            sounds.push_back(Sound("rate_" + std::to_string(rate.rate) + "_" + std::to_string(kind), kind,
-                                   uint32_t(entries.size())));
-            entries.push_back(WithOggHeader(mono, 1, rate.rate));
+            sounds.push_back(
+                Sound("rate_" + std::to_string(rate.rate) + "_" + std::to_string(kind) + (rate.behind ? "_behind" : ""),
+                      kind, uint32_t(entries.size())));
+            const std::vector<uint8_t> ogg = WithOggHeader(mono, 1, rate.rate);
+            entries.push_back(rate.behind ? BehindAnotherStream(ogg) : ogg);
         }
     }
     ASSERT_TRUE(LoadGame(sounds, entries));

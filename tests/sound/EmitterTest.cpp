@@ -148,21 +148,19 @@ TEST_F(EmitterTest, SlotsComeInEightsAndAreReused)
     EXPECT_EQ(g_AudioEmitters.length, 16u);
 }
 
-// Makes count emitters in batches of 100, the builtin called as compiled
-// code calls it: the ids made and each batch's seconds.
-void EmitterTest_Make(int32_t count, std::vector<double>* made, std::vector<double>* batches)
+// Makes 100 emitters, the builtin called as compiled code calls it: the
+// seconds it took, and the ids made after those already in made.
+double EmitterTest_MakeHundred(std::vector<double>* made)
 {
     int32_t create = -1;
     EXPECT_TRUE(Function_Find("audio_emitter_create", &create));
-    for (int32_t batch = 0; batch < count / 100; ++batch) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int32_t i = 0; i < 100; ++i) {
-            Val id;
-            Builtin_Call(nullptr, nullptr, &id.v, 0, create, nullptr);
-            made->push_back(Number(id));
-        }
-        batches->push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    const auto start = std::chrono::steady_clock::now();
+    for (int32_t i = 0; i < 100; ++i) {
+        Val id;
+        Builtin_Call(nullptr, nullptr, &id.v, 0, create, nullptr);
+        made->push_back(Number(id));
     }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 double EmitterTest_Median(std::vector<double> seconds)
@@ -171,25 +169,31 @@ double EmitterTest_Median(std::vector<double> seconds)
     return seconds[seconds.size() / 2];
 }
 
-// 20,000 emitters made into a table of as many freed ones: a make with
-// 18,000 and more live costs what one with fewer than 2,000 live does,
-// within 1.5x, so that making 20,000 costs within 15x of making 2,000.
-// Medians of batches, which a busy machine's pauses do not move.
+// With 20,000 emitters live, a hundred freed at the end of the table and
+// made again, behind 19,900 live ones, cost what a hundred freed at its
+// front and made again do, within 2x: a make's cost growing at most that
+// much over the table keeps making 20,000 within 15x of making 2,000. The
+// two take turns, each first in every other round, so that a busy machine
+// slows both alike, and their medians leave its pauses out.
 TEST_F(EmitterTest, MakingAnEmitterCostsTheSameHoweverManyLive)
 {
     StartGame();
-    std::vector<double> made, batches;
-    EmitterTest_Make(20000, &made, &batches);
-    for (const double id : made)
-        Call("audio_emitter_free", {Real(id)});
-    made.clear();
-    batches.clear();
-    EmitterTest_Make(20000, &made, &batches);
-    const double few = EmitterTest_Median({batches.begin(), batches.begin() + 20});
-    const double many = EmitterTest_Median({batches.end() - 20, batches.end()});
-    EXPECT_LT(many, 1.5 * few) << few << " s a hundred under 2,000 live, " << many << " s past 18,000";
     for (int32_t i = 0; i < 20000; ++i)
-        ASSERT_EQ(made[size_t(i)], double(i)) << "the first free slot";
+        ASSERT_EQ(Audio_CreateEmitter(), i);
+    std::vector<double> front, end;
+    for (int round = 0; round < 40; ++round) {
+        for (const int32_t first : {round % 2 ? 0 : 19900, round % 2 ? 19900 : 0}) {
+            for (int32_t id = first; id < first + 100; ++id)
+                Audio_FreeEmitter(id);
+            std::vector<double> made;
+            (first == 0 ? front : end).push_back(EmitterTest_MakeHundred(&made));
+            for (int32_t i = 0; i < 100; ++i)
+                ASSERT_EQ(made[size_t(i)], double(first + i)) << "the first free slot";
+        }
+    }
+    const double few = EmitterTest_Median(front);
+    const double many = EmitterTest_Median(end);
+    EXPECT_LT(many, 2 * few) << few << " s a hundred at the front, " << many << " s behind 19,900";
     Call("audio_emitter_free", {Real(10000)});
     EXPECT_EQ(Number(Call("audio_emitter_create")), 10000.0) << "the first free slot";
     EXPECT_EQ(Number(Call("audio_emitter_create")), 20000.0);

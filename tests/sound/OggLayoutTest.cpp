@@ -108,6 +108,41 @@ double LeftLikeness(const std::vector<int16_t>& output, const std::vector<int16_
     return both / std::sqrt(heard * meant + 1.0);
 }
 
+// The Ogg data as a stream of the serial number: every page takes it and
+// its checksum is made again, so that the data can follow another file's
+// as the next link of a chain.
+std::vector<uint8_t> WithSerial(std::vector<uint8_t> ogg, uint32_t serial)
+{
+    for (size_t at = 0; at + 27 <= ogg.size();) {
+        const size_t header = 27 + size_t(ogg[at + 26]);
+        size_t body = 0;
+        for (size_t i = 0; i < ogg[at + 26]; ++i)
+            body += ogg[at + 27 + i];
+        memcpy(&ogg[at + 14], &serial, 4);
+        ogg_page page{&ogg[at], long(header), &ogg[at + header], long(body)};
+        ogg_page_checksum_set(&page);
+        at += header + body;
+    }
+    return ogg;
+}
+
+// The Ogg data behind the first page of another stream, as a file that
+// carries more than sound starts: the Vorbis stream's first page follows.
+std::vector<uint8_t> BehindAnotherStream(const std::vector<uint8_t>& ogg)
+{
+    std::vector<uint8_t> other(27 + 1 + 16, 0);
+    memcpy(other.data(), "OggS", 4);
+    other[5] = 2;  // the first page of its stream
+    other[14] = 99;  // its serial number
+    other[26] = 1;
+    other[27] = 16;
+    memcpy(&other[28], "fishead", 7);
+    ogg_page page{other.data(), 28, other.data() + 28, 16};
+    ogg_page_checksum_set(&page);
+    other.insert(other.end(), ogg.begin(), ogg.end());
+    return other;
+}
+
 TEST_F(OggLayoutTest, MoreChannelsThanTwoPlayMixedDownForTheirLength)
 {
     const std::vector<uint8_t> mono = ReadFixture("mono.ogg");
@@ -164,21 +199,27 @@ TEST_F(OggLayoutTest, MoreChannelsThanTwoPlayMixedDownForTheirLength)
 }
 
 // Rates 1 and 0x7FFFFFFF are played as the header says; a rate past the
-// largest signed 32-bit one is refused as the sound loads, and never played.
+// largest signed 32-bit one is refused as the sound loads, and never played,
+// also where another stream's first page comes before the sound's.
 TEST_F(OggLayoutTest, ARateAnALBufferCannotCarryIsRefusedAsTheSoundLoads)
 {
     const std::vector<uint8_t> mono = ReadFixture("mono.ogg");
     const struct {
         uint32_t rate;
         double length;
-    } rates[] = {{0xFFFFFFFFu, 0.0}, {0x80000000u, 0.0}, {1, 22050.0}, {0x7FFFFFFFu, 22050.0 / 2147483647.0}};
+        bool behind;
+    } rates[] = {{0xFFFFFFFFu, 0.0, false}, {0x80000000u, 0.0, false},
+                 {1, 22050.0, false},       {0x7FFFFFFFu, 22050.0 / 2147483647.0, false},
+                 {0xFFFFFFFFu, 0.0, true},  {22050, 1.0, true}};
     std::vector<std::optional<lxdata::SoundDesc>> sounds;
     std::vector<lxdata::AudioEntry> entries;
     for (const auto& rate : rates) {
         for (const int32_t kind : {kDecodedAtLoad, kStreamedFromMemory}) {
-            sounds.push_back(Sound("rate_" + std::to_string(rate.rate) + "_" + std::to_string(kind), kind,
-                                   uint32_t(entries.size())));
-            entries.push_back(WithOggHeader(mono, 1, rate.rate));
+            sounds.push_back(
+                Sound("rate_" + std::to_string(rate.rate) + "_" + std::to_string(kind) + (rate.behind ? "_behind" : ""),
+                      kind, uint32_t(entries.size())));
+            const std::vector<uint8_t> ogg = WithOggHeader(mono, 1, rate.rate);
+            entries.push_back(rate.behind ? BehindAnotherStream(ogg) : ogg);
         }
     }
     ASSERT_TRUE(LoadGame(sounds, entries));
@@ -213,6 +254,48 @@ TEST_F(OggLayoutTest, ARateAnALBufferCannotCarryIsRefusedAsTheSoundLoads)
         ALu_AdvanceSources(AL_GetDevice(), kPeriodFrames);
     }
     EXPECT_EQ(consoles.error.Text().find("ThreadIndex"), std::string::npos) << consoles.error.Text();
+}
+
+// Chains whose second link has another channel count than the first, read
+// by a stream from the frame that puts the first link's end two frames
+// short of a half's end: every half but the last is whole, and every frame
+// of both links is read, once.
+TEST(OggLayoutChainTest, ALinkOfOtherChannelsFollowsTheLastFrameOfTheLinkBefore)
+{
+    const std::vector<uint8_t> mono = ReadFixture("mono.ogg");
+    const std::vector<uint8_t> surround = WithSerial(ReadFixture("surround.ogg"), 7);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> first, second;
+        // Of the played layout: stereo, or mono for a mono first link.
+        int64_t halfFrames;
+    } chains[] = {{"six then one", surround, mono, OGG_HALF_BYTES / 4},
+                  {"one then six", mono, surround, OGG_HALF_BYTES / 2}};
+    constexpr int64_t kLinkFrames = 22050;
+    for (const auto& chain : chains) {
+        SCOPED_TRACE(chain.name);
+        std::vector<uint8_t> ogg = chain.first;
+        ogg.insert(ogg.end(), chain.second.begin(), chain.second.end());
+        cAudio_Sound sound;
+        sound.compressedData = ogg.data();
+        sound.compressedSize = uint32_t(ogg.size());
+        SOggChannel channel;
+        channel.sound = &sound;
+        channel.block = static_cast<uint8_t*>(LX_ALLOC(2 * OGG_HALF_BYTES, true));
+        ASSERT_TRUE(OggChannel_OpenSound(&channel, nullptr));
+        channel.info = ov_info(&channel.decoder, -1);
+        const int64_t beforeEnd = chain.halfFrames - 2 +
+            (kLinkFrames - chain.halfFrames) / chain.halfFrames * chain.halfFrames;
+        ASSERT_EQ(ov_pcm_seek(&channel.decoder, kLinkFrames - beforeEnd), 0);
+        int64_t frames = 0;
+        int32_t bytes = 0;
+        do {
+            bytes = OggChannel_Decode(&channel, false, 0, false);
+            frames += bytes * chain.halfFrames / OGG_HALF_BYTES;
+        } while (bytes == OGG_HALF_BYTES);
+        EXPECT_EQ(frames, beforeEnd + kLinkFrames) << "whole halves up to the last";
+        EXPECT_EQ(OggChannel_Decode(&channel, false, 0, false), 0);
+    }
 }
 
 }  // namespace ogglayout

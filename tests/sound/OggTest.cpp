@@ -743,20 +743,28 @@ bool WaitForSyncSource(const OggSyncGroup* group, int32_t wanted)
     return false;
 }
 
-// Whether the group's thread has taken every request, after one more pass.
+// Whether the group's thread has taken every request and ended the pass
+// that took them, within five seconds: a mark left on a member once they
+// are taken is spent by the take of the next pass alone.
 bool SyncRequestsTaken(OggSyncGroup* group)
 {
-    for (int i = 0; i < 500; ++i) {
+    if (group->memberCount < 1)
+        return false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    bool marked = false;
+    while (std::chrono::steady_clock::now() < end) {
         {
             MutexGuard guard(&group->mutex);
-            if (!group->requests.pending && !group->starting)
-                break;
+            if (marked && group->members[0].command == 0)
+                return true;
+            if (!marked && !group->requests.pending && !group->starting) {
+                group->members[0].command = OGG_COMMAND_PLAY;
+                marked = true;
+            }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    MutexGuard guard(&group->mutex);
-    return !group->requests.pending;
+    return false;
 }
 
 size_t OpenFileCount()

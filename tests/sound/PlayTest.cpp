@@ -508,50 +508,72 @@ TEST_F(PlayTest, ASoundAtAPositionThatIsNotANumberStillEnds)
     EXPECT_EQ(Number(Call("audio_is_playing", {Real(on)})), 0.0);
 }
 
-// The median seconds of a play of the looping wave over five rounds of 100
-// plays, the builtin called as compiled code calls it; each round's voices
-// are stopped again after it. A busy machine's pauses do not move a median.
-double PlayTest_PlaySeconds()
+// A hundred plays of the looping wave, the builtin called as compiled code
+// calls it, each play's seconds added to seconds: the voices they take are
+// those of the slots from first on.
+void PlayTest_TimePlays(int32_t first, std::vector<double>* seconds)
 {
     int32_t play = -1;
-    EXPECT_TRUE(Function_Find("audio_play_sound", &play));
+    ASSERT_TRUE(Function_Find("audio_play_sound", &play));
     Val args[] = {Real(0), Real(1), Real(1)};
     RValue* argv[] = {&args[0].v, &args[1].v, &args[2].v};
-    std::vector<double> seconds;
-    for (int round = 0; round < 5; ++round) {
-        std::vector<double> ids;
-        for (int i = 0; i < 100; ++i) {
-            const auto start = std::chrono::steady_clock::now();
-            Val id;
-            Builtin_Call(nullptr, nullptr, &id.v, 3, play, argv);
-            seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-            ids.push_back(Number(id));
-        }
-        for (const double id : ids) {
-            EXPECT_GE(id, double(AUDIO_INSTANCE_BASE)) << "every play taken";
-            Call("audio_stop_sound", {Real(id)});
-        }
-        // Stopped hard two ticks later, their voices free again.
-        Audio_Tick();
-        Audio_Tick();
+    std::vector<double> ids;
+    for (int i = 0; i < 100; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        Val id;
+        Builtin_Call(nullptr, nullptr, &id.v, 3, play, argv);
+        seconds->push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        ids.push_back(Number(id));
     }
+    for (int32_t i = 0; i < 100; ++i) {
+        const CNoise* voice = Audio_FindVoice(int32_t(ids[size_t(i)]));
+        ASSERT_NE(voice, nullptr) << "every play taken";
+        ASSERT_EQ(voice->sourceIndex, first + i);
+    }
+}
+
+// Stops the voices of a hundred slots from first on: two ticks later they
+// are free again.
+void PlayTest_FreeSlots(int32_t first)
+{
+    for (int32_t slot = first; slot < first + 100; ++slot)
+        Call("audio_stop_sound", {Real(g_AudioVoices.data[slot]->instanceId)});
+    Audio_Tick();
+    Audio_Tick();
+}
+
+double PlayTest_Median(std::vector<double> seconds)
+{
     std::nth_element(seconds.begin(), seconds.begin() + ptrdiff_t(seconds.size() / 2), seconds.end());
     return seconds[seconds.size() / 2];
 }
 
+// On a pool of 1,024 voices with 900 looping ones live, plays that take
+// voices freed after the first 100 and plays that take those after all
+// 900: a play of the second kind costs within 15x of one of the first. The
+// two take turns, each first in every other round, so that a busy machine
+// slows both alike, and their medians leave its pauses out.
 TEST_F(PlayTest, APlayCostsInProportionToTheLiveVoices)
 {
     StartGame();
     Call("audio_channel_num", {Real(1024)});
     ASSERT_EQ(g_AudioVoiceLimit, 1024);
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < 1000; ++i)
         Play(0, 1);
-    const double few = PlayTest_PlaySeconds();
-    for (int i = 0; i < 800; ++i)
-        Play(0, 1);
-    ASSERT_TRUE(Number(Call("audio_is_playing", {Real(AUDIO_INSTANCE_BASE + 1)})));
-    const double many = PlayTest_PlaySeconds();
-    EXPECT_LT(many, 15 * few) << few << " s a play with 100 live, " << many << " s with 900";
+    PlayTest_FreeSlots(900);
+    std::vector<double> afterFew, afterMany;
+    for (int round = 0; round < 6; ++round) {
+        for (const int32_t first : {round % 2 ? 100 : 900, round % 2 ? 900 : 100}) {
+            if (first == 100)
+                PlayTest_FreeSlots(100);
+            ASSERT_NO_FATAL_FAILURE(PlayTest_TimePlays(first, first == 100 ? &afterFew : &afterMany));
+            if (first == 900)
+                PlayTest_FreeSlots(900);
+        }
+    }
+    const double few = PlayTest_Median(afterFew);
+    const double many = PlayTest_Median(afterMany);
+    EXPECT_LT(many, 15 * few) << few << " s a play after 100 live voices, " << many << " s after 900";
 }
 
 // A position that is no finite number, or past the end, given to a
@@ -588,6 +610,39 @@ TEST_F(PlayTest, ATrackPositionThatIsNoFiniteNumberReachesNoVoice)
         }
     }
     EXPECT_EQ(consoles.error.Text().find("ThreadIndex"), std::string::npos) << consoles.error.Text();
+}
+
+// A play whose offset lies past its sound's end, on a wave, a decoded and a
+// buffer sound: before the mixer moves the voice its position reads the
+// length, or where the loop has taken it.
+TEST_F(PlayTest, AStartOffsetPastTheEndReadsAPositionWithinTheLength)
+{
+    ASSERT_TRUE(
+        LoadGame({Sound("snd_wave", 0, 0), Sound("snd_decoded", 103, 1)}, {SmallWave(22050), ReadFixture("mono.ogg")}));
+    Start();
+    const double buffer = Number(Call("buffer_create", {Real(44100), Real(0), Real(1)}));
+    const double made = Number(
+        Call("audio_create_buffer_sound", {Real(buffer), Real(4), Real(22050), Real(0), Real(0), Real(0)}));
+    for (const double sound : {0.0, 1.0, made}) {
+        for (const double offset : {2.5, 1e30}) {
+            for (const bool loop : {false, true}) {
+                SCOPED_TRACE(std::to_string(sound) + " at " + std::to_string(offset) + (loop ? " looping" : ""));
+                const double id = Number(
+                    Call("audio_play_sound", {Real(sound), Real(1), Real(loop ? 1 : 0), Real(1), Real(offset)}));
+                const double position = Number(Call("audio_sound_get_track_position", {Real(id)}));
+                EXPECT_GE(position, 0.0);
+                EXPECT_LE(position, 1.0);
+                if (offset == 2.5) {
+                    EXPECT_NEAR(position, loop ? 0.5 : 1.0, 1e-3);
+                }
+                Call("audio_stop_sound", {Real(id)});
+            }
+        }
+    }
+    Audio_Tick();
+    Audio_Tick();
+    Call("audio_free_buffer_sound", {Real(made)});
+    Call("buffer_delete", {Real(buffer)});
 }
 
 TEST_F(PlayTest, RefusedRequestsSayWhy)

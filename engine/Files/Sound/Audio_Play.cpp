@@ -201,6 +201,16 @@ void Play_SetSoundGain(int32_t id, cAudio_Sound* sound, float gain, float millis
     }
 }
 
+// A voice's position past its sound's length, which a start offset past
+// the end gives an uncompressed voice until the mixer moves it: wrapped
+// when the voice loops, else the length. A length not known keeps it.
+float Play_WithinLength(const CNoise* voice, float length, double seconds)
+{
+    if (length <= 0.0f || seconds <= length)
+        return float(seconds);
+    return voice->loop ? float(std::fmod(seconds, double(length))) : length;
+}
+
 // The voice's place in its channel's stream: played blocks, processed
 // buffers and the offset into the current one, after the channel's start.
 float Play_CompressedPosition(const CNoise* voice, cAudio_Sound* sound)
@@ -219,9 +229,7 @@ float Play_CompressedPosition(const CNoise* voice, cAudio_Sound* sound)
     const int64_t perBlock = kPlayOggBlockBytes / (2 * Ogg_PlayedChannels(sound->channels));
     const double samples = double(int64_t(channel->buffersPlayed + processed) * perBlock + offset);
     const double seconds = samples / sound->sampleRate + double(channel->seekMilliseconds) / 1000.0;
-    if (sound->length <= 0.0f || seconds <= sound->length)
-        return float(seconds);
-    return voice->loop ? float(std::fmod(seconds, double(sound->length))) : sound->length;
+    return Play_WithinLength(voice, sound->length, seconds);
 }
 
 float Play_BufferLength(cAudio_Sound* sound)
@@ -704,7 +712,7 @@ float Audio_GetTrackPos(int32_t id)
     float offset = 0.0f;
     if (Play_HasSource(voice))
         alGetSourcef(Play_Source(voice), AL_SEC_OFFSET, &offset);
-    return offset;
+    return Play_WithinLength(voice, Audio_SoundLength(voice->soundId), offset);
 }
 
 float Audio_SoundLength(int32_t id)

@@ -124,41 +124,64 @@ void Decode_Refuse(cAudio_Sound* sound, long rate)
     sound->length = 0.0f;
 }
 
-// The rate of the identification header, the first packet, read alone (the
-// setup header's codebooks are what opening a decoder costs); 0 when the
-// data does not start with one. Data that cannot be opened says so when it plays.
+// The next whole page of the data, fed to sync a chunk at a time from at;
+// false once the data has none.
+bool Decode_NextPage(ogg_sync_state* sync, const uint8_t* data, uint32_t size, uint32_t* at, ogg_page* page)
+{
+    for (;;) {
+        const int paged = ogg_sync_pageout(sync, page);
+        if (paged == 1)
+            return true;
+        // -1: bytes skipped to the next page.
+        if (paged == -1)
+            continue;
+        if (*at >= size)
+            return false;
+        const uint32_t chunk = std::min(size - *at, kDecodeHeaderChunk);
+        char* buffer = ogg_sync_buffer(sync, long(chunk));
+        if (!buffer)
+            return false;
+        memcpy(buffer, data + *at, chunk);
+        ogg_sync_wrote(sync, long(chunk));
+        *at += chunk;
+    }
+}
+
+// The rate of the page's first packet as a Vorbis identification header; 0
+// when it is none.
+long Decode_PageRate(ogg_page* page)
+{
+    ogg_stream_state stream;
+    if (ogg_stream_init(&stream, ogg_page_serialno(page)) != 0)
+        return 0;
+    long rate = 0;
+    ogg_packet packet;
+    vorbis_info info;
+    vorbis_comment comment;
+    vorbis_info_init(&info);
+    vorbis_comment_init(&comment);
+    if (ogg_stream_pagein(&stream, page) == 0 && ogg_stream_packetout(&stream, &packet) == 1 &&
+        vorbis_synthesis_headerin(&info, &comment, &packet) == 0)
+        rate = info.rate;
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    ogg_stream_clear(&stream);
+    return rate;
+}
+
+// The rate of the Vorbis identification header, read alone (the setup
+// header's codebooks are what opening a decoder costs) from the first pages
+// of the data's streams, where it may follow those of other streams; 0 when
+// there is none. Data that cannot be opened says so when it plays.
 long Decode_HeaderRate(const uint8_t* data, uint32_t size)
 {
     ogg_sync_state sync;
     ogg_sync_init(&sync);
-    ogg_page page;
-    int paged = 0;
-    for (uint32_t at = 0; at < size && paged != 1;) {
-        const uint32_t chunk = std::min(size - at, kDecodeHeaderChunk);
-        char* buffer = ogg_sync_buffer(&sync, long(chunk));
-        if (!buffer)
-            break;
-        memcpy(buffer, data + at, chunk);
-        ogg_sync_wrote(&sync, long(chunk));
-        at += chunk;
-        while ((paged = ogg_sync_pageout(&sync, &page)) == -1) {
-        }
-    }
     long rate = 0;
-    ogg_stream_state stream;
-    if (paged == 1 && ogg_stream_init(&stream, ogg_page_serialno(&page)) == 0) {
-        ogg_packet packet;
-        vorbis_info info;
-        vorbis_comment comment;
-        vorbis_info_init(&info);
-        vorbis_comment_init(&comment);
-        if (ogg_stream_pagein(&stream, &page) == 0 && ogg_stream_packetout(&stream, &packet) == 1 &&
-            vorbis_synthesis_headerin(&info, &comment, &packet) == 0)
-            rate = info.rate;
-        vorbis_comment_clear(&comment);
-        vorbis_info_clear(&info);
-        ogg_stream_clear(&stream);
-    }
+    uint32_t at = 0;
+    ogg_page page;
+    while (rate == 0 && Decode_NextPage(&sync, data, size, &at, &page) && ogg_page_bos(&page))
+        rate = Decode_PageRate(&page);
     ogg_sync_clear(&sync);
     return rate;
 }

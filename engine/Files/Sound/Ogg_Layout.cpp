@@ -92,10 +92,30 @@ void Layout_Convert(const int16_t* in, int32_t channels, int32_t played, int32_t
     }
 }
 
-int32_t Layout_Channels(OggVorbis_File* decoder, int32_t otherwise)
+int32_t Layout_Channels(OggVorbis_File* decoder, int link, int32_t otherwise)
 {
-    const vorbis_info* info = ov_info(decoder, -1);
+    const vorbis_info* info = ov_info(decoder, link);
     return info && info->channels > 0 ? info->channels : otherwise;
+}
+
+// The channels of the link the decoder's next frames come from. A read
+// stays within one link, but one made at a link's end gives the next
+// link's frames: asked in the current link's channels it could hold more
+// frames than out takes (fewer channels), or none at all (more channels).
+int32_t Layout_NextChannels(OggVorbis_File* decoder, int32_t otherwise)
+{
+    const long links = ov_streams(decoder);
+    const ogg_int64_t at = ov_pcm_tell(decoder);
+    ogg_int64_t end = 0;
+    for (int link = 0; link < links; ++link) {
+        const ogg_int64_t length = ov_pcm_total(decoder, link);
+        if (length < 0)
+            break;
+        end += length;
+        if (at < end || link + 1 == links)
+            return Layout_Channels(decoder, link, otherwise);
+    }
+    return Layout_Channels(decoder, -1, otherwise);
 }
 
 }  // namespace
@@ -118,18 +138,17 @@ bool Ogg_RateIsPlayable(long rate)
 long Ogg_ReadPlayed(OggVorbis_File* decoder, int32_t played, uint8_t* out, int32_t bytes, int* bitstream)
 {
     const int32_t frames = bytes / (2 * played);
-    const int32_t before = Layout_Channels(decoder, played);
-    const int32_t asked = std::min(frames, kLayoutScratchBytes / (2 * before));
+    const int32_t next = Layout_NextChannels(decoder, played);
+    const int32_t asked = std::min(frames, kLayoutScratchBytes / (2 * next));
     if (asked < 1)
         return 0;
     int16_t scratch[kLayoutScratchBytes / 2];
-    const long got = ov_read(decoder, reinterpret_cast<char*>(scratch), asked * 2 * before, bitstream);
+    const long got = ov_read(decoder, reinterpret_cast<char*>(scratch), asked * 2 * next, bitstream);
     if (got <= 0)
         return got;
-    // The decoder gives the frames of one link, the one it reads now: one of
-    // fewer channels than the last may give more frames than out takes, and
-    // those past it are dropped.
-    const int32_t channels = Layout_Channels(decoder, before);
+    // A damaged link may end elsewhere than its length says: frames past
+    // what out takes are dropped.
+    const int32_t channels = Layout_Channels(decoder, -1, next);
     const int32_t made = std::min(int32_t(got / (2 * channels)), frames);
     Layout_Convert(scratch, channels, played, made, reinterpret_cast<int16_t*>(out));
     return long(made) * 2 * played;

@@ -63,7 +63,7 @@ TEST_F(ParticleSystems, ClearFreesParticlesAndEmittersAndRestoresEveryDefault)
     EXPECT_EQ(s.y, 0.0f);
 }
 
-TEST_F(ParticleSystems, ParticlesGrowTheArrayByAHundredAndCarryTheirColour)
+TEST_F(ParticleSystems, ParticlesGrowTheArrayByAHundredOrByDoublingAndCarryTheirColour)
 {
     const int32_t ps = ParticleSystem_Create(-1, true);
     const int32_t t = StillType();
@@ -73,6 +73,7 @@ TEST_F(ParticleSystems, ParticlesGrowTheArrayByAHundredAndCarryTheirColour)
     EXPECT_EQ(System(ps).particleCapacity, 200);
     ParticleSystem_CreateParticlesColour(ps, 5.0f, 6.0f, t, 0x123456, 2);
     EXPECT_EQ(ParticleSystem_CountParticles(ps), 103);
+    EXPECT_EQ(System(ps).particleCapacity, 200);
     EXPECT_EQ(At(ps, 101).colour, 0x123456);
     EXPECT_EQ(At(ps, 100).colour, 0xFFFFFF);
     EXPECT_EQ(At(ps, 102).x, 5.0f);
@@ -80,6 +81,8 @@ TEST_F(ParticleSystems, ParticlesGrowTheArrayByAHundredAndCarryTheirColour)
     ParticleSystem_CreateParticles(ps, 0.0f, 0.0f, t, 0);
     ParticleSystem_CreateParticles(ps, 0.0f, 0.0f, t, -3);
     EXPECT_EQ(ParticleSystem_CountParticles(ps), 103);
+    ParticleSystem_CreateParticles(ps, 0.0f, 0.0f, t, 98);
+    EXPECT_EQ(System(ps).particleCapacity, 400) << "the 201st doubles the array";
     ParticleSystem_ClearParticles(ps);
     EXPECT_EQ(ParticleSystem_CountParticles(ps), 0);
     EXPECT_EQ(System(ps).particleCapacity, 0);

@@ -1,5 +1,5 @@
 // Making and removing a system's particles. The records live by value in
-// the system's array; single additions grow it by 100 at a time.
+// the system's array, which grows by 100 slots or by doubling, whichever is more.
 #include <algorithm>
 #include <cstring>
 
@@ -18,6 +18,10 @@ void ParticleSystem_Reserve(ParticleSystem* system, int32_t capacity)
 {
     if (capacity <= system->particleCapacity)
         return;
+    // At least doubled, up to the bound: a system filled a few particles at
+    // a time moves each record a few times in all, not once every growth.
+    const int64_t doubled = std::min<int64_t>(2 * int64_t(system->particleCapacity), PARTICLE_SYSTEM_MAX_PARTICLES);
+    capacity = std::max(capacity, int32_t(doubled));
     system->particles = MemoryManager_GrowArray(system->particles, uint64_t(capacity), __FILE__, __LINE__);
     system->particleCapacity = capacity;
 }

@@ -57,7 +57,8 @@ TEST_F(ParticleGrowth, FillingASystemAFewParticlesACallMovesEachOfThemAFewTimesA
         Call("part_type_life", {Real(type), Real(1000), Real(1000)});
         const int32_t system = Made("part_system_create");
         const int32_t emitter = Made("part_emitter_create", {Real(system)});
-        Call("part_emitter_region", {Real(system), Real(emitter), Real(0), Real(10), Real(0), Real(10), Real(0), Real(0)});
+        Call("part_emitter_region",
+             {Real(system), Real(emitter), Real(0), Real(10), Real(0), Real(10), Real(0), Real(0)});
         const int64_t moved = FillMoving(system, kFilled, [&] {
             if (bursts)
                 Call("part_emitter_burst", {Real(system), Real(emitter), Real(type), Real(100)});

@@ -76,6 +76,18 @@ void ParticleSystem_ClearParticles(int32_t index)
     system->particleCount = 0;
 }
 
+void ParticleSystem_RemoveParticlesOfType(int32_t type)
+{
+    for (int32_t index = 0; index < ParticleSystem_TableLength(); ++index) {
+        ParticleSystem* system = ParticleSystem_Get(index);
+        if (!system)
+            continue;
+        Particle* end = std::remove_if(system->particles, system->particles + system->particleCount,
+                                       [type](const Particle& particle) { return particle.type == type; });
+        system->particleCount = int32_t(end - system->particles);
+    }
+}
+
 int32_t ParticleSystem_CountParticles(int32_t index)
 {
     const ParticleSystem* system = ParticleSystem_Get(index);

@@ -143,9 +143,9 @@ TEST_P(PriorityTreeBytesAtScale, TheTreesTakeAtMostHalfOfWhatTheEntriesTake)
 
 INSTANTIATE_TEST_SUITE_P(Counts, PriorityTreeBytesAtScale, testing::Values(100000, 1000000));
 
-// The shapes whose numbers compare exactly where int64s are among them. At
-// 9,000 entries the trees' leaves round up as far beyond the arrays as at
-// 10^6 entries.
+// Int64s past 2^53, which compare exactly, with reals and alone, and near
+// ties of reals. At 9,000 entries the trees' leaves round up as far beyond
+// the arrays as at 10^6 entries.
 enum class TreeShape { Int64sWithReals, Int64sAlone, RealNearTies };
 
 Val ShapedPriority(TreeShape shape, int32_t i, int32_t count)
@@ -190,10 +190,12 @@ std::string TreeShapeName(const testing::TestParamInfo<std::tuple<TreeShape, int
     return std::string(kShapeNames[int(std::get<0>(info.param))]) + "_" + std::to_string(std::get<1>(info.param));
 }
 
+// Near ties at 10^5 and 10^6 are the test above's.
 INSTANTIATE_TEST_SUITE_P(Shapes, PriorityTreeBytesOfShapes,
-                         testing::Combine(testing::Values(TreeShape::Int64sWithReals, TreeShape::Int64sAlone,
-                                                          TreeShape::RealNearTies),
-                                          testing::Values(9000, 100000)),
+                         testing::Values(std::tuple{TreeShape::Int64sWithReals, 9000},
+                                         std::tuple{TreeShape::Int64sWithReals, 100000},
+                                         std::tuple{TreeShape::Int64sAlone, 9000},
+                                         std::tuple{TreeShape::RealNearTies, 9000}),
                          TreeShapeName);
 
 // A queue hovering at one size, added to, deleted from by value and asked

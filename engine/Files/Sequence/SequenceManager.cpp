@@ -1,13 +1,8 @@
 #include "Files/Sequence/SequenceManager.h"
 
 #include <cstring>
-#include <vector>
 
 #include "Files/AnimCurve/AnimCurveManager.h"
-#include "Files/Layer/Layer.h"
-#include "Files/Room/Room.h"
-#include "Files/Room/Room_Run.h"
-#include "Files/Room/Room_Table.h"
 #include "Files/Sequence/Sequence.h"
 #include "Files/Sequence/SequenceInstance.h"
 #include "Files/Sequence/Sequence_Events.h"
@@ -17,52 +12,25 @@ int32_t g_SequenceDataFileCount = 0;
 
 namespace {
 
-// Slots emptied by a destroy while instances and elements may still name
-// them by index. Before the next sequence takes one, every such name is
-// forgotten: an element of a destroyed sequence never plays a later one.
-std::vector<bool> g_ForsakenSlots;
-
-bool Forsaken(int32_t index)
-{
-    return index >= 0 && index < int32_t(g_ForsakenSlots.size()) && g_ForsakenSlots[size_t(index)];
-}
-
-void ForgetForsakenIn(CRoom* room)
-{
-    if (!room)
-        return;
-    for (CLayer* layer = room->layerHead; layer; layer = layer->next) {
-        for (CLayerElement* element = layer->elementHead; element; element = element->next) {
-            auto* sequenceElement = static_cast<CLayerSequenceElement*>(element);
-            if (element->kind == LAYER_ELEMENT_SEQUENCE && Forsaken(sequenceElement->sequenceIndex))
-                sequenceElement->sequenceIndex = -1;
-        }
-    }
-}
-
-// The instances playing a destroyed sequence, and the elements of every
-// room that would start one, name no sequence from now on.
-void ForgetForsaken()
-{
-    const SlotTable<CSequenceInstance>& instances = g_SequenceManager.instances;
-    for (int32_t i = 0; i < instances.capacity; ++i) {
-        CSequenceInstance* instance = instances.items[i];
-        if (instance && Forsaken(instance->sequenceIndex))
-            instance->sequenceIndex = -1;
-    }
-    ForgetForsakenIn(Room_Current);
-    for (int32_t index = 0; index < Room_Count(); ++index)
-        ForgetForsakenIn(Room_Get(index));
-    for (int32_t index = 0; index < Run_RoomCopyCount(); ++index)
-        ForgetForsakenIn(Run_GetRoomCopy(index));
-    g_ForsakenSlots.clear();
-}
+uint64_t g_LastSequenceSerial = 0;
 
 }  // namespace
 
 CSequence* SequenceManager_GetSequence(int32_t index)
 {
     return g_SequenceManager.sequences.Get(index);
+}
+
+CSequence* SequenceManager_GetSequenceMade(int32_t index, uint64_t serial)
+{
+    CSequence* sequence = g_SequenceManager.sequences.Get(index);
+    return sequence && (serial == 0 || sequence->serial == serial) ? sequence : nullptr;
+}
+
+uint64_t SequenceManager_SerialAt(int32_t index)
+{
+    const CSequence* sequence = g_SequenceManager.sequences.Get(index);
+    return sequence ? sequence->serial : 0;
 }
 
 CSequenceInstance* SequenceManager_GetInstance(int32_t index)
@@ -91,10 +59,8 @@ bool SequenceManager_ContainsSequence(const VXObjectBase* object)
 CSequence* SequenceManager_CreateSequence()
 {
     CSequence* sequence = SlotTable_CreateRooted(g_SequenceManager.sequences);
-    // Forgotten only now, all at once: a destroy costs no walk, and many
-    // destroys in a row one walk.
-    if (sequence && Forsaken(sequence->index))
-        ForgetForsaken();
+    if (sequence)
+        sequence->serial = ++g_LastSequenceSerial;
     return sequence;
 }
 
@@ -104,14 +70,8 @@ void SequenceManager_DestroySequence(CSequence* sequence)
         return;
     // Only a sequence that stood in the table lowers the count: a lower count
     // than the slots in use would stop the table from growing.
-    const bool stood = g_SequenceManager.sequences.Remove(sequence);
+    g_SequenceManager.sequences.Remove(sequence);
     GC_RemoveRoot(sequence);
-    if (!stood)
-        return;
-    const int32_t index = sequence->index;
-    if (index >= int32_t(g_ForsakenSlots.size()))
-        g_ForsakenSlots.resize(size_t(index) + 1);
-    g_ForsakenSlots[size_t(index)] = true;
 }
 
 void Sequence_FreeAll()
@@ -121,7 +81,6 @@ void Sequence_FreeAll()
     Sequence_ClearSpriteMessages();
     SlotTable_UnrootAll(g_SequenceManager.sequences);
     SlotTable_UnrootAll(g_SequenceManager.instances);
-    g_ForsakenSlots.clear();
     g_SequenceDataFileCount = 0;
     AnimCurve_FreeAll();
 }

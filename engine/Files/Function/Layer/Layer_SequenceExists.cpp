@@ -4,12 +4,16 @@
 
 namespace {
 
+// An element of a destroyed sequence places none, whatever its slot holds now.
 bool SequenceExists_InRoom(CRoom* room, int32_t sequenceIndex)
 {
     for (int32_t i = 0; i < room->sequenceElementIds.count; ++i) {
         const CLayerElement* element = Layer_FindElement(room, room->sequenceElementIds.ids[i], nullptr);
-        if (element && element->kind == LAYER_ELEMENT_SEQUENCE &&
-            static_cast<const CLayerSequenceElement*>(element)->sequenceIndex == sequenceIndex)
+        if (!element || element->kind != LAYER_ELEMENT_SEQUENCE)
+            continue;
+        const auto* placed = static_cast<const CLayerSequenceElement*>(element);
+        if (placed->sequenceIndex == sequenceIndex &&
+            SequenceManager_GetSequenceMade(sequenceIndex, placed->sequenceSerial))
             return true;
     }
     return false;

@@ -54,7 +54,9 @@ TEST_F(DestroyedSequenceElements, NeverPlayTheSequenceMadeNextInTheirSequencesIn
     Updates(15);
     const Val next = MadeSequence(5);
     ASSERT_EQ(static_cast<CSequence*>(next.v.obj)->index, index);
+    EXPECT_EQ(Call("sequence_instance_exists", {next}).v.real, 0.0) << "the old elements place none";
     const double own = Element(next);
+    EXPECT_EQ(Call("sequence_instance_exists", {next}).v.real, 1.0);
     Updates(7);
 
     for (const double element : elements) {

@@ -13,7 +13,7 @@ bool SequenceExists_InRoom(CRoom* room, int32_t sequenceIndex)
             continue;
         const auto* placed = static_cast<const CLayerSequenceElement*>(element);
         if (placed->sequenceIndex == sequenceIndex &&
-            SequenceManager_GetSequenceMade(sequenceIndex, placed->sequenceSerial))
+            (placed->sequenceSerial == 0 || placed->sequenceSerial == SequenceManager_SerialAt(sequenceIndex)))
             return true;
     }
     return false;

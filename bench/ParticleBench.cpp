@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <random>
 #include <string>
@@ -36,6 +37,7 @@
 #include "Files/Graphics_API/WinMetro/PixelsM.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
 #include "Files/Particle/Effect.h"
+#include "Files/Particle/Particle.h"
 #include "Files/Particle/ParticleEmitter.h"
 #include "Files/Particle/ParticleShapes.h"
 #include "Files/Particle/ParticleSystem.h"
@@ -213,6 +215,33 @@ Fill FillSystem(benchmark::State& state, int32_t count, bool bursts, bool beside
     return best;
 }
 
+// The same bytes filled by a plain array of the C heap that doubles, a
+// particle's record at a time, best of three: a floor under any first
+// filling of a fresh system of count particles, which touches memory the
+// process has not had (the heap keeps the array of 10^5 between rounds and
+// gives back that of 10^6).
+double PlainGrowthSeconds(int32_t count)
+{
+    double best = 0;
+    for (int32_t round = 0; round < 3; ++round) {
+        const double start = Bench_Now();
+        Particle* array = nullptr;
+        int64_t capacity = 0;
+        for (int64_t made = 0; made < count; ++made) {
+            if (made == capacity) {
+                capacity = std::max<int64_t>(100, 2 * capacity);
+                array = static_cast<Particle*>(realloc(array, uint64_t(capacity) * sizeof(Particle)));
+            }
+            memset(&array[made], 0, sizeof(Particle));
+            benchmark::DoNotOptimize(array[made]);
+        }
+        const double seconds = Bench_Now() - start;
+        free(array);
+        best = round == 0 ? seconds : std::min(best, seconds);
+    }
+    return best;
+}
+
 // A fresh system filled to 10^5 and to 10^6 particles each way, alone and
 // beside other allocations (goal: 10^6 within 20 times 10^5).
 void BM_ParticleFill(benchmark::State& state)
@@ -233,6 +262,8 @@ void BM_ParticleFill(benchmark::State& state)
                 state.counters[way + "_fresh_pages_1e6"] = large.pagesPerParticle * 1e6;
             }
         }
+        state.counters["plain_array_1e5_ms"] = PlainGrowthSeconds(100000) * 1e3;
+        state.counters["plain_array_1e6_ms"] = PlainGrowthSeconds(1000000) * 1e3;
     }
     Function_FreeTable();
 }

@@ -22,7 +22,9 @@ void ParticleSystem_Reserve(ParticleSystem* system, int32_t capacity)
     // a time moves each record a few times in all, not once every growth.
     const int64_t doubled = std::min<int64_t>(2 * int64_t(system->particleCapacity), PARTICLE_SYSTEM_MAX_PARTICLES);
     capacity = std::max(capacity, int32_t(doubled));
-    system->particles = MemoryManager_GrowArray(system->particles, uint64_t(capacity), __FILE__, __LINE__);
+    // Uncleared: a record is written whole when a particle is made in it.
+    system->particles = static_cast<Particle*>(
+        MemoryManager_ReAllocUncleared(system->particles, uint64_t(capacity) * sizeof(Particle), __FILE__, __LINE__));
     system->particleCapacity = capacity;
 }
 

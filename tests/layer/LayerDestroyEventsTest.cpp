@@ -76,7 +76,8 @@ protected:
 };
 
 // The respawner's event makes one more of its object on its layer, named
-// or by id, as long as the game lets it.
+// or by id, as long as the game lets it: the newcomer lives through the
+// event that made it and goes with the layer.
 TEST_F(LayerDestroyEvents, ARespawnerOnTheLayerDoesNotKeepTheDestroyFromEnding)
 {
     for (const bool byName : {false, true}) {
@@ -84,21 +85,21 @@ TEST_F(LayerDestroyEvents, ARespawnerOnTheLayerDoesNotKeepTheDestroyFromEnding)
         g_Tally = Tally{};
         static int32_t s_layer;
         s_layer = NewLayer(0, byName ? "Named" : "Numbered");
+        static std::vector<int32_t> s_newcomers;
+        s_newcomers.clear();
         g_Tally.onDestroy = [byName](CInstance* self) {
             const Val layer = byName ? Str("Named") : Real(s_layer);
-            Call("instance_create_layer", {Real(self->x), Real(self->y), layer, Real(0)});
+            const Val made = Call("instance_create_layer", {Real(self->x), Real(self->y), layer, Real(0)});
+            // The newcomer is live while the event that made it runs.
+            s_newcomers.push_back(RefId(made));
+            EXPECT_NE(Instance_FindById(s_newcomers.back()), nullptr);
         };
         const std::vector<int32_t> held = Respawners(s_layer, 3);
         Call("layer_destroy", {Real(s_layer)});
         EXPECT_EQ(Sorted(g_Tally.destroyed), held);
-        EXPECT_EQ(g_Tally.cleanUps, 3);
+        EXPECT_EQ(s_newcomers.size(), 3u);
+        EXPECT_EQ(g_Tally.cleanUps, 6) << "the newcomers go with their clean-up events alone";
         EXPECT_EQ(Number(Call("layer_exists", {Real(s_layer)})), 0);
-        EXPECT_NE(consoles.debug.Text().find("instance_create_layer :: layer " + std::to_string(s_layer) +
-                                             " is being destroyed\n"),
-                  std::string::npos);
-        // Whatever is left ends with instance_destroy of the object.
-        g_Tally.onDestroy = nullptr;
-        Call("instance_destroy", {Real(0)});
         EXPECT_EQ(Count(0), 0);
     }
 }

@@ -8,14 +8,12 @@
 #include "Files/Function/Game/Game_DirectCalls.h"
 #include "Files/Function/Game/Game_InstanceResult.h"
 #include "Files/Function/Game/Game_Rows.h"
-#include "Files/Layer/Layer.h"
 #include "Files/Object/InstanceTarget.h"
 #include "Files/Object/Instance_Commands.h"
 #include "Files/Object/Instance_Destroy.h"
 #include "Files/Object/Instance_Position.h"
 #include "Files/Object/Object.h"
 #include "Lumbrix/FrameState.h"
-#include "Platform/Console.h"
 #include "Platform/ErrorPrint.h"
 
 namespace {
@@ -118,17 +116,6 @@ void F_InstanceCreateDepth(RValue& result, VXObjectBase*, VXObjectBase*, int arg
     SetCreated(result, Command_CreateInstanceDepth(object, x, y, depth, nullptr, variables));
 }
 
-// A layer that layer_destroy is clearing takes no new instance: one made
-// there by a destroy event would be destroyed in turn, and a respawner's
-// would keep the clear from ending.
-bool LayerBeingDestroyed(const CLayer* layer)
-{
-    if (!layer || !layer->beingDestroyed)
-        return false;
-    g_pDebugConsole->Output("instance_create_layer :: layer %d is being destroyed\n", layer->id);
-    return true;
-}
-
 void F_InstanceCreateLayer(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
     const float x = Arg_GetFloat(args, 0);
@@ -136,16 +123,11 @@ void F_InstanceCreateLayer(RValue& result, VXObjectBase*, VXObjectBase*, int arg
     const int32_t object = Arg_GetInt32(args, 3);
     VXObjectBase* variables = CreationStruct(argc, args);
     Result_SetInstanceRef(result, INSTANCE_NOONE);
-    const char* layerName = RValue_Text(&args[2]);
-    const int32_t layerId = layerName ? -1 : Arg_GetInt32(args, 2);
-    if (LayerBeingDestroyed(layerName ? Layer_FindByName(Room_Current, layerName)
-                                      : Layer_FindByID(Room_Current, layerId)))
-        return;
-    if (layerName) {
+    if (const char* layerName = RValue_Text(&args[2])) {
         SetCreated(result, Command_CreateInstanceLayerName(object, x, y, layerName, nullptr, variables));
         return;
     }
-    SetCreated(result, Command_CreateInstanceLayer(object, x, y, layerId, nullptr, variables));
+    SetCreated(result, Command_CreateInstanceLayer(object, x, y, Arg_GetInt32(args, 2), nullptr, variables));
 }
 
 void F_InstanceCopy(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)

@@ -1,6 +1,9 @@
 // Whether a sequence is placed on a layer of the target room.
 #include "Files/Function/Layer/Layer_Args.h"
 #include "Files/Function/Layer/Layer_Rows.h"
+#include "Files/Layer/Layer.h"
+#include "Files/Room/Room.h"
+#include "Files/Sequence/SequenceManager.h"
 
 namespace {
 

@@ -16,7 +16,10 @@
 // 100 with part_emitter_burst (goal: 10^6 within 20 times 10^5 each way), and
 // the step and death ring of two types: the update that first fills a system
 // to its bound against a later one that fills it again (goal: within 4 times).
+// Both also with a heap that keeps freed memory, apart from the first touch
+// of fresh pages, which a plain doubling array of the same records shows.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -242,6 +245,24 @@ double PlainGrowthSeconds(int32_t count)
     return best;
 }
 
+// While it lives, large blocks come from the heap, which keeps them once
+// freed, instead of from mappings of their own given back at once.
+struct KeptHeap {
+    KeptHeap()
+    {
+        mallopt(M_MMAP_MAX, 0);
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    }
+    ~KeptHeap()
+    {
+        mallopt(M_MMAP_MAX, 65536);
+        mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+        malloc_trim(0);
+    }
+    KeptHeap(const KeptHeap&) = delete;
+    KeptHeap& operator=(const KeptHeap&) = delete;
+};
+
 // A fresh system filled to 10^5 and to 10^6 particles each way, alone and
 // beside other allocations (goal: 10^6 within 20 times 10^5).
 void BM_ParticleFill(benchmark::State& state)
@@ -264,55 +285,86 @@ void BM_ParticleFill(benchmark::State& state)
         }
         state.counters["plain_array_1e5_ms"] = PlainGrowthSeconds(100000) * 1e3;
         state.counters["plain_array_1e6_ms"] = PlainGrowthSeconds(1000000) * 1e3;
+        // The same with a heap that keeps what is freed at both sizes, so
+        // that the rounds after the first fill memory the process already
+        // has: the fills' own work, apart from fresh pages.
+        KeptHeap kept;
+        for (const bool bursts : {false, true}) {
+            const Fill small = FillSystem(state, 100000, bursts, false);
+            const Fill large = FillSystem(state, 1000000, bursts, false);
+            const std::string way = std::string("kept_heap_") + (bursts ? "bursts" : "tens");
+            state.counters[way + "_ratio"] = large.seconds / small.seconds;
+            state.counters[way + "_1e6_ms"] = large.seconds * 1e3;
+        }
     }
     Function_FreeTable();
 }
 BENCHMARK(BM_ParticleFill)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+struct RingFill {
+    double first = 0;
+    double later = 0;
+    int64_t firstPages = 0;
+};
+
 // Two types that spawn each other (10 a step, 50 at death, life 3) from one
-// particle: the update that first fills the system to its bound against the
-// fastest later update that fills it again (goal: within 4 times).
+// particle, in a fresh system: the update that first fills it to its bound
+// and the fastest later update that fills it again; false when none did.
+bool RunRing(RingFill* ring)
+{
+    Particle_DestroyAll();
+    Random_SetSeed(1);
+    const int32_t a = ParticleType_Create();
+    const int32_t b = ParticleType_Create();
+    for (const auto& [type, other] : {std::pair{a, b}, std::pair{b, a}}) {
+        ParticleType_SetLife(type, 3, 3);
+        ParticleType_SetStep(type, 10, other);
+        ParticleType_SetDeath(type, 50, other);
+    }
+    const int32_t system = ParticleSystem_Create(-1, true);
+    ParticleSystem_CreateParticles(system, 0.0f, 0.0f, a, 1);
+    int32_t fills = 0;
+    for (int32_t update = 0; update < 100 && fills < 6; ++update) {
+        const int64_t faults = MinorFaults();
+        const double start = Bench_Now();
+        ParticleSystem_Update(system);
+        const double seconds = Bench_Now() - start;
+        if (ParticleSystem_CountParticles(system) < PARTICLE_SYSTEM_MAX_PARTICLES * 99 / 100)
+            continue;
+        if (fills++ == 0) {
+            ring->first = seconds;
+            ring->firstPages = MinorFaults() - faults;
+        } else {
+            ring->later = fills == 2 ? seconds : std::min(ring->later, seconds);
+        }
+    }
+    Particle_DestroyAll();
+    return fills >= 2;
+}
+
+// The ring's first filling update against a later one (goal: within 4
+// times), in a fresh process heap and again in a heap that kept the
+// memory of a ring before.
 void BM_ParticleRingFill(benchmark::State& state)
 {
     MemoryManager_Init();
     for (auto _ : state) {
-        Particle_DestroyAll();
-        Random_SetSeed(1);
-        const int32_t a = ParticleType_Create();
-        const int32_t b = ParticleType_Create();
-        for (const auto& [type, other] : {std::pair{a, b}, std::pair{b, a}}) {
-            ParticleType_SetLife(type, 3, 3);
-            ParticleType_SetStep(type, 10, other);
-            ParticleType_SetDeath(type, 50, other);
+        RingFill fresh;
+        RingFill kept;
+        bool filled = RunRing(&fresh);
+        {
+            KeptHeap heap;
+            filled = RunRing(&kept) && RunRing(&kept) && filled;
         }
-        const int32_t system = ParticleSystem_Create(-1, true);
-        ParticleSystem_CreateParticles(system, 0.0f, 0.0f, a, 1);
-        double first = 0;
-        double later = 0;
-        int64_t firstPages = 0;
-        int32_t fills = 0;
-        for (int32_t update = 0; update < 100 && fills < 6; ++update) {
-            const int64_t faults = MinorFaults();
-            const double start = Bench_Now();
-            ParticleSystem_Update(system);
-            const double seconds = Bench_Now() - start;
-            if (ParticleSystem_CountParticles(system) < PARTICLE_SYSTEM_MAX_PARTICLES * 99 / 100)
-                continue;
-            if (fills++ == 0) {
-                first = seconds;
-                firstPages = MinorFaults() - faults;
-            } else {
-                later = fills == 2 ? seconds : std::min(later, seconds);
-            }
-        }
-        if (fills < 2)
+        if (!filled)
             state.SkipWithError("the ring did not fill the system again");
-        state.counters["first_fill_ms"] = first * 1e3;
-        state.counters["later_fill_ms"] = later * 1e3;
-        state.counters["first_over_later"] = later > 0 ? first / later : 0;
-        state.counters["first_fill_fresh_pages"] = double(firstPages);
+        state.counters["first_fill_ms"] = fresh.first * 1e3;
+        state.counters["later_fill_ms"] = fresh.later * 1e3;
+        state.counters["first_over_later"] = fresh.later > 0 ? fresh.first / fresh.later : 0;
+        state.counters["first_fill_fresh_pages"] = double(fresh.firstPages);
+        state.counters["kept_heap_first_fill_ms"] = kept.first * 1e3;
+        state.counters["kept_heap_first_over_later"] = kept.later > 0 ? kept.first / kept.later : 0;
     }
-    Particle_DestroyAll();
 }
 BENCHMARK(BM_ParticleRingFill)->Unit(benchmark::kMillisecond)->Iterations(1);
 

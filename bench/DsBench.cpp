@@ -37,9 +37,10 @@
 //   closer than the precision, from the lowest and from both ends in turn:
 //   at 10^4 and 10^5 (goal: 10^5 within 25 times 10^4);
 // - the bytes of ds_priority's trees: 10^4 queues of three near ties before
-//   and after a find_min and a find_max each (goal: at most 3 times), and a
-//   queue of 10^6 near ties asked at both ends, the trees' bytes as a share
-//   of its entries' (goal: at most half), as counters;
+//   and after a find_min and a find_max each (goal: at most 3 times), and
+//   queues of 10^6 near ties, of int64s past 2^53 and reals 1 / (1 + i) in
+//   turn, and of int64s past 2^53 alone, each asked at both ends, the trees'
+//   bytes as a share of its entries' (goal: at most half), as counters;
 // - ds_list_add of 1M reals, and ds_list_sort of them;
 // - ds_map_write and ds_map_read of a 1M-entry map, in megabytes of text a second;
 // - ds_map_destroy then ds_map_create among 10k, 100k and 1M live maps, each
@@ -884,8 +885,10 @@ int64_t BytesInUse()
     return MemoryManager_DumpUsage(nullptr, nullptr, true);
 }
 
-// The queues' bytes once filled and once asked at both ends.
-std::pair<int64_t, int64_t> PriorityQueueBytes(int queues, int count)
+// The queues' bytes once filled and once asked at both ends; by default
+// their priorities are near ties.
+std::pair<int64_t, int64_t> PriorityQueueBytes(int queues, int count,
+                                               const std::function<RValue(int queue, int i)>& priorityOf = {})
 {
     const int32_t create = BuiltinId("ds_priority_create");
     const int32_t add = BuiltinId("ds_priority_add");
@@ -900,7 +903,7 @@ std::pair<int64_t, int64_t> PriorityQueueBytes(int queues, int count)
         Call(create, &made[size_t(q)], {});
         for (int i = 0; i < count; ++i) {
             RValue value = RealValue(i);
-            RValue priority = RealValue(NearTiePriority(count, i, q % 2));
+            RValue priority = priorityOf ? priorityOf(q, i) : RealValue(NearTiePriority(count, i, q % 2));
             Call(add, &result, {&made[size_t(q)], &value, &priority});
         }
     }
@@ -918,11 +921,19 @@ std::pair<int64_t, int64_t> PriorityQueueBytes(int queues, int count)
 void BM_PriorityTreeBytes(benchmark::State& state)
 {
     constexpr int kSmallQueues = 10000;
-    std::pair<int64_t, int64_t> small{}, large{};
+    constexpr int64_t kPast2To53 = (int64_t(1) << 53) + 1;
+    std::pair<int64_t, int64_t> small{}, large{}, mixed{}, wide{};
     for (auto _ : state) {
         small = PriorityQueueBytes(kSmallQueues, 3);
         large = PriorityQueueBytes(1, kTenToTheSix);
+        mixed = PriorityQueueBytes(1, kTenToTheSix, [](int, int i) {
+            return i % 2 ? RealValue(1.0 / (1.0 + i)) : Int64Value(kPast2To53 + i);
+        });
+        wide = PriorityQueueBytes(1, kTenToTheSix,
+                                  [](int, int i) { return Int64Value(kPast2To53 + int64_t(i) * 7919 % kTenToTheSix); });
     }
+    state.counters["int64s_with_reals_trees_share"] = double(mixed.second - mixed.first) / double(mixed.first);
+    state.counters["int64s_alone_trees_share"] = double(wide.second - wide.first) / double(wide.first);
     state.counters["bytes_a_queue_of_3"] = double(small.first) / kSmallQueues;
     state.counters["asked"] = double(small.second) / kSmallQueues;
     state.counters["entries_MB_at_1M"] = double(large.first) / 1e6;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "Files/Support/DS/Support_DSPriority.h"
@@ -140,6 +142,61 @@ TEST_P(PriorityTreeBytesAtScale, TheTreesTakeAtMostHalfOfWhatTheEntriesTake)
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, PriorityTreeBytesAtScale, testing::Values(100000, 1000000));
+
+// Int64s past 2^53, which compare exactly, with reals and alone, and near
+// ties of reals. At 9,000 entries the trees' leaves round up as far beyond
+// the arrays as at 10^6 entries.
+enum class TreeShape { Int64sWithReals, Int64sAlone, RealNearTies };
+
+Val ShapedPriority(TreeShape shape, int32_t i, int32_t count)
+{
+    constexpr int64_t kPast2To53 = (int64_t(1) << 53) + 1;
+    switch (shape) {
+    case TreeShape::Int64sWithReals:
+        return i % 2 ? Real(1.0 / (1.0 + i)) : Int64(kPast2To53 + i);
+    case TreeShape::Int64sAlone:
+        return Int64(kPast2To53 + int64_t(i) * 7919 % count);
+    case TreeShape::RealNearTies:
+        return Real(NearTie(i));
+    }
+    return Undefined();
+}
+
+class PriorityTreeBytesOfShapes : public PriorityTreeBytes,
+                                  public testing::WithParamInterface<std::tuple<TreeShape, int32_t>> { };
+
+TEST_P(PriorityTreeBytesOfShapes, TheTreesTakeAtMostHalfOfWhatTheEntriesTake)
+{
+    const auto [shape, count] = GetParam();
+    priorityscan::Model model;
+    for (int32_t i = 0; i < count; ++i) {
+        model.values.push_back(Real(i));
+        model.priorities.push_back(ShapedPriority(shape, i, count));
+    }
+    const int64_t start = BytesInUse();
+    CDS_Priority queue;
+    for (int32_t i = 0; i < count; ++i)
+        queue.Add(&model.values[size_t(i)].v, &model.priorities[size_t(i)].v);
+    const int64_t filled = BytesInUse() - start;
+    for (const bool highest : {false, true})
+        EXPECT_EQ(queue.FindExtreme(highest), model.Extreme(highest)) << highest;
+    const int64_t added = BytesInUse() - start - filled;
+    EXPECT_LE(added, filled / 2) << "entries " << filled << ", trees " << added;
+}
+
+std::string TreeShapeName(const testing::TestParamInfo<std::tuple<TreeShape, int32_t>>& info)
+{
+    static const char* const kShapeNames[] = {"Int64sWithReals", "Int64sAlone", "RealNearTies"};
+    return std::string(kShapeNames[int(std::get<0>(info.param))]) + "_" + std::to_string(std::get<1>(info.param));
+}
+
+// Near ties at 10^5 and 10^6 are the test above's.
+INSTANTIATE_TEST_SUITE_P(Shapes, PriorityTreeBytesOfShapes,
+                         testing::Values(std::tuple{TreeShape::Int64sWithReals, 9000},
+                                         std::tuple{TreeShape::Int64sWithReals, 100000},
+                                         std::tuple{TreeShape::Int64sAlone, 9000},
+                                         std::tuple{TreeShape::RealNearTies, 9000}),
+                         TreeShapeName);
 
 // A queue hovering at one size, added to, deleted from by value and asked
 // again: once the first turn has made the tree for that size, no turn makes

@@ -74,6 +74,12 @@ TEST_F(ParticleBatch, WhichParticlesACallDrawsAndInWhatOrder)
         {"a particle of a destroyed type is skipped",
          [](int32_t, int32_t middle) { ParticleType_Destroy(middle); },
          {1, 3}},
+        {"and still when a new type takes its type's slot",
+         [](int32_t, int32_t middle) {
+             ParticleType_Destroy(middle);
+             ASSERT_EQ(StillType(), middle);
+         },
+         {1, 3}},
         {"a shape outside the table ends the drawing",
          [](int32_t, int32_t middle) { ParticleType_SetShape(middle, PARTICLE_SHAPE_COUNT); },
          {1}},

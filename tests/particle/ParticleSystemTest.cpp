@@ -63,7 +63,7 @@ TEST_F(ParticleSystems, ClearFreesParticlesAndEmittersAndRestoresEveryDefault)
     EXPECT_EQ(s.y, 0.0f);
 }
 
-TEST_F(ParticleSystems, ParticlesGrowTheArrayByAHundredAndCarryTheirColour)
+TEST_F(ParticleSystems, ParticlesGrowTheArrayByAHundredOrByDoublingAndCarryTheirColour)
 {
     const int32_t ps = ParticleSystem_Create(-1, true);
     const int32_t t = StillType();
@@ -73,6 +73,7 @@ TEST_F(ParticleSystems, ParticlesGrowTheArrayByAHundredAndCarryTheirColour)
     EXPECT_EQ(System(ps).particleCapacity, 200);
     ParticleSystem_CreateParticlesColour(ps, 5.0f, 6.0f, t, 0x123456, 2);
     EXPECT_EQ(ParticleSystem_CountParticles(ps), 103);
+    EXPECT_EQ(System(ps).particleCapacity, 200);
     EXPECT_EQ(At(ps, 101).colour, 0x123456);
     EXPECT_EQ(At(ps, 100).colour, 0xFFFFFF);
     EXPECT_EQ(At(ps, 102).x, 5.0f);
@@ -80,6 +81,8 @@ TEST_F(ParticleSystems, ParticlesGrowTheArrayByAHundredAndCarryTheirColour)
     ParticleSystem_CreateParticles(ps, 0.0f, 0.0f, t, 0);
     ParticleSystem_CreateParticles(ps, 0.0f, 0.0f, t, -3);
     EXPECT_EQ(ParticleSystem_CountParticles(ps), 103);
+    ParticleSystem_CreateParticles(ps, 0.0f, 0.0f, t, 98);
+    EXPECT_EQ(System(ps).particleCapacity, 400) << "the 201st doubles the array";
     ParticleSystem_ClearParticles(ps);
     EXPECT_EQ(ParticleSystem_CountParticles(ps), 0);
     EXPECT_EQ(System(ps).particleCapacity, 0);
@@ -315,6 +318,33 @@ TEST_F(ParticleSystems, ADestroyedTypesParticlesAgeAndDieWithoutMovingOrSpawning
     EXPECT_EQ(At(ps, 0).x, 1.0f);
     ParticleSystem_Update(ps);
     EXPECT_EQ(ParticleSystem_CountParticles(ps), 0);
+}
+
+// A slot destroyed as many times as its generations count comes back to
+// the generation a long-lived particle was made with: the particles of the
+// slot go then, and the others keep their order.
+TEST_F(ParticleSystems, ParticlesOfASlotWhoseGenerationsComeRoundAreRemoved)
+{
+    const int32_t ps = ParticleSystem_Create(-1, true);
+    const int32_t kept = StillType();
+    const int32_t reused = StillType();
+    ParticleSystem_CreateParticles(ps, 1.0f, 0.0f, kept, 1);
+    ParticleSystem_CreateParticles(ps, 2.0f, 0.0f, reused, 1);
+    ParticleSystem_CreateParticles(ps, 3.0f, 0.0f, kept, 1);
+    for (int32_t round = 0; round < 65535; ++round) {
+        ParticleType_Destroy(reused);
+        ASSERT_EQ(ParticleType_Create(), reused);
+    }
+    EXPECT_EQ(ParticleSystem_CountParticles(ps), 3);
+    ParticleType_Destroy(reused);
+    ASSERT_EQ(ParticleSystem_CountParticles(ps), 2);
+    EXPECT_EQ(At(ps, 0).x, 1.0f);
+    EXPECT_EQ(At(ps, 1).x, 3.0f);
+    ASSERT_EQ(ParticleType_Create(), reused);
+    ParticleType_SetSpeed(reused, 5.0f, 5.0f, 0.0f, 0.0f);
+    ParticleSystem_CreateParticles(ps, 0.0f, 0.0f, reused, 1);
+    ParticleSystem_Update(ps);
+    EXPECT_EQ(At(ps, 2).x, 5.0f) << "the slot's new type moves its own";
 }
 
 TEST_F(ParticleSystems, UpdateAllStepsOnlyTheAutomaticSystems)

@@ -180,6 +180,8 @@ struct CLayerTileElement : CLayerElement {
 struct CLayerSequenceElement : CLayerElement {
     CLayerSequenceElement() { kind = LAYER_ELEMENT_SEQUENCE; }
     int32_t sequenceIndex = -1;
+    // The serial of the sequence placed (0: the slot's, as the game data names it).
+    uint64_t sequenceSerial = 0;
     int32_t instanceId = -1;
     float speedScale = 1.0f;
     int32_t extra = 0;  // from the room data

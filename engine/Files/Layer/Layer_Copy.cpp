@@ -107,6 +107,7 @@ CLayerElement* CopySequence(const CLayerSequenceElement* from)
 {
     auto* to = Layer_NewSequenceElement();
     to->sequenceIndex = from->sequenceIndex;
+    to->sequenceSerial = from->sequenceSerial;
     to->instanceId = from->instanceId;
     to->speedScale = from->speedScale;
     to->extra = from->extra;

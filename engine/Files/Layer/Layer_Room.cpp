@@ -1,5 +1,7 @@
 // The layers of a room: made, found, linked in depth order; the elements in
 // a layer: active instances first, then other elements, then deactivated instances.
+#include <vector>
+
 #include "Files/Layer/Layer.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Destroy.h"
@@ -77,6 +79,33 @@ bool IsActiveInstanceElement(const CLayerElement* element)
         return false;
     const CInstance* instance = static_cast<const CLayerInstanceElement*>(element)->instance;
     return instance && !(instance->instanceFlags & INSTANCE_FLAG_DEACTIVATED);
+}
+
+// What becomes of the instance of an instance element that is freed.
+enum LayerRoom_InstanceEnd { LAYER_END_KEEP, LAYER_END_WITH_EVENT, LAYER_END_QUIETLY };
+
+void LayerRoom_Free(CRoom* room, CLayer* layer, CLayerElement* element, LayerRoom_InstanceEnd end)
+{
+    if (!room || !layer || !element || element->released)
+        return;
+    room->elementMap.Remove(element->id);
+    auto* instanceElement = element->kind == LAYER_ELEMENT_INSTANCE ? static_cast<CLayerInstanceElement*>(element)
+                                                                    : nullptr;
+    CInstance* instance = instanceElement ? instanceElement->instance : nullptr;
+    // Out of the element map, the element can be moved by nothing else.
+    if (element->ready && !ReleaseRunTime(room, element))
+        return;
+    int32_t destroyId = kNoDestroy;
+    if (instanceElement) {
+        TakeInstanceOff(room, instanceElement, instance);
+        if (end != LAYER_END_KEEP)
+            destroyId = instanceElement->instanceId;
+    }
+    Layer_UnlinkElement(layer, element);
+    ElementPool_Release(element);
+    // Last: the destroy event may change the layer, the element is gone by then.
+    if (destroyId != kNoDestroy)
+        Instance_Destroy(nullptr, nullptr, destroyId, end == LAYER_END_WITH_EVENT, false);
 }
 
 CLayer* LayerRoom_NewLayer(int32_t depth, bool managed)
@@ -205,26 +234,7 @@ int32_t Layer_AddElementAtDepth(CRoom* room, int32_t depth, CLayerElement* eleme
 
 void Layer_FreeElement(CRoom* room, CLayer* layer, CLayerElement* element, bool destroyInstance)
 {
-    if (!room || !layer || !element || element->released)
-        return;
-    room->elementMap.Remove(element->id);
-    auto* instanceElement = element->kind == LAYER_ELEMENT_INSTANCE ? static_cast<CLayerInstanceElement*>(element)
-                                                                    : nullptr;
-    CInstance* instance = instanceElement ? instanceElement->instance : nullptr;
-    // Out of the element map, the element can be moved by nothing else.
-    if (element->ready && !ReleaseRunTime(room, element))
-        return;
-    int32_t destroyId = kNoDestroy;
-    if (instanceElement) {
-        TakeInstanceOff(room, instanceElement, instance);
-        if (destroyInstance)
-            destroyId = instanceElement->instanceId;
-    }
-    Layer_UnlinkElement(layer, element);
-    ElementPool_Release(element);
-    // Last: the destroy event may change the layer, the element is gone by then.
-    if (destroyId != kNoDestroy)
-        Instance_Destroy(nullptr, nullptr, destroyId, true, false);
+    LayerRoom_Free(room, layer, element, destroyInstance ? LAYER_END_WITH_EVENT : LAYER_END_KEEP);
 }
 
 void Layer_DeleteElement(CRoom* room, int32_t elementId, bool removeEmptyManagedLayer, bool destroyInstance)
@@ -246,10 +256,23 @@ void Layer_Destroy(CRoom* room, int32_t layerId)
     if (!layer || layer->beingDestroyed)
         return;
     layer->beingDestroyed = true;
-    while (layer->elementHead)
-        Layer_FreeElement(room, layer, layer->elementHead, true);
+    // Each element the layer holds now goes once, with its instance's
+    // events; a respawner's event must not keep the clear from ending.
+    std::vector<int32_t> held;
+    held.reserve(size_t(layer->elementCount));
+    for (const CLayerElement* element = layer->elementHead; element; element = element->next)
+        held.push_back(element->id);
+    for (const int32_t id : held) {
+        CLayerElement* element = Layer_FindElement(room, id, nullptr);
+        if (element && element->layer == layer)
+            Layer_FreeElement(room, layer, element, true);
+    }
+    // Out of the room, the layer takes nothing more: what came to it goes
+    // with only the clean-up events, which can bring nothing back.
     Layer_UnlinkLayer(room, layer);
     room->layerMap->Remove(layerId);
+    while (CLayerElement* element = layer->elementHead)
+        LayerRoom_Free(room, layer, element, LAYER_END_QUIETLY);
     LayerPool_Release(layer);
 }
 

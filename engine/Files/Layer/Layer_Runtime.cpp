@@ -36,8 +36,9 @@ void LayerElement_StartSequence(CRoom* room, CLayerSequenceElement* element)
         return;
     }
     instance->sequenceIndex = element->sequenceIndex;
+    instance->sequenceSerial = element->sequenceSerial;
     instance->headPosition = element->headPosition;
-    if (CSequence* sequence = SequenceManager_GetSequence(element->sequenceIndex)) {
+    if (CSequence* sequence = SequenceInstance_Sequence(instance)) {
         GC_WriteBarrier(instance, sequence);
         instance->speedScale = element->speedScale;
     }

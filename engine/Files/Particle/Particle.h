@@ -15,6 +15,9 @@ enum ParticleDistribution : int32_t {
 
 struct Particle {
     bool alive;
+    // The generation of the type's slot the particle was made with: a type
+    // made later in the slot of a destroyed one is not the particle's.
+    uint16_t typeGeneration;
     int32_t type;
     int32_t age;  // steps lived, 0 at birth
     int32_t life;  // steps to live
@@ -31,7 +34,11 @@ struct Particle {
     int32_t frameOffset;
     int32_t seed;  // the phase of the particle's oscillations
 };
+// The generation takes the bytes after the flag that the type's alignment leaves.
+static_assert(sizeof(Particle) == 64);
 
+// The particle's type; null once the type it was made with is destroyed.
+const ParticleType* Particle_Type(const Particle& particle);
 // A value between min and max; min, drawing nothing, when max is not above it.
 float Particle_RandomInRange(float min, float max, int32_t distribution);
 // The particle's colour from its type at its age: chosen at birth (age 0),

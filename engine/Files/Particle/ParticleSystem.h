@@ -77,8 +77,12 @@ void ParticleSystem_UpdateAll();
 void ParticleSystem_CreateParticles(int32_t index, float x, float y, int32_t type, int32_t count);
 void ParticleSystem_CreateParticlesColour(int32_t index, float x, float y, int32_t type, int32_t colour, int32_t count);
 void ParticleSystem_ClearParticles(int32_t index);
+// Removes the particles of the type's slot from every system, keeping the
+// others in their order.
+void ParticleSystem_RemoveParticlesOfType(int32_t type);
 int32_t ParticleSystem_CountParticles(int32_t index);
-// Makes the particle array hold at least capacity records.
+// Makes the particle array hold at least capacity records; a growth at
+// least doubles it, up to the bound below.
 void ParticleSystem_Reserve(ParticleSystem* system, int32_t capacity);
 // A system holds at most this many particles (some 64 MB); creates past it,
 // which no game can mean, make nothing.

@@ -149,7 +149,7 @@ bool ParticleDraw_One(const ParticleSystem& system, const Particle& particle, bo
 {
     if (particle.life < 1)
         return false;
-    const ParticleType* type = ParticleType_Get(particle.type);
+    const ParticleType* type = Particle_Type(particle);
     if (!type)
         return true;
     ParticleDraw_Image image;

@@ -1,5 +1,5 @@
 // Making and removing a system's particles. The records live by value in
-// the system's array; single additions grow it by 100 at a time.
+// the system's array, which grows by 100 slots or by doubling, whichever is more.
 #include <algorithm>
 #include <cstring>
 
@@ -18,7 +18,13 @@ void ParticleSystem_Reserve(ParticleSystem* system, int32_t capacity)
 {
     if (capacity <= system->particleCapacity)
         return;
-    system->particles = MemoryManager_GrowArray(system->particles, uint64_t(capacity), __FILE__, __LINE__);
+    // At least doubled, up to the bound: a system filled a few particles at
+    // a time moves each record a few times in all, not once every growth.
+    const int64_t doubled = std::min<int64_t>(2 * int64_t(system->particleCapacity), PARTICLE_SYSTEM_MAX_PARTICLES);
+    capacity = std::max(capacity, int32_t(doubled));
+    // Uncleared: a record is written whole when a particle is made in it.
+    system->particles = static_cast<Particle*>(
+        MemoryManager_ReAllocUncleared(system->particles, uint64_t(capacity) * sizeof(Particle), __FILE__, __LINE__));
     system->particleCapacity = capacity;
 }
 
@@ -70,6 +76,18 @@ void ParticleSystem_ClearParticles(int32_t index)
     system->particles = nullptr;
     system->particleCapacity = 0;
     system->particleCount = 0;
+}
+
+void ParticleSystem_RemoveParticlesOfType(int32_t type)
+{
+    for (int32_t index = 0; index < ParticleSystem_TableLength(); ++index) {
+        ParticleSystem* system = ParticleSystem_Get(index);
+        if (!system)
+            continue;
+        Particle* end = std::remove_if(system->particles, system->particles + system->particleCount,
+                                       [type](const Particle& particle) { return particle.type == type; });
+        system->particleCount = int32_t(end - system->particles);
+    }
 }
 
 int32_t ParticleSystem_CountParticles(int32_t index)

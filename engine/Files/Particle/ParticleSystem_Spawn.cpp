@@ -69,7 +69,7 @@ void ParticleSpawn_AgeAndSpawn(ParticleSpawn_Pass* pass, int32_t first, int32_t 
     for (int32_t i = first; i < last; ++i) {
         Particle* particle = &system->particles[i];
         ++particle->age;
-        const ParticleType* type = ParticleType_Get(particle->type);
+        const ParticleType* type = Particle_Type(*particle);
         if (particle->age >= particle->life) {
             particle->alive = false;
             pass->firstDead = std::min(pass->firstDead, i);

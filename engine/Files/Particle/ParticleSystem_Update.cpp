@@ -26,17 +26,19 @@ float ParticleUpdate_Radians(float degrees)
 // neighbouring particles mostly share a type.
 struct ParticleUpdate_Type {
     int32_t index = -1;
+    uint16_t generation = 0;
     const ParticleType* type = nullptr;
     float gravityX = 0.0f;
     float gravityY = 0.0f;
 };
 
-const ParticleType* ParticleUpdate_Lookup(ParticleUpdate_Type* cache, int32_t index)
+const ParticleType* ParticleUpdate_Lookup(ParticleUpdate_Type* cache, const Particle& particle)
 {
-    if (index == cache->index)
+    if (particle.type == cache->index && particle.typeGeneration == cache->generation)
         return cache->type;
-    cache->index = index;
-    cache->type = ParticleType_Get(index);
+    cache->index = particle.type;
+    cache->generation = particle.typeGeneration;
+    cache->type = Particle_Type(particle);
     if (cache->type) {
         const float b = ParticleUpdate_Radians(cache->type->gravityDirection);
         cache->gravityX = cosf(b) * cache->type->gravityAmount;
@@ -106,7 +108,7 @@ void ParticleSystem_UpdateMotionAndAppearance(ParticleSystem* system)
     ParticleUpdate_Type cache;
     for (int32_t i = 0; i < system->particleCount; ++i) {
         Particle* particle = &system->particles[i];
-        const ParticleType* type = ParticleUpdate_Lookup(&cache, particle->type);
+        const ParticleType* type = ParticleUpdate_Lookup(&cache, *particle);
         if (!type)
             continue;
         ParticleUpdate_Move(particle, *type, cache);

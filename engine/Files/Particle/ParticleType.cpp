@@ -2,6 +2,8 @@
 // the game runs.
 #include "Files/Particle/ParticleType.h"
 
+#include "Files/Particle/Particle.h"
+#include "Files/Particle/ParticleSystem.h"
 #include "Platform/MemoryManager.h"
 
 bool g_EffectTypesMade = false;
@@ -9,6 +11,8 @@ bool g_EffectTypesMade = false;
 namespace {
 
 ParticleType** g_ParticleTypes = nullptr;
+// Beside each slot: how many types the slot has lost.
+uint16_t* g_ParticleTypeGenerations = nullptr;
 int32_t g_ParticleTypeCount = 0;
 
 constexpr int32_t kParticleTypeWhite = 0xFFFFFF;
@@ -34,6 +38,8 @@ int32_t ParticleType_Create()
         ++index;
     if (index == g_ParticleTypeCount) {
         g_ParticleTypes = MemoryManager_GrowArray(g_ParticleTypes, uint64_t(index) + 1, __FILE__, __LINE__);
+        g_ParticleTypeGenerations = MemoryManager_GrowArray(g_ParticleTypeGenerations, uint64_t(index) + 1, __FILE__,
+                                                            __LINE__);
         g_ParticleTypeCount = index + 1;
     }
     g_ParticleTypes[index] = static_cast<ParticleType*>(LX_ALLOC(sizeof(ParticleType), true));
@@ -77,14 +83,32 @@ void ParticleType_Destroy(int32_t index)
         return;
     MemoryManager_Free(g_ParticleTypes[index]);
     g_ParticleTypes[index] = nullptr;
+    // Come round, a generation could name a particle of a type long gone.
+    if (++g_ParticleTypeGenerations[index] == 0)
+        ParticleSystem_RemoveParticlesOfType(index);
 }
 
+uint16_t ParticleType_Generation(int32_t index)
+{
+    return index >= 0 && index < g_ParticleTypeCount ? g_ParticleTypeGenerations[index] : 0;
+}
+
+const ParticleType* Particle_Type(const Particle& particle)
+{
+    const ParticleType* type = ParticleType_Get(particle.type);
+    return type && g_ParticleTypeGenerations[particle.type] == particle.typeGeneration ? type : nullptr;
+}
+
+// Every system goes with the types (the runner's start and end), so no
+// particle outlives the generations.
 void ParticleType_DestroyAll()
 {
     for (int32_t i = 0; i < g_ParticleTypeCount; ++i)
         MemoryManager_Free(g_ParticleTypes[i]);
     MemoryManager_Free(g_ParticleTypes);
+    MemoryManager_Free(g_ParticleTypeGenerations);
     g_ParticleTypes = nullptr;
+    g_ParticleTypeGenerations = nullptr;
     g_ParticleTypeCount = 0;
     g_EffectTypesMade = false;
 }

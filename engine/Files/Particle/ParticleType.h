@@ -65,7 +65,12 @@ extern bool g_EffectTypesMade;
 ParticleType* ParticleType_Get(int32_t index);
 // The lowest empty slot, the table growing by one when full; the new index.
 int32_t ParticleType_Create();
+// Empties the slot and starts its next generation: the particles made with
+// the type keep to no later type of the slot. When the generations of a
+// slot come round again, the particles of the slot are removed.
 void ParticleType_Destroy(int32_t index);
+// The generation of the slot's type; 0 outside the table.
+uint16_t ParticleType_Generation(int32_t index);
 bool ParticleType_Exists(int32_t index);
 // The defaults, except the additive flag and colour words 4 to 6.
 void ParticleType_Clear(int32_t index);

@@ -64,7 +64,7 @@ int32_t ParticleColour_WithAge(const ParticleType& type, const Particle& particl
 
 void Particle_ComputeColour(Particle* particle)
 {
-    if (const ParticleType* type = ParticleType_Get(particle->type))
+    if (const ParticleType* type = Particle_Type(*particle))
         Particle_ComputeColourOfType(particle, *type);
 }
 

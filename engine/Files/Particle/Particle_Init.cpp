@@ -28,6 +28,7 @@ void Particle_Init(float x, float y, int32_t typeIndex, Particle* particle)
     particle->yPrevious = y;
     particle->alive = true;
     particle->type = typeIndex;
+    particle->typeGeneration = ParticleType_Generation(typeIndex);
     particle->speed = ParticleInit_Uniform(type->speedMin, type->speedMax);
     particle->direction = ParticleInit_Uniform(type->directionMin, type->directionMax);
     particle->angle = ParticleInit_Uniform(type->orientationMin, type->orientationMax);

@@ -53,6 +53,9 @@ public:
 
     // Its slot in the sequence table.
     int32_t index = 0;
+    // Told apart from every other sequence the run made, which its slot may
+    // hold once it is destroyed: what plays it names it by both.
+    uint64_t serial = 0;
     // Owned; null for none.
     char* name = nullptr;
     int32_t loopmode = SEQUENCE_PLAY_ONCE;

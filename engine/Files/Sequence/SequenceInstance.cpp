@@ -23,7 +23,7 @@ bool CSequenceInstance::Mark(uint32_t* bitmap, int32_t bitmapSize)
 {
     if (!VXObjectBase::Mark(bitmap, bitmapSize))
         return false;
-    if (CSequence* sequence = SequenceManager_GetSequence(sequenceIndex))
+    if (CSequence* sequence = SequenceInstance_Sequence(this))
         GC_MarkGray(sequence, false);
     if (evalRoot)
         GC_MarkGray(evalRoot, false);
@@ -40,6 +40,17 @@ void CSequenceInstance::ClearWeakRefs()
 {
     SequenceInstance_ReleaseAudio(this);
     CSequenceBaseClass::ClearWeakRefs();
+}
+
+CSequence* SequenceInstance_Sequence(const CSequenceInstance* instance)
+{
+    return SequenceManager_GetSequenceMade(instance->sequenceIndex, instance->sequenceSerial);
+}
+
+void SequenceInstance_SetSequence(CSequenceInstance* instance, int32_t index)
+{
+    instance->sequenceIndex = index;
+    instance->sequenceSerial = SequenceManager_SerialAt(index);
 }
 
 CSequenceInstance* SequenceManager_CreateInstance()

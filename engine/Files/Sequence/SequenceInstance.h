@@ -24,6 +24,10 @@ public:
     // The first node of the top-level track list's evaluation tree.
     TrackEvalNode* evalRoot = nullptr;
     int32_t sequenceIndex = -1;
+    // The serial of the sequence it plays (0: the slot's, as the game data
+    // names it): a sequence made later in the slot of a destroyed one is not
+    // the instance's.
+    uint64_t sequenceSerial = 0;
     // In sequence frames.
     float headPosition = 0.0f;
     float lastHeadPosition = 0.0f;
@@ -41,6 +45,11 @@ public:
     SequenceAudioMap audio{8};
     SequenceInstanceMap instanceTracks{8};
 };
+
+// The sequence the instance plays; null once it is destroyed.
+CSequence* SequenceInstance_Sequence(const CSequenceInstance* instance);
+// Plays the sequence in the slot from now on, or none for an empty slot.
+void SequenceInstance_SetSequence(CSequenceInstance* instance, int32_t index);
 
 // A new instance in the lowest empty slot of the instance table, rooted;
 // null when no slot was found.

@@ -48,7 +48,7 @@ RValue& SetMember(VXObjectBase* self, VXObjectBase*, RValue& result, int, RValue
 
 void GetSequence(CSequenceInstance* instance, RValue& result)
 {
-    if (CSequence* sequence = SequenceManager_GetSequence(instance->sequenceIndex))
+    if (CSequence* sequence = SequenceInstance_Sequence(instance))
         Result_SetObject(result, sequence);
     else
         Result_SetReal(result, double(instance->sequenceIndex));
@@ -91,9 +91,9 @@ void SetSequence(CSequenceInstance* instance, const RValue* value)
     if (!sequence)
         return;
     // A message pass walks the rest of its list only for a real change.
-    if (instance->sequenceIndex != index)
+    if (SequenceInstance_Sequence(instance) != sequence)
         ++g_SequenceManager.instanceSequenceChanges;
-    instance->sequenceIndex = index;
+    SequenceInstance_SetSequence(instance, index);
     GC_WriteBarrier(instance, sequence);
     const int32_t written = RValue_Kind(value) == VALUE_OBJECT ? RValue_GetInt32(value) : index;
     g_pDebugConsole->Output("setting sequence ID %d!!!\n", written);

@@ -10,9 +10,27 @@
 SequenceManager g_SequenceManager{};
 int32_t g_SequenceDataFileCount = 0;
 
+namespace {
+
+uint64_t g_LastSequenceSerial = 0;
+
+}  // namespace
+
 CSequence* SequenceManager_GetSequence(int32_t index)
 {
     return g_SequenceManager.sequences.Get(index);
+}
+
+CSequence* SequenceManager_GetSequenceMade(int32_t index, uint64_t serial)
+{
+    CSequence* sequence = g_SequenceManager.sequences.Get(index);
+    return sequence && (serial == 0 || sequence->serial == serial) ? sequence : nullptr;
+}
+
+uint64_t SequenceManager_SerialAt(int32_t index)
+{
+    const CSequence* sequence = g_SequenceManager.sequences.Get(index);
+    return sequence ? sequence->serial : 0;
 }
 
 CSequenceInstance* SequenceManager_GetInstance(int32_t index)
@@ -40,7 +58,10 @@ bool SequenceManager_ContainsSequence(const VXObjectBase* object)
 
 CSequence* SequenceManager_CreateSequence()
 {
-    return SlotTable_CreateRooted(g_SequenceManager.sequences);
+    CSequence* sequence = SlotTable_CreateRooted(g_SequenceManager.sequences);
+    if (sequence)
+        sequence->serial = ++g_LastSequenceSerial;
+    return sequence;
 }
 
 void SequenceManager_DestroySequence(CSequence* sequence)

@@ -274,7 +274,7 @@ void DrawSequenceElement(const GR_Area& rect, CLayer* layer, CLayerSequenceEleme
     CSequenceInstance* instance = SequenceManager_GetInstance(element->instanceId);
     if (!instance || !instance->evalRoot)
         return;
-    CSequence* sequence = SequenceManager_GetSequence(instance->sequenceIndex);
+    CSequence* sequence = SequenceInstance_Sequence(instance);
     if (!sequence)
         return;
     SequenceStackScope pushed(sequence);

@@ -95,7 +95,7 @@ void SequenceManager_CallInstanceEvent(CSequenceInstance* instance, int32_t type
     const char* name = EventMemberName(type, subtype);
     if (!instance || !name)
         return;
-    if (CSequence* sequence = SequenceManager_GetSequence(instance->sequenceIndex))
+    if (CSequence* sequence = SequenceInstance_Sequence(instance))
         Sequence_CallMemberMethod(instance, sequence, name);
 }
 
@@ -112,7 +112,7 @@ bool Sequence_CallElementMethod(const CRoom* room, int32_t elementId, const char
     CSequenceInstance* instance = Sequence_ElementInstance(room, elementId);
     if (!instance || instance->paused || instance->finished)
         return false;
-    CSequence* sequence = SequenceManager_GetSequence(instance->sequenceIndex);
+    CSequence* sequence = SequenceInstance_Sequence(instance);
     return sequence && Sequence_CallMemberMethod(instance, sequence, name);
 }
 

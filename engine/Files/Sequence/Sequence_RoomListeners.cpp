@@ -27,7 +27,8 @@ void Group(SequenceRoomListeners* listeners, const CRoom* room)
     std::unordered_map<int32_t, size_t> groups;
     for (int32_t i = 0; i < room->sequenceElementIds.count; ++i) {
         const CSequenceInstance* instance = Sequence_ElementInstance(room, room->sequenceElementIds.ids[i]);
-        if (!instance)
+        // An instance of a destroyed sequence hears nothing, whatever its slot holds now.
+        if (!instance || !SequenceInstance_Sequence(instance))
             continue;
         const auto [found, added] = groups.try_emplace(instance->sequenceIndex, listeners->sequences.size());
         if (added) {

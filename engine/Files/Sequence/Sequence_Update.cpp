@@ -48,7 +48,7 @@ Matrix ElementTransform(const CSequence* sequence, const CLayerSequenceElement* 
 // in memory until the set-up returns.
 void SetUpFirstUse(CSequenceInstance* instance, const CLayer* layer)
 {
-    if (CSequence* sequence = SequenceManager_GetSequence(instance->sequenceIndex)) {
+    if (CSequence* sequence = SequenceInstance_Sequence(instance)) {
         RValue held[2] = {{}, {}};
         held[0].obj = instance;
         held[1].obj = sequence;
@@ -97,7 +97,7 @@ void UpdateElement(SequenceManager* manager, CRoom* room, int32_t elementId, dou
         if (!element || manager->instances.Get(element->instanceId) != instance)
             return;
     }
-    CSequence* sequence = manager->sequences.Get(instance->sequenceIndex);
+    CSequence* sequence = SequenceInstance_Sequence(instance);
     if (!sequence)
         return;
     SequenceStackScope pushed(sequence);

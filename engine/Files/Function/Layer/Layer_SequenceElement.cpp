@@ -105,13 +105,13 @@ struct PlaybackGetter {
 
 void Playback_LoadSequence(CSequenceInstance& instance, RValue& result)
 {
-    if (CSequence* sequence = SequenceManager_GetSequence(instance.sequenceIndex))
+    if (CSequence* sequence = SequenceInstance_Sequence(&instance))
         Result_SetObject(result, sequence);
 }
 
 void Playback_LoadLength(CSequenceInstance& instance, RValue& result)
 {
-    if (const CSequence* sequence = SequenceManager_GetSequence(instance.sequenceIndex))
+    if (const CSequence* sequence = SequenceInstance_Sequence(&instance))
         Result_SetReal(result, sequence->length);
 }
 
@@ -189,6 +189,7 @@ void F_LayerSequenceCreate(RValue& result, VXObjectBase*, VXObjectBase*, int arg
     element->x = float(x);
     element->y = float(y);
     element->sequenceIndex = sequence->index;
+    element->sequenceSerial = sequence->serial;
     Result_SetReal(result, Layer_AddElement(room, layer, element, room == Room_Current));
 }
 
@@ -234,7 +235,7 @@ void F_LayerSequenceHeadpos(RValue& result, VXObjectBase*, VXObjectBase*, int ar
         return;
     if (!(position > 0.0f))
         position = 0.0f;
-    const CSequence* sequence = SequenceManager_GetSequence(instance->sequenceIndex);
+    const CSequence* sequence = SequenceInstance_Sequence(instance);
     if (sequence && position >= sequence->length)
         position = sequence->length;
     SequenceInstance_PlaceHead(*instance, position);
@@ -276,7 +277,7 @@ void F_LayerSequencePlay(RValue& result, VXObjectBase*, VXObjectBase*, int argc,
         SequenceInstance_PlaceHead(*instance, 0.0f);
         return;
     }
-    if (const CSequence* sequence = SequenceManager_GetSequence(instance->sequenceIndex))
+    if (const CSequence* sequence = SequenceInstance_Sequence(instance))
         SequenceInstance_PlaceHead(*instance, sequence->length - 1.0f);
 }
 

@@ -1,15 +1,22 @@
 // Whether a sequence is placed on a layer of the target room.
 #include "Files/Function/Layer/Layer_Args.h"
 #include "Files/Function/Layer/Layer_Rows.h"
+#include "Files/Layer/Layer.h"
+#include "Files/Room/Room.h"
+#include "Files/Sequence/SequenceManager.h"
 
 namespace {
 
+// An element of a destroyed sequence places none, whatever its slot holds now.
 bool SequenceExists_InRoom(CRoom* room, int32_t sequenceIndex)
 {
     for (int32_t i = 0; i < room->sequenceElementIds.count; ++i) {
         const CLayerElement* element = Layer_FindElement(room, room->sequenceElementIds.ids[i], nullptr);
-        if (element && element->kind == LAYER_ELEMENT_SEQUENCE &&
-            static_cast<const CLayerSequenceElement*>(element)->sequenceIndex == sequenceIndex)
+        if (!element || element->kind != LAYER_ELEMENT_SEQUENCE)
+            continue;
+        const auto* placed = static_cast<const CLayerSequenceElement*>(element);
+        if (placed->sequenceIndex == sequenceIndex &&
+            (placed->sequenceSerial == 0 || placed->sequenceSerial == SequenceManager_SerialAt(sequenceIndex)))
             return true;
     }
     return false;

@@ -69,7 +69,7 @@ void F_SequenceInstanceOverrideObject(RValue& result, VXObjectBase*, VXObjectBas
         Error_Print("sequence_instance_override_object() - specified sequence instance is not valid");
         return;
     }
-    CSequence* sequence = SequenceManager_GetSequence(instance->sequenceIndex);
+    CSequence* sequence = SequenceInstance_Sequence(instance);
     if (!sequence)
         return;
     SequenceStackScope pushed(sequence);

@@ -129,19 +129,6 @@ bool Beats(const Question& q, int32_t entry, const Candidate& candidate)
     return candidate.key - KeyOf(q.scan, q.entries, entry) > precision;
 }
 
-// Whether some entry below node k beats the candidate: each test is of the
-// least key the candidate's kind compares with, which beats it if any does.
-bool MayBeat(const Question& q, int32_t k, const Candidate& candidate)
-{
-    const double precision = q.mode.precision;
-    if (q.mode.asReals || candidate.kind == CLASS_REAL)
-        return candidate.key - q.scan->nodes[k].least > precision;
-    const PriorityWholeNode& node = q.scan->wholes[k];
-    if (candidate.kind == CLASS_SMALL)
-        return candidate.key - node.leastRS > precision || node.wholeW < candidate.whole;
-    return candidate.key - node.leastR > precision || node.wholeSW < candidate.whole;
-}
-
 int32_t LeafEnd(const PriorityEntries& entries, int32_t leaf)
 {
     const int64_t end = (int64_t(leaf) + 1) << kLeafShift;
@@ -191,12 +178,20 @@ constexpr PriorityWholeNode kNoWholes{INFINITY, INFINITY, INT64_MAX, INT64_MAX, 
     }
 }
 
-void SetWholeLeaf(PriorityScan* scan, const PriorityEntries& entries, int32_t leaf)
+// A leaf's keys, from its entries.
+PriorityWholeNode LeafWholes(const PriorityScan* scan, const PriorityEntries& entries, int32_t leaf)
 {
     PriorityWholeNode node = kNoWholes;
     for (int32_t i = leaf << kLeafShift, end = LeafEnd(entries, leaf); i < end; ++i)
         AddWholes(scan, entries, i, &node);
-    scan->wholes[scan->leaves + leaf] = node;
+    return node;
+}
+
+// Node k's keys: kept for the nodes above the leaves only, which halves what
+// they take, and made from a leaf's entries when asked of a leaf.
+PriorityWholeNode WholesAt(const PriorityScan* scan, const PriorityEntries& entries, int32_t k)
+{
+    return k < scan->leaves ? scan->wholes[k] : LeafWholes(scan, entries, k - scan->leaves);
 }
 
 // The node of two runs of entries, the left one first.
@@ -225,10 +220,10 @@ bool Join(PriorityScanNode* nodes, int32_t k)
     return true;
 }
 
-bool JoinWholes(PriorityWholeNode* nodes, int32_t k)
+bool JoinWholes(PriorityScan* scan, const PriorityEntries& entries, int32_t k)
 {
-    const PriorityWholeNode joined = JoinedWholes(nodes[2 * k], nodes[2 * k + 1]);
-    PriorityWholeNode& node = nodes[k];
+    const PriorityWholeNode joined = JoinedWholes(WholesAt(scan, entries, 2 * k), WholesAt(scan, entries, 2 * k + 1));
+    PriorityWholeNode& node = scan->wholes[k];
     if (node.leastRS == joined.leastRS && node.leastR == joined.leastR && node.wholeSW == joined.wholeSW &&
         node.wholeW == joined.wholeW && node.entryW == joined.entryW)
         return false;
@@ -246,14 +241,25 @@ bool Allocate(T** block, int64_t count)
 
 bool MakeWholes(PriorityScan* scan, const PriorityEntries& entries)
 {
-    if (!Allocate(&scan->wholes, 2 * int64_t(scan->leaves)))
+    if (!Allocate(&scan->wholes, scan->leaves))
         return false;
     *entries.made += entries.count;
-    for (int32_t leaf = 0; leaf < scan->leaves; ++leaf)
-        SetWholeLeaf(scan, entries, leaf);
     for (int32_t k = scan->leaves - 1; k >= 1; --k)
-        JoinWholes(scan->wholes, k);
+        JoinWholes(scan, entries, k);
     return true;
+}
+
+// Whether some entry below node k beats the candidate: each test is of the
+// least key the candidate's kind compares with, which beats it if any does.
+bool MayBeat(const Question& q, int32_t k, const Candidate& candidate)
+{
+    const double precision = q.mode.precision;
+    if (q.mode.asReals || candidate.kind == CLASS_REAL)
+        return candidate.key - q.scan->nodes[k].least > precision;
+    const PriorityWholeNode node = WholesAt(q.scan, q.entries, k);
+    if (candidate.kind == CLASS_SMALL)
+        return candidate.key - node.leastRS > precision || node.wholeW < candidate.whole;
+    return candidate.key - node.leastR > precision || node.wholeSW < candidate.whole;
 }
 
 // ---- Remembered answers ----------------------------------------------------
@@ -540,7 +546,7 @@ PriorityWholeNode LeastWholes(const Question& q, int32_t from, int32_t to)
         return one;
     };
     return FoldRange(
-        scan, from, to, kNoWholes, entry, [scan](int32_t k) { return scan->wholes[k]; }, JoinedWholes);
+        scan, from, to, kNoWholes, entry, [&](int32_t k) { return WholesAt(scan, q.entries, k); }, JoinedWholes);
 }
 
 // Whether the entry beats every number of [from, entry): whichever of them
@@ -581,7 +587,7 @@ bool Settles(const Question& q, int32_t begin, int32_t entry)
 // or the earliest least real mostly is the answer, which settles it.
 bool AnswerByLeastKeys(const Question& q, int32_t begin, int32_t* answer)
 {
-    for (const int32_t guess : {q.scan->wholes[1].entryW, q.scan->nodes[1].entry}) {
+    for (const int32_t guess : {WholesAt(q.scan, q.entries, 1).entryW, q.scan->nodes[1].entry}) {
         if (Settles(q, begin, guess)) {
             *answer = guess;
             return true;
@@ -680,8 +686,7 @@ void PriorityScan_Update(PriorityScan* scan, const PriorityEntries& entries, int
     for (int32_t k = (scan->leaves + leaf) / 2; k >= 1 && Join(scan->nodes, k); k /= 2) {
     }
     if (scan->wholes) {
-        SetWholeLeaf(scan, entries, leaf);
-        for (int32_t k = (scan->leaves + leaf) / 2; k >= 1 && JoinWholes(scan->wholes, k); k /= 2) {
+        for (int32_t k = (scan->leaves + leaf) / 2; k >= 1 && JoinWholes(scan, entries, k); k /= 2) {
         }
     }
     // Answers found before now, of the nodes above the entry and of the
@@ -701,7 +706,7 @@ int32_t PriorityScan_Answer(PriorityScan* scan, const PriorityEntries& entries, 
     if ((mode.allWide || !mode.asReals) && !scan->wholes && !MakeWholes(scan, entries))
         return -1;
     if (mode.allWide)
-        return scan->wholes[1].entryW;
+        return WholesAt(scan, entries, 1).entryW;
     int32_t begin = 0;
     if (mode.nanWild && (scan->nodes[1].holds & kHoldsNaN)) {
         // The scan takes every NaN it meets and the next number after it.

@@ -57,7 +57,8 @@ struct PriorityMemoSlot;
 
 struct PriorityScan {
     PriorityScanNode* nodes = nullptr;  // null while not made
-    // The keys against int64s, made while int64s are among the numbers.
+    // The keys against int64s of the nodes above the leaves, made while
+    // int64s are among the numbers.
     PriorityWholeNode* wholes = nullptr;
     // Leaf i is node leaves + i and covers the entries 16i to 16i + 15.
     int32_t leaves = 0;

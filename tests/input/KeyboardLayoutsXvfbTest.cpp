@@ -15,6 +15,7 @@
 #include "tests/support/InputTestSupport.h"
 #include "tests/support/InteractionTestSupport.h"
 #include "tests/support/XvfbTestSupport.h"
+#include "tests/window/XWindowState.h"
 
 namespace {
 
@@ -32,6 +33,9 @@ constexpr int kC = 54;
 
 class XKeyboardTest : public WindowFixture {
 protected:
+    // One display for the suite: its start costs more than most of its tests.
+    static void TearDownTestSuite() { s_display.reset(); }
+
     void TearDown() override
     {
         IO_VirtualKeyFreeSlots();
@@ -39,18 +43,31 @@ protected:
         XOtherClient_Close(other);
         other = nullptr;
         WindowFixture::TearDown();
+        // What a failed test left held or set goes with its display.
+        if (HasFailure())
+            s_display.reset();
     }
 
-    // A fresh display; false (the test is skipped) without the programs.
+    // The suite's display with no lock on, no key or button down and the US
+    // layout, as a fresh one starts; false (the test is skipped) without the
+    // programs.
     bool StartDisplay()
     {
         if (!OnPath("Xvfb") || !OnPath("xdotool") || !OnPath("setxkbmap"))
             return false;
-        display = std::make_unique<VirtualDisplay>();
+        if (s_display && !XOtherClient_ResetDisplay(s_display->Name()))
+            s_display.reset();
+        if (!s_display) {
+            s_display = std::make_unique<VirtualDisplay>();
+            s_layout = "us";
+        }
+        display = s_display.get();
         EXPECT_FALSE(display->Name().empty()) << "Xvfb did not start";
         environment.Set("DISPLAY", display->Name().c_str());
         environment.Set("WAYLAND_DISPLAY", nullptr);
         environment.Set("SDL_VIDEODRIVER", "x11");
+        if (s_layout != "us")
+            SetLayout("us");
         return true;
     }
 
@@ -73,11 +90,12 @@ protected:
         return FocusGame();
     }
 
+    // SDL2 tells a focus change some 200 ms after the display made it.
     bool FocusGame()
     {
-        for (int i = 0; i < 200 && !game->IsActive(); ++i) {
+        for (int i = 0; i < 500 && !game->IsActive(); ++i) {
             game->SetFocus();
-            Steps(1);
+            Steps(1, true);
         }
         return game->IsActive();
     }
@@ -87,20 +105,20 @@ protected:
     {
         if (!XOtherClient_Focus(other))
             return false;
-        for (int i = 0; i < 200 && game->IsActive(); ++i)
-            Steps(1);
+        for (int i = 0; i < 500 && game->IsActive(); ++i)
+            Steps(1, true);
         return !game->IsActive();
     }
 
     // Frames as the runner runs them, the game's input between them; the keys
-    // pressed and the frames with button 1 pressed in them are noted. Without
-    // wait they come one after the other, as for frames that no device input
-    // is awaited in.
-    void Steps(int count, bool wait = true)
+    // pressed and the frames with button 1 pressed in them are noted. With
+    // wait, a few milliseconds pass before each, for what the display tells
+    // only later.
+    void Steps(int count, bool wait = false)
     {
         for (int i = 0; i < count; ++i) {
             if (wait)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                std::this_thread::sleep_for(std::chrono::milliseconds(4));
             ProcessMessages();
             IO_CopyTouchSnapshot();
             IO_Update();
@@ -112,13 +130,27 @@ protected:
         }
     }
 
+    // Every event the display made so far is in the game's queue: the next
+    // frames take it.
+    void Settle()
+    {
+        ASSERT_TRUE(XWindowState_Sync(game));
+        Steps(2);
+    }
+
     void Xdo(const std::vector<std::string>& args)
     {
         ASSERT_TRUE(Xdotool(args));
-        Steps(8);
+        Settle();
     }
 
     void Layout(const char* layout)
+    {
+        SetLayout(layout);
+        Settle();
+    }
+
+    void SetLayout(const char* layout)
     {
         int output = -1;
         const pid_t pid = Spawn({"setxkbmap", "-display", display->Name(), layout}, &output);
@@ -127,7 +159,7 @@ protected:
         int status = 0;
         waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "setxkbmap " << layout;
-        Steps(5);
+        s_layout = layout;
     }
 
     // Keypad 7 once: which of its two meanings the game saw.
@@ -147,7 +179,7 @@ protected:
     {
         Call("keyboard_key_press", {Real(vk)});
         Call("keyboard_key_release", {Real(vk)});
-        Steps(3);
+        Settle();
     }
 
     static bool NothingHeld()
@@ -159,7 +191,9 @@ protected:
         return true;
     }
 
-    std::unique_ptr<VirtualDisplay> display;
+    static inline std::unique_ptr<VirtualDisplay> s_display;
+    static inline std::string s_layout;
+    VirtualDisplay* display = nullptr;
     ScopedEnvironment environment;
     host::Window* game = nullptr;
     XOtherClient* other = nullptr;
@@ -228,7 +262,7 @@ TEST_F(XKeyboardTest, NumLockReadsAndSetsTheStateTheKeypadFollows)
     EXPECT_EQ(KeypadSeven(), digit);
     // The game's set.
     Call("keyboard_set_numlock", {Real(0)});
-    Steps(2);
+    Settle();
     EXPECT_EQ(NumLock(), 0);
     EXPECT_EQ(KeypadSeven(), host::VK_HOME);
     // The player's press.
@@ -237,16 +271,16 @@ TEST_F(XKeyboardTest, NumLockReadsAndSetsTheStateTheKeypadFollows)
     EXPECT_EQ(KeypadSeven(), digit);
     // Off and on again by the game.
     Call("keyboard_set_numlock", {Real(0)});
-    Steps(2);
+    Settle();
     Call("keyboard_set_numlock", {Real(1)});
-    Steps(2);
+    Settle();
     EXPECT_EQ(NumLock(), 1);
     EXPECT_EQ(KeypadSeven(), digit);
     // Toggled while another window has the focus.
     ASSERT_TRUE(FocusOther());
     Xdo({"key", std::to_string(kNumLock)});
     ASSERT_TRUE(FocusGame());
-    Steps(3);
+    Settle();
     EXPECT_EQ(NumLock(), 0);
     EXPECT_EQ(KeypadSeven(), host::VK_HOME);
 }
@@ -288,7 +322,7 @@ TEST_F(XKeyboardTest, KeyboardCheckDirectSeesWhatTheFocusedGameIsNeverTold)
     ASSERT_TRUE(FocusOther());
     ASSERT_TRUE(Xdotool({"keydown", "a"}));
     ASSERT_TRUE(FocusGame());
-    Steps(3);
+    Settle();
     EXPECT_EQ(direct('A'), 1);
     Xdo({"keyup", "a"});
     EXPECT_EQ(direct('A'), 0);
@@ -316,7 +350,7 @@ TEST_F(XKeyboardTest, AltGrAndLeftControlRolledEitherWayKeepWhatThePlayerHolds)
         Xdo({"keydown", altGr, "keydown", control, "keyup", altGr});
         EXPECT_EQ(IO_KeyDown(host::VK_CONTROL), 1);
         EXPECT_EQ(IO_KeyDown(host::VK_LCONTROL), 1);
-        Steps(30, false);
+        Steps(30);
         EXPECT_EQ(IO_KeyDown(host::VK_CONTROL), 1);
         EXPECT_EQ(IO_KeyDown(host::VK_LCONTROL), 1);
         Xdo({"keydown", std::to_string(kC)});
@@ -365,7 +399,7 @@ TEST_F(XKeyboardTest, TheGamesOwnLockKeyPressesTurnTheLocks)
     EXPECT_EQ(std::string(IO_GetKeyboardString()), "AAaaa");
 
     Call("keyboard_set_numlock", {Real(0)});
-    Steps(2);
+    Settle();
     ASSERT_EQ(NumLock(), 0);
     GameTypes(host::VK_NUMLOCK);
     EXPECT_EQ(NumLock(), 1);
@@ -378,9 +412,9 @@ TEST_F(XKeyboardTest, TheGamesOwnLockKeyPressesTurnTheLocks)
     EXPECT_EQ(KeypadSeven(), host::VK_HOME);
     // keyboard_set_numlock keeps its meaning: on stays on.
     Call("keyboard_set_numlock", {Real(1)});
-    Steps(2);
+    Settle();
     Call("keyboard_set_numlock", {Real(1)});
-    Steps(2);
+    Settle();
     EXPECT_EQ(NumLock(), 1);
     EXPECT_EQ(KeypadSeven(), host::VK_NUMPAD0 + 7);
 }
@@ -415,11 +449,12 @@ TEST_F(XKeyboardTest, AVirtualKeyHeldWithTheMouseIsLetGoWithTheFocus)
         EXPECT_EQ(g_Window.captureCount, 0) << "no button is held";
         int32_t held = 0;
         for (int32_t frame = 0; frame < 30; ++frame) {
-            Steps(1, false);
+            Steps(1);
             held += IO_KeyDown('Q') + IO_KeyPressed('Q');
         }
         EXPECT_EQ(held, 0);
         ASSERT_TRUE(Xdotool({"mousemove", inX, inY, "mousedown", "1"}));
+        ASSERT_TRUE(XWindowState_Sync(game));
         int32_t presses = 0;
         for (int32_t frame = 0; frame < 10; ++frame) {
             Steps(1);

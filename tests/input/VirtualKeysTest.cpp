@@ -20,6 +20,7 @@ protected:
     }
     void TearDown() override
     {
+        g_VirtualKeys.windowToGui = m_windowToGui;
         IO_VirtualKeyFreeSlots();
         InputFixture::TearDown();
     }
@@ -47,6 +48,9 @@ protected:
         bool operator==(const Edges&) const = default;
     };
     static Edges KeyEdges(int32_t key) { return {IO_KeyPressed(key), IO_KeyDown(key), IO_KeyReleased(key)}; }
+
+private:
+    decltype(g_VirtualKeys.windowToGui) m_windowToGui = g_VirtualKeys.windowToGui;
 };
 
 TEST_F(VirtualKeysTest, TouchInsideGivesPressedThenHeldThenReleased)
@@ -69,6 +73,29 @@ TEST_F(VirtualKeysTest, EdgeOfTheRectangleMisses)
     EXPECT_EQ(KeyEdges(kKey), (Edges{0, 0, 0}));
     TouchFrame({{50, 100}});
     EXPECT_EQ(KeyEdges(kKey), (Edges{0, 0, 0}));
+}
+
+// A GUI scale the game may set (display_set_gui_maximise takes any real)
+// maps window pixels far past 32 bits: such a touch misses every key and the
+// conversion stays defined (the sanitizer tree stops at one that is not),
+// while a touch that maps inside still hits.
+TEST_F(VirtualKeysTest, ATouchTheGuiScaleMapsPast32BitsMissesEveryKey)
+{
+    struct Scaled {
+        static void Map(float x, float y, float* guiX, float* guiY)
+        {
+            *guiX = x * 1e8f;
+            *guiY = y * 1e8f;
+        }
+    };
+    g_VirtualKeys.windowToGui = Scaled::Map;
+    Add(0, 0, 100, 100, kKey);
+    Add(INT32_MIN, INT32_MIN, 100, 100, kKey + 1);
+    TouchFrame({{300, 300}, {-300, -300}});
+    EXPECT_EQ(KeyEdges(kKey), (Edges{0, 0, 0}));
+    EXPECT_EQ(KeyEdges(kKey + 1), (Edges{0, 0, 0})) << "past the left end is not at it";
+    TouchFrame({{0, 0}});
+    EXPECT_EQ(KeyEdges(kKey), (Edges{1, 0, 0}));
 }
 
 TEST_F(VirtualKeysTest, TwoTouchesOnOneKeyCountOnceAndAreUsedOnce)

@@ -1,6 +1,8 @@
 #include "tests/input/XOtherClient.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 #include <chrono>
 #include <thread>
@@ -53,4 +55,27 @@ void XOtherClient_Close(XOtherClient* client)
     XDestroyWindow(client->display, client->window);
     XCloseDisplay(client->display);
     delete client;
+}
+
+bool XOtherClient_ResetDisplay(const std::string& name)
+{
+    Display* display = XOpenDisplay(name.c_str());
+    if (!display)
+        return false;
+    const unsigned int locks = XkbKeysymToModifiers(display, XK_Num_Lock) | XkbKeysymToModifiers(display, XK_Caps_Lock);
+    XkbLockModifiers(display, XkbUseCoreKbd, locks, 0);
+    char keys[32] = {};
+    XQueryKeymap(display, keys);
+    bool held = false;
+    for (const char byte : keys)
+        held = held || byte != 0;
+    ::Window root = 0;
+    ::Window child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int mask = 0;
+    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &x, &y, &mask);
+    held = held || (mask & (Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask)) != 0;
+    XSync(display, False);
+    XCloseDisplay(display);
+    return !held;
 }

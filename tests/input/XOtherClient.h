@@ -13,3 +13,7 @@ XOtherClient* XOtherClient_Open(const std::string& display, int x, int y, int wi
 // player clicks it; true once the server says it has it.
 bool XOtherClient_Focus(XOtherClient* client);
 void XOtherClient_Close(XOtherClient* client);
+// Turns Num Lock and Caps Lock off on the display; false when a key or a
+// mouse button is still down there (or the display cannot be opened), which
+// only a new display lets go.
+bool XOtherClient_ResetDisplay(const std::string& display);

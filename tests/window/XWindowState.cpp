@@ -64,6 +64,19 @@ void ReadSizeHints(Display* display, ::Window window, XWindowState* state)
 
 }  // namespace
 
+bool XWindowState_Sync(host::Window* window)
+{
+    auto* sdl = dynamic_cast<host::SdlWindow*>(window);
+    if (!sdl)
+        return false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(sdl->Handle(), &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    XSync(info.info.x11.display, False);
+    return true;
+}
+
 bool XWindowState_Configure(host::Window* window, int32_t x, int32_t y, int32_t width, int32_t height)
 {
     const ::Window xwindow = XWindowOf(window);

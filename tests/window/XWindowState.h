@@ -47,6 +47,10 @@ struct XWindowPicture {
 
 // False when the window is not an SDL2 window on X11 or cannot be read.
 bool XWindowState_ReadPicture(host::Window* window, XWindowPicture* picture);
+// A round trip on the window's own connection: every event the X server made
+// for it so far (the keys and buttons another client sent) is in its queue.
+// False when the window is not an SDL2 window on X11.
+bool XWindowState_Sync(host::Window* window);
 // Moves and sizes the window from a connection of its own, as a window
 // manager does while the user drags the frame.
 bool XWindowState_Configure(host::Window* window, int32_t x, int32_t y, int32_t width, int32_t height);

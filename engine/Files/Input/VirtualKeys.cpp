@@ -1,6 +1,7 @@
 #include "Files/Input/VirtualKeys.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Files/Buffer/Buffer_Items.h"
 #include "Files/Buffer/Buffer_Standard.h"
@@ -26,7 +27,10 @@ void VirtualKey_WindowToGui(float x, float y, float* guiX, float* guiY)
     *guiY = y;
 }
 
-uint32_t VirtualKey_HitsOf(int32_t guiX, int32_t guiY)
+// A GUI position truncated to a whole one, as the keys' edges are, and kept
+// in double: whatever scale the game gave the GUI, one past 32 bits is past
+// every key (NaN hits none).
+uint32_t VirtualKey_HitsOf(double guiX, double guiY)
 {
     uint32_t hits = 0;
     const int32_t slots = std::min(g_VirtualKeys.count, kVirtualKeyHitBits);
@@ -49,7 +53,7 @@ uint32_t VirtualKey_TakeTouchHits()
         float guiX = 0.0f;
         float guiY = 0.0f;
         VirtualKey_WindowToGui(float(touch.x), float(touch.y), &guiX, &guiY);
-        hits |= VirtualKey_HitsOf(int32_t(guiX), int32_t(guiY));
+        hits |= VirtualKey_HitsOf(std::trunc(double(guiX)), std::trunc(double(guiY)));
         touch.flags = 0;
     }
     return hits;

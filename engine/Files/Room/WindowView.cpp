@@ -63,7 +63,7 @@ Margins GetMargins()
 
 // A coordinate computed in floating point as a whole one, truncated, stopping
 // at the ends of 32 bits (NaN gives 0): a window position may be any 32-bit
-// word, as a replayed recording writes them.
+// word, as a replayed recording writes them, and a room position any real.
 int32_t WholeOf(float value)
 {
     if (std::isnan(value))
@@ -274,8 +274,8 @@ bool Window_ToViewPosition(int32_t index, int32_t windowX, int32_t windowY, int3
 
 void Window_FromViewPosition(int32_t index, float roomX, float roomY, int32_t* windowX, int32_t* windowY)
 {
-    *windowX = int32_t(std::lround(roomX));
-    *windowY = int32_t(std::lround(roomY));
+    *windowX = WholeOf(std::round(roomX));
+    *windowY = WholeOf(std::round(roomY));
     const WindowView* entry = EntryInUse(index);
     if (!entry || entry->viewWidth == 0.0f || entry->viewHeight == 0.0f)
         return;
@@ -285,9 +285,9 @@ void Window_FromViewPosition(int32_t index, float roomX, float roomY, int32_t* w
             return;
         const Matrix& n = camera->viewProjectionMatrix;
         const float w = n.m[0][3] * roomX + n.m[1][3] * roomY + n.m[3][3];
-        *windowX = int32_t(((n.m[0][0] * roomX + n.m[1][0] * roomY + n.m[3][0]) / w * 0.5f + 0.5f) * entry->portWidth +
+        *windowX = WholeOf(((n.m[0][0] * roomX + n.m[1][0] * roomY + n.m[3][0]) / w * 0.5f + 0.5f) * entry->portWidth +
                            entry->portX);
-        *windowY = int32_t(((n.m[0][1] * roomX + n.m[1][1] * roomY + n.m[3][1]) / w * 0.5f + 0.5f) * entry->portHeight +
+        *windowY = WholeOf(((n.m[0][1] * roomX + n.m[1][1] * roomY + n.m[3][1]) / w * 0.5f + 0.5f) * entry->portHeight +
                            entry->portY);
         return;
     }
@@ -296,15 +296,15 @@ void Window_FromViewPosition(int32_t index, float roomX, float roomY, int32_t* w
     const float dx = (roomX - entry->viewX) * s;
     const float dy = (roomY - entry->viewY) * t;
     if (std::fabs(entry->angle) < 0.01f) {
-        *windowX = int32_t(std::lround(entry->portX + dx));
-        *windowY = int32_t(std::lround(dy + entry->portY));
+        *windowX = WholeOf(std::round(entry->portX + dx));
+        *windowY = WholeOf(std::round(dy + entry->portY));
         return;
     }
     const float a = entry->angle * kWindowViewDegreesToRadians;
     const float cx = dx - entry->portWidth / 2.0f;
     const float cy = dy - entry->portHeight / 2.0f;
-    *windowX = int32_t(std::lround(std::cos(a) * cx + entry->portWidth / 2.0f + entry->portX + std::sin(a) * cy));
-    *windowY = int32_t(std::lround(entry->portHeight / 2.0f + entry->portY - std::sin(a) * cx + std::cos(a) * cy));
+    *windowX = WholeOf(std::round(std::cos(a) * cx + entry->portWidth / 2.0f + entry->portX + std::sin(a) * cy));
+    *windowY = WholeOf(std::round(entry->portHeight / 2.0f + entry->portY - std::sin(a) * cx + std::cos(a) * cy));
 }
 
 void Window_ToRoomPosition(int32_t windowX, int32_t windowY, int32_t* roomX, int32_t* roomY)

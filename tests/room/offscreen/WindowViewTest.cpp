@@ -146,4 +146,39 @@ TEST_F(WindowViews, ConversionsThroughAnEntryNotInUseLeaveThePointAlone)
     EXPECT_EQ(y, 51);
 }
 
+// Window positions may be any 32-bit word (a replayed recording writes them)
+// and room positions any real (draw_getpixel takes the game's): both ways,
+// through views with and without cameras, turned or not, a conversion stops
+// at the ends of 32 bits (the sanitizer tree stops at the first one that
+// does not) and keeps its side.
+TEST_F(WindowViews, PositionsPastThe32BitRangeConvertToItsEnds)
+{
+    for (const int32_t version : {1, 2}) {
+        for (const float angle : {0.0f, 30.0f}) {
+            SCOPED_TRACE(testing::Message() << "version " << version << ", angle " << angle);
+            StartWithViews(100, version, {View(10, 20, 50, 50, 0, 0, 100, 100)});
+            g_WindowViews.entries[0].angle = angle;
+            for (const int32_t end : {INT32_MIN, INT32_MAX}) {
+                g_IOFrame.deviceX[0] = g_IOFrame.deviceY[0] = end;
+                EXPECT_EQ(Window_GetMouseRoomX(0) > 0, end > 0);
+                EXPECT_EQ(Window_ViewMouseY(0) > 0, end > 0);
+                EXPECT_EQ(Window_FindViewAt(end, end), -1);
+            }
+            int32_t x = 0, y = 0;
+            Window_FromViewPosition(0, 3e9f, 1e30f, &x, &y);
+            if (angle == 0.0f) {
+                EXPECT_EQ(x, INT32_MAX);
+                EXPECT_EQ(y, INT32_MAX);
+            }
+            Window_FromViewPosition(0, -3e9f, -1e30f, &x, &y);
+            if (angle == 0.0f) {
+                EXPECT_EQ(x, INT32_MIN);
+                EXPECT_EQ(y, INT32_MIN);
+            }
+            InstancesTest::TearDown();
+            InstancesTest::SetUp();
+        }
+    }
+}
+
 }  // namespace

@@ -319,6 +319,19 @@ bool Run_IsCarriedId(int32_t id)
     return false;
 }
 
+void Run_ForgetObject(const CObject* gone)
+{
+    for (int32_t i = 0; i < g_RoomCopies.count; ++i) {
+        const CRoom* room = g_RoomCopies.rooms[i];
+        for (CInstance* instance = room ? room->activeHead : nullptr; instance; instance = instance->nextInstance)
+            Instance_ForgetObject(instance, gone);
+        for (CInstance* instance = room ? room->inactiveHead : nullptr; instance; instance = instance->nextInstance)
+            Instance_ForgetObject(instance, gone);
+    }
+    for (int32_t i = 0; i < g_Carried.count; ++i)
+        Instance_ForgetObject(g_Carried.instances[i], gone);
+}
+
 void Run_StartRoom(int32_t roomIndex, bool gameStart)
 {
     Effect_Clear();

@@ -47,10 +47,12 @@ protected:
     // A controller on a deeper layer, twenty drawn instances on one layer.
     void StartGame()
     {
-        ObjectDesc controller = ObjectNamed("controller", {On(EVENT_DRAW, kDrawBegin, DeactivateIn(kDrawBegin)),
-                                                           On(EVENT_DRAW, 0, DeactivateIn(0)),
-                                                           On(EVENT_DRAW, kDrawGuiBegin, DeactivateIn(kDrawGuiBegin))});
-        ObjectDesc drawn = ObjectNamed("drawn", {On(EVENT_DRAW, 0, Counted(0)), On(EVENT_DRAW, kDrawGui, Counted(kDrawGui))});
+        ObjectDesc controller = ObjectNamed("controller",
+                                            {On(EVENT_DRAW, kDrawBegin, DeactivateIn(kDrawBegin)),
+                                             On(EVENT_DRAW, 0, DeactivateIn(0)),
+                                             On(EVENT_DRAW, kDrawGuiBegin, DeactivateIn(kDrawGuiBegin))});
+        ObjectDesc drawn = ObjectNamed("drawn",
+                                       {On(EVENT_DRAW, 0, Counted(0)), On(EVENT_DRAW, kDrawGui, Counted(kDrawGui))});
         std::vector<RoomInstanceDesc> placed = {Placed(0, 100001)};
         LayerDesc back;
         back.name = "back";

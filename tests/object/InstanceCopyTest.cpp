@@ -65,8 +65,9 @@ TEST_F(InstanceCopyTest, ACopyMadeInDestroyOrCleanUpIsDestroyedOnceLikeAnyOther)
     for (const int32_t event : {EVENT_DESTROY, EVENT_CLEAN_UP}) {
         SCOPED_TRACE(event);
         g_CopyingEvent = event;
-        Start({ObjectNamed("a", {On(EVENT_DESTROY, 0, LogAndCopy(EVENT_DESTROY, "destroy:")),
-                                 On(EVENT_CLEAN_UP, 0, LogAndCopy(EVENT_CLEAN_UP, "cleanup:"))})},
+        Start({ObjectNamed("a",
+                           {On(EVENT_DESTROY, 0, LogAndCopy(EVENT_DESTROY, "destroy:")),
+                            On(EVENT_CLEAN_UP, 0, LogAndCopy(EVENT_CLEAN_UP, "cleanup:"))})},
               {RoomWith({Placed(0, 100001)})});
         Call("instance_destroy", {Real(100001)});
         ASSERT_EQ(g_Copies.size(), 1u);

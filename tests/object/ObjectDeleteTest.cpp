@@ -99,8 +99,9 @@ TEST_F(ObjectDeleteTest, InstancesWaitingInAPersistentRoomOutliveTheirObject)
     };
     for (const auto& next : nexts) {
         SCOPED_TRACE(next.next);
-        ObjectDesc gone = ObjectNamed("gone", {Log(EVENT_STEP, 0, "gone-step"), Log(EVENT_CLEAN_UP, 0, "gone-cleanup"),
-                                               Log(EVENT_OTHER, EVENT_OTHER_ROOM_START, "gone-start")});
+        ObjectDesc gone = ObjectNamed("gone",
+                                      {Log(EVENT_STEP, 0, "gone-step"), Log(EVENT_CLEAN_UP, 0, "gone-cleanup"),
+                                       Log(EVENT_OTHER, EVENT_OTHER_ROOM_START, "gone-start")});
         ObjectDesc kept = ObjectNamed("kept", {Log(EVENT_STEP, 0, "kept-step")});
         Start({gone, kept}, {RoomWith({Placed(0, 100001), Placed(1, 100002), Placed(0, 100003)}, true), RoomWith({})});
         GoTo(1);
@@ -153,9 +154,8 @@ TEST_F(ObjectDeleteTest, AReturnAfterSixtyObjectsWentAndTheirMemoryWasReusedEnds
 TEST_F(ObjectDeleteTest, AnObjectDeletedByTheCleanUpOfALoadLeavesTheLoadedInstancesWithoutIt)
 {
     ObjectDesc loaded = ObjectNamed("loaded", {Log(EVENT_STEP, 0, "loaded-step")});
-    ObjectDesc deleter = ObjectNamed("deleter", {On(EVENT_CLEAN_UP, 0, [](CInstance*, VXObjectBase*) {
-                                         Call("object_delete", {Real(0)});
-                                     })});
+    ObjectDesc deleter = ObjectNamed(
+        "deleter", {On(EVENT_CLEAN_UP, 0, [](CInstance*, VXObjectBase*) { Call("object_delete", {Real(0)}); })});
     Start({loaded, deleter}, {RoomWith({Placed(1, 100001)}, true), RoomWith({Placed(0, 100002)})});
     GoTo(1);
     const int32_t buffer = Buffer_Create(256, BUFFER_GROW, 1);

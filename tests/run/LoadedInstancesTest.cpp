@@ -1,6 +1,7 @@
-// Instance ids after a load: the next instance made takes an id above every
+// Instances after a load: the next instance made takes an id above every
 // id the load brought in, whatever the stream's last instance id says, and
-// an honest save goes on from its own last id.
+// an honest save goes on from its own last id; an instance saved in the
+// step of its change of object comes back counted with its new object.
 #include <climits>
 
 #include "Files/Buffer/Buffer_Manager.h"
@@ -10,16 +11,16 @@
 #include "tests/support/InstancesTestSupport.h"
 #include "tests/support/TestValues.h"
 
-namespace loadedids {
+namespace loadedinstances {
 
 using namespace lxdata;
 
 // The header's last instance id: the placed instance is 100001, the first made 100101.
 constexpr int32_t kHeaderLastId = 100100;
 
-class LoadedIdsTest : public InstancesTest {
+class LoadedInstancesTest : public InstancesTest {
 protected:
-    void StartGame() { Start({ObjectNamed("a")}, {RoomWith({Placed(0, 100001)})}); }
+    void StartGame() { Start({ObjectNamed("a"), ObjectNamed("b")}, {RoomWith({Placed(0, 100001)})}); }
 
     static std::vector<uint8_t> Saved()
     {
@@ -75,7 +76,7 @@ protected:
     }
 };
 
-TEST_F(LoadedIdsTest, AnInstanceNumberedPastTheStreamsLastIdKeepsItsIdToItself)
+TEST_F(LoadedInstancesTest, AnInstanceNumberedPastTheStreamsLastIdKeepsItsIdToItself)
 {
     StartGame();
     const std::vector<uint8_t> stream = Renumbered(Saved(), 100001, kHeaderLastId + 1);
@@ -89,7 +90,7 @@ TEST_F(LoadedIdsTest, AnInstanceNumberedPastTheStreamsLastIdKeepsItsIdToItself)
     EXPECT_EQ(Instance_FindById(kHeaderLastId + 1)->x, 0.0f);
 }
 
-TEST_F(LoadedIdsTest, AnHonestSaveGoesOnFromItsLastIdAfterARestart)
+TEST_F(LoadedInstancesTest, AnHonestSaveGoesOnFromItsLastIdAfterARestart)
 {
     StartGame();
     while (Room_GetLastInstanceId() < 100150)
@@ -106,7 +107,7 @@ TEST_F(LoadedIdsTest, AnHonestSaveGoesOnFromItsLastIdAfterARestart)
 
 // No id is left above the largest: such a stream is refused and the game
 // goes on as it was.
-TEST_F(LoadedIdsTest, AStreamWithAnInstanceAtTheLargestIdIsRefused)
+TEST_F(LoadedInstancesTest, AStreamWithAnInstanceAtTheLargestIdIsRefused)
 {
     StartGame();
     const std::vector<uint8_t> honest = Saved();
@@ -119,4 +120,18 @@ TEST_F(LoadedIdsTest, AStreamWithAnInstanceAtTheLargestIdIsRefused)
     }
 }
 
-}  // namespace loadedids
+TEST_F(LoadedInstancesTest, AnInstanceSavedInTheStepOfItsChangeOfObjectIsCountedWithTheNewObject)
+{
+    StartGame();
+    CallOn(Instance_FindById(100001), nullptr, "instance_change", {Real(1), Bool(false)});
+    const std::vector<uint8_t> stream = Saved();
+    UpdateActiveLists();
+    ASSERT_TRUE(Load(stream));
+    for (int32_t step = 0; step < 2; ++step) {
+        EXPECT_EQ(Number(Call("instance_number", {Real(0)})), 0) << step;
+        EXPECT_EQ(Number(Call("instance_number", {Real(1)})), 1) << step;
+        UpdateActiveLists();
+    }
+}
+
+}  // namespace loadedinstances

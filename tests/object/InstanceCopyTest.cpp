@@ -7,6 +7,8 @@
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Step.h"
+#include "Files/Sprite/Sprite.h"
+#include "Files/Sprite/Sprite_Table.h"
 #include "tests/support/InstancesTestSupport.h"
 #include "tests/support/TestValues.h"
 
@@ -45,6 +47,7 @@ protected:
     {
         g_Copies.clear();
         InstancesTest::TearDown();
+        Sprite_FreeAll();
     }
 };
 
@@ -145,6 +148,52 @@ TEST_F(InstanceCopyTest, ACleanUpThatMakesAnInstanceLikeItsOwnAtTheEndEnds)
             EndGame();
             g_Copies.clear();
         }
+    }
+}
+
+// A Destroy that copies its instance, under each builtin that destroys or
+// changes many instances: every instance there was is destroyed once, and
+// the copies, standing where their sources stood, live on.
+TEST_F(InstanceCopyTest, ADestroyThatCopiesItsInstanceEndsEveryWalkThatDestroys)
+{
+    const struct {
+        const char* builtin;
+        std::function<void()> call;
+    } walks[] = {
+        {"instance_destroy", [] { Call("instance_destroy", {Real(0)}); }},
+        {"position_destroy", [] { Call("position_destroy", {Real(4), Real(4)}); }},
+        {"position_change", [] { Call("position_change", {Real(4), Real(4), Real(1), Bool(true)}); }},
+        {"layer_destroy_instances", [] { Call("layer_destroy_instances", {Real(1)}); }},
+    };
+    for (const auto& walk : walks) {
+        SCOPED_TRACE(walk.builtin);
+        g_Made = 0;
+        ObjectDesc a = ObjectNamed("a", {On(EVENT_DESTROY, 0, [](CInstance* self, VXObjectBase*) {
+                                       g_TestEvents.log.push_back("destroy:" + std::to_string(self->id));
+                                       if (++g_Made <= kMakeLimit)
+                                           Copy(self);
+                                   })});
+        RoomDesc room = RoomWith({Placed(0, 100001), Placed(0, 100002)});
+        LayerDesc layer;
+        layer.name = "l";
+        layer.id = 1;
+        layer.instances = {100001, 100002};
+        room.layers = {layer};
+        Start({a, ObjectNamed("b")}, {room});
+        // An 8 x 8 square at the room's origin.
+        const int32_t square = Sprite_AddEmpty();
+        const std::vector<uint32_t> pixels(64, 0xFFFFFFFF);
+        Sprite_Get(square)->LoadFromPixels(reinterpret_cast<const uint8_t*>(pixels.data()), 8, 8, 1, false, true, false,
+                                           0, 0, true);
+        for (const int32_t id : {100001, 100002})
+            Instance_FindById(id)->SetSpriteIndex(square);
+        g_TestEvents.log.clear();
+        walk.call();
+        EXPECT_EQ(g_TestEvents.log, (std::vector<std::string>{"destroy:100001", "destroy:100002"}));
+        EXPECT_EQ(g_Copies.size(), 2u);
+        EndGame();
+        Sprite_FreeAll();
+        g_Copies.clear();
     }
 }
 

@@ -6,10 +6,15 @@
 //   collision tree among 10k instances, in ns per query;
 // - a collision pass over 10k moving instances with collision events;
 // - move_contact_all with no limit and nothing ahead, against a walk of
-//   10,000 pixels to a wall, one pixel at a time (within 10x of it).
+//   10,000 pixels to a wall, one pixel at a time (within 10x of it);
+// - move_contact_solid(270, 2000) falling 1,496 pixels onto a solid floor
+//   beside 100,000 instances 100,000 pixels to its left, active and then
+//   deactivated, against a fall of 896 pixels, under the 1,000 steps after
+//   which a walk looks ahead (goal: within 5x).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -22,10 +27,12 @@
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Commands.h"
+#include "Files/Object/Instance_Lists.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
+#include "bench/support/FrameTimes.h"
 #include "bench/support/OneObjectWorld.h"
 
 namespace {
@@ -268,6 +275,80 @@ void BM_MoveContactToAWall(benchmark::State& state)
 }
 BENCHMARK(BM_MoveContactToAWall)->Unit(benchmark::kMillisecond);
 
+constexpr int32_t kFarCrowd = 100000;
+
+// ms per fall, [deactivated][long].
+double g_FallTimes[2][2] = {};
+
+// Every instance of the room, deactivated ones too, destroyed.
+void ClearRoomWithDeactivated()
+{
+    for (CInstance* instance = Room_Current->inactiveHead; instance; instance = instance->nextInstance)
+        instance->Activate();
+    UpdateActiveLists();
+    Bench_ClearRoom();
+}
+
+// A 4 x 4 block at (0, 0) falling onto a solid floor at y 900 or 1500,
+// beside the crowd of 4 x 4 blocks 100,000 pixels to its left; all of an
+// object without collision events.
+void FallBesideAFarCrowd(benchmark::State& state, bool deactivated, bool longFall)
+{
+    World();
+    static const int32_t object = Object_AddInternal();
+    ClearRoomWithDeactivated();
+    const std::vector<uint32_t> block(16, 0xFF0000FFu);
+    const int32_t sprite = SpriteFrom(block, 4, 4, false);
+    for (int32_t i = 0; i < kFarCrowd; ++i) {
+        CInstance* far = Command_CreateInstanceDepth(object, -100000.0f - float(i % 300) * 20.0f,
+                                                     float(i / 300) * 20.0f, 0, nullptr, nullptr);
+        far->SetSpriteIndex(sprite);
+        if (deactivated)
+            far->Deactivate();
+    }
+    UpdateActiveLists();
+    CInstance* self = Command_CreateInstanceDepth(object, 0.0f, 0.0f, 0, nullptr, nullptr);
+    self->SetSpriteIndex(sprite);
+    const float floorY = longFall ? 1500.0f : 900.0f;
+    CInstance* floor = Command_CreateInstanceDepth(object, 0.0f, floorY, 0, nullptr, nullptr);
+    floor->SetSpriteIndex(sprite);
+    floor->instanceFlags |= INSTANCE_FLAG_SOLID;
+    floor->MarkBoundingBoxDirty();
+    const double start = Bench_Now();
+    for (auto _ : state) {
+        self->SetPosition(0.0f, 0.0f);
+        Command_MoveContact(self, 270.0f, 2000.0f, false);
+    }
+    g_FallTimes[deactivated][longFall] = (Bench_Now() - start) * 1e3 / double(state.iterations());
+    if (self->y != floorY - 4.0f)
+        state.SkipWithError("the fall did not end on the floor");
+    state.counters["y"] = self->y;
+    ClearRoomWithDeactivated();
+}
+
+void BM_FallBesideAFarCrowd(benchmark::State& state)
+{
+    FallBesideAFarCrowd(state, state.range(0) != 0, state.range(1) != 0);
+}
+BENCHMARK(BM_FallBesideAFarCrowd)
+    ->ArgNames({"deactivated", "long"})
+    ->Args({0, 1})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (!Bench_RunSelected(&argc, argv))
+        return 1;
+    for (const bool deactivated : {false, true}) {
+        const double longFall = g_FallTimes[deactivated][1], shortFall = g_FallTimes[deactivated][0];
+        if (longFall > 0 && shortFall > 0)
+            printf("fall of 1,496 px beside 100,000 %s instances %.3f ms, of 896 px %.3f ms: ratio %.2f (goal <= 5)\n",
+                   deactivated ? "deactivated" : "active", longFall, shortFall, longFall / shortFall);
+    }
+    return 0;
+}

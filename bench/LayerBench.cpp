@@ -6,7 +6,10 @@
 //   for ids that change every call (the element map; goal under 100 ns);
 // - layer_sprite_x and layer_sprite_get_x by element id, ids changing every
 //   call, next to a plain function that finds the same element in a
-//   std::unordered_map and stores or reads the field (goal: within 1.5x of it).
+//   std::unordered_map and stores or reads the field (goal: within 1.5x of it);
+// - a background tiled both ways, a 4 x 4 sprite frame over a 64 x 64 window,
+//   offscreen, at scales 0.25 (a tile a pixel), 0.01 and 0.0002, each frame
+//   read back (goal: 0.01 and 0.0002 each within 3x of 0.25).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -17,9 +20,17 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Function/Layer/Layer_Register.h"
+#include "Files/Graphics/Graphics_Display.h"
+#include "Files/Graphics/Graphics_Matrix.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
+#include "Files/Graphics_API/WinMetro/ClearM.h"
+#include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
+#include "Files/Graphics_API/WinMetro/PixelsM.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Room/Room.h"
+#include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
+#include "bench/support/FrameTimes.h"
 
 namespace {
 
@@ -196,6 +207,54 @@ void BM_PlainMapSpriteGetX(benchmark::State& state)
 }
 BENCHMARK(BM_PlainMapSpriteGetX);
 
+constexpr int32_t kTiledWindow = 64;
+constexpr double kTiledScales[] = {0.25, 0.01, 0.0002};
+FrameTimes g_tiled[3];
+
+void BM_TiledBackground(benchmark::State& state)
+{
+    MemoryManager_Init();
+    static DummyConsole quiet;
+    g_pDebugConsole = &quiet;
+    if (!GR_D3D_Init(nullptr, kTiledWindow, kTiledWindow, 0)) {
+        state.SkipWithError("no software OpenGL 4.5 core device");
+        return;
+    }
+    const std::vector<uint32_t> texels(16, 0xFF00FF00u);
+    const int32_t page = GR_Texture_CreateFromData(4, 4, reinterpret_cast<const uint8_t*>(texels.data()), 4 * 4 * 4);
+    TexturePageEntry entry = {0, 0, 4, 4, 0, 0, 4, 4, 4, 4, int16_t(page)};
+    const size_t which = size_t(state.range(0));
+    const float scale = float(kTiledScales[which]);
+    const double start = Bench_Now();
+    for (auto _ : state) {
+        Start_Frame();
+        Graphics_SetViewport(0, 0, kTiledWindow, kTiledWindow);
+        Graphics_SetView(0.0f, 0.0f, float(kTiledWindow), float(kTiledWindow), 0.0f);
+        GR_D3D_Clear(0xFF000000, 1.0f, GR_CLEAR_COLOUR);
+        GR_TPE_DrawTiled(&entry, 0.0f, 0.0f, 0.0f, 0.0f, scale, scale, true, true, 0xFFFFFF, 1.0f);
+        End_Frame(false);
+        benchmark::DoNotOptimize(GR_D3D_GetScreenPixel(kTiledWindow / 2, kTiledWindow / 2));
+    }
+    g_tiled[which].Add(Bench_Now() - start, int64_t(state.iterations()));
+    GR_D3D_Shutdown();
+}
+BENCHMARK(BM_TiledBackground)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (!Bench_RunSelected(&argc, argv))
+        return 1;
+    if (!g_tiled[0].frames)
+        return 0;
+    for (size_t i = 1; i < 3; ++i) {
+        if (g_tiled[i].frames)
+            printf("tiled background at scale %g: %.3f ms/frame against %.3f at 0.25, ratio %.2f; fastest runs "
+                   "%.3f and %.3f ms/frame, ratio %.2f (goal <= 3)\n",
+                   kTiledScales[i], g_tiled[i].PerFrame() * 1000, g_tiled[0].PerFrame() * 1000,
+                   g_tiled[i].PerFrame() / g_tiled[0].PerFrame(), g_tiled[i].best * 1000, g_tiled[0].best * 1000,
+                   g_tiled[i].best / g_tiled[0].best);
+    }
+    return 0;
+}

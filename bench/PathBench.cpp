@@ -6,14 +6,19 @@
 // 10^3 and 10^4 points read after every point, whose cost should grow with
 // the points (within 15x for 10x); potential routes of 3,000 and 30,000
 // steps through a free room, whose cost should grow with the steps alone;
-// and a potential route 1,200 pixels to a goal inside a 40 x 40 wall, which
-// should fail within 20x of the time a free route as far takes.
+// a potential route 1,200 pixels to a goal inside a 40 x 40 wall, which
+// should fail within 20x of the time a free route as far takes; and the
+// first length read of a smooth closed zigzag of 1,000 points with legs of
+// 100,000 pixels, read from the PATH chunk at precision 16 against 8 (goal:
+// within 3x, the same length within 1%).
 #include <benchmark/benchmark.h>
 
 #include <boost/graph/breadth_first_search.hpp>
 #include <boost/graph/compressed_sparse_row_graph.hpp>
 #include <boost/graph/visitors.hpp>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <random>
 #include <utility>
 #include <vector>
@@ -23,6 +28,13 @@
 #include "Files/Path/MotionPlanning.h"
 #include "Files/Path/MotionPlanning_Grid.h"
 #include "Files/Path/Path.h"
+#include "Files/Path/Path_Load.h"
+#include "Files/Path/Path_Table.h"
+#include "Lumbrix/GameData.h"
+#include "Platform/MemoryManager.h"
+#include "bench/support/FrameTimes.h"
+#include "tools/gamedata/Chunks.h"
+#include "tools/gamedata/GameDataFile.h"
 
 namespace {
 
@@ -222,6 +234,66 @@ void BM_PotentialPath(benchmark::State& state)
 }
 BENCHMARK(BM_PotentialPath)->Arg(3000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
+struct FirstLength {
+    double ms = 0;
+    float length = 0;
+    int32_t computed = 0;
+};
+// By precision 8 and 16.
+FirstLength g_FirstLengths[2];
+
+// A game data file whose PATH chunk holds the zigzag at a precision.
+std::vector<uint8_t> ZigzagFile(uint32_t precision)
+{
+    lxdata::PathDesc zigzag;
+    zigzag.name = "zigzag";
+    zigzag.kind = 1;
+    zigzag.closed = 1;
+    zigzag.precision = precision;
+    for (int32_t i = 0; i < 1000; ++i)
+        zigzag.points.push_back({float(i) * 100.0f, float(i % 2) * 100000.0f, 100.0f});
+    lxdata::GameDataFile file;
+    file.Add("PATH", lxdata::BuildPaths({zigzag}));
+    file.AddStringTable();
+    return file.Build();
+}
+
+// The chunk read as a load reads it, then the path's length read once.
+void BM_DataPathFirstLength(benchmark::State& state)
+{
+    std::vector<uint8_t> bytes = ZigzagFile(uint32_t(state.range(0)));
+    GameData_SetImage(bytes.data(), uint32_t(bytes.size()));
+    FirstLength& first = g_FirstLengths[state.range(0) == 16];
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Path_LoadChunk(bytes.data() + 16, GameData_ReadU32(bytes.data() + 12), bytes.data());
+        state.ResumeTiming();
+        const double start = Bench_Now();
+        first.length = Path_Get(0)->GetLength();
+        total += Bench_Now() - start;
+    }
+    first.ms = total * 1e3 / double(state.iterations());
+    first.computed = Path_Get(0)->GetComputedCount();
+    state.counters["computed"] = first.computed;
+    Path_FreeAll();
+    GameData_SetImage(nullptr, 0);
+}
+BENCHMARK(BM_DataPathFirstLength)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    MemoryManager_Init();
+    if (!Bench_RunSelected(&argc, argv))
+        return 1;
+    const FirstLength& eight = g_FirstLengths[0];
+    const FirstLength& sixteen = g_FirstLengths[1];
+    if (eight.ms > 0 && sixteen.ms > 0)
+        printf("first length of the data path at precision 16 %.2f ms (%d points, %.6g), at 8 %.2f ms (%d points, "
+               "%.6g): ratio %.2f (goal <= 3)\n",
+               sixteen.ms, sixteen.computed, double(sixteen.length), eight.ms, eight.computed, double(eight.length),
+               sixteen.ms / eight.ms);
+    return 0;
+}

@@ -4,12 +4,17 @@
 // what that pair does (goal: within 1.1 times the pair). And the cost of one
 // shader_set_uniform_f through the builtin table, with nothing to draw and
 // with one quad pending, the values the same each call and a frame ending
-// every 1000 calls (goal: under 300 ns).
+// every 1000 calls (goal: under 300 ns). And the load of a shader whose
+// vertex record has 10,000 constants all naming one 100,000-byte text (a
+// file of about 421 kB): its time, and how far the peak resident memory
+// rises over the process's before it (goal: within 64 MB).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "Files/Code/Code_Function.h"
@@ -152,6 +157,82 @@ private:
     uint8_t* image_ = nullptr;
 };
 
+// The peak resident memory in bytes ("VmHWM"), after which the next may be
+// taken from the memory resident now.
+int64_t PeakResidentBytes()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stoll(line.substr(6)) * 1024;
+    }
+    return 0;
+}
+
+void ResetPeakResident()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// The textured shader's file with its vertex record's constant table made of
+// `count` entries that all name one text of `length` bytes, placed after the
+// file's other bytes.
+std::vector<uint8_t> SharedNameFile(uint32_t count, uint32_t length)
+{
+    lxdata::GameDataFile file;
+    file.Add("GEN8", lxdata::BuildGameHeader({}));
+    file.Add("SHDR", lxdata::BuildShaders({TexturedCopy()}));
+    std::vector<uint8_t> bytes = file.Build();
+    uint32_t chunk = 8;
+    while (memcmp(bytes.data() + chunk, "SHDR", 4) != 0)
+        chunk += 8 + GameData_ReadU32(bytes.data() + chunk + 4);
+    const uint32_t vertex = GameData_ReadU32(bytes.data() + GameData_ReadU32(bytes.data() + chunk + 12) + 32);
+    const uint32_t text = uint32_t(bytes.size());
+    bytes.resize(bytes.size() + length, 'n');
+    bytes.resize((bytes.size() + 4) & ~size_t(3), 0);
+    const uint32_t table = uint32_t(bytes.size());
+    const uint32_t entry[8] = {text - vertex, 0, 0, 4, 0, 1, 1, 0};
+    for (uint32_t i = 0; i < count; ++i)
+        bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(entry), reinterpret_cast<const uint8_t*>(entry + 8));
+    const uint32_t relative = table - vertex;
+    memcpy(bytes.data() + vertex + 8, &count, 4);
+    memcpy(bytes.data() + vertex + 32, &relative, 4);
+    return bytes;
+}
+
+double g_sharedNameLoad = 0;
+int64_t g_sharedNamePeak = 0;
+size_t g_sharedNameFileBytes = 0;
+
+void BM_LoadConstantsSharingOneName(benchmark::State& state)
+{
+    if (!GR_D3D_Init(nullptr, 64, 64, 0)) {
+        state.SkipWithError("no software OpenGL 4.5 core device");
+        return;
+    }
+    const std::vector<uint8_t> bytes = SharedNameFile(10000, 100000);
+    g_sharedNameFileBytes = bytes.size();
+    auto* image = static_cast<uint8_t*>(LX_ALLOC(bytes.size(), false));
+    memcpy(image, bytes.data(), bytes.size());
+    GameData_SetImage(image, uint32_t(bytes.size()));
+    uint32_t chunk = 8;
+    while (memcmp(image + chunk, "SHDR", 4) != 0)
+        chunk += 8 + GameData_ReadU32(image + chunk + 4);
+    ResetPeakResident();
+    const int64_t before = PeakResidentBytes();
+    const double start = Bench_Now();
+    for (auto _ : state)
+        Shader_LoadChunk(image + chunk + 8, GameData_ReadU32(image + chunk + 4), image);
+    g_sharedNameLoad = (Bench_Now() - start) / double(state.iterations());
+    g_sharedNamePeak = PeakResidentBytes() - before;
+    if (!Shader_Get(0) || Shader_Get(0)->errorText)
+        state.SkipWithError("the shader was not made");
+    Shader_FreeAll();
+    GameData_SetImage(nullptr, 0);
+    MemoryManager_Free(image);
+    GR_D3D_Shutdown();
+}
+
 void SetFrameRate(benchmark::State& state)
 {
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
@@ -258,6 +339,7 @@ BENCHMARK(BM_BuiltinPair)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GameShader)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SetUniformF);
 BENCHMARK(BM_SetUniformFWithAPendingDraw);
+BENCHMARK(BM_LoadConstantsSharingOneName)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -273,5 +355,9 @@ int main(int argc, char** argv)
         printf("shader_set_uniform_f %.0f ns a call, nothing to draw (goal < 300 ns)\n", g_uniformIdle * 1e9);
     if (g_uniformPending > 0)
         printf("shader_set_uniform_f %.0f ns a call, one quad pending (goal < 300 ns)\n", g_uniformPending * 1e9);
+    if (g_sharedNameLoad > 0)
+        printf("a %zu-byte shader of 10,000 constants naming one 100,000-byte text: loaded in %.2f ms, peak resident "
+               "+%.1f MB (goal: within 64 MB)\n",
+               g_sharedNameFileBytes, g_sharedNameLoad * 1e3, double(g_sharedNamePeak) / (1 << 20));
     return 0;
 }

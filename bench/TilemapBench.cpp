@@ -7,7 +7,8 @@
 // each frame by reading one pixel back, so the frame's drawing is finished
 // inside the timing. Visible tiles per second are counted, and the ratios of
 // the frame times, over all runs and of the fastest runs, are printed at the
-// end (goal: within 1.3 times the loop).
+// end (goal: within 1.3 times the loop). Then a trimmed tile set's map, large
+// and small, under a small view (below).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -274,7 +275,61 @@ void BM_RawGLTilemap(benchmark::State& state)
     SetCounters(state, tiles);
 }
 
+// A tile set whose texture page entry is trimmed (cut by its first column)
+// draws tile by tile through the background's general draw: a 64 x 64 view
+// shows 16 x 16 of its 4 x 4 cells, on a map of 64 x 64 cells and on one of
+// 2,048 x 2,048 (goal: the large map within 4 times the small one).
+constexpr int32_t kTrimmedView = 64;
+constexpr int32_t kTrimmedTile = 4;
+constexpr int32_t kTrimmedColumns = kImage / kTrimmedTile;
+FrameTimes g_trimmed[2];
+
+void BM_TrimmedTilemap(benchmark::State& state)
+{
+    const int32_t page = OpenDevice(state);
+    if (page < 0)
+        return;
+    const int32_t cells = int32_t(state.range(0));
+    std::vector<uint32_t> frameTable;
+    for (uint32_t t = 0; t < kTileCount; ++t)
+        frameTable.push_back(kTrimmedColumns + t);
+    TileSetLayout layout;
+    layout.tileWidth = layout.tileHeight = kTrimmedTile;
+    layout.columns = kTrimmedColumns;
+    layout.framesPerTile = 1;
+    layout.tileCount = kTileCount;
+    layout.frameTable = reinterpret_cast<const uint8_t*>(frameTable.data());
+    TexturePageEntry trimmed = {1, 0, kImage - 1, kImage, 1, 0, kImage - 1, kImage, kImage, kImage, int16_t(page)};
+    auto* tileSet = new CBackground;
+    tileSet->entry = &trimmed;
+    tileSet->SetTileSet(layout);
+    Background_SetCount(1);
+    Background_SetSlot(0, tileSet, nullptr);
+    CLayerTilemapElement tilemap;
+    tilemap.tileSet = 0;
+    Tilemap_Resize(&tilemap, cells, cells);
+    for (int32_t y = 0; y < cells; ++y)
+        for (int32_t x = 0; x < cells; ++x)
+            Tilemap_SetCell(&tilemap, x, y, CellWord(x, y));
+
+    const GR_Area view = {0, 0, float(kTrimmedView), float(kTrimmedView)};
+    const double start = Bench_Now();
+    for (auto _ : state) {
+        Start_Frame();
+        GR_D3D_Clear(0xFF000000, 1.0f, GR_CLEAR_COLOUR);
+        DrawTilemapElement(view, nullptr, &tilemap, 0.0f, 0.0f, 0.0f);
+        End_Frame(false);
+        benchmark::DoNotOptimize(GR_D3D_GetScreenPixel(0, 0));
+    }
+    g_trimmed[cells == kTrimmedView ? 0 : 1].Add(Bench_Now() - start, int64_t(state.iterations()));
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    MemoryManager_Free(tilemap.tileData);
+    Background_FreeAll();
+    GR_D3D_Shutdown();
+}
+
 BENCHMARK(BM_EngineTilemap)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TrimmedTilemap)->Arg(kTrimmedView)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EngineQuads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawGLTilemap)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -290,6 +345,12 @@ int main(int argc, char** argv)
                g_engine.PerFrame() * 1000, double(g_engine.tiles) / g_engine.seconds, g_raw.PerFrame() * 1000,
                double(g_raw.tiles) / g_raw.seconds, g_engine.PerFrame() / g_raw.PerFrame(), g_engine.best * 1000,
                g_raw.best * 1000, g_engine.best / g_raw.best);
+    if (g_trimmed[0].frames && g_trimmed[1].frames)
+        printf("trimmed tile set, 16 x 16 cells in view: 64 x 64 map %.3f ms/frame, 2,048 x 2,048 map %.3f "
+               "ms/frame: ratio %.2f, fastest runs %.3f and %.3f ms/frame: ratio %.2f (goal <= 4)\n",
+               g_trimmed[0].PerFrame() * 1000, g_trimmed[1].PerFrame() * 1000,
+               g_trimmed[1].PerFrame() / g_trimmed[0].PerFrame(), g_trimmed[0].best * 1000, g_trimmed[1].best * 1000,
+               g_trimmed[1].best / g_trimmed[0].best);
     if (g_quads.frames && g_raw.frames)
         printf("the same quads straight into the vertex batch %.2f ms/frame: ratio %.3f, fastest run %.2f ms/frame: "
                "ratio %.3f\n",

@@ -1,7 +1,9 @@
 #include "video/VideoPlayer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "Files/IO/AsyncRequest.h"
@@ -90,9 +92,9 @@ void OnEvent(void* user, host::MediaEvent event)
     }
 }
 
-void OnSample(void* user, const uint8_t* bytes, size_t length)
+void OnSample(void* user, const uint8_t* bytes, size_t length, int32_t stride)
 {
-    Video_OnSample(static_cast<VideoPlayer*>(user), bytes, length);
+    Video_OnSample(static_cast<VideoPlayer*>(user), bytes, length, stride);
 }
 
 void FreeCallback(VideoPlayer* player)
@@ -140,7 +142,6 @@ void StartSession(VideoPlayer* player)
     if (video.present) {
         player->height = video.height;
         player->width = Video_FrameWidth(video.width, video.h264);
-        player->stride = 2 * player->width;
         player->session->SetFrameWidth(player->width);
     }
     // Set before the start so that its report cannot be overwritten.
@@ -231,6 +232,9 @@ void Video_Tick()
     }
     if (player->state == VIDEO_LOADED)
         StartSession(player);
+    // The session learns the presentation's length when it reaches its end.
+    if (IsStarted(player))
+        player->duration = player->session->Duration();
     if (player->requestedVolume != player->appliedVolume && HasVolumeService(player))
         ApplyVolume(player, player->requestedVolume);
     if (player->state == VIDEO_ENDING) {
@@ -282,14 +286,22 @@ void Video_Resume()
 
 void Video_SeekTo(double milliseconds)
 {
-    if (IsStarted(g_pVideoPlayer))
-        g_pVideoPlayer->session->Start(std::max<int64_t>(0, int64_t(milliseconds * kUnitsPerMillisecond)));
+    if (!IsStarted(g_pVideoPlayer) || std::isnan(milliseconds))
+        return;
+    // Clamped before the conversion, which is undefined outside the 64-bit range.
+    const double units = std::clamp(milliseconds * kUnitsPerMillisecond, 0.0, double(host::kMediaLatestPosition));
+    g_pVideoPlayer->session->Start(int64_t(units));
 }
 
+// A gain of every sample sent out: above 1 it would boost them, as the
+// sound system's own gains never do.
 void Video_SetVolume(double volume)
 {
     VideoPlayer* player = g_pVideoPlayer;
-    if (!player || volume == player->appliedVolume)
+    if (!player || std::isnan(volume))
+        return;
+    volume = volume > 0.0 ? std::min(volume, 1.0) : 0.0;
+    if (volume == player->appliedVolume)
         return;
     player->requestedVolume = volume;
     if (HasVolumeService(player))
@@ -377,17 +389,22 @@ bool Video_CopyFrame(uint8_t* destination, int32_t width, int32_t height)
     return true;
 }
 
-void Video_OnSample(VideoPlayer* player, const uint8_t* bytes, size_t length)
+void Video_OnSample(VideoPlayer* player, const uint8_t* bytes, size_t length, int32_t stride)
 {
     MutexGuard guard(VideoMutex());
     SampleGrabberCallback* callback = player->callback;
     if (!callback)
         return;
-    const int32_t size = player->height * player->width * 4;
+    // Within 32 bits: the decoders refuse pictures of 2^28 pixels or more.
+    const int32_t size = int32_t(int64_t(player->height) * player->width * 4);
     if (size != callback->frameBufferSize) {
         delete[] callback->frameBuffer;
-        callback->frameBuffer = new uint8_t[size_t(size)]();
-        callback->frameBufferSize = size;
+        // On the session's thread, where a failure must not end the process:
+        // the next frame tries again.
+        callback->frameBuffer = new (std::nothrow) uint8_t[size_t(size)]();
+        callback->frameBufferSize = callback->frameBuffer ? size : 0;
+        if (!callback->frameBuffer)
+            return;
     }
-    Video_ConvertYUY2(bytes, length, player->width, player->height, player->stride, callback->frameBuffer);
+    Video_ConvertYUY2(bytes, length, player->width, player->height, stride, callback->frameBuffer);
 }

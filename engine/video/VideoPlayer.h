@@ -45,7 +45,6 @@ struct VideoPlayer {
     double requestedVolume = 1.0;
     int32_t height = 720;
     int32_t width = 1280;
-    int32_t stride = 2 * 1280;
     SampleGrabberCallback* callback = nullptr;
 };
 
@@ -70,7 +69,9 @@ void Video_Shutdown();
 // Nothing while an address opens: there is nothing to play yet.
 void Video_Pause();
 void Video_Resume();
+// Any value past the end ends the video; NaN changes nothing.
 void Video_SeekTo(double milliseconds);
+// Kept within 0 .. 1; NaN leaves the volume as it was.
 void Video_SetVolume(double volume);
 double Video_GetVolume();
 void Video_SetLoop(bool loop);
@@ -88,5 +89,6 @@ int32_t Video_GetHeight();
 // without a player or before its first frame.
 bool Video_CopyFrame(uint8_t* destination, int32_t width, int32_t height);
 
-// The session's frame callback: one YUY2 sample of the player's frame size.
-void Video_OnSample(VideoPlayer* player, const uint8_t* bytes, size_t length);
+// The session's frame callback: one YUY2 sample of the player's frame size,
+// its rows a stride apart. A frame the memory has no room for is dropped.
+void Video_OnSample(VideoPlayer* player, const uint8_t* bytes, size_t length, int32_t stride);

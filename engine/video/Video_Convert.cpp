@@ -57,14 +57,28 @@ int32_t Video_FrameWidth(int32_t width, bool h264)
 void Video_ConvertYUY2(const uint8_t* sample, size_t length, int32_t width, int32_t height, int32_t stride,
                        uint8_t* rgba)
 {
-    const size_t pairs = size_t(width > 0 ? width / 2 : 0);
+    if (width <= 0 || stride < 0)
+        return;
+    const size_t pairs = size_t(width / 2);
+    const bool odd = width % 2 != 0;
+    const bool lastGroup = odd && size_t(stride) >= (pairs + 1) * 4;
     for (int32_t row = 0; row < height; ++row) {
         const size_t start = size_t(row) * size_t(stride);
         // The row's whole groups within the sample, so that the pixel loop has no test of its own.
-        const size_t whole = start < length ? std::min(pairs, (length - start) / 4) : 0;
+        const size_t groups = start < length ? (length - start) / 4 : 0;
+        const size_t whole = std::min(pairs, groups);
         ConvertPairs(sample + start, whole, rgba);
         if (whole < pairs)
             return;
         rgba += pairs * 8;
+        if (!odd)
+            continue;
+        if (lastGroup) {
+            if (groups == pairs)
+                return;
+            const uint8_t* group = sample + start + pairs * 4;
+            Pixel(group[0], group[1] - 128, group[3] - 128, rgba);
+        }
+        rgba += 4;
     }
 }

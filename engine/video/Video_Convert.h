@@ -9,8 +9,10 @@
 // whole 16-pixel blocks.
 int32_t Video_FrameWidth(int32_t width, bool h264);
 
-// Converts height rows of width / 2 pixel pairs, rows starting every stride
-// bytes of the sample, into rgba (R, G, B, 255 per pixel, the pixels one
-// after the other). A short sample stops at its last whole 4-byte group.
+// Converts height rows of width pixels, rows starting every stride bytes of
+// the sample, into rgba rows of width pixels (R, G, B, 255 per pixel): the
+// width / 2 pixel pairs, and for an odd width a last pixel of its own group's
+// Y0, U and V when the stride holds that group (else it is left as it was).
+// A short sample stops at its last whole 4-byte group.
 void Video_ConvertYUY2(const uint8_t* sample, size_t length, int32_t width, int32_t height, int32_t stride,
                        uint8_t* rgba);

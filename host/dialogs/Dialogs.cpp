@@ -35,6 +35,57 @@ bool DialogProvider::AskLogin(const char*, const char*, const char*, std::string
     return false;
 }
 
+namespace {
+
+// A modeless dialog answered when it was shown.
+class AnsweredDialog : public ModelessDialog {
+public:
+    explicit AnsweredDialog(DialogAnswer answer) : m_answer(std::move(answer)) { }
+    bool Poll(DialogAnswer* answer) override
+    {
+        *answer = m_answer;
+        return true;
+    }
+
+private:
+    DialogAnswer m_answer;
+};
+
+// The answer the provider's modal form of the request gives.
+DialogAnswer AskModal(DialogProvider& provider, const DialogRequest& request)
+{
+    const char* caption = request.caption.c_str();
+    DialogAnswer answer;
+    switch (request.kind) {
+    case DialogKind::Message:
+        provider.ShowMessage(caption, request.text.c_str());
+        answer.ok = true;
+        break;
+    case DialogKind::Question:
+        answer.ok = provider.AskQuestion(caption, request.text.c_str());
+        break;
+    case DialogKind::Input:
+        answer.ok = provider.AskString(caption, request.text.c_str(), request.defaultText.c_str(), &answer.text);
+        break;
+    case DialogKind::Login:
+        answer.ok = provider.AskLogin(caption, request.text.c_str(), request.defaultText.c_str(), &answer.text,
+                                      &answer.password);
+        break;
+    }
+    if (!answer.ok) {
+        answer.text.clear();
+        answer.password.clear();
+    }
+    return answer;
+}
+
+}  // namespace
+
+std::unique_ptr<ModelessDialog> DialogProvider::ShowModeless(const DialogRequest& request)
+{
+    return std::make_unique<AnsweredDialog>(AskModal(*this, request));
+}
+
 std::unique_ptr<DialogProvider> Dialogs_CreateProvider()
 {
     const char* answers = getenv("LX_DIALOG_ANSWERS");
@@ -133,6 +184,11 @@ bool AskLogin(const char* caption, const char* defaultUser, const char* defaultP
               std::string* password)
 {
     return Dialogs_Provider().AskLogin(caption, defaultUser, defaultPassword, user, password);
+}
+
+std::unique_ptr<ModelessDialog> ShowModeless(const DialogRequest& request)
+{
+    return Dialogs_Provider().ShowModeless(request);
 }
 
 }  // namespace host

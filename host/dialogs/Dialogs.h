@@ -27,6 +27,11 @@
 // Cancel answers: a message box is closed; the error dialog answers Abort,
 // since nobody is there to decide that the game may go on after an error; a
 // question answers No; input and file dialogs give nothing.
+//
+// Modeless dialogs (message, question, input and login) are shown while the
+// game goes on and polled for their answer: a desktop program runs beside
+// the game, the terminal's lines are taken as they are typed, and the
+// scripted list and "none" answer at once.
 #pragma once
 
 #include <memory>
@@ -56,6 +61,36 @@ struct FileRequest {
     std::string defaultExtension;
 };
 
+// What a modeless dialog asks.
+enum class DialogKind { Input, Question, Message, Login };
+
+struct DialogRequest {
+    DialogKind kind = DialogKind::Message;
+    std::string caption;
+    // The message, the question or the input box's prompt; the login's
+    // default user name.
+    std::string text;
+    // The input box's default text; the login's default password.
+    std::string defaultText;
+};
+
+// The player's answer: ok for OK or Yes (a message is always OK), the typed
+// text or the user name, and the password.
+struct DialogAnswer {
+    bool ok = false;
+    std::string text;
+    std::string password;
+};
+
+// A dialog on screen while the game goes on. Destroying it takes a dialog
+// that is still open off the screen.
+class ModelessDialog {
+public:
+    virtual ~ModelessDialog() = default;
+    // Never waits: true once the dialog has been answered, with the answer.
+    virtual bool Poll(DialogAnswer* answer) = 0;
+};
+
 class DialogProvider {
 public:
     virtual ~DialogProvider() = default;
@@ -76,6 +111,9 @@ public:
     // A user name and a password; false when cancelled.
     virtual bool AskLogin(const char* caption, const char* defaultUser, const char* defaultPassword, std::string* user,
                           std::string* password);
+    // Shows the dialog and returns at once. By default the modal form is
+    // asked, so the dialog has been answered when this returns.
+    virtual std::unique_ptr<ModelessDialog> ShowModeless(const DialogRequest& request);
 };
 
 // The provider that the environment allows now (see above).
@@ -96,6 +134,7 @@ bool AskQuestion(const char* caption, const char* text);
 bool AskString(const char* caption, const char* prompt, const char* defaultText, std::string* answer);
 bool AskLogin(const char* caption, const char* defaultUser, const char* defaultPassword, std::string* user,
               std::string* password);
+std::unique_ptr<ModelessDialog> ShowModeless(const DialogRequest& request);
 
 // A relative path made absolute against the working directory.
 std::string Dialogs_AbsolutePath(const std::string& path);

@@ -1,13 +1,19 @@
 #include "host/dialogs/Program.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "host/dialogs/DialogText.h"
 
 extern char** environ;
 
@@ -15,35 +21,179 @@ namespace host {
 
 namespace {
 
+// The kernel's own bound on the command line, whatever the stack's limit.
+constexpr size_t kCommandLineCeiling = size_t(6) << 20;
+// Room kept for what the kernel adds to the command line.
+constexpr size_t kCommandLineMargin = 4096;
+// How often a wait for a program looks whether it has ended.
+constexpr int kWaitStepMilliseconds = 100;
+
 bool IsSet(const char* name)
 {
     const char* value = getenv(name);
     return value && *value;
 }
 
-void ReadAll(int fd, std::string* output)
+// One argument's bound: 32 pages, its zero byte included.
+size_t ProgramArgumentLimit()
 {
-    char chunk[4096];
-    for (;;) {
-        const ssize_t n = read(fd, chunk, sizeof(chunk));
-        if (n > 0)
-            output->append(chunk, size_t(n));
-        else if (n == 0 || errno != EINTR)
-            return;
-    }
+    return size_t(sysconf(_SC_PAGESIZE)) * 32 - 1;
 }
 
-int WaitFor(pid_t child)
+// What one text costs on the command line: its bytes, its zero and its pointer.
+size_t CommandLineTextCost(size_t length)
 {
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR)
-            return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return length + 1 + sizeof(char*);
+}
+
+// The room for the program's path and arguments beside the environment.
+size_t ProgramCommandLineRoom()
+{
+    const long limit = sysconf(_SC_ARG_MAX);
+    size_t room = std::min(limit > 0 ? size_t(limit) : size_t(131072), kCommandLineCeiling);
+    for (char** entry = environ; entry && *entry; ++entry)
+        room -= std::min(room, CommandLineTextCost(strlen(*entry)));
+    return room - std::min(room, kCommandLineMargin);
+}
+
+// The path goes in twice: as the file to run and as the first argument (the
+// name it was found by, never longer); then the two lists' ends.
+size_t ProgramCommandLineCost(const std::string& program, const std::vector<std::string>& arguments)
+{
+    size_t cost = 2 * CommandLineTextCost(program.size()) + 2 * sizeof(char*);
+    for (const std::string& argument : arguments)
+        cost += CommandLineTextCost(argument.size());
+    return cost;
 }
 
 }  // namespace
+
+void Program_FitArguments(const std::string& program, std::vector<std::string>* arguments)
+{
+    const size_t limit = ProgramArgumentLimit();
+    for (std::string& argument : *arguments)
+        DialogText_Cut(&argument, limit);
+    const size_t room = ProgramCommandLineRoom();
+    for (;;) {
+        const size_t cost = ProgramCommandLineCost(program, *arguments);
+        if (cost <= room || arguments->empty())
+            return;
+        auto longest = std::max_element(arguments->begin(), arguments->end(),
+                                        [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+        const size_t excess = cost - room;
+        // The options themselves fill the room: no cut can make it fit.
+        if (longest->size() <= excess)
+            return;
+        DialogText_Cut(&*longest, longest->size() - excess);
+    }
+}
+
+std::unique_ptr<RunningProgram> RunningProgram::Start(const char* name, std::vector<std::string> arguments)
+{
+    const std::string program = Program_Find(name);
+    if (program.empty()) {
+        fprintf(stderr, "%s: not found on the PATH\n", name);
+        return nullptr;
+    }
+    Program_FitArguments(program, &arguments);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(name));
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    int ends[2] = {-1, -1};
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        fprintf(stderr, "%s: cannot start %s: %s\n", name, program.c_str(), strerror(errno));
+        return nullptr;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+    // The game's sockets and files stay the game's: a dialog left open must
+    // not keep a connection the game has closed.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    pid_t child = -1;
+    const int error = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[1]);
+    if (error != 0) {
+        fprintf(stderr, "%s: cannot start %s: %s\n", name, program.c_str(), strerror(error));
+        close(ends[0]);
+        return nullptr;
+    }
+    fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
+    return std::unique_ptr<RunningProgram>(new RunningProgram(child, ends[0]));
+}
+
+RunningProgram::~RunningProgram()
+{
+    if (!m_ended) {
+        kill(m_child, SIGKILL);
+        Reap(true);
+    }
+    if (m_pipe >= 0)
+        close(m_pipe);
+}
+
+void RunningProgram::ReadOutput()
+{
+    char chunk[4096];
+    while (m_pipe >= 0) {
+        const ssize_t n = read(m_pipe, chunk, sizeof(chunk));
+        if (n > 0) {
+            m_output.append(chunk, size_t(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN)
+            return;
+        close(m_pipe);
+        m_pipe = -1;
+    }
+}
+
+bool RunningProgram::Reap(bool hang)
+{
+    if (m_ended)
+        return true;
+    int status = 0;
+    pid_t reaped;
+    while ((reaped = waitpid(m_child, &status, hang ? 0 : WNOHANG)) < 0 && errno == EINTR) {
+    }
+    if (reaped == 0)
+        return false;
+    m_ended = true;
+    m_exitCode = reaped > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return true;
+}
+
+bool RunningProgram::Poll(int* exitCode)
+{
+    ReadOutput();
+    if (!Reap(false))
+        return false;
+    // What the program printed before its end is still in the pipe.
+    ReadOutput();
+    *exitCode = m_exitCode;
+    return true;
+}
+
+int RunningProgram::Wait()
+{
+    int exitCode = -1;
+    while (!Poll(&exitCode)) {
+        if (m_pipe < 0) {
+            Reap(true);
+            continue;
+        }
+        // Woken by the output; the program's end is seen within a step even
+        // when a child it left behind still holds the output open.
+        pollfd output{m_pipe, POLLIN, 0};
+        poll(&output, 1, kWaitStepMilliseconds);
+    }
+    return exitCode;
+}
 
 std::string Program_Find(const char* name)
 {
@@ -72,40 +222,13 @@ bool Program_UsableOnDesktop(const char* name)
 
 int Program_Run(const char* name, const std::vector<std::string>& arguments, std::string* output)
 {
-    const std::string program = Program_Find(name);
-    if (program.empty())
+    const std::unique_ptr<RunningProgram> program = RunningProgram::Start(name, arguments);
+    if (!program)
         return -1;
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(name));
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    int pipeEnds[2] = {-1, -1};
-    if (output && pipe(pipeEnds) != 0)
-        return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (output) {
-        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-        posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
-    }
-    pid_t child;
-    const int error = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const int code = program->Wait();
     if (output)
-        close(pipeEnds[1]);
-    if (error != 0) {
-        fprintf(stderr, "%s: cannot start %s: %s\n", name, program.c_str(), strerror(error));
-        if (output)
-            close(pipeEnds[0]);
-        return -1;
-    }
-    if (output) {
-        ReadAll(pipeEnds[0], output);
-        close(pipeEnds[0]);
-    }
-    return WaitFor(child);
+        *output = program->Output();
+    return code;
 }
 
 bool Program_RunForLine(const char* name, const std::vector<std::string>& arguments, std::string* line, bool allowEmpty)
@@ -119,6 +242,13 @@ bool Program_RunForLine(const char* name, const std::vector<std::string>& argume
         return false;
     *line = std::move(printed);
     return true;
+}
+
+std::string Program_Line(const std::string& output)
+{
+    if (!output.empty() && output.back() == '\n')
+        return output.substr(0, output.size() - 1);
+    return output;
 }
 
 }  // namespace host

@@ -15,18 +15,23 @@ enum class MediaEvent {
     OpenFailed,  // an address: it cannot be opened (see OpenFailure); only a close follows
     Started,  // also after a resume, a seek or a restart at the end
     Paused,
-    Ended,  // the last frame was handed over; Start plays again
+    Ended,  // the last frame has been shown for its duration; Start plays again
     Error,
     Closed,  // the last event; nothing is handed over afterwards
 };
 
 // Start's position for "where it is now".
 constexpr int64_t kMediaCurrentPosition = -1;
+// Start's latest position, about 31 years: past the end of any media, and
+// far enough from the 64-bit limits for the clock's arithmetic.
+constexpr int64_t kMediaLatestPosition = 10000000000000000;
 
 struct MediaCallbacks {
     void (*event)(void* user, MediaEvent event);
-    // One frame: rows of 2 x the frame width bytes (see SetFrameWidth).
-    void (*sample)(void* user, const uint8_t* bytes, size_t length);
+    // One frame of the frame width (see SetFrameWidth): each row its pixel
+    // pairs, 2 bytes a pixel (an odd last pixel has a pair's 4 bytes), a row
+    // every stride bytes.
+    void (*sample)(void* user, const uint8_t* bytes, size_t length, int32_t stride);
     void* user;
 };
 
@@ -44,7 +49,8 @@ public:
     MediaSession& operator=(const MediaSession&) = delete;
 
     // Until the source is open these give nothing: 0, no video, no channels.
-    // In 100-nanosecond units.
+    // In 100-nanosecond units: the container's, or where the presentation
+    // ended once it has, when that is later.
     virtual int64_t Duration() const = 0;
     virtual MediaVideoInfo Video() const = 0;
     // The channels of the audio stream; 0 without one.
@@ -55,9 +61,9 @@ public:
     // before the first Start); the columns past the video's are black.
     virtual void SetFrameWidth(int32_t width) = 0;
 
-    // Plays from a position in 100-nanosecond units, or on from where it is.
-    // Only once the source is open; the first opens the audio output, on
-    // the caller's thread.
+    // Plays from a position in 100-nanosecond units (0 to
+    // kMediaLatestPosition), or on from where it is. Only once the source is
+    // open; the first opens the audio output, on the caller's thread.
     virtual void Start(int64_t position) = 0;
     virtual void Pause() = 0;
     // Stops and reports Closed.

@@ -7,6 +7,7 @@
 #include "Files/Animation/Skeleton.h"
 #include "Files/Animation/SkeletonInstance.h"
 #include "Files/Animation/SkeletonQueries.h"
+#include "Files/Animation/Slot.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Support/DS/Support_DS.h"
 #include "Files/Support/DS/Support_DSList.h"

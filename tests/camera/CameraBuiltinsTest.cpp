@@ -173,6 +173,20 @@ TEST_F(CameraBuiltinsTest, DestroyingTheActiveCameraLeavesNoneActive)
     EXPECT_EQ(Number(Call("camera_get_view_x", {Real(camera)})), -1);
 }
 
+// Ids are slots: a camera made after a destroy takes the freed one, and the
+// view and the default that named the destroyed camera do not take it for it.
+TEST_F(CameraBuiltinsTest, AViewAndTheDefaultNameNoCameraAfterTheirCameraIsDestroyed)
+{
+    const double camera = Create();
+    Call("view_set_camera", {Real(0), Real(camera)});
+    Call("camera_set_default", {Real(camera)});
+    Call("camera_destroy", {Real(camera)});
+    const double made = Create();
+    ASSERT_EQ(made, camera);
+    EXPECT_EQ(Number(Call("view_get_camera", {Real(0)})), -1);
+    EXPECT_EQ(Number(Call("camera_get_default")), -1);
+}
+
 TEST_F(CameraBuiltinsTest, ACameraDestroyedByItsOwnScriptGoesWhenTheScriptReturns)
 {
     Val destroy;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,19 +47,22 @@ namespace {
 
 constexpr auto kRunLimit = std::chrono::seconds(60);
 
-// The process's wait status; a process that outlives the limit is killed.
-int WaitWithLimit(pid_t pid)
+// The process's wait status and its peak resident memory; a process that
+// outlives the limit is killed.
+int WaitWithLimit(pid_t pid, int64_t* peakKilobytes)
 {
     const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
     int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
+    rusage usage{};
+    while (wait4(pid, &status, WNOHANG, &usage) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
+            wait4(pid, &status, 0, &usage);
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    *peakKilobytes = usage.ru_maxrss;
     return status;
 }
 
@@ -94,7 +98,8 @@ RunResult RunExecutable(const std::string& executable, const TempFolder& folder,
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         throw std::runtime_error("cannot start the runner");
-    const int status = WaitWithLimit(pid);
+    int64_t peakKilobytes = 0;
+    const int status = WaitWithLimit(pid, &peakKilobytes);
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return RunResult{code, ReadText(capture)};
+    return RunResult{code, ReadText(capture), peakKilobytes};
 }

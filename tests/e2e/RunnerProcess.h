@@ -1,12 +1,14 @@
 // Running the real runner executable in a temporary folder.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 struct RunResult {
     int exitCode;
     std::string output;
+    int64_t peakKilobytes = 0;  // the process's peak resident memory
 };
 
 // A temporary folder that is removed with everything in it.

@@ -2,9 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -220,6 +222,64 @@ TEST(Startup, ACancelledGameFileDialogEndsWithCodeOne)
                                         {"LX_DIALOG_ANSWERS=" + folder.File("answers.txt")});
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("Unable to find game!!: "), std::string::npos) << run.output;
+}
+
+// The build's data file with one EXTN chunk after its others: one package
+// whose one library, which the game's folder does not hold, has one function
+// of that id.
+std::vector<uint8_t> WithExtensionFunctionId(int32_t id)
+{
+    std::ifstream in(std::filesystem::path(LX_RUNNER_PATH).parent_path() / "data.win", std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const uint32_t body = uint32_t(bytes.size()) + 8;
+    // The package at 8, its file list at 28, its empty option list at 36,
+    // the file at 40, the function at 64 and the texts from 88.
+    const std::string texts[] = {"Extension", "pkg", "missing.so", "ext_far"};
+    uint32_t text[4];
+    for (uint32_t i = 0, at = body + 88; i < 4; at += uint32_t(texts[i].size()) + 1, ++i)
+        text[i] = at;
+    const uint32_t words[] = {1, body + 8, text[0], text[1], 0, body + 28, body + 36, 1,       body + 40,
+                              0, text[2],  0,       0,       1, 1,         body + 64, text[3], uint32_t(id),
+                              1, 2,        text[3], 0};
+    std::vector<uint8_t> chunk(reinterpret_cast<const uint8_t*>(words), reinterpret_cast<const uint8_t*>(words + 22));
+    for (const std::string& t : texts)
+        chunk.insert(chunk.end(), t.c_str(), t.c_str() + t.size() + 1);
+    chunk.resize((chunk.size() + 3) & ~size_t(3), 0);
+    const uint32_t header[2] = {0x4E545845u, uint32_t(chunk.size())};  // "EXTN"
+    bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(header), reinterpret_cast<const uint8_t*>(header + 2));
+    bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+    const uint32_t length = uint32_t(bytes.size()) - 8;
+    memcpy(bytes.data() + 4, &length, 4);
+    return bytes;
+}
+
+// An extension function whose id lies far past the file's one function, up
+// to the largest a data file holds: the runner, with 3 GB of address space,
+// starts the game as with id 0, at the same peak memory.
+TEST(Startup, AnExtensionFunctionIdFarPastTheFileStartsAsIdZero)
+{
+    const int32_t ids[] = {0, 1 << 29, INT32_MAX - 1, INT32_MAX};
+    std::vector<std::future<RunResult>> runs;
+    for (const int32_t id : ids) {
+        runs.push_back(std::async(std::launch::async, [id] {
+            TempFolder folder;
+            if (!lxdata::WriteFile(folder.File("game.win"), WithExtensionFunctionId(id)))
+                return RunResult{-1, "cannot write the game"};
+            return RunExecutable(
+                "/bin/sh", folder,
+                {"-c", "ulimit -v 3145728 && exec \"$0\" \"$@\"", LX_RUNNER_PATH, "-headless", "-game", "game.win"});
+        }));
+    }
+    std::vector<RunResult> results;
+    for (std::future<RunResult>& run : runs)
+        results.push_back(run.get());
+    for (size_t i = 0; i < results.size(); ++i) {
+        SCOPED_TRACE(ids[i]);
+        EXPECT_EQ(results[i].exitCode, 0) << results[i].output;
+        EXPECT_EQ(results[i].output.find("Memory allocation failed"), std::string::npos) << results[i].output;
+        EXPECT_NE(results[i].output.find("missing.so"), std::string::npos) << results[i].output;
+        EXPECT_LT(results[i].peakKilobytes, results[0].peakKilobytes + 64 * 1024);
+    }
 }
 
 }  // namespace

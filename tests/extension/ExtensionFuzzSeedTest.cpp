@@ -20,9 +20,15 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Seeds()
     package.options = {lxdata::ExtensionOptionDesc{"flag", "True", 0}, lxdata::ExtensionOptionDesc{"size", "0.1", 1},
                        lxdata::ExtensionOptionDesc{"name", "text", 2}};
     package.files.push_back(std::nullopt);
+    // Ids far apart and past what a call's number carries, one of them twice.
+    lxdata::ExtensionFileDesc far = LibraryFile("far.dll",
+                                                {Function("a", 1 << 29, "a"), Function("b", INT32_MAX, "b"),
+                                                 Function("c", INT32_MAX - 1, "c"), Function("d", 1 << 29, "d"),
+                                                 Function("e", -1, "e")});
     return {
         {"empty.win", ExtensionFile({})},
         {"packages.win", ExtensionFile({package, std::nullopt, Package("builtin", {}, EXTENSION_LABEL_BUILTIN)})},
+        {"far_ids.win", ExtensionFile({Package("far", {far})})},
     };
 }
 

@@ -16,6 +16,7 @@
 #include "Files/Sprite/Sprite_Table.h"
 #include "Platform/ErrorPrint.h"
 #include "tests/extension/ExtensionTestSupport.h"
+#include "tests/support/MemoryShortage.h"
 
 namespace {
 
@@ -199,7 +200,6 @@ TEST_F(StartTest, ExtensionFunctionIdsCallTheirLibraryFunctions)
     int32_t id = -1;
     ASSERT_TRUE(Function_Find("ext_add", &id));
     EXPECT_EQ(id, 500000);
-    ASSERT_EQ(g_ExtensionIndex.count, 2);
     RValue args[2];
     RValue_SetReal(&args[0], 2);
     RValue_SetReal(&args[1], 3);
@@ -211,12 +211,65 @@ TEST_F(StartTest, ExtensionFunctionIdsCallTheirLibraryFunctions)
     EXPECT_EQ(Number(result), 5.0);
 }
 
-TEST_F(StartTest, WithoutExtensionsTheIndexHasOneEntryThatCallsNothing)
+// A function whose id lies far past the file's functions costs what the
+// file takes: the start-up, with no room for memory in proportion to the id,
+// runs the file's initialisation function and calls the function by its id
+// as with id 0; a call by number finds it while its number fits a call's.
+TEST_F(StartTest, AnIdFarPastTheFunctionsRunsAsIdZeroDoes)
+{
+    Install(program / "testext.so");
+    constexpr int32_t kLastNamed = INT32_MAX - FUNCTION_ID_EXTENSION_BASE;
+    for (const int32_t id : {0, 1 << 29, kLastNamed, kLastNamed + 1, INT32_MAX - 1, INT32_MAX}) {
+        SCOPED_TRACE(id);
+        lxdata::ExtensionFileDesc file = LibraryFile("testext.so", {Function("ext_count", id, "count_calls")});
+        file.initFunction = "ext_count";
+        ASSERT_TRUE(Load({Package("pkg", {file})}));
+        {
+            memtest::MemoryShortage shortage(64ull << 20);
+            ASSERT_TRUE(shortage.Lowered());
+            ASSERT_TRUE(Extension_Prepare());
+        }
+        const int32_t before = Calls();
+        EXPECT_TRUE(Extension_CallInitFunctions());
+        Val result;
+        EXPECT_TRUE(g_RuntimeServices.callExtensionFunction(nullptr, nullptr, id, 0, nullptr, &result.v));
+        EXPECT_FALSE(Extension_CallFunction(nullptr, nullptr, id - 1, 0, nullptr, &result.v));
+        EXPECT_EQ(Calls(), before + 2);
+        int32_t number = -1;
+        const bool named = Function_Find("ext_count", &number);
+        EXPECT_EQ(named, id <= kLastNamed);
+        EXPECT_EQ(number, named ? id + FUNCTION_ID_EXTENSION_BASE : -1);
+    }
+    EXPECT_TRUE(m_errors.Messages().empty());
+}
+
+// Two functions of one id: the one defined last takes the id, in any order
+// of ids; a function of a negative id takes none.
+TEST_F(StartTest, TheFunctionDefinedLastTakesItsId)
+{
+    Install(program / "testext.so");
+    lxdata::ExtensionFileDesc file = LibraryFile(
+        "testext.so",
+        {Function("ext_add", 7, "add", {2, 2}), Function("ext_none", -3, "add", {2, 2}),
+         Function("ext_add_first", 2, "add", {2, 2}), Function("ext_count", 7, "count_calls")});
+    ASSERT_TRUE(Load({Package("pkg", {file})}));
+    ASSERT_TRUE(Extension_Prepare());
+    RValue args[2];
+    RValue_SetReal(&args[0], 2);
+    RValue_SetReal(&args[1], 3);
+    Val result;
+    EXPECT_TRUE(Extension_CallFunction(nullptr, nullptr, 2, 2, args, &result.v));
+    EXPECT_EQ(Number(result), 5.0);
+    const int32_t before = Calls();
+    EXPECT_TRUE(Extension_CallFunction(nullptr, nullptr, 7, 0, nullptr, &result.v));
+    EXPECT_EQ(Calls(), before + 1);
+    EXPECT_FALSE(Extension_CallFunction(nullptr, nullptr, -3, 0, nullptr, &result.v));
+}
+
+TEST_F(StartTest, WithoutExtensionsNoIdCallsAnything)
 {
     ASSERT_TRUE(Load({}));
     ASSERT_TRUE(Extension_Prepare());
-    ASSERT_EQ(g_ExtensionIndex.count, 1);
-    EXPECT_EQ(g_ExtensionIndex.routes[0], -1);
     Val result;
     EXPECT_FALSE(Extension_CallFunction(nullptr, nullptr, 0, 0, nullptr, &result.v));
     EXPECT_EQ(result.Kind(), VALUE_UNDEFINED);
@@ -227,8 +280,9 @@ TEST_F(StartTest, ABuiltinPackageDefinesNothingButKeepsItsFileFunctions)
     m_init = "ext_count";
     Prepare(LX_TEST_EXTENSION, EXTENSION_LABEL_BUILTIN);
     EXPECT_EQ(DLL_GetFunction(0), nullptr);
-    ASSERT_EQ(g_ExtensionIndex.count, 1);
-    EXPECT_EQ(g_ExtensionIndex.routes[0], -1);
+    Val result;
+    EXPECT_FALSE(Extension_CallFunction(nullptr, nullptr, 0, 0, nullptr, &result.v));
+    EXPECT_FALSE(Extension_CallFunction(nullptr, nullptr, 1, 0, nullptr, &result.v));
     // Its initialisation function is found in the package but has no route.
     EXPECT_TRUE(Extension_CallInitFunctions());
     EXPECT_TRUE(m_errors.Messages().empty());

@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -11,7 +13,9 @@
 #include <cstdio>
 #include <string>
 
+#include "host/dialogs/DialogText.h"
 #include "host/dialogs/Dialogs.h"
+#include "host/dialogs/Program.h"
 #include "host/dialogs/scripted/ScriptedDialogs.h"
 #include "host/dialogs/terminal/TerminalDialogs.h"
 #include "tests/support/RunnerTestSupport.h"
@@ -174,27 +178,46 @@ TEST(ScriptedDialogs, UnreadableListIsReportedAndAnswersAbort)
     EXPECT_NE(notes.find("cannot read /nonexistent/answers.txt"), std::string::npos) << notes;
 }
 
-// A stand-in dialog program that records its arguments, one per line,
-// prints the lines of the file "out" and exits with the code in the file
-// "code". It uses only shell builtins, so the PATH may hold nothing else.
+// A stand-in dialog program that records its arguments, one per line (and
+// those of every run in "all"), prints the lines of the file "out" (or of
+// "out.N" on its Nth run, when there is one) and exits with the code in the
+// file "code". It uses only shell builtins, so the PATH may hold nothing else.
 class FakeProgram {
 public:
     explicit FakeProgram(const char* name)
     {
-        WriteFile(m_dir.File(name),
-                  "#!/bin/sh\n"
-                  "d=\"${0%/*}\"\n"
-                  "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$d/args\"\n"
-                  "while IFS= read -r l; do printf '%s\\n' \"$l\"; done < \"$d/out\"\n"
-                  "read c < \"$d/code\"\n"
-                  "exit $c\n");
+        WriteFile(
+            m_dir.File(name),
+            "#!/bin/sh\n"
+            "d=\"${0%/*}\"\n"
+            "n=0; read n < \"$d/runs\"; n=$((n + 1)); echo $n > \"$d/runs\"\n"
+            ": > \"$d/args\"\n"
+            "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$d/args\"; printf '%s\\n' \"$a\" >> \"$d/all\"; done\n"
+            "o=\"$d/out\"; [ -f \"$o.$n\" ] && o=\"$o.$n\"\n"
+            "while IFS= read -r l; do printf '%s\\n' \"$l\"; done < \"$o\"\n"
+            "read c < \"$d/code\"\n"
+            "exit $c\n");
         chmod(m_dir.File(name).c_str(), 0755);
+        WriteFile(m_dir.File("runs"), "0\n");
         ExitWith(0);
         Print("");
     }
     void ExitWith(int code) { WriteFile(m_dir.File("code"), std::to_string(code)); }
     void Print(const std::string& text) { WriteFile(m_dir.File("out"), text); }
+    // What the run after `runs` more runs prints.
+    void PrintOnRun(int runs, const std::string& text)
+    {
+        const int run = std::stoi(ReadFile(m_dir.File("runs"))) + runs;
+        WriteFile(m_dir.Path() + "/out." + std::to_string(run), text);
+    }
     std::string Arguments() const { return ReadFile(m_dir.File("args")); }
+    // The arguments of every run since the last call.
+    std::string AllArguments() const
+    {
+        const std::string all = ReadFile(m_dir.File("all"));
+        std::filesystem::remove(m_dir.File("all"));
+        return all;
+    }
     const std::string& Dir() const { return m_dir.Path(); }
 
 private:
@@ -274,12 +297,17 @@ TEST(ZenityDialogs, FileQuestionInputAndLoginArguments)
     EXPECT_EQ(text, "typed text");
     EXPECT_EQ(zenity.Arguments(), "--entry\n--title=Game\n--text=Name?\n--entry-text=-x $HOME\n");
 
-    zenity.Print("bob|pa|ss\n");
+    // The user name and the password come from two boxes: a "|" in either stays.
+    zenity.AllArguments();
+    zenity.PrintOnRun(1, "b|ob\n");
+    zenity.PrintOnRun(2, "pa|ss\n");
     std::string user;
     std::string password;
-    EXPECT_TRUE(host::AskLogin("Login", "", "", &user, &password));
-    EXPECT_EQ(user, "bob");
+    EXPECT_TRUE(host::AskLogin("Login", "bob", "default secret", &user, &password));
+    EXPECT_EQ(user, "b|ob");
     EXPECT_EQ(password, "pa|ss");
+    EXPECT_EQ(zenity.AllArguments(),
+              "--entry\n--title=Login\n--text=Username\n--entry-text=bob\n--password\n--title=Login\n");
     host::Dialogs_SetProvider(nullptr);
 }
 
@@ -403,6 +431,234 @@ TEST(TerminalDialogs, APasswordIsReadWithoutEcho)
     fclose(input);
     fclose(output);
     close(master);
+}
+
+TEST(DialogText, ATerminalShowsPrintableTextAndEscapesEveryControl)
+{
+    struct Case {
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"plain \xC3\xA9 \xE2\x98\x83 \xF0\x9F\x98\x80\ttab\nline",
+         "plain \xC3\xA9 \xE2\x98\x83 \xF0\x9F\x98\x80\ttab\nline"},
+        {"\x1B]0;title\x07\x1B[2J", "\\x1B]0;title\\x07\\x1B[2J"},
+        {"a\r\nb\rc\x7F\x01", "a\nb\\x0Dc\\x7F\\x01"},
+        // C1 controls (CSI, NEL) escaped, the no-break space after them kept.
+        {"\xC2\x9B"
+         "2J\xC2\x85\xC2\xA0",
+         "\\xC2\\x9B"
+         "2J\\xC2\\x85\xC2\xA0"},
+        // A lone CSI byte, an overlong "/", a surrogate, a cut sequence, past U+10FFFF.
+        {"\x9B|\xC0\xAF|\xED\xA0\x80|\xE2\x82|\xF4\x90\x80\x80",
+         "\\x9B|\\xC0\\xAF|\\xED\\xA0\\x80|\\xE2\\x82|\\xF4\\x90\\x80\\x80"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(host::DialogText_ForTerminal(c.text), c.shown) << c.text;
+}
+
+TEST(DialogText, ACutKeepsWholeCharactersAndShowsThatTheTextGoesOn)
+{
+    struct Case {
+        std::string text;
+        size_t limit;
+        std::string cut;
+    };
+    const std::string e = "\xC3\xA9";
+    const Case cases[] = {
+        {"abcdef", 6, "abcdef"},
+        {"abcdef", 5, "ab\xE2\x80\xA6"},
+        {e + e + e + e + e, 8, e + e + "\xE2\x80\xA6"},
+        {e + e + e + e + e, 9, e + e + e + "\xE2\x80\xA6"},
+        {"abcdef", 2, ""},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.text;
+        host::DialogText_Cut(&text, c.limit);
+        EXPECT_EQ(text, c.cut) << c.text << " " << c.limit;
+    }
+}
+
+// The byte counts of the arguments a fake program was given.
+std::vector<size_t> ArgumentLengths(const std::string& arguments)
+{
+    std::vector<size_t> lengths;
+    std::istringstream in(arguments);
+    for (std::string line; std::getline(in, line);)
+        lengths.push_back(line.size());
+    return lengths;
+}
+
+TEST(DialogProgram, ArgumentsPastTheSystemsBoundsAreCutAndTheProgramRuns)
+{
+    FakeProgram program("zenity");
+    DesktopScope desktop(program.Dir());
+    const size_t limit = size_t(sysconf(_SC_PAGESIZE)) * 32 - 1;
+    const std::string atLimit = "--text=" + std::string(limit - 7, 'a');
+    const std::string pastLimit = "--text=" + std::string(limit - 6, 'b');
+    const std::string huge = "--entry-text=" + std::string(1000000, 'c');
+    EXPECT_EQ(host::Program_Run("zenity", {atLimit, pastLimit, huge}), 0);
+    const std::vector<size_t> lengths = ArgumentLengths(program.Arguments());
+    ASSERT_EQ(lengths.size(), 3u);
+    EXPECT_EQ(lengths[0], limit) << "an argument at the bound goes whole";
+    EXPECT_EQ(lengths[1], limit) << "one byte more is cut";
+    EXPECT_EQ(lengths[2], limit);
+    EXPECT_EQ(program.Arguments().substr(limit + 1, 10), "--text=bbb");
+
+    // An environment that fills most of the command line's room: the longest
+    // arguments give way until the whole fits.
+    const size_t room = size_t(std::min(sysconf(_SC_ARG_MAX), 6L << 20));
+    const std::string filler(limit / 8, 'x');
+    std::vector<std::unique_ptr<EnvScope>> crowded;
+    for (size_t used = 0; used + filler.size() + 3 * limit / 2 < room; used += filler.size())
+        crowded.push_back(
+            std::make_unique<EnvScope>(("LX_TEST_CROWDED_" + std::to_string(used)).c_str(), filler.c_str()));
+    EXPECT_EQ(host::Program_Run("zenity", {atLimit, huge}), 0);
+    const std::vector<size_t> crowdedLengths = ArgumentLengths(program.Arguments());
+    ASSERT_EQ(crowdedLengths.size(), 2u);
+    EXPECT_LT(crowdedLengths[0] + crowdedLengths[1], 2 * limit - limit / 4) << "both were cut";
+}
+
+TEST(DialogProgram, AProgramInheritsNoDescriptorOfTheGameAndOneLeftOpenIsEnded)
+{
+    ScratchDir dir;
+    const std::string script = dir.File("zenity");
+    WriteFile(script,
+              "#!/bin/bash\n"
+              "d=\"${0%/*}\"\n"
+              "for f in /proc/$$/fd/*; do echo \"${f##*/}\"; done > \"$d/fds\"\n"
+              "echo $$ > \"$d/pid\"\n"
+              "exec /bin/sleep 30\n");
+    chmod(script.c_str(), 0755);
+    DesktopScope desktop(dir.Path());
+    // A descriptor of the game's, as a socket or file opened without close-on-exec.
+    const int game = dup2(open("/dev/null", O_RDONLY), 77);
+    ASSERT_EQ(game, 77);
+    host::Dialogs_SetProvider(host::Dialogs_CreateProvider());
+    std::unique_ptr<host::ModelessDialog> dialog = host::ShowModeless({host::DialogKind::Message, "Game", "open", {}});
+    for (int tries = 0; tries < 1000 && ReadFile(dir.File("pid")).empty(); ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const pid_t pid = pid_t(std::stoi(ReadFile(dir.File("pid"))));
+    host::DialogAnswer answer;
+    EXPECT_FALSE(dialog->Poll(&answer)) << "the dialog is open";
+    std::istringstream fds(ReadFile(dir.File("fds")));
+    for (std::string fd; std::getline(fds, fd);)
+        EXPECT_NE(fd, "77");
+    dialog.reset();
+    EXPECT_EQ(kill(pid, 0), -1) << "ended and reaped";
+    EXPECT_EQ(errno, ESRCH);
+    close(game);
+    host::Dialogs_SetProvider(nullptr);
+}
+
+TEST(DialogProgram, AModalDialogEndsWithItsProgramEvenWhenAChildItLeftHoldsItsOutput)
+{
+    ScratchDir dir;
+    const std::string script = dir.File("zenity");
+    WriteFile(script,
+              "#!/bin/bash\n"
+              "echo typed\n"
+              "/bin/sleep 30 &\n"
+              "echo $! > \"${0%/*}/child\"\n");
+    chmod(script.c_str(), 0755);
+    DesktopScope desktop(dir.Path());
+    host::Dialogs_SetProvider(host::Dialogs_CreateProvider());
+    const auto start = std::chrono::steady_clock::now();
+    std::string typed;
+    EXPECT_TRUE(host::AskString("Game", "Name?", "", &typed));
+    EXPECT_EQ(typed, "typed");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    kill(pid_t(std::stoi(ReadFile(dir.File("child")))), SIGKILL);
+    host::Dialogs_SetProvider(nullptr);
+}
+
+// A terminal whose input the test types into.
+struct PseudoTerminal {
+    PseudoTerminal()
+    {
+        EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        input = fdopen(slave, "r");
+        output = tmpfile();
+    }
+    ~PseudoTerminal()
+    {
+        fclose(input);
+        fclose(output);
+        close(master);
+    }
+    void Type(const char* text) const { EXPECT_EQ(write(master, text, strlen(text)), ssize_t(strlen(text))); }
+    std::string Shown() const
+    {
+        fflush(output);
+        rewind(output);
+        std::string shown;
+        for (int c; (c = fgetc(output)) != EOF;)
+            shown.push_back(char(c));
+        return shown;
+    }
+    bool Echoes() const
+    {
+        termios mode;
+        tcgetattr(slave, &mode);
+        return mode.c_lflag & ECHO;
+    }
+
+    int master = -1;
+    int slave = -1;
+    FILE* input = nullptr;
+    FILE* output = nullptr;
+};
+
+// Polls until the dialog is answered; false after a second.
+bool AnsweredSoon(host::ModelessDialog& dialog, host::DialogAnswer* answer)
+{
+    for (int tries = 0; tries < 1000; ++tries) {
+        if (dialog.Poll(answer))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+TEST(TerminalDialogs, AModelessDialogTakesItsLineWhenTypedAndAModalOneMeanwhileTakesTheNext)
+{
+    PseudoTerminal terminal;
+    host::TerminalDialogs dialogs(terminal.input, terminal.output);
+    std::unique_ptr<host::ModelessDialog> question = dialogs.ShowModeless(
+        {host::DialogKind::Question, "Game", "Quit?", {}});
+    host::DialogAnswer answer;
+    EXPECT_FALSE(question->Poll(&answer));
+    // A line that answers no question: the question is asked again.
+    terminal.Type("maybe\n");
+    const std::string prompt = "[Y]es or [N]o? ";
+    for (int tries = 0; tries < 1000 && terminal.Shown().find(prompt + prompt) == std::string::npos; ++tries) {
+        EXPECT_FALSE(question->Poll(&answer));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_NE(terminal.Shown().find(prompt + prompt), std::string::npos);
+
+    terminal.Type("anne\n");
+    std::string name;
+    EXPECT_TRUE(dialogs.AskString("Game", "Name?", "", &name));
+    EXPECT_EQ(name, "anne");
+    terminal.Type("y\n");
+    ASSERT_TRUE(AnsweredSoon(*question, &answer));
+    EXPECT_TRUE(answer.ok);
+    const std::string shown = terminal.Shown();
+    const size_t first = shown.find("Quit?");
+    EXPECT_NE(shown.find("Quit?", shown.find("Name?")), std::string::npos) << "shown again after the modal: " << shown;
+    EXPECT_LT(first, shown.find("Name?"));
+
+    // A login whose dialog closes in the middle of its password gives the echo back.
+    std::unique_ptr<host::ModelessDialog> login = dialogs.ShowModeless({host::DialogKind::Login, "Login", "", {}});
+    terminal.Type("bob\n");
+    for (int tries = 0; tries < 1000 && terminal.Echoes(); ++tries) {
+        EXPECT_FALSE(login->Poll(&answer));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(terminal.Echoes()) << "the password is typed unseen";
+    login.reset();
+    EXPECT_TRUE(terminal.Echoes());
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -278,6 +280,8 @@ TEST_F(MotionLimits, ContactWalksStopAtWhatTheyMeet)
         {"move_contact_all", 1, -2000, 1000, 206.57, 1e12, -1996, 998},
         // A box beside the line, past which the walk ends.
         {"move_contact_all", 1, 3000, 10, 0, 5000, 5000, 0},
+        // Far along a diagonal, past many stretches that look ahead.
+        {"move_contact_solid", 1, 50004, -50004, 45, INFINITY, 50000, -50000},
     };
     // The wall and the post; the one not in the way waits beside every walk.
     StartAt(0, 0, {Placed(1, 100002), Placed(2, 100003)});
@@ -326,6 +330,100 @@ TEST_F(MotionLimits, AWallActivatedOrDeactivatedInTheWalksStepActsAsThePlaceTest
                 EXPECT_GT(self->x, 1e6f);
             EXPECT_EQ(self->y, 0.0f);
         }
+    }
+}
+
+// Where a coordinate stands after steps of d, one at a time in floats.
+float SteppedCoordinate(float c, float d, int64_t steps)
+{
+    for (int64_t i = 0; i < steps && c + d != c; ++i)
+        c += d;
+    return c;
+}
+
+// Straight up, left and down with nothing ahead, as far as the maximum lets
+// them: self keeps the line its steps take, whatever the maximum, and ends a
+// million pixels along it or more. From a row or column near 0, where the
+// rounding of the right angle still moves the steps, it ends where they
+// leave that coordinate.
+TEST_F(MotionLimits, ContactWalksWithNothingAheadKeepTheLineOfTheirSteps)
+{
+    StartAt(100, 10);
+    for (const double direction : {90.0, 180.0, 270.0}) {
+        for (const double distance : {2e6, 1e9, double(INFINITY)}) {
+            SCOPED_TRACE(std::to_string(direction) + " for " + std::to_string(distance));
+            self->SetPosition(100, 10);
+            CallOn(self, self, "move_contact_all", {::Real(direction), ::Real(distance)});
+            const bool across = direction == 180.0;
+            EXPECT_NEAR(across ? self->y : self->x, across ? 10 : 100, 0.5);
+            EXPECT_GE(std::fabs(across ? 100 - double(self->x) : 10 - double(self->y)), 1e6);
+            EXPECT_TRUE(Finite()) << Shown();
+        }
+    }
+    const float a = 180.0f * (3.1415927f / 180.0f);
+    const float dy = -std::sin(a);
+    for (const double distance : {2e6, double(INFINITY)}) {
+        self->SetPosition(100, 0);
+        CallOn(self, self, "move_contact_all", {::Real(180), ::Real(distance)});
+        EXPECT_EQ(self->y, SteppedCoordinate(0, dy, int64_t(std::min(distance, 2147483647.0)))) << distance;
+        EXPECT_LT(self->x, -1e6f);
+    }
+}
+
+// Free walks longer than the first thousand steps, in any direction from
+// anywhere, end exactly where stepping one pixel at a time in floats ends.
+TEST_F(MotionLimits, FreeWalksEndWhereTheirStepsWould)
+{
+    StartAt(0, 0);
+    std::mt19937 random(42);
+    std::uniform_real_distribution<float> angle(0.0f, 360.0f);
+    std::uniform_real_distribution<float> place(-1e4f, 1e4f);
+    std::uniform_real_distribution<float> nearZero(-3.0f, 3.0f);
+    std::uniform_int_distribution<int32_t> distance(1001, 100000);
+    for (int32_t i = 0; i < 100; ++i) {
+        const float direction = i % 5 == 0 ? float((i / 5) % 9) * 45.0f : angle(random);
+        const float x0 = i % 3 == 0 ? nearZero(random) : place(random);
+        const float y0 = i % 4 == 0 ? nearZero(random) : place(random);
+        const int32_t steps = distance(random);
+        self->SetPosition(x0, y0);
+        CallOn(self, self, "move_contact_all", {::Real(direction), ::Real(steps)});
+        const float a = direction * (3.1415927f / 180.0f);
+        EXPECT_EQ(self->x, SteppedCoordinate(x0, std::cos(a), steps)) << direction << " from " << x0 << "," << y0;
+        EXPECT_EQ(self->y, SteppedCoordinate(y0, -std::sin(a), steps)) << direction << " from " << x0 << "," << y0;
+    }
+}
+
+// A fall onto a solid floor beside a crowd far to the left, active or
+// deactivated: both falls reach the floor, and the longer one, which looks
+// ahead, costs about what its length asks, not what the crowd does.
+TEST_F(MotionLimits, ALongFallBesideAFarCrowdCostsWhatItsLengthAsks)
+{
+    StartAt(0, 0, {Placed(1, 100002)});
+    // Posts without a sprite, far to the left: no place test meets them.
+    for (int32_t i = 0; i < 30000; ++i)
+        Command_CreateInstanceDepth(2, float(-100000 - (i % 200) * 10), float((i / 200) * 10), 0, nullptr, nullptr);
+    CInstance* floor = Instance_FindById(100002);
+    const auto fall = [&](float floorY) {
+        floor->SetPosition(0, floorY);
+        self->SetPosition(0, 0);
+        const auto start = std::chrono::steady_clock::now();
+        CallOn(self, self, "move_contact_solid", {::Real(270), ::Real(2000)});
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(self->y, floorY - 4);
+        return took.count();
+    };
+    for (const bool deactivated : {false, true}) {
+        SCOPED_TRACE(deactivated ? "deactivated" : "active");
+        if (deactivated) {
+            Call("instance_deactivate_object", {::Real(2)});
+            UpdateActiveLists();
+        }
+        double longest = 1e9, shortest = 1e9;
+        for (int32_t round = 0; round < 5; ++round) {
+            longest = std::min(longest, fall(1500));
+            shortest = std::min(shortest, fall(900));
+        }
+        EXPECT_LT(longest, 5 * shortest) << longest << " s against " << shortest << " s";
     }
 }
 

@@ -305,6 +305,62 @@ TEST_F(PathFollowing, AnInstanceFollowsEditsAndOutlivesItsPath)
     EXPECT_EQ(Number(Call("path_exists", {path})), 0);
 }
 
+// Data paths with what the setters refuse: a point that is not a number, an
+// infinite one, a kind past 1 and a precision past 8. The points are left
+// out and the settings held as the setters hold them, so that every way a
+// game takes such a path gives finite lengths and places, and a follower of
+// a path appended from one moves along it.
+TEST_F(PathFollowing, DataPathsHoldOnlyWhatTheSettersTake)
+{
+    const auto data = [](uint32_t kind, uint32_t closed, uint32_t precision, std::vector<PathPointDesc> points) {
+        PathDesc path;
+        path.name = "data";
+        path.kind = kind;
+        path.closed = closed;
+        path.precision = precision;
+        path.points = std::move(points);
+        return path;
+    };
+    startPaths = {data(0, 0, 4, {{0, 0, 100}, {NAN, 5, 100}, {100, 0, 100}}),
+                  data(0, 0, 4, {{0, 0, 100}, {5, -INFINITY, 100}, {100, 0, 100}}),
+                  data(0, 0, 4, {{0, 0, 100}, {5, 5, INFINITY}, {100, 0, 100}}),
+                  data(7, 0, 4, {{0, 0, 100}, {50, 50, 100}, {100, 0, 100}}),
+                  data(1, 1, 0xFFFFFFFFu, {{0, 0, 100}, {100, 0, 100}, {100, 100, 100}})};
+    Start({ObjectNamed("walker")}, {RoomWith({Placed(0, 100001, 10, 10)})});
+    CInstance* walker = Instance_FindById(100001);
+    for (const double source : {0, 1, 2}) {
+        SCOPED_TRACE(source);
+        const double appended = NewPath({{10, 10}, {20, 10}});
+        Call("path_append", {Real(appended), Real(source)});
+        const double assigned = Number(Call("path_add"));
+        Call("path_assign", {Real(assigned), Real(source)});
+        const double duplicated = Number(Call("path_duplicate", {Real(source)}));
+        for (const double path : {source, assigned, duplicated}) {
+            EXPECT_EQ(Number(Call("path_get_number", {Real(path)})), 2);
+            EXPECT_EQ(Number(Call("path_get_length", {Real(path)})), 100);
+            EXPECT_EQ(Number(Call("path_get_x", {Real(path), Real(0.5)})), 50);
+        }
+        EXPECT_EQ(Number(Call("path_get_number", {Real(appended)})), 4);
+        const double length = Number(Call("path_get_length", {Real(appended)}));
+        EXPECT_NEAR(length, 10 + std::sqrt(500.0) + 100, kBuiltinNear);
+        CallOn(walker, nullptr, "path_start", {Real(appended), Real(5), Real(0), Real(1)});
+        Steps(10);
+        EXPECT_NEAR(walker->pathState->pathPosition, 50 / length, kBuiltinNear);
+        EXPECT_NEAR(walker->x, 50 - 10 - std::sqrt(500.0), kBuiltinNear);
+        EXPECT_NEAR(walker->y, 0, kBuiltinNear);
+    }
+    EXPECT_EQ(Number(Call("path_get_kind", {Real(3)})), 0);
+    EXPECT_NEAR(Number(Call("path_get_length", {Real(3)})), 2 * std::sqrt(5000.0), kBuiltinNear);
+    EXPECT_EQ(Number(Call("path_get_kind", {Real(4)})), 1);
+    EXPECT_EQ(Number(Call("path_get_precision", {Real(4)})), 8);
+    const Val set = Call("path_duplicate", {Real(4)});
+    Call("path_set_precision", {set, Real(8)});
+    const double closedLength = Number(Call("path_get_length", {Real(4)}));
+    EXPECT_GT(closedLength, 100);
+    EXPECT_EQ(closedLength, Number(Call("path_get_length", {set})));
+    EXPECT_TRUE(errors.Messages().empty());
+}
+
 // A smooth trail, a point added and its length read each time, as a
 // game drawing a trail behind an instance makes it: at N and 10 N points the
 // length is that of a duplicate computed whole, closed or open.

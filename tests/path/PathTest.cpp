@@ -152,23 +152,26 @@ TEST(PathTest, PositionsAlongThePath)
     EXPECT_NEAR(square.GetY(0.875f), 5, kPathNear);
 }
 
-TEST(PathTest, PrecisionBySetterIsClampedAndByRecordKept)
+TEST(PathTest, PrecisionAndKindOfARecordAreHeldAsBySetters)
 {
     CPath path;
     path.SetPrecision(9);
     EXPECT_EQ(path.GetPrecision(), 8);
     path.SetPrecision(-2);
     EXPECT_EQ(path.GetPrecision(), 0);
-    const PathPoint points[] = {{0, 0, 100}, {1e6f, 0, 100}, {1e6f, 1e6f, 100}};
-    path.LoadFromRecord(1, false, 9, points, 3);
-    EXPECT_EQ(path.GetPrecision(), 9);
-    EXPECT_EQ(path.GetComputedCount(), 2 + 511);
-    // A hostile precision refines no deeper than 16.
-    const PathPoint far[] = {{0, 0, 100}, {1e7f, 0, 100}, {1e7f, 1e7f, 100}};
-    path.LoadFromRecord(1, false, 1000000, far, 3);
-    EXPECT_EQ(path.GetComputedCount(), 2 + 65535);
     path.SetKind(-1);
     EXPECT_EQ(path.GetKind(), 0) << "compared unsigned";
+    const PathPoint points[] = {{0, 0, 100}, {1e6f, 0, 100}, {1e6f, 1e6f, 100}};
+    for (const uint32_t precision : {9u, 16u, 1000000u, 0xFFFFFFFFu}) {
+        path.LoadFromRecord(1, false, precision, points, 3);
+        EXPECT_EQ(path.GetPrecision(), 8) << precision;
+        EXPECT_EQ(path.GetComputedCount(), 2 + 255) << precision;
+    }
+    for (const uint32_t kind : {2u, 7u, 0xFFFFFFFFu}) {
+        path.LoadFromRecord(kind, false, 4, points, 3);
+        EXPECT_EQ(path.GetKind(), PATH_KIND_STRAIGHT) << kind;
+        EXPECT_EQ(path.GetComputedCount(), 3) << kind;
+    }
 }
 
 TEST(PathTest, PointEditsIgnoreIndexesOutsideThePoints)
@@ -321,7 +324,7 @@ TEST(PathTest, APathReadAfterEveryPointIsTheWholeComputation)
         {PATH_KIND_SMOOTH, 0, 100, 100.0f},
         {PATH_KIND_SMOOTH, 1, 100, 100.0f},
         {PATH_KIND_SMOOTH, PATH_PRECISION_MAX, 100, 1000.0f},
-        // A precision from the data file past the setter's range.
+        // A precision from the data file past the setter's range, held to it.
         {PATH_KIND_SMOOTH, 11, 20, 1e6f},
     };
     std::mt19937 random(180);
@@ -456,7 +459,7 @@ TEST_F(PathTableTest, PathsAreReadFromTheDataFile)
     EXPECT_EQ(Path_Find("loop"), 2);
     EXPECT_FALSE(Path_Exists(1));
     const CPath* route = Path_Get(0);
-    EXPECT_EQ(route->GetPrecision(), 9) << "taken as it is";
+    EXPECT_EQ(route->GetPrecision(), 8) << "held as the setter holds it";
     EXPECT_EQ(route->GetKind(), PATH_KIND_SMOOTH);
     EXPECT_FALSE(route->GetClosed());
     EXPECT_EQ(route->GetControlPoint(1).speed, 50.0f);
@@ -469,11 +472,29 @@ TEST_F(PathTableTest, TheSampleGameLoadsItsPaths)
     image = std::make_unique<LoadedImage>(PathsGame());
     ASSERT_TRUE(LoadImage(*image));
     ASSERT_EQ(Path_Count(), 4);
-    EXPECT_EQ(Path_Get(0)->GetPrecision(), 9);
+    EXPECT_EQ(Path_Get(0)->GetPrecision(), 8);
     EXPECT_NEAR(Path_Get(1)->GetLength(), 120, kPathNear);
     EXPECT_FALSE(Path_Exists(2));
     EXPECT_EQ(Path_Get(3)->GetLength(), 0.0f);
     EXPECT_STREQ(Path_GetName(3), "pth_empty");
+}
+
+// A closed smooth zigzag of long legs in the data file at precision 8 and at
+// 16: the record's precision is held to the setter's largest, so that the
+// first read of its length does the work of precision 8 and reads its length.
+TEST_F(PathTableTest, APrecisionPastTheSettersRangeDoesTheWorkOfItsLargest)
+{
+    std::vector<PathPointDesc> zigzag;
+    for (int32_t i = 0; i < 100; ++i)
+        zigzag.push_back({float(i) * 1000.0f, float(i % 2) * 100000.0f, 100});
+    startPaths = {PathNamed("eight", 1, 1, 8, zigzag), PathNamed("sixteen", 1, 1, 16, zigzag)};
+    Start({ObjectNamed("a")}, {RoomWith({})});
+    const CPath* eight = Path_Get(0);
+    const CPath* sixteen = Path_Get(1);
+    const float length = eight->GetLength();
+    EXPECT_NEAR(sixteen->GetLength(), length, length * 0.01f);
+    EXPECT_LE(sixteen->GetComputedCount(), 3 * eight->GetComputedCount());
+    EXPECT_EQ(sixteen->GetPrecision(), 8);
 }
 
 struct CorruptPathCase {

@@ -573,6 +573,29 @@ TEST_F(GameSaveTest, ATilemapKeepsItsSavedNameAcrossALoad)
     Run_StartRoom(1, false);
 }
 
+// A background element keeps the name it had when its layer goes, loaded
+// from a saved game as made from the room's data: moved to a layer named
+// otherwise it is not that layer's background, moved on to a new layer of its
+// old layer's name it is.
+TEST_F(GameSaveTest, ABackgroundKeepsItsNameWhenItsLayerGoesAfterALoadAsBefore)
+{
+    StartGame();
+    const int32_t saved = SavedBuffer();
+    for (bool loaded : {false, true}) {
+        SCOPED_TRACE(loaded ? "loaded" : "from the room's data");
+        ASSERT_TRUE(!loaded || LoadNow(saved));
+        const Val element = Call("layer_background_get_id", {Str("Backdrop")});
+        ASSERT_GE(Number(element), 0.0);
+        const Val other = Call("layer_create", {Real(50), Str("Other")});
+        Call("layer_element_move", {element, other});
+        Call("layer_destroy", {Str("Backdrop")});
+        EXPECT_EQ(Number(Call("layer_background_get_id", {other})), -1.0);
+        const Val renamed = Call("layer_create", {Real(60), Str("Backdrop")});
+        Call("layer_element_move", {element, renamed});
+        EXPECT_EQ(Number(Call("layer_background_get_id", {renamed})), Number(element));
+    }
+}
+
 // Saved names survive loads over loads and a saved game that saved a loaded
 // tilemap; copies of the room take its definition's tilemap, and the loaded
 // names, each element's own, go with the room.

@@ -10,6 +10,7 @@
 #include "Lumbrix/GameData.h"
 #include "Platform/MemoryManager.h"
 #include "tests/support/GraphicsTestSupport.h"
+#include "tests/support/MemoryShortage.h"
 #include "tests/support/ShaderTestSupport.h"
 
 namespace {
@@ -127,6 +128,89 @@ TEST_F(ShaderLoad, ARecordOutsideTheFileIsAnInvalidShader)
         Shader_FreeAll();
         GameData_SetImage(nullptr, 0);
         MemoryManager_Free(image);
+    }
+}
+
+// A plain shader's file whose vertex record has `count` constants, all naming
+// one text of `length` bytes placed after the file's other bytes.
+std::vector<uint8_t> WithSharedConstantName(uint32_t count, uint32_t length)
+{
+    std::vector<uint8_t> bytes = ShaderFileBytes({Plain("shared")});
+    const uint32_t chunk = ShaderChunkAt(bytes);
+    const uint32_t vertex = FileWord(bytes, FileWord(bytes, chunk + 12) + 32);
+    const uint32_t text = uint32_t(bytes.size());
+    bytes.resize(bytes.size() + length, 'n');
+    bytes.resize((bytes.size() + 4) & ~size_t(3), 0);
+    const uint32_t table = uint32_t(bytes.size());
+    const uint32_t entry[8] = {text - vertex, 0, 0, 4, 0, 1, 1, 0};
+    for (uint32_t i = 0; i < count; ++i)
+        bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(entry), reinterpret_cast<const uint8_t*>(entry + 8));
+    const uint32_t relative = table - vertex;
+    memcpy(bytes.data() + vertex + kConstantCountWord, &count, 4);
+    memcpy(bytes.data() + vertex + kConstantTableWord, &relative, 4);
+    return bytes;
+}
+
+// Constants that all name one long text cost what the file holds: the load,
+// with no room for a copy of the name per entry, returns with the shader
+// made, its constant found by that name, or refused with its text.
+TEST_F(ShaderLoad, ConstantsSharingOneLongNameCostWhatTheFileHolds)
+{
+    const struct {
+        uint32_t count, length;
+        uint64_t room;
+    } cases[] = {{10000, 100000, 64ull << 20}, {20000, 200000, 768ull << 20}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        const std::vector<uint8_t> bytes = WithSharedConstantName(c.count, c.length);
+        auto* image = static_cast<uint8_t*>(LX_ALLOC(bytes.size(), false));
+        memcpy(image, bytes.data(), bytes.size());
+        GameData_SetImage(image, uint32_t(bytes.size()));
+        const uint32_t chunk = ShaderChunkAt(bytes);
+        {
+            memtest::MemoryShortage shortage(c.room);
+            ASSERT_TRUE(shortage.Lowered());
+            EXPECT_TRUE(Shader_LoadChunk(image + chunk + 8, FileWord(bytes, chunk + 4), image));
+        }
+        ASSERT_EQ(g_ShaderCount, 1);
+        const ShaderRecord* record = Shader_Get(0);
+        if (record->errorText) {
+            EXPECT_EQ(record->d3dShader, -1) << record->errorText;
+        } else {
+            ASSERT_NE(D3DOf(0), nullptr);
+            EXPECT_EQ(D3DOf(0)->vertex.constantCount, c.count);
+            EXPECT_EQ(Shader_GetUniform(record, std::string(c.length, 'n').c_str()), 0);
+        }
+        Shader_FreeAll();
+        GameData_SetImage(nullptr, 0);
+        MemoryManager_Free(image);
+    }
+    LoadedShaders plain({Plain("plain")});
+    EXPECT_EQ(Shader_Get(0)->errorText, nullptr) << log.Text();
+}
+
+// A stage binds at most 14 constant buffers: a record of 14 of 64 kB each
+// is made, one of 15 (whose CPU copies a file could multiply at 20 bytes
+// an entry) is an invalid shader.
+TEST_F(ShaderLoad, AStageOfMoreBuffersThanItBindsIsAnInvalidShader)
+{
+    for (const uint32_t count : {14u, 15u}) {
+        SCOPED_TRACE(count);
+        lxdata::ShaderDesc desc = Plain("buffers");
+        desc.pixel->buffers.clear();
+        for (uint32_t i = 0; i < count; ++i)
+            desc.pixel->buffers.push_back({"b" + std::to_string(i), i, {Member("m" + std::to_string(i), 4)}, 65536});
+        desc.pixel->body = "in vec4 v_colour;\nin vec2 v_uv;\nout vec4 target;\nvoid main()\n{\n    target = m0;\n}\n";
+        LoadedShaders shaders({desc});
+        const ShaderRecord* record = Shader_Get(0);
+        ASSERT_NE(record, nullptr);
+        if (count == 14) {
+            ASSERT_EQ(record->errorText, nullptr) << log.Text();
+            EXPECT_EQ(D3DOf(0)->bufferCount, 15);
+        } else {
+            EXPECT_STREQ(record->errorText, "Invalid shader");
+            EXPECT_EQ(record->d3dShader, -1);
+        }
     }
 }
 

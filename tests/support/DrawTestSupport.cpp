@@ -185,6 +185,10 @@ void DrawStageTest::StartGame(lxdata::GameHeaderDesc header, std::vector<std::op
         file.Add("FONT", lxdata::BuildFonts({17, startFonts}));
     if (!startPaths.empty())
         file.Add("PATH", lxdata::BuildPaths(startPaths));
+    if (!startShaders.empty())
+        file.Add("SHDR", lxdata::BuildShaders(startShaders));
+    if (!startEffects.empty())
+        file.Add("FEDS", lxdata::BuildEffects(startEffects));
     lxdata::ObjectsDesc desc;
     desc.objects = std::move(objects);
     file.Add("OBJT", lxdata::BuildObjects(desc));

@@ -73,6 +73,27 @@ TEST(VideoConvert, AShortSampleStopsAtItsLastWholeGroup)
         EXPECT_EQ(rgba[i], 7) << i;
 }
 
+// Rows of an odd width keep their width: the last pixel takes its own
+// group's Y0, U and V where the row holds that group.
+TEST(VideoConvert, AnOddWidthsLastPixelComesFromAGroupOfItsOwn)
+{
+    // 3 x 2 pixels: a pair, then a last pixel whose Y1 is padding.
+    const uint8_t sample[16] = {235, 128, 235, 128, 16, 128, 99, 128, 16, 128, 16, 128, 235, 128, 99, 128};
+    std::vector<uint8_t> rgba(3 * 2 * 4, 7);
+    Video_ConvertYUY2(sample, sizeof(sample), 3, 2, 8, rgba.data());
+    const std::vector<uint8_t> expected = {255, 255, 255, 255, 255, 255, 255, 255, 0,   0,   0,   255,
+                                           0,   0,   0,   255, 0,   0,   0,   255, 255, 255, 255, 255};
+    EXPECT_EQ(rgba, expected);
+
+    // Rows 6 bytes apart hold no group for it: the pixel is left as it was.
+    const uint8_t tight[12] = {235, 128, 235, 128, 1, 2, 16, 128, 16, 128, 3, 4};
+    std::vector<uint8_t> left(3 * 2 * 4, 7);
+    Video_ConvertYUY2(tight, sizeof(tight), 3, 2, 6, left.data());
+    const std::vector<uint8_t> kept = {255, 255, 255, 255, 255, 255, 255, 255, 7, 7, 7, 7,
+                                       0,   0,   0,   255, 0,   0,   0,   255, 7, 7, 7, 7};
+    EXPECT_EQ(left, kept);
+}
+
 TEST(VideoConvert, H264WidthsAreRoundedUpToSixteen)
 {
     EXPECT_EQ(Video_FrameWidth(1366, true), 1376);

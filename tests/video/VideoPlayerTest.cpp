@@ -1,10 +1,13 @@
 // The player on real, decoded fixtures: its states as video_get_status
 // shows them, the start and end events, loop, seek, volume, the files it
-// refuses, and addresses that open beside the game while their server holds
-// or trickles, stopped at each step of the open.
+// refuses, audio as real files carry it, and addresses that open beside the
+// game while their server holds or trickles, stopped at each step of the open.
 #include <atomic>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "host/video/MediaSession.h"
 #include "tests/support/net/LoopbackServer.h"
@@ -36,6 +39,50 @@ protected:
     VideoSession video;
     TestConsole log{g_pDebugConsole};
 };
+
+// SDL2's dummy output, which takes the samples as the clock goes, for the
+// life of a test: the audio is decoded only when there is an output.
+class DummyAudioOutput {
+public:
+    DummyAudioOutput()
+    {
+        const char* driver = getenv("SDL_AUDIODRIVER");
+        m_saved = driver ? driver : "";
+        m_had = driver != nullptr;
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    ~DummyAudioOutput()
+    {
+        if (m_had)
+            setenv("SDL_AUDIODRIVER", m_saved.c_str(), 1);
+        else
+            unsetenv("SDL_AUDIODRIVER");
+    }
+    DummyAudioOutput(const DummyAudioOutput&) = delete;
+    DummyAudioOutput& operator=(const DummyAudioOutput&) = delete;
+
+private:
+    std::string m_saved;
+    bool m_had = false;
+};
+
+// How far the process has read a file, by the offset of a descriptor it
+// has open on it; -1 without one.
+int64_t ReadOffset(const std::filesystem::path& file)
+{
+    const std::filesystem::path target = std::filesystem::canonical(file);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error) != target)
+            continue;
+        std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+        for (std::string line; std::getline(info, line);) {
+            if (line.rfind("pos:", 0) == 0)
+                return std::stoll(line.substr(4));
+        }
+    }
+    return -1;
+}
 
 // Answers with the clip once the gate opens, or at once without a gate.
 nettest::Handler ServeClip(const std::string& clip, const std::atomic<bool>* gate = nullptr)
@@ -387,6 +434,149 @@ TEST_F(VideoPlayerTest, ACloseOrTheGameEndAfterTheOpenEndedBeforeTheTick)
         video.events.clear();
         video.Collect();
         EXPECT_TRUE(video.events.empty());
+    }
+}
+
+// MP2 frames carry their own channel mode: a stream may turn from stereo
+// to mono between two frames and back.
+TEST_F(VideoPlayerTest, AudioThatChangesItsLayoutPlaysToItsEnd)
+{
+    const DummyAudioOutput output;
+    const std::vector<AudioRun> orders[] = {{{2, 0.1}, {1, 0.1}}, {{1, 0.1}, {2, 0.1}}};
+    for (const std::vector<AudioRun>& runs : orders) {
+        SCOPED_TRACE(runs[0].channels == 2 ? "stereo, then mono" : "mono, then stereo");
+        video.events.clear();
+        const FixtureShape shape = {.frames = 0, .audioCodec = "mp2", .sampleRate = 48000, .audioRuns = runs};
+        Call("video_open", {Str(video.Write("layouts.mkv", shape).c_str())});
+        ASSERT_NE(g_pVideoPlayer, nullptr) << log.Text();
+        ASSERT_TRUE(video.TickUntil([&] { return video.Count("video_end") == 1; }));
+        EXPECT_EQ(video.events, (std::vector<std::string>{"video_start", "video_end"}));
+    }
+}
+
+// A cover picture beside a long soundtrack: the audio is read as the clock
+// goes, a few seconds ahead, not held whole once the pictures have run out.
+TEST_F(VideoPlayerTest, LongAudioBesideOnePictureIsReadAFewSecondsAhead)
+{
+    const DummyAudioOutput output;
+    const std::string name = video.Write("cover.mkv", {.frames = 1, .sampleRate = 48000, .audioRuns = {{2, 30}}});
+    const std::filesystem::path file = video.area.root / "program" / name;
+    Call("video_open", {Str(name.c_str())});
+    ASSERT_TRUE(video.TickUntil([&] { return Number(Call("video_get_position")) >= 200; }));
+    EXPECT_EQ(video.Status(), 2);
+    const int64_t read = ReadOffset(file);
+    EXPECT_GT(read, 0);
+    EXPECT_LT(read, int64_t(std::filesystem::file_size(file) / 3));
+    // And it plays to the end.
+    Call("video_seek_to", {Real(29800)});
+    EXPECT_TRUE(video.TickUntil([&] { return video.Count("video_end") == 1; }));
+}
+
+// A broken audio stamp an hour ahead, before the pictures that follow it in
+// the file: the reading waits on the audio only while what was decoded of it
+// lasts, and the pictures go on. Counted as the session hands them over.
+TEST_F(VideoPlayerTest, AnAudioStampFarAheadHoldsNoPictureBack)
+{
+    const DummyAudioOutput output;
+    const std::filesystem::path file = video.area.root / "program" / "ahead.mkv";
+    ASSERT_TRUE(WriteClipWithAnAudioStampAhead(file.string(), {.fps = 25, .frames = 8}));
+    std::atomic<int32_t> pictures{0};
+    const host::MediaCallbacks callbacks = {
+        [](void*, host::MediaEvent) {},
+        [](void* user, const uint8_t*, size_t, int32_t) { ++*static_cast<std::atomic<int32_t>*>(user); }, &pictures};
+    std::string reason;
+    const std::unique_ptr<host::MediaSession> session(
+        host::OpenMediaFile(std::filesystem::canonical(file).c_str(), callbacks, &reason));
+    ASSERT_NE(session, nullptr) << reason;
+    session->Start(host::kMediaCurrentPosition);
+    // 0.32 s of pictures, with room for a busy machine.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (pictures < 8 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(pictures, 8);
+}
+
+// Clips at 20 pictures a second looping for 0.3 s: a restart once per
+// length, which holds the last picture for its duration. A file that states
+// no rate gives its last picture the step from the one before it, and a
+// lone picture a twenty-fifth of a second.
+TEST_F(VideoPlayerTest, ALoopRestartsOncePerTheClipsLength)
+{
+    const struct {
+        const char* name;
+        FixtureShape shape;
+        double length;
+    } clips[] = {
+        {"one.mkv", {.fps = 20, .frames = 1, .audio = false, .statesRate = true}, 50},
+        {"two-unstated.mkv", {.fps = 20, .frames = 2, .audio = false}, 100},
+        {"one-unstated.mkv", {.fps = 20, .frames = 1, .audio = false}, 40},
+    };
+    for (const auto& clip : clips) {
+        SCOPED_TRACE(clip.name);
+        video.events.clear();
+        Call("video_open", {Str(video.Write(clip.name, clip.shape).c_str())});
+        Call("video_enable_loop", {Real(1)});
+        ASSERT_TRUE(video.TickUntil([&] { return video.Count("video_start") >= 1; }));
+        // A busy machine makes fewer restarts in the time measured, never more.
+        const int64_t before = video.Count("video_start");
+        const auto start = std::chrono::steady_clock::now();
+        video.TickUntil([] { return false; }, 0.3);
+        const std::chrono::duration<double, std::milli> ticked = std::chrono::steady_clock::now() - start;
+        EXPECT_LE(double(video.Count("video_start") - before), 1.5 * ticked.count() / clip.length);
+        ASSERT_TRUE(video.TickUntil([&] { return video.Count("video_start") >= 2; }));
+        EXPECT_EQ(Number(Call("video_get_duration")), clip.length);
+        video.Finish();
+    }
+}
+
+TEST_F(VideoPlayerTest, TheDurationIsThePresentationsNotItsLastPicturesTime)
+{
+    for (const int32_t frames : {1, 2, 5, 20}) {
+        Call("video_open",
+             {Str(video.Write("clip.mkv", {.frames = frames, .audio = false, .statesRate = true}).c_str())});
+        EXPECT_EQ(Number(Call("video_get_duration")), frames * 100.0) << frames;
+        video.Finish();
+    }
+}
+
+// Milliseconds past any end, and values no 64-bit position holds.
+TEST_F(VideoPlayerTest, ASeekPastTheEndHoweverFarEndsTheVideo)
+{
+    // 10 s, which a busy machine does not play through while the test waits.
+    const std::string clip = video.Write("clip.mkv", {.frames = 100, .audio = false});
+    for (const double past : {double(INFINITY), 1e300, 1e15, 1e9}) {
+        SCOPED_TRACE(past);
+        video.events.clear();
+        Call("video_open", {Str(clip.c_str())});
+        ASSERT_TRUE(video.TickUntil([&] { return video.Status() == 2; }));
+        Call("video_seek_to", {Real(past)});
+        EXPECT_TRUE(video.TickUntil([&] { return video.Count("video_end") == 1; }, 5.0));
+    }
+    // NaN changes nothing; below the start is the start.
+    video.events.clear();
+    Call("video_open", {Str(clip.c_str())});
+    ASSERT_TRUE(video.TickUntil([&] { return video.Status() == 2; }));
+    Call("video_seek_to", {Real(NAN)});
+    Call("video_seek_to", {Real(-INFINITY)});
+    Call("video_seek_to", {Real(-1e300)});
+    ASSERT_TRUE(video.TickUntil([&] { return video.Count("video_start") == 3; }));
+    EXPECT_LT(Number(Call("video_get_position")), 1000);
+    EXPECT_EQ(video.Status(), 2);
+    EXPECT_EQ(video.Count("video_end"), 0);
+}
+
+// A channel volume is a gain on every sample sent out.
+TEST_F(VideoPlayerTest, TheVolumeStaysWithinZeroAndOne)
+{
+    Call("video_open", {Str(video.Write("clip.mkv").c_str())});
+    const struct {
+        double set;
+        double read;
+    } cases[] = {{0.5, 0.5}, {100, 1}, {0.25, 0.25}, {1e300, 1}, {-5, 0}, {NAN, 0}, {INFINITY, 1}, {NAN, 1}};
+    for (const auto& c : cases) {
+        Call("video_set_volume", {Real(c.set)});
+        Video_Tick();
+        EXPECT_EQ(Number(Call("video_get_volume")), c.read) << c.set;
     }
 }
 

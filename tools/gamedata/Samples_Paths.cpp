@@ -1,5 +1,5 @@
-// A game with paths: a smooth open path kept at precision 9, a closed
-// straight one, an empty slot and a path without points.
+// A game with paths: a smooth open path stored at precision 9, past the
+// setter's range, a closed straight one, an empty slot and a path without points.
 #include "tools/gamedata/Chunks.h"
 #include "tools/gamedata/GameDataFile.h"
 #include "tools/gamedata/Samples.h"

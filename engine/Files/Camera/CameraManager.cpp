@@ -4,6 +4,8 @@
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
+#include "Files/Room/Room_Run.h"
+#include "Files/Room/Room_Table.h"
 #include "Platform/MemoryManager.h"
 
 CCameraManager g_CameraManager;
@@ -238,4 +240,32 @@ void CCameraManager::RoomEnd(const CRoom* endingRoom)
     }
     for (CCamera*& entry : viewCameras)
         entry = nullptr;
+}
+
+namespace {
+
+void ForgetInViews(CRoom* room, int32_t id)
+{
+    if (!room)
+        return;
+    for (RoomView& view : room->views) {
+        if (view.camera == id)
+            view.camera = -1;
+    }
+}
+
+}  // namespace
+
+void Camera_Destroy(int32_t id)
+{
+    if (g_CameraManager.FindIndex(id) < 0)
+        return;
+    if (g_DefaultCameraId == id)
+        g_DefaultCameraId = -1;
+    ForgetInViews(Room_Current, id);
+    for (int32_t i = 0; i < Run_RoomCopyCount(); ++i)
+        ForgetInViews(Run_GetRoomCopy(i), id);
+    for (int32_t i = 0; i < Room_Count(); ++i)
+        ForgetInViews(Room_Get(i), id);
+    g_CameraManager.DestroyCamera(id);
 }

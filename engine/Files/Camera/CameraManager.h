@@ -77,3 +77,8 @@ private:
 extern CCameraManager g_CameraManager;
 // The camera drawn through when views are off; -1 until Camera_CreateDefault.
 extern int32_t g_DefaultCameraId;
+
+// camera_destroy: the default and the rooms' views that name the camera
+// name none from now on, so that a camera made later in its slot is not
+// taken for it; then the manager destroys it. Nothing for an unknown id.
+void Camera_Destroy(int32_t id);

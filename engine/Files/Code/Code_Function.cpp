@@ -1,5 +1,6 @@
 #include "Files/Code/Code_Function.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -206,7 +207,11 @@ bool Function_Find(const char* name, int32_t* id)
         *id = script + FUNCTION_ID_SCRIPT_BASE;
         return true;
     }
+    // An extension function whose id is past what a call's number can carry
+    // cannot be called by number: it is not found.
     const int32_t extension = g_RuntimeServices.findExtensionFunction(name);
+    if (extension > INT32_MAX - FUNCTION_ID_EXTENSION_BASE)
+        return false;
     if (extension >= 0) {
         *id = extension + FUNCTION_ID_EXTENSION_BASE;
         return true;

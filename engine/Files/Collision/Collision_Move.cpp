@@ -1,18 +1,21 @@
 #include "Files/Collision/Collision_Move.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <optional>
 
 #include "Files/Base/Random.h"
+#include "Files/Collision/CollisionTree.h"
 #include "Files/Collision/Collision_Query.h"
+#include "Files/Collision/RTree.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_BoundingBox.h"
 #include "Files/Object/Instance_Collision.h"
 #include "Files/Object/Instance_Motion.h"
 #include "Files/Object/Instance_Resources.h"
 #include "Files/Room/Room.h"
+#include "Lumbrix/FrameState.h"
 #include "Platform/ErrorPrint.h"
 
 namespace {
@@ -21,12 +24,19 @@ constexpr float kRadians = 3.1415927f / 180.0f;
 constexpr int32_t kDefaultSteps = 1000;
 constexpr int32_t kRandomTries = 100;
 constexpr float kIntRange = 2147483648.0f;
-// A contact walk still going after this many steps looks for what it could
-// meet; once past all of it, the rest of the walk is free.
+// A contact walk still going after this many steps looks ahead for what it
+// could meet, over as many steps again as it has taken; a stretch with
+// nothing in it is taken at once.
 constexpr int32_t kContactLookAfter = 1000;
-// A free rest of the walk up to this many steps is walked as the steps would
-// go; a longer one is taken in one move along the line.
+// A stretch this short with something in reach is stepped.
+constexpr int32_t kContactSteppedStretch = 64;
+// A free rest of the walk up to this many steps ends exactly where its steps
+// would; a longer one goes on along the line for as many steps as it counts.
 constexpr int32_t kContactWalkedRest = 1 << 20;
+// A step component this small is the rounding of a right angle (the float
+// radians of 90, 180 or 270 degrees and their turns), not a slope: its
+// coordinate ends where the steps leave it however long the walk.
+constexpr float kContactCrossStep = 1.0f / float(1 << 20);
 
 CInstance* MovingInstance(VXObjectBase* self)
 {
@@ -131,39 +141,70 @@ bool ContactBox_Clear(float low, float high, float d, float otherLow, float othe
         (d <= 0.0f && otherLow - ContactBox_Margin(otherLow, high) > high);
 }
 
-// Whether any place test of a walk may meet the instance. An instance whose
-// activation changed in this step stays on its old list until the step
-// ends: the tree's tests meet one activated, and a rollback session's place
-// free test, walking the active list, one deactivated.
-bool ContactCandidate(const CInstance* c, bool active, bool againstAll)
+// Whether the walk's place tests walk the active list rather than search
+// the collision tree: a rollback session's place free test does.
+bool ContactWalksList(bool againstAll)
 {
+    return Run_IsRollbackActive() && !againstAll;
+}
+
+// Whether a place test of a walk may meet the instance: what the collision
+// tree holds for the tests that search it (an instance whose activation
+// changed in this step is met as the tree has it), and the solid instances
+// of the active list for a rollback session's place free test, which walks
+// that list.
+bool ContactCandidate(const CInstance* c, const CInstance* self, bool fromTree, bool againstAll)
+{
+    if (c == self || c->objectKind != OBJECT_KIND_INSTANCE)
+        return false;
     constexpr uint32_t kNeverMeets = INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DESTROY_DEFERRED;
-    if ((c->instanceFlags & kNeverMeets) || (!active && !c->IsLive()))
+    if ((c->instanceFlags & kNeverMeets) || (fromTree && !c->IsLive()))
         return false;
     return againstAll || (c->instanceFlags & INSTANCE_FLAG_SOLID);
 }
 
-// What a walk of self's box along (dx, dy) could still meet: the box around
-// every candidate of the place tests that is not already behind the walk or
-// beside it. None when nothing lies ahead.
+// What a stretch of steps of self's box along (dx, dy) could meet: the box
+// around every candidate of the place tests that lies within the stretch's
+// reach and is not behind the walk or beside it. None when nothing does.
 struct ContactReach {
     float x0, y0;  // where self stood when the boxes were taken
     ContactBox self;
     ContactBox ahead;
     bool any = false;
 
-    ContactReach(CInstance* instance, float dx, float dy, bool againstAll)
+    ContactReach(CInstance* instance, float dx, float dy, int32_t steps, bool againstAll)
         : x0(instance->x), y0(instance->y), self(ContactBox_Of(instance))
     {
         if (!Room_Current)
             return;
-        for (const bool active : {true, false}) {
-            for (CInstance* c = active ? Room_Current->activeHead : Room_Current->inactiveHead; c;
-                 c = c->nextInstance) {
-                if (c != instance && ContactCandidate(c, active, againstAll))
+        if (ContactWalksList(againstAll)) {
+            for (CInstance* c = Room_Current->activeHead; c; c = c->nextInstance) {
+                if (ContactCandidate(c, instance, false, againstAll))
                     Consider(ContactBox_Of(c), dx, dy);
             }
+            return;
         }
+        CollisionTree_UpdateDirty();
+        const float ex = float(double(dx) * steps), ey = float(double(dy) * steps);
+        const float left = std::min(self.left, self.left + ex), right = std::max(self.right, self.right + ex);
+        const float top = std::min(self.top, self.top + ey), bottom = std::max(self.bottom, self.bottom + ey);
+        const float min[2] = {left - ContactBox_Margin(left, right), top - ContactBox_Margin(top, bottom)};
+        const float max[2] = {right + ContactBox_Margin(left, right), bottom + ContactBox_Margin(top, bottom)};
+        struct Search {
+            ContactReach* reach;
+            CInstance* self;
+            float dx, dy;
+            bool againstAll;
+        } search{this, instance, dx, dy, againstAll};
+        CollisionTree_Get()->Search(
+            min, max,
+            [](CInstance* c, void* context) {
+                const Search& at = *static_cast<const Search*>(context);
+                if (ContactCandidate(c, at.self, true, at.againstAll))
+                    at.reach->Consider(ContactBox_Of(c), at.dx, at.dy);
+                return true;
+            },
+            &search);
     }
 
     void Consider(const ContactBox& box, float dx, float dy)
@@ -199,23 +240,126 @@ struct ContactReach {
     }
 };
 
-// The rest of a walk with nothing left to meet: step by step as the walk
-// goes, or, for a long rest, in one move to where the line takes it.
-void WalkFreeRest(CInstance* instance, float dx, float dy, int32_t rest)
+// How many steps from c, each adding what the first adds (c to next), stay
+// inside the binary order of magnitude of c with their rounding unchanged;
+// 1 when that is not sure.
+int64_t FloatStepsTogether(float c, float d, float next)
 {
-    float x = instance->x, y = instance->y;
-    if (rest > kContactWalkedRest) {
-        x = float(double(x) + double(dx) * rest);
-        y = float(double(y) + double(dy) * rest);
-        instance->SetPosition(x, y);
-        return;
-    }
-    for (int32_t i = 0; i < rest && (x + dx != x || y + dy != y); ++i) {
-        x += dx;
-        y += dy;
-    }
-    instance->SetPosition(x, y);
+    const double magnitude = std::fabs(double(c));
+    if (magnitude < double(FLT_MIN))
+        return 1;
+    int exponent = 0;
+    std::frexp(magnitude, &exponent);
+    const double low = std::ldexp(1.0, exponent - 1), high = std::ldexp(1.0, exponent);
+    const double unit = std::ldexp(1.0, exponent - 24);
+    const double step = double(next) - double(c);
+    const bool away = (c > 0.0f) == (d > 0.0f);
+    const double room = away ? high - magnitude - std::fabs(double(d)) - unit
+                             : magnitude - std::fabs(double(d)) - unit - low;
+    // Two steps that add the same round alike from either parity of the
+    // last place, so that every step inside the order of magnitude does.
+    if (room < std::fabs(step) || double(next + d) - double(next) != step)
+        return 1;
+    return int64_t(room / std::fabs(step)) + 1;
 }
+
+// Where n one-pixel steps of d take the coordinate c in floats, as stepping
+// one at a time would, at the cost of a few steps for each binary order of
+// magnitude passed: inside one, every step adds the same.
+float FloatWalk(float c, float d, int64_t n)
+{
+    if (!std::isfinite(c))
+        return c;
+    while (n > 0) {
+        const float next = c + d;
+        if (next == c)
+            return c;
+        const int64_t together = std::min(n, FloatStepsTogether(c, d, next));
+        c = together > 1 ? float(double(c) + (double(next) - double(c)) * double(together)) : next;
+        n -= together;
+    }
+    return c;
+}
+
+// Where a long free rest ends: as far along the line as its steps count, a
+// coordinate that the direction only moves by the rounding of a right angle
+// kept where its steps leave it.
+float FreeRestEnd(float c, float d, int64_t rest)
+{
+    if (rest <= kContactWalkedRest || std::fabs(d) < kContactCrossStep)
+        return FloatWalk(c, d, rest);
+    return float(double(c) + double(d) * double(rest));
+}
+
+// A contact walk after its first steps: stretches of steps with nothing in
+// reach are taken together, the others step by step with the place tests.
+class ContactWalk {
+public:
+    ContactWalk(CInstance* instance, float dx, float dy, bool againstAll)
+        : m_instance(instance), m_dx(dx), m_dy(dy), m_againstAll(againstAll)
+    { }
+
+    // One step with its place test; false when the walk ends there.
+    bool Step()
+    {
+        m_free = 0;
+        const float x = m_instance->x + m_dx, y = m_instance->y + m_dy;
+        if (!Moves(m_instance, x, y) || !IsFree(m_instance, x, y, m_againstAll))
+            return false;
+        m_instance->SetPosition(x, y);
+        return true;
+    }
+
+    // The steps from `taken` up to `steps`. A stretch with something in
+    // reach is looked at again by halves down to a few steps, which are
+    // stepped; one with nothing is taken at once, and the next is twice as
+    // long. A walk of the active list looks once, over the whole rest.
+    void Finish(int32_t taken, int32_t steps)
+    {
+        const bool once = ContactWalksList(m_againstAll);
+        int32_t stretch = taken;
+        while (taken < steps) {
+            stretch = once ? steps - taken : std::min(stretch, steps - taken);
+            const ContactReach reach(m_instance, m_dx, m_dy, stretch, m_againstAll);
+            if (reach.any && !once && stretch > kContactSteppedStretch) {
+                stretch /= 2;
+                continue;
+            }
+            const int32_t end = taken + stretch;
+            for (; taken < end && !reach.Passed(m_instance->x, m_instance->y, m_dx, m_dy); ++taken) {
+                if (!Step())
+                    return;
+            }
+            TakeFree(end - taken);
+            taken = end;
+            if (!reach.any)
+                stretch = stretch > INT32_MAX / 2 ? INT32_MAX : stretch * 2;
+        }
+        if (m_free > 0)
+            m_instance->SetPosition(FreeRestEnd(m_freeX, m_dx, m_free), FreeRestEnd(m_freeY, m_dy, m_free));
+    }
+
+private:
+    // Steps with nothing to meet, taken exactly as stepping would take them;
+    // the free rest that ends the walk counts from where they began.
+    void TakeFree(int32_t steps)
+    {
+        if (steps <= 0)
+            return;
+        if (m_free == 0) {
+            m_freeX = m_instance->x;
+            m_freeY = m_instance->y;
+        }
+        m_free += steps;
+        m_instance->SetPosition(FloatWalk(m_freeX, m_dx, m_free), FloatWalk(m_freeY, m_dy, m_free));
+    }
+
+    CInstance* m_instance;
+    float m_dx, m_dy;
+    bool m_againstAll;
+    float m_freeX = 0.0f, m_freeY = 0.0f;
+    int64_t m_free = 0;  // free steps since (m_freeX, m_freeY)
+};
 
 struct RandomRange {
     int32_t left, top, right, bottom;
@@ -274,19 +418,13 @@ void Command_MoveContact(VXObjectBase* self, float direction, float maxDistance,
         return;
     const float dx = std::cos(direction * kRadians), dy = -std::sin(direction * kRadians);
     const int32_t steps = StepCount(maxDistance);
-    std::optional<ContactReach> reach;
-    for (int32_t i = 0; i < steps; ++i) {
-        if (i == kContactLookAfter)
-            reach.emplace(instance, dx, dy, againstAll);
-        if (reach && reach->Passed(instance->x, instance->y, dx, dy)) {
-            WalkFreeRest(instance, dx, dy, steps - i);
+    ContactWalk walk(instance, dx, dy, againstAll);
+    const int32_t first = std::min(steps, kContactLookAfter);
+    for (int32_t i = 0; i < first; ++i) {
+        if (!walk.Step())
             return;
-        }
-        const float x = instance->x + dx, y = instance->y + dy;
-        if (!Moves(instance, x, y) || !IsFree(instance, x, y, againstAll))
-            return;
-        instance->SetPosition(x, y);
     }
+    walk.Finish(first, steps);
 }
 
 void Command_MoveOutside(VXObjectBase* self, float direction, float maxDistance, bool againstAll)

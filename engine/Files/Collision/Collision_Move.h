@@ -10,8 +10,11 @@ void Command_MoveBounce(VXObjectBase* self, bool advanced, bool againstAll);
 // Steps one pixel at a time along direction (degrees) while the next place
 // is free; up to maxDistance steps rounded (held to the int range), or 1000
 // when it is not positive or not a number. A direction that is not finite
-// changes nothing. A long walk that has passed every box it could meet takes
-// the rest at once: its cost follows the distance to what it can meet.
+// changes nothing. A long walk looks ahead through the collision tree over
+// stretches that double, and takes a stretch with nothing in reach at once:
+// its cost follows the distance to what it can meet, not the instances of
+// the room. It stops where stepping stops; a long rest with nothing to meet
+// ends as far along the line as its steps count.
 void Command_MoveContact(VXObjectBase* self, float direction, float maxDistance, bool againstAll);
 // Steps along direction until the instance is free, within the same count.
 void Command_MoveOutside(VXObjectBase* self, float direction, float maxDistance, bool againstAll);

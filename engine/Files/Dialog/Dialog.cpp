@@ -1,5 +1,9 @@
 #include "Files/Dialog/Dialog.h"
 
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Platform/Console.h"
 #include "Window/MessageBox.h"
@@ -18,6 +22,44 @@ std::string g_DefaultCaption;
 std::string Text(const char* text)
 {
     return text ? text : "";
+}
+
+bool Dialog_IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+const char* Dialog_SkipDigits(const char* p)
+{
+    while (Dialog_IsDigit(*p))
+        ++p;
+    return p;
+}
+
+// The end of the decimal number at p (sign, digits, point, exponent); p itself when there is none.
+const char* Dialog_DecimalNumberEnd(const char* p)
+{
+    const char* start = p;
+    if (*p == '+' || *p == '-')
+        ++p;
+    const char* integer = Dialog_SkipDigits(p);
+    const bool hasInteger = integer != p;
+    p = integer;
+    if (*p == '.') {
+        const char* fraction = Dialog_SkipDigits(p + 1);
+        if (hasInteger || fraction != p + 1)
+            p = fraction;
+    }
+    if (!hasInteger && p == integer)
+        return start;
+    if (*p == 'e' || *p == 'E') {
+        const char* exponent = p + 1;
+        if (*exponent == '+' || *exponent == '-')
+            ++exponent;
+        if (Dialog_IsDigit(*exponent))
+            p = Dialog_SkipDigits(exponent);
+    }
+    return p;
 }
 
 // Keeps the process's working directory across a dialog, wherever the user browsed.
@@ -145,4 +187,16 @@ bool Dialog_InputQuery(const char* message, const char* defaultText, std::string
     GR_D3D_PrepareForDialog();
     const std::string start = Text(defaultText).substr(0, kMaxDefaultText);
     return host::AskString(Dialog_Caption(), Text(message).c_str(), start.c_str(), answer);
+}
+
+double Dialog_ReadNumber(const char* text)
+{
+    const char* start = text ? text : "";
+    while (*start == ' ' || (*start >= '\t' && *start <= '\r'))
+        ++start;
+    const std::string number(start, Dialog_DecimalNumberEnd(start));
+    if (number.empty())
+        return 0.0;
+    const double value = strtod(number.c_str(), nullptr);
+    return std::isfinite(value) ? value : std::copysign(DBL_MAX, value);
 }

@@ -33,3 +33,9 @@ void Dialog_Message(const char* text);
 bool Dialog_Question(const char* text);
 // The typed text, or false on Cancel.
 bool Dialog_InputQuery(const char* message, const char* defaultText, std::string* answer);
+
+// The input box's text as a number: the leading decimal number (after white
+// space: a sign, digits with a point, an exponent), 0 when there is none.
+// Always finite: a number past the range of reals is the largest real of its
+// sign, and "nan" or "inf" are no numbers.
+double Dialog_ReadNumber(const char* text);

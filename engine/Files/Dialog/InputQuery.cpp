@@ -1,7 +1,5 @@
 #include "Files/Dialog/InputQuery.h"
 
-#include <cstdlib>
-
 #include "Files/Dialog/Dialog.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/Support/DS/Support_DSMap.h"
@@ -49,41 +47,63 @@ DIALOG_REQ_CONTEXT* FindRequest(int32_t id)
     return nullptr;
 }
 
-// The providers answer while the dialog is shown, so the answer is set at once.
+host::DialogKind HostKind(int32_t kind)
+{
+    switch (kind) {
+    case DIALOG_KIND_INPUT:
+        return host::DialogKind::Input;
+    case DIALOG_KIND_QUESTION:
+        return host::DialogKind::Question;
+    case DIALOG_KIND_MESSAGE:
+        return host::DialogKind::Message;
+    default:
+        return host::DialogKind::Login;
+    }
+}
+
+// The request's poll on every walk of the list: the answer of its dialog,
+// once the player has given it.
+void InputQuery_Poll(HTTP_REQ_CONTEXT* record)
+{
+    auto* request = static_cast<DIALOG_REQ_CONTEXT*>(record);
+    host::DialogAnswer answer;
+    if (!request->shown || !request->shown->Poll(&answer))
+        return;
+    request->shown.reset();
+    const int32_t id = request->id;
+    switch (request->dialogKind) {
+    case DIALOG_KIND_INPUT:
+        InputQuery_SetResult(id, answer.ok ? 1 : 0, answer.ok ? answer.text.c_str() : "");
+        return;
+    case DIALOG_KIND_QUESTION:
+        InputQuery_SetResult(id, answer.ok ? 1 : 0, answer.ok ? "1" : "");
+        return;
+    case DIALOG_KIND_MESSAGE:
+        InputQuery_SetResult(id, 1, "OK");
+        return;
+    default:
+        if (answer.ok)
+            InputQuery_SetLoginResult(id, answer.text, answer.password);
+        else
+            InputQuery_SetResult(id, 0, "");
+        return;
+    }
+}
+
+// Shows the oldest request's dialog, which stays open while the game goes on.
+// A provider that answers without a player has answered it already.
 void InputQuery_ShowNext()
 {
     DIALOG_REQ_CONTEXT* request = Oldest();
-    if (!request)
+    if (!request || request->shown)
         return;
-    const int32_t id = request->id;
-    const char* caption = request->caption.c_str();
-    std::string answer;
-    switch (request->dialogKind) {
-    case DIALOG_KIND_INPUT:
-        if (host::AskString(caption, request->text.c_str(), request->defaultText.c_str(), &answer))
-            InputQuery_SetResult(id, 1, answer.c_str());
-        else
-            InputQuery_SetResult(id, 0, "");
-        break;
-    case DIALOG_KIND_QUESTION:
-        if (host::AskQuestion(caption, request->text.c_str()))
-            InputQuery_SetResult(id, 1, "1");
-        else
-            InputQuery_SetResult(id, 0, "");
-        break;
-    case DIALOG_KIND_MESSAGE:
-        host::ShowMessage(caption, request->text.c_str());
-        InputQuery_SetResult(id, 1, "OK");
-        break;
-    default: {
-        std::string password;
-        if (host::AskLogin("Login", request->text.c_str(), request->defaultText.c_str(), &answer, &password))
-            InputQuery_SetLoginResult(id, answer, password);
-        else
-            InputQuery_SetResult(id, 0, "");
-        break;
-    }
-    }
+    host::DialogRequest dialog;
+    dialog.kind = HostKind(request->dialogKind);
+    dialog.caption = request->dialogKind == DIALOG_KIND_LOGIN ? "Login" : request->caption;
+    dialog.text = request->text;
+    dialog.defaultText = request->defaultText;
+    request->shown = host::ShowModeless(dialog);
+    InputQuery_Poll(request);
 }
 
 int32_t MakeEventMap(const DIALOG_REQ_CONTEXT* request)
@@ -99,7 +119,7 @@ int32_t MakeEventMap(const DIALOG_REQ_CONTEXT* request)
                                      request->password.c_str(), "status", status, none);
     default:
         return DsMap_CreateFromPairs(4, "id", id, none, "result", 0.0, request->answer.c_str(), "value",
-                                     strtod(request->answer.c_str(), nullptr), none, "status", status, none);
+                                     Dialog_ReadNumber(request->answer.c_str()), none, "status", status, none);
     }
 }
 
@@ -135,7 +155,9 @@ DIALOG_REQ_CONTEXT::DIALOG_REQ_CONTEXT(int32_t kind, const char* captionText, co
       text(InputQuery_Text(messageText)),
       defaultText(InputQuery_Text(defaultValue)),
       dialogKind(kind)
-{ }
+{
+    pollCallback = InputQuery_Poll;
+}
 
 DIALOG_REQ_CONTEXT::~DIALOG_REQ_CONTEXT()
 {

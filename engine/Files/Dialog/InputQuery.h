@@ -1,12 +1,16 @@
 // The asynchronous dialogs: requests answered in the order they were made,
 // one dialog on screen at a time, each answer raised as an asynchronous
-// dialog event whose ds_map carries the request's id.
+// dialog event whose ds_map carries the request's id. The dialog is modeless:
+// the game's frames go on while it is open, and each walk of the request
+// list asks it for its answer.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "Files/IO/AsyncRequest.h"
+#include "host/dialogs/Dialogs.h"
 
 constexpr int32_t DIALOG_KIND_INPUT = 0;
 constexpr int32_t DIALOG_KIND_QUESTION = 1;
@@ -31,9 +35,13 @@ struct DIALOG_REQ_CONTEXT : HTTP_REQ_CONTEXT {
     int32_t answerStatus = 0;
     std::string answer;
     std::string password;
+    // The dialog on screen, from the moment the request is the oldest until
+    // it is answered; closed with the request.
+    std::unique_ptr<host::ModelessDialog> shown;
 };
 
-// Each makes a request and returns its id; the first of an empty queue is shown at once.
+// Each makes a request and returns its id, never waiting for the player;
+// the first of an empty queue is shown at once.
 int32_t InputQuery_GetStringAsync(const char* caption, const char* message, const char* defaultText);
 int32_t InputQuery_QuestionAsync(const char* caption, const char* text);
 int32_t InputQuery_MessageAsync(const char* caption, const char* text);

@@ -13,8 +13,6 @@ struct EffectServices {
     bool (*inDrawEvent)();
     // The active camera's view x, y, width, height and angle; false without one.
     bool (*cameraView)(float area[5]);
-    // Points the active camera at its own view area again, applies it and keeps it active.
-    void (*reapplyCamera)();
     // The first frame's texture (a page index or a page entry, as
     // texture_set_stage takes it) and the sprite's size; false unless the
     // sprite exists and is of the bitmap kind.

@@ -165,11 +165,17 @@ void FilterHost_CallMethod(const RValue* host, const char* name, int count, RVal
     if (!target && host && RValue_Kind(host) == VALUE_OBJECT && !EffectInstance_Of(host))
         target = host->obj;
     bool found = false;
-    const RValue* method = VXObjectBase_FindMember(target, name, &found);
-    if (!found)
+    const RValue* member = VXObjectBase_FindMember(target, name, &found);
+    if (!found || RValue_Kind(member) != VALUE_OBJECT || !member->obj)
         return;
+    // The method may take the effect off its layer and collect: the effect,
+    // its struct and the method live until it returns.
+    RValue held[3] = {*host, *member, *host};
+    held[2].obj = target;
+    const GCHeldValues holding(held, 3);
+    const RValue& method = held[1];
     RValue dropped;
     RValue_SetUndefined(&dropped);
-    Method_CallIfMethod(target, &dropped, method, count, args);
+    Method_CallIfMethod(target, &dropped, &method, count, args);
     RValue_Free(&dropped);
 }

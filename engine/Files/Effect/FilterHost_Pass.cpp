@@ -5,11 +5,13 @@
 #include <cstring>
 
 #include "Files/Code/Arguments.h"
+#include "Files/Code/JS/JSConvert.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Effect/EffectInstance.h"
 #include "Files/Effect/Effect_Services.h"
 #include "Files/Effect/FilterHost.h"
+#include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/RenderStateManager.h"
 #include "Files/Graphics/Surface/Graphics_Surface.h"
@@ -43,11 +45,58 @@ bool CameraView(float area[5])
     return g_EffectServices.cameraView && g_EffectServices.cameraView(area);
 }
 
+// A parameter's number. What the pass cannot use (undefined, a text that is
+// no number, a struct that gives none) reads as 0 without an error: a value
+// the game stored never ends the game from the draw.
+double ParamNumber(const RValue* value)
+{
+    switch (RValue_Kind(value)) {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+        return value->real;
+    case VALUE_INT32:
+    case VALUE_REF:
+        return double(value->v32);
+    case VALUE_INT64:
+        return double(value->v64);
+    case VALUE_STRING: {
+        const char* text = RValue_Text(value);
+        double number = 0.0;
+        return text && String_ToReal(text, &number) ? number : 0.0;
+    }
+    case VALUE_OBJECT: {
+        RValue primitive;
+        RValue_SetUndefined(&primitive);
+        double number = 0.0;
+        if (value->obj && JS_OrdinaryToPrimitive(value->obj, &primitive, VALUE_REAL) == 0 &&
+            RValue_Kind(&primitive) != VALUE_OBJECT)
+            number = ParamNumber(&primitive);
+        RValue_Free(&primitive);
+        return number;
+    }
+    default:
+        return 0.0;
+    }
+}
+
+int32_t ParamInt(const RValue* value)
+{
+    switch (RValue_Kind(value)) {
+    case VALUE_INT32:
+    case VALUE_INT64:
+    case VALUE_REF:
+    case VALUE_PTR:
+        return int32_t(uint32_t(value->v64));
+    default:
+        return Real_ToInt32(ParamNumber(value));
+    }
+}
+
 bool SingleLayer(FilterHost* host)
 {
     bool found = false;
     const RValue* member = VXObjectBase_FindMember(host, "lxAffectsSingleLayerOnly", &found);
-    return found && RValue_GetInt32(member) != 0;
+    return found && ParamInt(member) != 0;
 }
 
 void TargetSize(int32_t* width, int32_t* height)
@@ -80,15 +129,24 @@ void SetRenderState(int32_t state, uint32_t value)
     g_RenderStateManager.SetRenderState(state, value);
 }
 
-// Draws the surface over the whole target: identity matrices make the quad's
-// corners land on clip space's.
+// Draws the surface over the whole target, whatever part of it a view's port
+// covers: identity matrices make the quad's corners land on clip space's.
 void DrawOverTarget(int32_t surface)
 {
     const int32_t width = Surface_GetWidth(surface);
     const int32_t height = Surface_GetHeight(surface);
+    const host::d3d11::D3D11_VIEWPORT port = g_Display.viewport;
+    const host::d3d11::D3D11_VIEWPORT applied = g_Display.d3dViewport;
+    int32_t targetWidth, targetHeight;
+    TargetSize(&targetWidth, &targetHeight);
+    Graphics_SetViewport(0, 0, targetWidth, targetHeight);
     g_DrawDepth = 0.0f;
     Surface_DrawExt(surface, -1.0f, 1.0f, 2.0f / float(width), -2.0f / float(height), 0.0f, 0xFFFFFF, 1.0f);
     VertexBuilder_Flush();
+    g_Display.viewport = port;
+    GR_D3D_SetViewport(int32_t(applied.TopLeftX), int32_t(applied.TopLeftY), int32_t(applied.Width),
+                       int32_t(applied.Height));
+    Graphics_MarkViewChanged();
 }
 
 void SetSampler(const FilterHost* host, int32_t i, const RValue* value)
@@ -97,8 +155,7 @@ void SetSampler(const FilterHost* host, int32_t i, const RValue* value)
     const int32_t stage = host->paramHandles[i];
     int64_t texture = -1;
     int32_t width = 0, height = 0;
-    if (!g_EffectServices.spriteTexture ||
-        !g_EffectServices.spriteTexture(RValue_GetInt32(value), &texture, &width, &height))
+    if (!g_EffectServices.spriteTexture || !g_EffectServices.spriteTexture(ParamInt(value), &texture, &width, &height))
         return;
     VertexBuilder_Flush();
     int32_t page = -1;
@@ -131,10 +188,10 @@ void SetArray(int32_t handle, int32_t type, const RValue* value)
     for (int32_t i = 0; i < length; ++i) {
         const RValue* item = &items.Values()[i];
         if (type == EFFECT_PARAM_FLOAT) {
-            const float number = float(RValue_GetReal(item));
+            const float number = float(ParamNumber(item));
             memcpy(&words[i], &number, 4);
         } else {
-            words[i] = uint32_t(RValue_GetInt32(item));
+            words[i] = uint32_t(ParamInt(item));
         }
     }
     Shader_SetUniformF(handle, length, words);
@@ -154,11 +211,11 @@ void SetParameter(const FilterHost* host, int32_t i, const RValue* value)
         return;
     }
     if (type == EFFECT_PARAM_FLOAT) {
-        const float number[4] = {float(RValue_GetReal(value))};
+        const float number[4] = {float(ParamNumber(value))};
         Shader_SetUniformFValues(handle, 1, number);
         return;
     }
-    const int32_t number[4] = {RValue_GetInt32(value)};
+    const int32_t number[4] = {ParamInt(value)};
     Shader_SetUniformI(handle, 1, number);
 }
 
@@ -236,16 +293,14 @@ void FilterHost_LayerBegin(FilterHost* host, int32_t)
     int32_t width, height;
     TargetSize(&width, &height);
     const int32_t surface = EffectsManager_AcquireTempSurface(width, height);
-    if (surface < 0 || !Surface_SetTarget(0, surface)) {
+    // The layer draws into it through the view and camera it would have drawn through.
+    if (surface < 0 || !Surface_SetTargetKeepingView(surface)) {
         if (surface >= 0)
             EffectsManager_ReleaseTempSurface(surface);
         return;
     }
     host->tempSurface = surface;
     GR_D3D_Clear(0, 1.0f, 1);
-    float area[5];
-    if (CameraView(area) && g_EffectServices.reapplyCamera)
-        g_EffectServices.reapplyCamera();
     g_RenderStateManager.PushState();
     const RenderStateManager& states = g_RenderStateManager;
     if (states.GetRenderState(RS_SEPARATEALPHABLENDENABLE) == 0 &&
@@ -282,7 +337,7 @@ void FilterHost_LayerEnd(FilterHost* host, int32_t)
     float area[5] = {};
     CameraView(area);
     if (!single)
-        Surface_SetTarget(0, copy);
+        Surface_SetTargetKeepingView(copy);
     StartPass(host);
     FilterHost_SetConstants(host, width, height, area[0], area[1]);
     if (single) {

@@ -50,9 +50,8 @@ bool ExtensionCalls_RunFunction(const CExtensionPackage* package, const char* na
             ran = false;
         }
     } else if (const CExtensionFunction* function = Extension_FindPackageFunction(package, name)) {
-        const int32_t id = function->id;
-        if (id >= 0 && id < g_ExtensionIndex.count && g_ExtensionIndex.routes[id] == 0)
-            DLL_Call(instance, instance, g_ExtensionIndex.dllIds[id], 0, nullptr, &result.value);
+        if (const ExtensionIndexEntry* entry = Extension_FindIndexEntry(function->id))
+            DLL_Call(instance, instance, entry->dllId, 0, nullptr, &result.value);
     } else {
         char message[1024];
         snprintf(message, sizeof(message), step.missingMessage, name);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "Files/Extension/Extension.h"
@@ -30,34 +31,33 @@ bool IsScriptFile(const CExtensionFile* file)
     return dot && strncmp(dot + 1, "lxl", 3) == 0;
 }
 
-int32_t LargestId()
+// The library files, in table order, of the packages that hold functions of
+// their own.
+template <typename Visit>
+void ForEachLibraryFile(Visit visit)
 {
-    int32_t largest = 0;
     for (int32_t p = 0; p < g_ExtensionPackages.count; ++p) {
-        const CExtensionPackage* package = g_ExtensionPackages.packages[p];
+        CExtensionPackage* package = g_ExtensionPackages.packages[p];
         if (!HasOwnFunctions(package))
             continue;
         for (int32_t f = 0; f < package->files.count; ++f) {
             const CExtensionFile* file = package->files.items[f];
-            for (int32_t i = 0; i < file->functions.count; ++i) {
-                if (file->functions.items[i]->id > largest)
-                    largest = file->functions.items[i]->id;
-            }
+            if (!IsScriptFile(file))
+                visit(package, file);
         }
     }
-    return largest;
 }
 
-void AllocateIndex(int32_t count)
+// Room for an entry per library function with an id of 0 or more.
+void AllocateIndex()
 {
     Extension_FreeIndex();
-    g_ExtensionIndex.dllIds = MemoryManager_AllocArray<int32_t>(uint64_t(count), __FILE__, __LINE__);
-    g_ExtensionIndex.routes = MemoryManager_AllocArray<int32_t>(uint64_t(count), __FILE__, __LINE__);
-    g_ExtensionIndex.count = count;
-    for (int32_t i = 0; i < count; ++i) {
-        g_ExtensionIndex.dllIds[i] = -1;
-        g_ExtensionIndex.routes[i] = -1;
-    }
+    uint64_t count = 0;
+    ForEachLibraryFile([&count](CExtensionPackage*, const CExtensionFile* file) {
+        for (int32_t i = 0; i < file->functions.count; ++i)
+            count += file->functions.items[i]->id >= 0 ? 1 : 0;
+    });
+    g_ExtensionIndex.entries = MemoryManager_AllocArray<ExtensionIndexEntry>(count, __FILE__, __LINE__);
 }
 
 void DefineFunction(CExtensionPackage* package, const char* fileName, CExtensionFunction* function)
@@ -69,10 +69,25 @@ void DefineFunction(CExtensionPackage* package, const char* fileName, CExtension
     const int32_t resultKind = function->returnType == EXTENSION_TYPE_STRING ? DLL_KIND_STRING : DLL_KIND_NUMBER;
     const int32_t dllId = DLL_Define(fileName, function->externalName ? function->externalName : "", function->kind,
                                      function->argumentCount, kinds, resultKind);
-    if (function->id < 0)
+    if (function->id < 0 || !g_ExtensionIndex.entries)
         return;
-    g_ExtensionIndex.dllIds[function->id] = dllId;
-    g_ExtensionIndex.routes[function->id] = 0;
+    g_ExtensionIndex.entries[g_ExtensionIndex.count++] = {function->id, dllId};
+}
+
+// The entries in order of id, the last defined of each id kept.
+void SortIndex()
+{
+    ExtensionIndexEntry* entries = g_ExtensionIndex.entries;
+    const int32_t count = g_ExtensionIndex.count;
+    std::stable_sort(entries, entries + count,
+                     [](const ExtensionIndexEntry& a, const ExtensionIndexEntry& b) { return a.id < b.id; });
+    int32_t kept = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (i + 1 < count && entries[i + 1].id == entries[i].id)
+            continue;
+        entries[kept++] = entries[i];
+    }
+    g_ExtensionIndex.count = kept;
 }
 
 void CallInitialiser(const char* fileName)
@@ -92,36 +107,41 @@ void CallInitialiser(const char* fileName)
 
 bool Extension_Prepare()
 {
-    AllocateIndex(LargestId() + 1);
-    for (int32_t p = 0; p < g_ExtensionPackages.count; ++p) {
-        CExtensionPackage* package = g_ExtensionPackages.packages[p];
-        if (!HasOwnFunctions(package))
-            continue;
-        for (int32_t f = 0; f < package->files.count; ++f) {
-            const CExtensionFile* file = package->files.items[f];
-            if (IsScriptFile(file))
-                continue;
-            const char* fileName = file->fileName ? file->fileName : "";
-            for (int32_t i = 0; i < file->functions.count; ++i)
-                DefineFunction(package, fileName, file->functions.items[i]);
-            CallInitialiser(fileName);
-        }
-    }
+    AllocateIndex();
+    ForEachLibraryFile([](CExtensionPackage* package, const CExtensionFile* file) {
+        const char* fileName = file->fileName ? file->fileName : "";
+        for (int32_t i = 0; i < file->functions.count; ++i)
+            DefineFunction(package, fileName, file->functions.items[i]);
+        CallInitialiser(fileName);
+    });
+    SortIndex();
     return true;
+}
+
+const ExtensionIndexEntry* Extension_FindIndexEntry(int32_t id)
+{
+    const ExtensionIndexEntry* first = g_ExtensionIndex.entries;
+    const ExtensionIndexEntry* last = first + g_ExtensionIndex.count;
+    // Ids that run from 0 without a gap find their entry at once.
+    if (id >= 0 && id < g_ExtensionIndex.count && first[id].id == id)
+        return &first[id];
+    const ExtensionIndexEntry* found = std::lower_bound(
+        first, last, id, [](const ExtensionIndexEntry& entry, int32_t value) { return entry.id < value; });
+    return found != last && found->id == id ? found : nullptr;
 }
 
 bool Extension_CallFunction(VXObjectBase* self, VXObjectBase* other, int32_t id, int32_t argc, RValue* args,
                             RValue* result)
 {
-    if (id < 0 || id >= g_ExtensionIndex.count || g_ExtensionIndex.routes[id] != 0)
+    const ExtensionIndexEntry* entry = Extension_FindIndexEntry(id);
+    if (!entry)
         return false;
-    DLL_Call(self, other, g_ExtensionIndex.dllIds[id], argc, args, result);
+    DLL_Call(self, other, entry->dllId, argc, args, result);
     return true;
 }
 
 void Extension_FreeIndex()
 {
-    MemoryManager_Free(g_ExtensionIndex.dllIds);
-    MemoryManager_Free(g_ExtensionIndex.routes);
+    MemoryManager_Free(g_ExtensionIndex.entries);
     g_ExtensionIndex = ExtensionFunctionIndex{};
 }

@@ -70,6 +70,7 @@ struct CLayer {
     int32_t elementCount = 0;
     CLayer* next = nullptr;
     CLayer* previous = nullptr;
+    bool movePending = false;  // its depth changed during a walk; it moves when the walks end
 };
 
 struct CLayerElement {
@@ -77,7 +78,8 @@ struct CLayerElement {
     int32_t id = -1;
     bool ready = false;  // the run-time data exists
     bool released = false;  // out of its layer, back to its pool when the walks end
-    const char* name = nullptr;  // not owned
+    const char* name = nullptr;  // in the game data, or ownedName
+    char* ownedName = nullptr;
     CLayer* layer = nullptr;
     CLayerElement* next = nullptr;
     CLayerElement* previous = nullptr;
@@ -155,9 +157,6 @@ struct CLayerTilemapElement : CLayerElement {
     uint32_t* tileData = nullptr;
     bool tileDataOwned = false;
     uint32_t tileMask = 0x7FFFFFFF;
-    // The name's own copy when it is not the layer's (a tilemap read from a
-    // saved game); name then points to it.
-    char* ownedName = nullptr;
 };
 
 struct CLayerParticleElement : CLayerElement {
@@ -216,6 +215,10 @@ bool Layer_InWalk();
 // Keeps a released record until the walks end.
 void Layer_DeferRelease(CLayer* layer);
 void Layer_DeferRelease(CLayerElement* element);
+// A layer whose depth changes while a walk runs takes its place in the list
+// once the walks end (its depth is the new one at once), so that a walk under
+// way visits every layer once, in the order it began with.
+void Layer_DeferMove(CRoom* room, CLayer* layer);
 class LayerWalkScope {
 public:
     LayerWalkScope() { Layer_BeginWalk(); }
@@ -240,6 +243,9 @@ void LayerPool_Release(CLayer* layer);
 CLayerElement* ElementPool_Take(int32_t kind);
 // Resets the element to its kind's defaults and returns it to its pool.
 void ElementPool_Release(CLayerElement* element);
+// A name in the game data is borrowed; any other is copied, so that the
+// element keeps it when the layer or element it came from goes.
+void LayerElement_SetName(CLayerElement* element, const char* name);
 CLayerParticleElement* Layer_NewParticleElement();
 CLayerSequenceElement* Layer_NewSequenceElement();
 TileBlock* TileBlockPool_Take();

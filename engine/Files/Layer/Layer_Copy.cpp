@@ -84,10 +84,6 @@ CLayerElement* CopyTilemap(const CLayerTilemapElement* from)
         memcpy(to->tileData, from->tileData, size);
         to->tileDataOwned = true;
     }
-    if (from->ownedName) {
-        to->ownedName = String_Duplicate(from->ownedName);
-        to->name = to->ownedName;
-    }
     return to;
 }
 
@@ -203,9 +199,7 @@ void Room_CopyLayers(CRoom* room, const CRoom* stored)
             if (!copy)
                 continue;
             copy->id = element->id;
-            // A tilemap with a name of its own has its copy already.
-            if (!copy->name)
-                copy->name = element->name;
+            LayerElement_SetName(copy, element->name);
             Layer_InsertElement(room, layer, copy, false);
         }
     }

@@ -84,21 +84,53 @@ void SetLayerDrawDepth(const CLayer* layer)
         GR_SetDrawDepth(float(layer->depth));
 }
 
-void EnterLayer(CLayer* layer, int32_t type, int32_t subtype)
+void CallEffectMethod(int32_t layerId, const RValue* effect, const char* name, int32_t type, int32_t subtype)
 {
-    if (HasEffect(layer))
-        Layer_CallEffectMethod(layer, "layer_begin", type, subtype);
-    Layer_SetShader(layer->shader);
-    Layer_RunScript(layer->id, &layer->beginScript, type, subtype);
+    EventContextScope context(layerId, type, subtype);
+    RValue argument;
+    argument.v64 = 0;
+    argument.v32 = layerId;
+    argument.flags = 0;
+    argument.kind = VALUE_INT32;
+    FilterHost_CallMethod(effect, name, 1, &argument);
 }
 
-void LeaveLayer(CLayer* layer, int32_t type, int32_t subtype)
-{
-    Layer_RunScript(layer->id, &layer->endScript, type, subtype);
-    Layer_ResetShader(layer->shader);
-    if (HasEffect(layer))
-        Layer_CallEffectMethod(layer, "layer_end", type, subtype);
-}
+// A walk's visit of a layer. Entering calls its effect's "layer_begin", sets
+// its shader and runs its begin script; leaving runs its end script and ends
+// what entering began: the same shader is reset and the same effect's
+// "layer_end" runs (the effect held alive until then), whatever the layer's
+// drawing did to the layer's shader or effect meanwhile.
+class LayerVisit {
+public:
+    LayerVisit(CLayer* layer, int32_t type, int32_t subtype)
+        : layer_(layer), type_(type), subtype_(subtype), shader_(layer->shader)
+    {
+        RValue_SetUndefined(&effect_);
+        if (HasEffect(layer)) {
+            effect_ = layer->effect;
+            CallEffectMethod(layer->id, &effect_, "layer_begin", type, subtype);
+        }
+        Layer_SetShader(shader_);
+        Layer_RunScript(layer->id, &layer->beginScript, type, subtype);
+    }
+    LayerVisit(const LayerVisit&) = delete;
+    LayerVisit& operator=(const LayerVisit&) = delete;
+
+    void Leave()
+    {
+        Layer_RunScript(layer_->id, &layer_->endScript, type_, subtype_);
+        Layer_ResetShader(shader_);
+        if (RValue_Kind(&effect_) == VALUE_OBJECT)
+            CallEffectMethod(layer_->id, &effect_, "layer_end", type_, subtype_);
+    }
+
+private:
+    CLayer* layer_;
+    int32_t type_, subtype_;
+    int32_t shader_;
+    RValue effect_;  // an object: no count to keep
+    GCHeldValues held_{&effect_, 1};
+};
 
 void DrawInstanceElement(CInstance* instance)
 {
@@ -197,7 +229,7 @@ void WalkWithoutLayers(CRoom* room, EventWalk& walk)
 
 void WalkLayer(CLayer* layer, EventWalk& walk)
 {
-    EnterLayer(layer, walk.type, walk.subtype);
+    LayerVisit visit(layer, walk.type, walk.subtype);
     if (walk.setsDepth)
         SetLayerDrawDepth(layer);
     for (CLayerElement* element = LayerWalk_First(layer); element && element->kind == LAYER_ELEMENT_INSTANCE;
@@ -210,7 +242,7 @@ void WalkLayer(CLayer* layer, EventWalk& walk)
         if (WantsEvent(instance, walk))
             RunEvent(walk, instance);
     }
-    LeaveLayer(layer, walk.type, walk.subtype);
+    visit.Leave();
 }
 
 void WalkAllLayers(CRoom* room, EventWalk& walk)
@@ -225,13 +257,13 @@ void WalkOneInstance(CRoom* room, CInstance* instance, EventWalk& walk)
     CLayer* layer = Layer_FindByID(room, instance->layerId);
     if (!layer || !layer->visible)
         return;
-    EnterLayer(layer, walk.type, walk.subtype);
+    LayerVisit visit(layer, walk.type, walk.subtype);
     if (WantsEvent(instance, walk)) {
         if (walk.setsDepth)
             SetLayerDrawDepth(layer);
         RunEvent(walk, instance);
     }
-    LeaveLayer(layer, walk.type, walk.subtype);
+    visit.Leave();
 }
 
 CInstance* FirstInstance(const CObject* object)
@@ -308,11 +340,11 @@ void DrawLayers(const GR_Area& rect)
         if (!layer->visible)
             continue;
         SetLayerDrawDepth(layer);
-        EnterLayer(layer, EVENT_DRAW, 0);
+        LayerVisit visit(layer, EVENT_DRAW, 0);
         for (CLayerElement* element = LayerWalk_First(layer); element; element = LayerWalk_Next(layer, element))
             if (!DrawElement(rect, layer, element))
                 break;
-        LeaveLayer(layer, EVENT_DRAW, 0);
+        visit.Leave();
     }
     VertexBuilder_Flush();
 }
@@ -328,19 +360,6 @@ bool Layers_PerformPreDraw(const GR_Area& rect, int32_t type, int32_t subtype, b
     EventWalk walk{type, subtype, clear, false};
     PerformWalk(rect, walk);
     return walk.cleared;
-}
-
-void Layer_CallEffectMethod(CLayer* layer, const char* name, int32_t type, int32_t subtype)
-{
-    if (!HasEffect(layer))
-        return;
-    EventContextScope context(layer->id, type, subtype);
-    RValue argument;
-    argument.v64 = 0;
-    argument.v32 = layer->id;
-    argument.flags = 0;
-    argument.kind = VALUE_INT32;
-    FilterHost_CallMethod(&layer->effect, name, 1, &argument);
 }
 
 void Layer_RunScript(int32_t layerId, const RValue* script, int32_t type, int32_t subtype)

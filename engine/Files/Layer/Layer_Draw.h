@@ -22,7 +22,6 @@ void Layers_PerformEvent(const GR_Area& rect, int32_t type, int32_t subtype);
 // first event that runs; true when it cleared. Never sets the draw depth.
 bool Layers_PerformPreDraw(const GR_Area& rect, int32_t type, int32_t subtype, bool clear);
 
-void Layer_CallEffectMethod(CLayer* layer, const char* name, int32_t type, int32_t subtype);
 // A script index (-1: none) or a method, run with the layer-script instance.
 void Layer_RunScript(int32_t layerId, const RValue* script, int32_t type, int32_t subtype);
 void Layer_SetShader(int32_t shader);

@@ -1,7 +1,6 @@
 // The world's answers to layer effects: sprites, the running event and the
 // active camera.
 #include "Files/Camera/CameraManager.h"
-#include "Files/Camera/Camera_View.h"
 #include "Files/Effect/Effect_Services.h"
 #include "Files/Layer/Layer_Effects.h"
 #include "Files/Object/Event_Context.h"
@@ -29,18 +28,6 @@ bool CameraView(float area[5])
     return true;
 }
 
-// The view of a new target follows the camera exactly as the previous one did.
-void ReapplyCamera()
-{
-    CCamera* camera = g_CameraManager.GetActiveCamera();
-    if (!camera)
-        return;
-    Camera_SetViewArea(camera->GetViewX(), camera->GetViewY(), camera->GetViewWidth(), camera->GetViewHeight(),
-                       camera->GetViewAngle(), camera);
-    camera->Apply();
-    g_CameraManager.SetActiveCamera(camera->id);
-}
-
 bool SpriteTexture(int32_t index, int64_t* texture, int32_t* width, int32_t* height)
 {
     const CSprite* sprite = Sprite_Exists(index) ? Sprite_Get(index) : nullptr;
@@ -60,6 +47,5 @@ void Layer_InstallEffectServices()
     s.findSprite = Sprite_Find;
     s.inDrawEvent = InDrawEvent;
     s.cameraView = CameraView;
-    s.reapplyCamera = ReapplyCamera;
     s.spriteTexture = SpriteTexture;
 }

@@ -194,6 +194,11 @@ void Layer_SetDepth(CRoom* room, CLayer* layer, int32_t depth, bool merge)
 {
     if (!room || !layer || depth == layer->depth)
         return;
+    if (!merge && Layer_InWalk()) {
+        Layer_DeferMove(room, layer);
+        layer->depth = depth;
+        return;
+    }
     const bool deeper = depth > layer->depth;
     layer->depth = depth;
     const bool canMerge = merge && layer->managed;

@@ -4,6 +4,7 @@
 
 #include "Files/Layer/Layer.h"
 #include "Files/Layer/Layer_GCProxy.h"
+#include "Lumbrix/GameData.h"
 #include "Platform/MemoryManager.h"
 
 int32_t Layer_LastId = 0;
@@ -134,6 +135,7 @@ void ReleaseTileBlocks(CLayerOldTilesElement* tiles)
 // What an element owns goes with it, then it takes its kind's defaults.
 void FreeOwnedAndReset(CLayerElement* element)
 {
+    MemoryManager_Free(element->ownedName);
     switch (element->kind) {
     case LAYER_ELEMENT_BACKGROUND:
         delete static_cast<CLayerBackgroundElement*>(element)->background;
@@ -156,7 +158,6 @@ void FreeOwnedAndReset(CLayerElement* element)
         auto* tilemap = static_cast<CLayerTilemapElement*>(element);
         if (tilemap->tileDataOwned)
             MemoryManager_Free(tilemap->tileData);
-        MemoryManager_Free(tilemap->ownedName);
         ResetAs<CLayerTilemapElement>(element);
         break;
     }
@@ -253,6 +254,15 @@ void ElementPool_Release(CLayerElement* element)
     }
     FreeOwnedAndReset(element);
     g_ElementPools[element->kind].Push(element);
+}
+
+void LayerElement_SetName(CLayerElement* element, const char* name)
+{
+    MemoryManager_Free(element->ownedName);
+    element->ownedName = nullptr;
+    if (name && !GameData_Contains(reinterpret_cast<const uint8_t*>(name), 1))
+        name = element->ownedName = String_Duplicate(name);
+    element->name = name;
 }
 
 CLayerParticleElement* Layer_NewParticleElement()

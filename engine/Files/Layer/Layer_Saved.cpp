@@ -257,7 +257,7 @@ void LayerSaved_ReadElements(BufferItemReader& in, CRoom* room, CLayer* layer)
         auto* element = static_cast<CLayerBackgroundElement*>(ElementPool_Take(LAYER_ELEMENT_BACKGROUND));
         element->background = new LayerBackground();
         LayerSaved_ReadBackground(in, element->background);
-        element->name = layer->name;
+        LayerElement_SetName(element, layer->name);
         LayerSaved_Link(room, layer, element);
     }
     const int32_t tilemaps = in.Count(kTilemapBytes);

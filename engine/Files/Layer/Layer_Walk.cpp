@@ -5,9 +5,16 @@
 
 namespace {
 
+struct DeferredMove {
+    CRoom* room;
+    CLayer* layer;
+    int32_t fromDepth;
+};
+
 int32_t g_WalkDepth = 0;
 std::vector<CLayer*> g_DeferredLayers;
 std::vector<CLayerElement*> g_DeferredElements;
+std::vector<DeferredMove> g_DeferredMoves;
 
 CLayerElement* SkipReleased(CLayerElement* element)
 {
@@ -16,8 +23,25 @@ CLayerElement* SkipReleased(CLayerElement* element)
     return element;
 }
 
+// Each moved layer that is still in its room goes from its place to its new depth's.
+void MoveDeferred()
+{
+    std::vector<DeferredMove> moves;
+    moves.swap(g_DeferredMoves);
+    for (const DeferredMove& move : moves) {
+        CLayer* layer = move.layer;
+        layer->movePending = false;
+        if (layer->beingDestroyed || Layer_FindByID(move.room, layer->id) != layer)
+            continue;
+        const int32_t depth = layer->depth;
+        layer->depth = move.fromDepth;
+        Layer_SetDepth(move.room, layer, depth, false);
+    }
+}
+
 void ReleaseDeferred()
 {
+    MoveDeferred();
     if (g_DeferredElements.empty() && g_DeferredLayers.empty())
         return;
     // Releasing may not start a walk, but take the lists first all the same.
@@ -60,6 +84,14 @@ void Layer_DeferRelease(CLayerElement* element)
 {
     element->released = true;
     g_DeferredElements.push_back(element);
+}
+
+void Layer_DeferMove(CRoom* room, CLayer* layer)
+{
+    if (layer->movePending)
+        return;
+    layer->movePending = true;
+    g_DeferredMoves.push_back({room, layer, layer->depth});
 }
 
 CLayerElement* LayerWalk_First(const CLayer* layer)

@@ -153,15 +153,28 @@ void VisibleCells(float low, float high, float origin, int32_t size, int32_t cel
     *end = ClampedCell((high - start + float(size)) / float(size), cells);
 }
 
+// The cells that meet the visible area; false when none does.
+struct CellRange {
+    int32_t firstColumn, endColumn, firstRow, endRow;
+};
+
+bool VisibleRange(const GR_Area& rect, const TileSetLayout& layout, const CLayerTilemapElement* element, float originX,
+                  float originY, CellRange* range)
+{
+    VisibleCells(rect.left, rect.right, originX, layout.tileWidth, element->width, &range->firstColumn,
+                 &range->endColumn);
+    VisibleCells(rect.top, rect.bottom, originY, layout.tileHeight, element->height, &range->firstRow, &range->endRow);
+    return range->endColumn > range->firstColumn && range->endRow > range->firstRow;
+}
+
 void DrawCellsExact(const GR_Area& rect, const CBackground* tileSet, const TileSource& source,
                     const CLayerTilemapElement* element, float originX, float originY, float depth, uint32_t mask)
 {
     const TileSetLayout& layout = tileSet->tiles;
-    int32_t firstColumn, endColumn, firstRow, endRow;
-    VisibleCells(rect.left, rect.right, originX, layout.tileWidth, element->width, &firstColumn, &endColumn);
-    VisibleCells(rect.top, rect.bottom, originY, layout.tileHeight, element->height, &firstRow, &endRow);
-    if (endColumn <= firstColumn || endRow <= firstRow)
+    CellRange range;
+    if (!VisibleRange(rect, layout, element, originX, originY, &range))
         return;
+    const auto [firstColumn, endColumn, firstRow, endRow] = range;
     const int32_t frame = TileSet_WrapFrame(tileSet, element->animationFrame);
     const int64_t capacity = VertexBuilder_GetMaxVertices() / kTileQuadVertices;
     int64_t remaining = int64_t(endRow - firstRow) * (endColumn - firstColumn);
@@ -192,16 +205,20 @@ void DrawCellsExact(const GR_Area& rect, const CBackground* tileSet, const TileS
         VertexBuilder_Unreserve(int32_t(reserved * kTileQuadVertices));
 }
 
-// Every cell, without culling, at the depth given.
-void DrawCellsPerTile(const CBackground* tileSet, const CLayerTilemapElement* element, float originX, float originY,
-                      float depth, uint32_t mask)
+// The cells that meet the visible area, at the depth given: a tile draws
+// only inside its own cell.
+void DrawCellsPerTile(const GR_Area& rect, const CBackground* tileSet, const CLayerTilemapElement* element,
+                      float originX, float originY, float depth, uint32_t mask)
 {
     const TileSetLayout& layout = tileSet->tiles;
+    CellRange range;
+    if (!VisibleRange(rect, layout, element, originX, originY, &range))
+        return;
     const int32_t frame = TileSet_WrapFrame(tileSet, element->animationFrame);
     const float savedDepth = g_DrawDepth;
     g_DrawDepth = depth;
-    for (int32_t row = 0; row < element->height; ++row) {
-        for (int32_t column = 0; column < element->width; ++column) {
+    for (int32_t row = range.firstRow; row < range.endRow; ++row) {
+        for (int32_t column = range.firstColumn; column < range.endColumn; ++column) {
             const uint32_t word = Tilemap_GetCell(element, column, row) & mask;
             const uint32_t t = TextureTile(tileSet, word, frame);
             if (t != 0)
@@ -226,7 +243,7 @@ void DrawTilemapElement(const GR_Area& rect, CLayer* layer, CLayerTilemapElement
     const float z = layer ? g_DrawDepth : depth;
     const uint32_t mask = element->tileMask & Tilemap_GlobalMask;
     if (source.perTile)
-        DrawCellsPerTile(tileSet, element, originX, originY, z, mask);
+        DrawCellsPerTile(rect, tileSet, element, originX, originY, z, mask);
     else
         DrawCellsExact(rect, tileSet, source, element, originX, originY, z, mask);
 }

@@ -9,9 +9,6 @@
 namespace {
 
 constexpr float kPathPi = 3.1415927f;
-// Deeper corners would only add points closer than a pixel; a precision read
-// from the data file is kept but refines no further than this.
-constexpr int32_t kPathMaxDepth = 16;
 constexpr float kPathMinLegSquared = 16.0f;
 
 const PathPoint g_PathZeroPoint = {0.0f, 0.0f, 0.0f};
@@ -183,13 +180,18 @@ const PathPoint& CPath::GetControlPoint(int32_t index) const
     return control[size_t(index)];
 }
 
-void CPath::LoadFromRecord(int32_t recordKind, bool recordClosed, int32_t recordPrecision, const PathPoint* points,
+void CPath::LoadFromRecord(uint32_t recordKind, bool recordClosed, uint32_t recordPrecision, const PathPoint* points,
                            int32_t count)
 {
-    kind = recordKind;
+    kind = recordKind <= 1u ? int32_t(recordKind) : PATH_KIND_STRAIGHT;
     closed = recordClosed;
-    precision = recordPrecision;
-    control.assign(points, points + count);
+    precision = int32_t(std::min(recordPrecision, uint32_t(PATH_PRECISION_MAX)));
+    control.clear();
+    control.reserve(size_t(count));
+    for (int32_t i = 0; i < count; ++i) {
+        if (Path_Finite(points[i].x, points[i].y, points[i].speed))
+            control.push_back(points[i]);
+    }
     Recompute();
 }
 
@@ -232,7 +234,6 @@ size_t CPath::ExtendStraight()
 size_t CPath::ExtendSmooth()
 {
     const int32_t n = GetCount();
-    const int32_t depth = std::min(precision, kPathMaxDepth);
     const auto add = [this](const PathPoint& point) { AddComputed(point); };
     if (!closed) {
         // The first point, corners 0 to n - 3, the last point.
@@ -242,7 +243,7 @@ size_t CPath::ExtendSmooth()
             computed.pop_back();
         const size_t from = computed.size();
         if (n >= 3)
-            Path_Corner(control, n, n - 3, depth, add);
+            Path_Corner(control, n, n - 3, precision, add);
         AddComputed(control.back());
         return from;
     }
@@ -251,11 +252,11 @@ size_t CPath::ExtendSmooth()
     const int32_t first = std::max(0, n - 3);
     size_t dropped = computed.empty() ? 0 : 1;
     for (int32_t i = first; i < n - 1; ++i)
-        Path_Corner(control, n - 1, i, depth, [&dropped](const PathPoint&) { ++dropped; });
+        Path_Corner(control, n - 1, i, precision, [&dropped](const PathPoint&) { ++dropped; });
     computed.resize(computed.size() - dropped);
     const size_t from = computed.size();
     for (int32_t i = first; i < n; ++i)
-        Path_Corner(control, n, i, depth, add);
+        Path_Corner(control, n, i, precision, add);
     if (!computed.empty())
         computed.push_back(computed.front());
     return from;
@@ -277,10 +278,9 @@ void CPath::ComputeSmooth() const
     if (!closed)
         AddComputed(control.front());
     const int32_t corners = closed ? n : n - 2;
-    const int32_t depth = std::min(precision, kPathMaxDepth);
     const auto add = [this](const PathPoint& point) { AddComputed(point); };
     for (int32_t i = 0; i < corners; ++i)
-        Path_Corner(control, n, i, depth, add);
+        Path_Corner(control, n, i, precision, add);
     if (!closed) {
         AddComputed(control.back());
         return;

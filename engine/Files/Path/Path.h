@@ -81,8 +81,10 @@ public:
     // a very long path gets a bounded number of vertices, further apart.
     void Draw(float x, float y, bool absolute) const;
 
-    // Kind, closed, precision (as given) and the control points of a PATH record.
-    void LoadFromRecord(int32_t recordKind, bool recordClosed, int32_t recordPrecision, const PathPoint* points,
+    // Kind, closed, precision and the control points of a PATH record, held
+    // as the setters hold them: a kind other than 0 or 1 is straight (0), a
+    // precision past 8 is 8, and points that are not finite are left out.
+    void LoadFromRecord(uint32_t recordKind, bool recordClosed, uint32_t recordPrecision, const PathPoint* points,
                         int32_t count);
 
     // The polyline is computed again before the next read.

@@ -32,7 +32,7 @@ void PathRecord_Load(int32_t index, uint32_t offset)
     }
     auto* path = new CPath();
     Path_SetSlot(index, path, name);
-    path->LoadFromRecord(GameData_ReadS32(record + 4), GameData_ReadU32(record + 8) != 0, GameData_ReadS32(record + 12),
+    path->LoadFromRecord(GameData_ReadU32(record + 4), GameData_ReadU32(record + 8) != 0, GameData_ReadU32(record + 12),
                          points.data(), int32_t(count));
 }
 

@@ -23,23 +23,31 @@ uint32_t ProgramWord(uint64_t offset)
     return GameData_ReadU32(g_pWadData + offset);
 }
 
-// A copy of the text at an absolute offset; an offset of 0 from the record
-// is an absent name, copied as "". Null when the text does not end in the file.
-char* ProgramName(uint64_t record, uint32_t offset)
-{
-    if (offset == 0)
-        return static_cast<char*>(LX_ALLOC(1, true));
-    const uint64_t at = record + offset;
-    if (at >= g_WadSize)
-        return nullptr;
-    const void* end = memchr(g_pWadData + at, 0, size_t(g_WadSize - at));
-    if (!end)
-        return nullptr;
-    const size_t length = size_t(static_cast<const uint8_t*>(end) - (g_pWadData + at));
-    auto* copy = static_cast<char*>(LX_ALLOC(length + 1, false));
-    memcpy(copy, g_pWadData + at, length + 1);
-    return copy;
-}
+// The names of one record: texts of the file, found from their offsets. Every
+// offset below `ended` has a NUL after it inside the file, so that however
+// many entries name texts, each byte of the file is searched at most once.
+struct ProgramNames {
+    uint64_t record;
+    uint64_t ended = 0;
+
+    // The text at an offset from the record; an offset of 0 is an absent
+    // name, read as "". Null when the text does not end inside the file.
+    const char* At(uint32_t offset)
+    {
+        if (offset == 0)
+            return "";
+        const uint64_t at = record + offset;
+        if (at >= g_WadSize)
+            return nullptr;
+        if (at >= ended) {
+            const void* end = memchr(g_pWadData + at, 0, size_t(g_WadSize - at));
+            if (!end)
+                return nullptr;
+            ended = uint64_t(static_cast<const uint8_t*>(end) - g_pWadData) + 1;
+        }
+        return reinterpret_cast<const char*>(g_pWadData + at);
+    }
+};
 
 // Where a table of count entries lies, from its header word; false when it
 // does not lie inside the file.
@@ -58,15 +66,18 @@ Entry* ProgramEntries(uint32_t count)
     return static_cast<Entry*>(LX_ALLOC(sizeof(Entry) * (uint64_t(count) + 1), true));
 }
 
-bool ProgramReadBuffers(uint64_t record, ShaderProgram* program)
+bool ProgramReadBuffers(ProgramNames& names, ShaderProgram* program)
 {
     uint64_t at = 0;
-    if (!ProgramTable(record, 7, program->bufferCount, kProgramBufferEntryBytes, &at))
+    if (program->bufferCount > SHADER_MAX_BUFFERS ||
+        !ProgramTable(names.record, 7, program->bufferCount, kProgramBufferEntryBytes, &at))
         return false;
     program->buffers = ProgramEntries<ShaderBufferInfo>(program->bufferCount);
+    if (!program->buffers)
+        return false;
     for (uint32_t i = 0; i < program->bufferCount; ++i, at += kProgramBufferEntryBytes) {
         ShaderBufferInfo& buffer = program->buffers[i];
-        buffer.name = ProgramName(record, ProgramWord(at));
+        buffer.name = names.At(ProgramWord(at));
         buffer.slot = ProgramWord(at + 4);
         buffer.size = ProgramWord(at + 16);
         if (!buffer.name || buffer.size > SHADER_MAX_BUFFER_BYTES)
@@ -75,50 +86,50 @@ bool ProgramReadBuffers(uint64_t record, ShaderProgram* program)
     return true;
 }
 
-bool ProgramReadConstants(uint64_t record, ShaderProgram* program)
+bool ProgramReadConstants(ProgramNames& names, ShaderProgram* program)
 {
     uint64_t at = 0;
-    if (!ProgramTable(record, 8, program->constantCount, kProgramConstantEntryBytes, &at))
+    if (!ProgramTable(names.record, 8, program->constantCount, kProgramConstantEntryBytes, &at))
         return false;
     program->constants = ProgramEntries<ShaderConstantInfo>(program->constantCount);
+    if (!program->constants)
+        return false;
     for (uint32_t i = 0; i < program->constantCount; ++i, at += kProgramConstantEntryBytes) {
         ShaderConstantInfo& constant = program->constants[i];
-        constant = {ProgramName(record, ProgramWord(at)),
-                    ProgramWord(at + 4),
-                    ProgramWord(at + 8),
-                    ProgramWord(at + 12),
-                    ProgramWord(at + 16),
-                    ProgramWord(at + 20),
-                    ProgramWord(at + 24),
-                    ProgramWord(at + 28)};
+        constant = {names.At(ProgramWord(at)), ProgramWord(at + 4),  ProgramWord(at + 8),  ProgramWord(at + 12),
+                    ProgramWord(at + 16),      ProgramWord(at + 20), ProgramWord(at + 24), ProgramWord(at + 28)};
         if (!constant.name)
             return false;
     }
     return true;
 }
 
-bool ProgramReadSamplers(uint64_t record, ShaderProgram* program)
+bool ProgramReadSamplers(ProgramNames& names, ShaderProgram* program)
 {
     uint64_t at = 0;
-    if (!ProgramTable(record, 9, program->samplerCount, kProgramSamplerEntryBytes, &at))
+    if (!ProgramTable(names.record, 9, program->samplerCount, kProgramSamplerEntryBytes, &at))
         return false;
     program->samplers = ProgramEntries<ShaderSamplerInfo>(program->samplerCount);
+    if (!program->samplers)
+        return false;
     for (uint32_t i = 0; i < program->samplerCount; ++i, at += kProgramSamplerEntryBytes) {
-        program->samplers[i] = {ProgramName(record, ProgramWord(at)), ProgramWord(at + 4)};
+        program->samplers[i] = {names.At(ProgramWord(at)), ProgramWord(at + 4)};
         if (!program->samplers[i].name)
             return false;
     }
     return true;
 }
 
-bool ProgramReadInputs(uint64_t record, ShaderProgram* program)
+bool ProgramReadInputs(ProgramNames& names, ShaderProgram* program)
 {
     uint64_t at = 0;
-    if (!ProgramTable(record, 11, program->inputCount, kProgramInputEntryBytes, &at))
+    if (!ProgramTable(names.record, 11, program->inputCount, kProgramInputEntryBytes, &at))
         return false;
     program->inputs = ProgramEntries<ShaderInputInfo>(program->inputCount);
+    if (!program->inputs)
+        return false;
     for (uint32_t i = 0; i < program->inputCount; ++i, at += kProgramInputEntryBytes) {
-        program->inputs[i] = {ProgramName(record, ProgramWord(at)), ProgramWord(at + 4)};
+        program->inputs[i] = {names.At(ProgramWord(at)), ProgramWord(at + 4)};
         if (!program->inputs[i].semantic)
             return false;
     }
@@ -132,6 +143,8 @@ bool ProgramReadBytecode(uint64_t record, ShaderProgram* program)
     if (!ProgramInFile(at, program->bytecodeSize))
         return false;
     program->bytecode = static_cast<uint8_t*>(LX_ALLOC(uint64_t(program->bytecodeSize) + 1, true));
+    if (!program->bytecode)
+        return false;
     memcpy(program->bytecode, g_pWadData + at, program->bytecodeSize);
     return true;
 }
@@ -149,8 +162,9 @@ bool ShaderProgram_Parse(uint32_t offset, ShaderProgram* program)
     program->samplerCount = ProgramWord(offset + 12ull);
     program->inputCount = ProgramWord(offset + 20ull);
     program->bytecodeSize = ProgramWord(offset + 24ull);
-    const bool read = ProgramReadBuffers(offset, program) && ProgramReadConstants(offset, program) &&
-        ProgramReadSamplers(offset, program) && ProgramReadInputs(offset, program) &&
+    ProgramNames names{offset};
+    const bool read = ProgramReadBuffers(names, program) && ProgramReadConstants(names, program) &&
+        ProgramReadSamplers(names, program) && ProgramReadInputs(names, program) &&
         ProgramReadBytecode(offset, program);
     if (!read)
         ShaderProgram_Free(program);
@@ -159,14 +173,6 @@ bool ShaderProgram_Parse(uint32_t offset, ShaderProgram* program)
 
 void ShaderProgram_Free(ShaderProgram* program)
 {
-    for (uint32_t i = 0; program->buffers && i < program->bufferCount; ++i)
-        MemoryManager_Free(program->buffers[i].name);
-    for (uint32_t i = 0; program->constants && i < program->constantCount; ++i)
-        MemoryManager_Free(program->constants[i].name);
-    for (uint32_t i = 0; program->samplers && i < program->samplerCount; ++i)
-        MemoryManager_Free(program->samplers[i].name);
-    for (uint32_t i = 0; program->inputs && i < program->inputCount; ++i)
-        MemoryManager_Free(program->inputs[i].semantic);
     MemoryManager_Free(program->buffers);
     MemoryManager_Free(program->constants);
     MemoryManager_Free(program->samplers);

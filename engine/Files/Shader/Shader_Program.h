@@ -1,19 +1,21 @@
 // One precompiled record of a game shader (a vertex or a pixel program):
-// its constant-buffer, constant, sampler and input tables with copied names,
-// and a copy of its bytecode. Read from the game data file, where every
-// offset, count, name and size is checked against the file.
+// its constant-buffer, constant, sampler and input tables, and a copy of its
+// bytecode. Read from the game data file, where every offset, count, name
+// and size is checked against the file. The names are the texts in the file,
+// which stays loaded for the run: entries that share a name share its bytes,
+// so that the tables cost what their entries take in the file.
 #pragma once
 
 #include <cstdint>
 
 struct ShaderBufferInfo {
-    char* name;
+    const char* name;
     uint32_t slot;
     uint32_t size;
 };
 
 struct ShaderConstantInfo {
-    char* name;
+    const char* name;
     uint32_t buffer;
     uint32_t offset;
     uint32_t size;
@@ -24,12 +26,12 @@ struct ShaderConstantInfo {
 };
 
 struct ShaderSamplerInfo {
-    char* name;
+    const char* name;
     uint32_t slot;
 };
 
 struct ShaderInputInfo {
-    char* semantic;
+    const char* semantic;
     uint32_t index;
 };
 
@@ -50,10 +52,13 @@ struct ShaderProgram {
 
 // The most bytes a constant buffer holds (4096 registers of 16 bytes).
 constexpr uint32_t SHADER_MAX_BUFFER_BYTES = 65536;
+// The most constant buffers a stage binds (Direct3D 11's slots).
+constexpr uint32_t SHADER_MAX_BUFFERS = 14;
 
 // Reads the record at an absolute offset of the game data file. False, with
 // nothing kept, when any part of it lies outside the file, a name does not
-// end inside it, or a buffer is larger than SHADER_MAX_BUFFER_BYTES.
+// end inside it, it has more than SHADER_MAX_BUFFERS buffers or one larger
+// than SHADER_MAX_BUFFER_BYTES, or its tables cannot be allocated.
 bool ShaderProgram_Parse(uint32_t offset, ShaderProgram* program);
 void ShaderProgram_Free(ShaderProgram* program);
 // The GLSL source of a program whose bytecode is the container "GLSL" +

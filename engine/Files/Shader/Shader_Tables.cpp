@@ -32,13 +32,16 @@ Entry* TablesEntries(uint64_t count)
     return static_cast<Entry*>(LX_ALLOC(sizeof(Entry) * (count + 1), true));
 }
 
-void TablesAddBuffers(D3DShader* shader, const ShaderProgram& program, int32_t stage)
+bool TablesAddBuffers(D3DShader* shader, const ShaderProgram& program, int32_t stage)
 {
     for (uint32_t i = 0; i < program.bufferCount; ++i) {
         const ShaderBufferInfo& info = program.buffers[i];
         auto* data = static_cast<uint8_t*>(LX_ALLOC(uint64_t(info.size) + 1, true));
+        if (!data)
+            return false;
         shader->buffers[shader->bufferCount++] = {info.slot, info.size, stage, data, nullptr, true};
     }
+    return true;
 }
 
 void TablesAddSamplers(D3DShader* shader, const ShaderProgram& program, int32_t stage)
@@ -77,30 +80,35 @@ int32_t Shader_UsageOfSemantic(const char* semantic)
     return VERTEX_USAGE_TEXCOORD;
 }
 
-void ShaderTables_MakeBuffers(D3DShader* shader)
+bool ShaderTables_MakeBuffers(D3DShader* shader)
 {
+    shader->bufferCount = 0;
     shader->buffers = TablesEntries<ShaderConstantBuffer>(uint64_t(shader->vertex.bufferCount) +
                                                           shader->pixel.bufferCount);
-    shader->bufferCount = 0;
-    TablesAddBuffers(shader, shader->vertex, SHADER_STAGE_VERTEX);
-    TablesAddBuffers(shader, shader->pixel, SHADER_STAGE_PIXEL);
+    return shader->buffers && TablesAddBuffers(shader, shader->vertex, SHADER_STAGE_VERTEX) &&
+        TablesAddBuffers(shader, shader->pixel, SHADER_STAGE_PIXEL);
 }
 
-void ShaderTables_Build(D3DShader* shader)
+bool ShaderTables_Build(D3DShader* shader)
 {
     ShaderTables_Clear(shader);
     const ShaderProgram& vertex = shader->vertex;
     const ShaderProgram& pixel = shader->pixel;
     shader->samplers = TablesEntries<ShaderSampler>(uint64_t(vertex.samplerCount) + pixel.samplerCount);
+    shader->constants = TablesEntries<ShaderConstant>(uint64_t(vertex.constantCount) + pixel.constantCount);
+    shader->inputs = TablesEntries<VertexInputUsage>(vertex.inputCount);
+    if (!shader->samplers || !shader->constants || !shader->inputs) {
+        ShaderTables_Clear(shader);
+        return false;
+    }
     TablesAddSamplers(shader, vertex, SHADER_STAGE_VERTEX);
     TablesAddSamplers(shader, pixel, SHADER_STAGE_PIXEL);
-    shader->constants = TablesEntries<ShaderConstant>(uint64_t(vertex.constantCount) + pixel.constantCount);
     TablesAddConstants(shader, vertex, 0);
     TablesAddConstants(shader, pixel, int32_t(vertex.bufferCount));
-    shader->inputs = TablesEntries<VertexInputUsage>(vertex.inputCount);
     for (uint32_t i = 0; i < vertex.inputCount; ++i)
         shader->inputs[shader->inputCount++] = {Shader_UsageOfSemantic(vertex.inputs[i].semantic),
                                                 vertex.inputs[i].index};
+    return true;
 }
 
 void ShaderTables_Clear(D3DShader* shader)

@@ -38,10 +38,7 @@ bool KDialogs_Available()
     return Program_UsableOnDesktop(kKDialog);
 }
 
-void KDialogs::ShowMessage(const char* caption, const char* text)
-{
-    Program_Run(kKDialog, {Option("--title", caption), Option("--msgbox", text)});
-}
+KDialogs::KDialogs() : ProgramDialogs(kKDialog) { }
 
 int KDialogs::ShowErrorDialog(const char* caption, const char* text, bool canIgnore)
 {
@@ -76,24 +73,21 @@ bool KDialogs::ChooseFile(const char* caption, const FileRequest& request, std::
     return Program_RunForLine(kKDialog, arguments, path, false);
 }
 
-bool KDialogs::AskQuestion(const char* caption, const char* text)
+ProgramRuns KDialogs::Runs(const DialogRequest& request) const
 {
-    return Program_Run(kKDialog, {Option("--title", caption), Option("--yesno", text)}) == 0;
-}
-
-bool KDialogs::AskString(const char* caption, const char* prompt, const char* defaultText, std::string* answer)
-{
-    return Program_RunForLine(kKDialog, {Option("--title", caption), Option("--inputbox", prompt), "--", defaultText},
-                              answer, true);
-}
-
-bool KDialogs::AskLogin(const char* caption, const char* defaultUser, const char*, std::string* user,
-                        std::string* password)
-{
-    if (!Program_RunForLine(kKDialog, {Option("--title", caption), "--inputbox=Username", "--", defaultUser}, user,
-                            true))
-        return false;
-    return Program_RunForLine(kKDialog, {Option("--title", caption), "--password=Password"}, password, true);
+    const std::string title = Option("--title", request.caption);
+    switch (request.kind) {
+    case DialogKind::Message:
+        return {{title, Option("--msgbox", request.text)}};
+    case DialogKind::Question:
+        return {{title, Option("--yesno", request.text)}};
+    case DialogKind::Input:
+        return {{title, Option("--inputbox", request.text), "--", request.defaultText}};
+    case DialogKind::Login:
+        break;
+    }
+    // kdialog's password box takes no default.
+    return {{title, "--inputbox=Username", "--", request.text}, {title, "--password=Password"}};
 }
 
 }  // namespace host

@@ -34,10 +34,7 @@ bool ZenityDialogs_Available()
     return Program_UsableOnDesktop(kZenity);
 }
 
-void ZenityDialogs::ShowMessage(const char* caption, const char* text)
-{
-    Program_Run(kZenity, {"--info", "--no-markup", Title(caption), std::string("--text=") + text});
-}
+ZenityDialogs::ZenityDialogs() : ProgramDialogs(kZenity) { }
 
 int ZenityDialogs::ShowErrorDialog(const char* caption, const char* text, bool canIgnore)
 {
@@ -77,29 +74,23 @@ bool ZenityDialogs::ChooseFile(const char* caption, const FileRequest& request, 
     return Program_RunForLine(kZenity, arguments, path, false);
 }
 
-bool ZenityDialogs::AskQuestion(const char* caption, const char* text)
+ProgramRuns ZenityDialogs::Runs(const DialogRequest& request) const
 {
-    return Program_Run(kZenity, {"--question", "--no-markup", Title(caption), std::string("--text=") + text}) == 0;
-}
-
-bool ZenityDialogs::AskString(const char* caption, const char* prompt, const char* defaultText, std::string* answer)
-{
-    return Program_RunForLine(
-        kZenity,
-        {"--entry", Title(caption), std::string("--text=") + prompt, std::string("--entry-text=") + defaultText},
-        answer, true);
-}
-
-bool ZenityDialogs::AskLogin(const char* caption, const char*, const char*, std::string* user, std::string* password)
-{
-    // zenity prints "user|password"; a user name holds no "|" here.
-    std::string line;
-    if (!Program_RunForLine(kZenity, {"--password", "--username", Title(caption)}, &line, true))
-        return false;
-    const size_t bar = line.find('|');
-    *user = line.substr(0, bar);
-    *password = bar == std::string::npos ? std::string() : line.substr(bar + 1);
-    return true;
+    const std::string title = Title(request.caption.c_str());
+    switch (request.kind) {
+    case DialogKind::Message:
+        return {{"--info", "--no-markup", title, "--text=" + request.text}};
+    case DialogKind::Question:
+        return {{"--question", "--no-markup", title, "--text=" + request.text}};
+    case DialogKind::Input:
+        return {{"--entry", title, "--text=" + request.text, "--entry-text=" + request.defaultText}};
+    case DialogKind::Login:
+        break;
+    }
+    // The user name and the password each in a box of its own, so that each
+    // reaches the game whole, whatever it holds. The password's default is
+    // never put on a command line, where any local user could read it.
+    return {{"--entry", title, "--text=Username", "--entry-text=" + request.text}, {"--password", title}};
 }
 
 }  // namespace host

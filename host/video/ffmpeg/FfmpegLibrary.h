@@ -10,21 +10,30 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/log.h>
+#include <libavutil/pixdesc.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
 #define LX_FFMPEG_FUNCTIONS(X)                                                                                         \
+    X(avutil, av_channel_layout_compare)                                                                               \
+    X(avutil, av_channel_layout_copy)                                                                                  \
     X(avutil, av_channel_layout_default)                                                                               \
+    X(avutil, av_channel_layout_uninit)                                                                                \
     X(avutil, av_dict_free)                                                                                            \
     X(avutil, av_dict_set)                                                                                             \
     X(avutil, av_log_default_callback)                                                                                 \
     X(avutil, av_log_set_callback)                                                                                     \
+    X(avutil, av_pix_fmt_desc_get)                                                                                     \
     X(avutil, av_strerror)                                                                                             \
     X(avutil, av_frame_alloc)                                                                                          \
     X(avutil, av_frame_free)                                                                                           \
+    X(avutil, av_frame_get_buffer)                                                                                     \
     X(avutil, av_frame_unref)                                                                                          \
+    X(avutil, av_image_check_size)                                                                                     \
+    X(avutil, av_image_fill_linesizes)                                                                                 \
     X(avutil, av_rescale_q)                                                                                            \
     X(avcodec, av_packet_alloc)                                                                                        \
     X(avcodec, av_packet_free)                                                                                         \

@@ -11,7 +11,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -20,7 +22,9 @@
 #include "host/audio/AudioDevice.h"
 #include "host/net/curl/CurlSession.h"
 #include "host/video/MediaSession.h"
+#include "host/video/ffmpeg/AudioResampler.h"
 #include "host/video/ffmpeg/FfmpegLibrary.h"
+#include "host/video/ffmpeg/Yuy2Picture.h"
 
 namespace host {
 
@@ -30,8 +34,11 @@ using SteadyClock = std::chrono::steady_clock;
 
 constexpr AVRational kUnits = {1, 10000000};
 constexpr int32_t kMaxChannels = 8;
-// Audio is decoded this far ahead of the clock when nothing else paces it.
+// Audio is read this far ahead of the clock, beside pictures or not.
 constexpr int64_t kAudioLead = 5000000;
+// How long a picture shows when neither it nor its stream says: 25 a second.
+constexpr int64_t kUnknownPictureUnits = 400000;
+constexpr int64_t kNoTime = INT64_MIN;
 
 // While this thread opens a source: the last error line FFmpeg logged, the
 // reason an open failed beside its error code.
@@ -99,9 +106,12 @@ bool OpenDecoder(AVFormatContext* format, AVMediaType type, Decoder* decoder)
     }
     decoder->context = context;
     decoder->stream = stream;
+    // A rate that is only the inverse of the time base is what a stream
+    // that states none is given.
     const AVRational rate = av_guess_frame_rate(format, format->streams[stream], nullptr);
-    if (rate.num > 0 && rate.den > 0)
-        decoder->frameUnits = av_rescale_q(1, av_inv_q(rate), kUnits);
+    const bool stated = rate.num > 0 && rate.den > 0 &&
+        av_cmp_q(rate, av_inv_q(format->streams[stream]->time_base)) != 0;
+    decoder->frameUnits = stated ? av_rescale_q(1, av_inv_q(rate), kUnits) : kUnknownPictureUnits;
     return true;
 }
 
@@ -124,6 +134,13 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_samples.clear();
+    }
+
+    // The frames waiting for the output.
+    size_t Frames()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return channels > 0 ? m_samples.size() / size_t(channels) : 0;
     }
 
     static void Fill(void* user, void* memory, uint32_t frames)
@@ -162,8 +179,6 @@ public:
         if (m_output)
             m_output->Stop();
         delete m_output;
-        sws_freeContext(m_scaler);
-        swr_free(&m_resampler);
         av_frame_free(&m_frame);
         av_packet_free(&m_packet);
         avformat_close_input(&m_format);
@@ -175,7 +190,7 @@ public:
         if (!Prepare(url, false, reason))
             return false;
         m_opened.store(true, std::memory_order_release);
-        return StartThread(reason, [this] { Run(); });
+        return StartThread(reason, [this] { RunGuarded(); });
     }
 
     // An address, opened on the session's thread within the limit; false
@@ -185,7 +200,9 @@ public:
         return StartThread(reason, [this, url, limitMs] { OpenThenRun(url, limitMs); });
     }
 
-    int64_t Duration() const override { return Opened() ? m_duration : 0; }
+    // Once the end has been reached, also where it was: a container may
+    // give only its last picture's time.
+    int64_t Duration() const override { return Opened() ? std::max(m_duration, m_end.load()) : 0; }
     MediaVideoInfo Video() const override { return Opened() ? m_info : MediaVideoInfo{}; }
     int32_t AudioChannels() const override { return Opened() && m_audio.context ? m_feed.channels : 0; }
     std::string OpenFailure() const override { return m_failure; }
@@ -259,7 +276,7 @@ private:
         if (opened) {
             m_opened.store(true, std::memory_order_release);
             Report(MediaEvent::Opened);
-            Run();
+            RunGuarded();
             return;
         }
         // The connection goes now rather than when the session is deleted.
@@ -305,7 +322,7 @@ private:
             *reason = ErrorText(opened) + (logged.empty() ? "" : " (" + logged + ")");
             return false;
         }
-        const bool video = OpenDecoder(m_format, AVMEDIA_TYPE_VIDEO, &m_video);
+        const bool video = OpenDecoder(m_format, AVMEDIA_TYPE_VIDEO, &m_video) && UsableSize();
         const bool audio = OpenDecoder(m_format, AVMEDIA_TYPE_AUDIO, &m_audio);
         m_frame = av_frame_alloc();
         m_packet = av_packet_alloc();
@@ -333,22 +350,24 @@ private:
         return true;
     }
 
+    // A header may claim any picture size: one that FFmpeg would not
+    // allocate a picture of leaves the pictures out.
+    bool UsableSize()
+    {
+        const AVCodecParameters* parameters = m_format->streams[m_video.stream]->codecpar;
+        if (av_image_check_size(unsigned(parameters->width), unsigned(parameters->height), 0, nullptr) >= 0)
+            return true;
+        avcodec_free_context(&m_video.context);
+        m_video.stream = -1;
+        return false;
+    }
+
     void OpenAudioOutputFor(AVCodecContext* context)
     {
         // Without an output the audio is dropped; its volumes are still kept.
         m_output = OpenAudioOutput(context->sample_rate, m_feed.channels, false, AudioFeed::Fill, &m_feed);
-        if (!m_output)
-            return;
-        AVChannelLayout layout;
-        av_channel_layout_default(&layout, m_feed.channels);
-        const int made = swr_alloc_set_opts2(&m_resampler, &layout, AV_SAMPLE_FMT_FLT, m_output->Spec().frequency,
-                                             &context->ch_layout, context->sample_fmt, context->sample_rate, 0,
-                                             nullptr);
-        if (made < 0 || swr_init(m_resampler) < 0) {
-            swr_free(&m_resampler);
-            delete m_output;
-            m_output = nullptr;
-        }
+        if (m_output)
+            m_resampler = std::make_unique<AudioResampler>(m_feed.channels, m_output->Spec().frequency);
     }
 
     void Post(const Command& command)
@@ -413,6 +432,24 @@ private:
         m_running = running;
     }
 
+    // Memory that runs out on this thread ends the video as an error does,
+    // not the process; the close is still answered.
+    void RunGuarded()
+    {
+        try {
+            Run();
+            return;
+        } catch (const std::bad_alloc&) {
+        }
+        SetClock(Position(), false);
+        m_playing = false;
+        Report(MediaEvent::Error);
+        Command command{Command::kStart, 0};
+        while (command.kind != Command::kClose)
+            NextCommand(&command);
+        Report(MediaEvent::Closed);
+    }
+
     void Run()
     {
         for (;;) {
@@ -467,6 +504,7 @@ private:
         }
         m_feed.Clear();
         m_skipBefore = position;
+        m_previousPicture = kNoTime;
         m_framePending = false;
         m_endOfInput = false;
         m_ended = false;
@@ -474,6 +512,7 @@ private:
 
     void End()
     {
+        m_end = std::max(m_end.load(), m_lastPosition);
         SetClock(std::min(Position(), std::max(m_duration, m_lastPosition)), false);
         m_playing = false;
         m_ended = true;
@@ -486,22 +525,29 @@ private:
         if (m_framePending) {
             if (WaitFor(m_framePosition)) {
                 m_framePending = false;
-                m_callbacks.sample(m_callbacks.user, m_yuy2.data(), m_yuy2.size());
+                m_callbacks.sample(m_callbacks.user, m_yuy2.Bytes(), m_yuy2.Length(), m_yuy2.Stride());
             }
             return true;
         }
         for (;;) {
             if (m_video.context && ReceiveVideo())
                 return true;
-            if (m_audio.context && !DrainAudio())
-                return true;
+            if (m_audio.context)
+                DrainAudio();
             if (m_endOfInput)
                 return !WaitFor(std::max(m_duration, m_lastPosition));
-            ReadPacket();
+            // The output takes the audio as the clock goes: read all at once,
+            // a long soundtrack would be held whole. A packet's time far
+            // ahead of what has been decoded (a broken stamp) holds the
+            // reading only while the decoded audio lasts.
+            const int64_t audio = ReadPacket();
+            if (audio > kAudioLead && !WaitFor(std::min(audio, Position() + DecodedUnits()) - kAudioLead))
+                return true;
         }
     }
 
-    void ReadPacket()
+    // The time of an audio packet read, else kNoTime.
+    int64_t ReadPacket()
     {
         const int read = av_read_frame(m_format, m_packet);
         if (read < 0) {
@@ -512,13 +558,20 @@ private:
                 if (decoder->context)
                     avcodec_send_packet(decoder->context, nullptr);
             }
-            return;
+            return kNoTime;
         }
-        if (m_packet->stream_index == m_video.stream)
+        int64_t audio = kNoTime;
+        if (m_packet->stream_index == m_video.stream) {
             avcodec_send_packet(m_video.context, m_packet);
-        else if (m_packet->stream_index == m_audio.stream && m_resampler)
-            avcodec_send_packet(m_audio.context, m_packet);
+        } else if (m_packet->stream_index == m_audio.stream) {
+            if (m_resampler)
+                avcodec_send_packet(m_audio.context, m_packet);
+            const int64_t stamp = m_packet->pts != AV_NOPTS_VALUE ? m_packet->pts : m_packet->dts;
+            if (stamp != AV_NOPTS_VALUE)
+                audio = av_rescale_q(stamp, m_audio.TimeBase(m_format), kUnits);
+        }
         av_packet_unref(m_packet);
+        return audio;
     }
 
     int64_t FramePosition(const Decoder& decoder) const
@@ -529,15 +582,17 @@ private:
         return av_rescale_q(stamp, decoder.TimeBase(m_format), kUnits);
     }
 
-    // True when a picture waits for its time.
+    // True when a picture waits for its time. A picture that cannot be
+    // converted (no memory for its frame) is dropped.
     bool ReceiveVideo()
     {
         while (avcodec_receive_frame(m_video.context, m_frame) == 0) {
             const int64_t position = FramePosition(m_video);
-            const bool early = position + m_video.frameUnits <= m_skipBefore;
-            if (!early && Convert()) {
+            const int64_t end = position + PictureUnits(position);
+            m_previousPicture = position;
+            if (end > m_skipBefore && m_yuy2.Convert(m_frame, m_info.width, m_info.height, m_frameWidth)) {
                 m_framePosition = position;
-                m_lastPosition = std::max(m_lastPosition, position + m_video.frameUnits);
+                m_lastPosition = std::max(m_lastPosition, end);
                 m_framePending = true;
             }
             av_frame_unref(m_frame);
@@ -547,56 +602,41 @@ private:
         return false;
     }
 
-    bool Convert()
+    // How long the decoded audio that waits for the output plays.
+    int64_t DecodedUnits()
     {
-        const int32_t width = m_info.width;
-        const int32_t height = m_info.height;
-        m_scaler = sws_getCachedContext(m_scaler, m_frame->width, m_frame->height, AVPixelFormat(m_frame->format),
-                                        width, height, AV_PIX_FMT_YUYV422, SWS_POINT | SWS_BITEXACT, nullptr, nullptr,
-                                        nullptr);
-        if (!m_scaler)
-            return false;
-        const size_t rowBytes = size_t(m_frameWidth) * 2;
-        if (m_yuy2.size() != rowBytes * size_t(height)) {
-            // Black in the columns the picture leaves.
-            static const uint8_t black[4] = {16, 128, 16, 128};
-            m_yuy2.resize(rowBytes * size_t(height));
-            for (size_t i = 0; i < m_yuy2.size(); ++i)
-                m_yuy2[i] = black[i % 4];
-        }
-        uint8_t* planes[4] = {m_yuy2.data(), nullptr, nullptr, nullptr};
-        const int strides[4] = {int(rowBytes), 0, 0, 0};
-        return sws_scale(m_scaler, m_frame->data, m_frame->linesize, 0, m_frame->height, planes, strides) > 0;
+        if (!m_output)
+            return 0;
+        return av_rescale_q(int64_t(m_feed.Frames()), {1, m_output->Spec().frequency}, kUnits);
     }
 
-    // False when the audio ran ahead and a command came while it waited.
-    bool DrainAudio()
+    // How long the picture in m_frame shows: its own duration, else the
+    // step from the picture before it, else a frame of the stream's rate.
+    int64_t PictureUnits(int64_t position) const
     {
-        int64_t ahead = INT64_MIN;
+        // A duration that overflows the units rescales to INT64_MIN.
+        const int64_t own = av_rescale_q(m_frame->pkt_duration, m_video.TimeBase(m_format), kUnits);
+        if (own > 0)
+            return own;
+        if (m_previousPicture != kNoTime && position > m_previousPicture)
+            return position - m_previousPicture;
+        return m_video.frameUnits;
+    }
+
+    void DrainAudio()
+    {
         while (avcodec_receive_frame(m_audio.context, m_frame) == 0) {
             const int64_t position = FramePosition(m_audio);
             const int rate = m_frame->sample_rate > 0 ? m_frame->sample_rate : m_audio.context->sample_rate;
             const int64_t length = rate > 0 ? av_rescale_q(m_frame->nb_samples, {1, rate}, kUnits) : 0;
             m_lastPosition = std::max(m_lastPosition, position + length);
-            if (position + length > m_skipBefore)
-                PushAudio();
-            ahead = std::max(ahead, position);
+            if (position + length > m_skipBefore) {
+                const int32_t made = m_resampler->Convert(m_frame, &m_samples);
+                if (made > 0)
+                    m_feed.Push(m_samples.data(), size_t(made) * size_t(m_feed.channels));
+            }
             av_frame_unref(m_frame);
         }
-        return m_video.context || ahead == INT64_MIN || WaitFor(ahead - kAudioLead);
-    }
-
-    void PushAudio()
-    {
-        const int capacity = swr_get_out_samples(m_resampler, m_frame->nb_samples);
-        if (capacity <= 0)
-            return;
-        m_samples.resize(size_t(capacity) * size_t(m_feed.channels));
-        uint8_t* out = reinterpret_cast<uint8_t*>(m_samples.data());
-        const int made = swr_convert(m_resampler, &out, capacity, const_cast<const uint8_t**>(m_frame->extended_data),
-                                     m_frame->nb_samples);
-        if (made > 0)
-            m_feed.Push(m_samples.data(), size_t(made) * size_t(m_feed.channels));
     }
 
     MediaCallbacks m_callbacks;
@@ -614,19 +654,22 @@ private:
     Decoder m_audio;
     AVFrame* m_frame = nullptr;
     AVPacket* m_packet = nullptr;
-    SwsContext* m_scaler = nullptr;
-    SwrContext* m_resampler = nullptr;
+    // Made with the output: audio is decoded only when it can be heard.
+    std::unique_ptr<AudioResampler> m_resampler;
     AudioOutput* m_output = nullptr;
     AudioFeed m_feed;
     std::vector<float> m_samples;
     MediaVideoInfo m_info{};
     std::atomic<int32_t> m_frameWidth{0};
     int64_t m_duration = 0;
+    // Where the presentation ended, once it has.
+    std::atomic<int64_t> m_end{0};
 
     // The thread's own.
-    std::vector<uint8_t> m_yuy2;
+    Yuy2Picture m_yuy2;
     bool m_framePending = false;
     int64_t m_framePosition = 0;
+    int64_t m_previousPicture = kNoTime;
     int64_t m_lastPosition = 0;
     int64_t m_skipBefore = INT64_MIN;
     bool m_endOfInput = false;

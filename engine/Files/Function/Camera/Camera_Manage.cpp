@@ -61,7 +61,7 @@ void F_CameraDestroy(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RVa
 {
     if (!CameraArg_CountIs("camera_destroy", 1, result, argc))
         return;
-    g_CameraManager.DestroyCamera(Arg_GetInt32(args, 0));
+    Camera_Destroy(Arg_GetInt32(args, 0));
 }
 
 void F_CameraApply(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)

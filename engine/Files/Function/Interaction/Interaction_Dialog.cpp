@@ -1,6 +1,5 @@
 // The modal message, question and input dialogs, their asynchronous forms,
 // and the error and info calls.
-#include <cstdlib>
 #include <string>
 
 #include "Files/Code/Result.h"
@@ -88,7 +87,7 @@ void F_GetInteger(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* arg
 {
     std::string answer;
     if (AskInput(args, &answer))
-        Result_SetReal(result, strtod(answer.c_str(), nullptr));
+        Result_SetReal(result, Dialog_ReadNumber(answer.c_str()));
 }
 
 void F_ShowMessageAsync(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)

@@ -1,6 +1,8 @@
 // The video builtins of the platform family over the single video player.
 // video_draw keeps a surface and a fixed buffer of the video's frame size and
-// brings the latest frame into the surface through the buffer.
+// brings the latest frame into the surface through the buffer. The buffer
+// lives in the game's table, where the game may delete it by a stale id and
+// have another take the id: video_draw writes into and frees only its own.
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Code/Arguments.h"
@@ -16,6 +18,8 @@ namespace {
 struct VideoDrawState {
     int32_t surface = -1;
     int32_t buffer = -1;
+    // The buffer table slot's generation when video_draw made the buffer.
+    uint32_t bufferGeneration = 0;
     int32_t width = -1;
     int32_t height = -1;
 };
@@ -36,14 +40,51 @@ void FreeSurface(bool log)
         g_pDebugConsole->Output("Surface Free");
 }
 
+// The kept buffer while it is still the one video_draw made.
+IBuffer* OwnBuffer()
+{
+    return Buffer_GetIfGeneration(g_VideoDraw.buffer, g_VideoDraw.bufferGeneration);
+}
+
+// A buffer the game took over its id is the game's: it is only forgotten.
+// The game may hold its own (an asynchronous save of it).
 void DeleteBuffer(bool log)
 {
     if (g_VideoDraw.buffer < 0)
         return;
-    Buffer_Free(g_VideoDraw.buffer);
+    if (OwnBuffer())
+        Buffer_FreeWhenReleased(g_VideoDraw.buffer);
     g_VideoDraw.buffer = -1;
     if (log)
         g_pDebugConsole->Output("Buffer delete");
+}
+
+int32_t MakeBuffer(int32_t size)
+{
+    g_VideoDraw.buffer = Buffer_Create(size, BUFFER_FIXED, 1);
+    g_VideoDraw.bufferGeneration = Buffer_Generation(g_VideoDraw.buffer);
+    return g_VideoDraw.buffer;
+}
+
+int64_t FrameBytes()
+{
+    return int64_t(g_VideoDraw.width) * g_VideoDraw.height * 4;
+}
+
+// Its own buffer of the frame's size; a new one when the game deleted or
+// resized the last.
+IBuffer* FrameBuffer()
+{
+    IBuffer* buffer = OwnBuffer();
+    if (buffer && buffer->size == FrameBytes())
+        return buffer->data ? buffer : nullptr;
+    if (FrameBytes() > BUFFER_MAX_SIZE)
+        return nullptr;
+    DeleteBuffer(false);
+    const int32_t size = int32_t(FrameBytes());
+    g_pDebugConsole->Output("CreateBuffer!!! %d; size: %d\n", MakeBuffer(size), size);
+    buffer = OwnBuffer();
+    return buffer && buffer->data ? buffer : nullptr;
 }
 
 void MakeFirstSurface()
@@ -53,8 +94,7 @@ void MakeFirstSurface()
     g_VideoDraw.surface = Surface_Create(1, 1, -1);
     g_pDebugConsole->Output("Surface Created!!! %d", g_VideoDraw.surface);
     DeleteBuffer(false);
-    g_VideoDraw.buffer = Buffer_Create(4, BUFFER_FIXED, 1);
-    g_pDebugConsole->Output("CreateBuffer!!! %d", g_VideoDraw.buffer);
+    g_pDebugConsole->Output("CreateBuffer!!! %d", MakeBuffer(4));
 }
 
 void MakeSizedSurface(int32_t width, int32_t height)
@@ -68,10 +108,11 @@ void MakeSizedSurface(int32_t width, int32_t height)
     g_SurfaceDepth = false;
     g_VideoDraw.surface = Surface_Create(width, height, -1);
     g_SurfaceDepth = depth;
-    const int32_t size = width * height * 4;
-    g_VideoDraw.buffer = Buffer_Create(size, BUFFER_FIXED, 1);
     g_pDebugConsole->Output("Surface Created!!! %d; W: %d H: %d\n", g_VideoDraw.surface, width, height);
-    g_pDebugConsole->Output("CreateBuffer!!! %d; size: %d\n", g_VideoDraw.buffer, size);
+    if (FrameBytes() > BUFFER_MAX_SIZE)
+        return;
+    const int32_t size = int32_t(FrameBytes());
+    g_pDebugConsole->Output("CreateBuffer!!! %d; size: %d\n", MakeBuffer(size), size);
 }
 
 void F_VideoDraw(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
@@ -89,7 +130,7 @@ void F_VideoDraw(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
     const int32_t height = Video_GetHeight();
     if (width != 0 && height != 0 && (width != g_VideoDraw.width || height != g_VideoDraw.height))
         MakeSizedSurface(width, height);
-    IBuffer* buffer = Buffer_Get(g_VideoDraw.buffer);
+    IBuffer* buffer = FrameBuffer();
     if (!buffer || !Video_CopyFrame(buffer->data, g_VideoDraw.width, g_VideoDraw.height)) {
         SetNothingDrawn(result);
         return;

@@ -244,7 +244,10 @@ bool Surface_Resize(int32_t id, int32_t width, int32_t height)
     return Surface_Create(width, height, id) >= 0;
 }
 
-bool Surface_SetTarget(int32_t slot, int32_t id)
+namespace {
+
+// With keepView the viewport, the view and the camera stay as they are.
+bool SetTarget(int32_t slot, int32_t id, bool keepView)
 {
     if (uint32_t(slot) >= uint32_t(SURFACE_TARGET_SLOTS))
         return false;
@@ -281,11 +284,25 @@ bool Surface_SetTarget(int32_t slot, int32_t id)
     }
     if (!GR_D3D_SetRenderTarget(0, texture))
         return false;
-    Graphics_SetViewport(0, 0, surface->width, surface->height);
-    View_Set(0.0f, 0.0f, float(surface->width), float(surface->height), 0.0f);
+    if (!keepView) {
+        Graphics_SetViewport(0, 0, surface->width, surface->height);
+        View_Set(0.0f, 0.0f, float(surface->width), float(surface->height), 0.0f);
+    }
     g_Surfaces.targets[0] = id;
     Graphics_MarkViewChanged();
     return true;
+}
+
+}  // namespace
+
+bool Surface_SetTarget(int32_t slot, int32_t id)
+{
+    return SetTarget(slot, id, false);
+}
+
+bool Surface_SetTargetKeepingView(int32_t id)
+{
+    return SetTarget(0, id, true);
 }
 
 bool Surface_ResetTarget()

@@ -71,6 +71,10 @@ void Surface_ClearMap();
 bool Surface_Resize(int32_t id, int32_t width, int32_t height);
 bool Surface_IsTarget(int32_t id);
 bool Surface_SetTarget(int32_t slot, int32_t id);
+// Target 0 as Surface_SetTarget makes it, but the viewport, the view and the
+// camera stay: what is drawn lands where it would have in the previous
+// target. Reset with Surface_ResetTarget.
+bool Surface_SetTargetKeepingView(int32_t id);
 bool Surface_ResetTarget();
 int32_t Surface_GetTarget();
 int32_t Surface_GetTargetExt(int32_t slot);

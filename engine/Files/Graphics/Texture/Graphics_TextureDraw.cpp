@@ -3,12 +3,14 @@
 // from its crop rectangle, so a trimmed transparent border costs nothing.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/Graphics_QuadCorners.h"
 #include "Files/Graphics/Graphics_ViewServices.h"
 #include "Files/Graphics/Texture/Graphics_Texture.h"
+#include "Files/Graphics/Texture/Graphics_TileCover.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
 #include "Lumbrix/GameHeader.h"
 
@@ -173,6 +175,91 @@ void TileAxis(bool tiled, float low, float high, float step, float* start, float
     *span = (((high - low) + (step - 1.0f)) / step + 2.0f) * step;
     *start = std::fmod(*start - low, step) + low - step;
 }
+
+// Tiles along one axis, at most 2^31 - 1 so that a grid's cells have int64 numbers.
+int64_t TileCount(float span, float step)
+{
+    const double count = double(span / step);
+    return count >= 1.0 ? int64_t(std::min(count, 2147483647.0)) : 0;
+}
+
+// The quads of a tiled entry, written into the batch in reservations of at
+// most its capacity.
+class TiledQuads {
+public:
+    TiledQuads(const TexturePageEntry* entry, const TexturePage* page, const uint32_t* colours)
+        : entry_(entry), page_(page), colours_(colours)
+    {
+        Quad_EntryUV(&tile_, entry, page);
+    }
+    // Vertices reserved and not written go back to the batch.
+    ~TiledQuads()
+    {
+        if (reserved_ > 0)
+            VertexBuilder_Unreserve(int32_t(reserved_));
+    }
+    TiledQuads(const TiledQuads&) = delete;
+    TiledQuads& operator=(const TiledQuads&) = delete;
+
+    void Reserve(int64_t count) { budget_ = count * 6; }
+
+    void Add(float left, float top, float width, float height)
+    {
+        Quad_Place(&tile_, left, top, 0.0f, 0.0f, width, height, 0.0f, kTextureNoRotation);
+        Write(tile_);
+    }
+
+    // The pixel in the texel at (s, t) of the tile's quad, each from 0 to 1;
+    // nothing outside it, rounding aside.
+    void AddPixel(const float corners[4][2], double s, double t)
+    {
+        if (!WithinQuad(&s) || !WithinQuad(&t))
+            return;
+        Quad pixel;
+        for (int i = 0; i < 4; ++i) {
+            pixel.pos[i][0] = corners[i][0];
+            pixel.pos[i][1] = corners[i][1];
+        }
+        pixel.u0 = pixel.u1 = (float(entry_->x) + std::floor(float(s) * float(entry_->w)) + 0.5f) * page_->inverseWidth;
+        pixel.v0 = pixel.v1 = (float(entry_->y) + std::floor(float(t) * float(entry_->h)) + 0.5f) *
+            page_->inverseHeight;
+        Write(pixel);
+    }
+
+private:
+    // A point of the cell off its tile's quad by rounding alone is on its edge.
+    static bool WithinQuad(double* at)
+    {
+        constexpr double kRounding = 1e-3;
+        if (!(*at > -kRounding && *at < 1.0 + kRounding))
+            return false;
+        *at = std::clamp(*at, 0.0, std::nextafter(1.0, 0.0));
+        return true;
+    }
+
+    void Write(const Quad& quad)
+    {
+        if (reserved_ == 0) {
+            reserved_ = std::min<int64_t>(budget_, VertexBuilder_GetMaxVertices());
+            if (reserved_ > 6)
+                reserved_ -= reserved_ % 6;
+            out_ = static_cast<VertexTextured*>(
+                VertexBuilder_Allocate(PRIM_TRIANGLELIST, page_->texture, VFORMAT_TEXTURED, int32_t(reserved_)));
+            budget_ -= reserved_;
+        }
+        Quad_Write(out_, quad, colours_, kTiledOrder);
+        out_ += 6;
+        reserved_ -= 6;
+    }
+
+    const TexturePageEntry* entry_;
+    const TexturePage* page_;
+    const uint32_t* colours_;
+    Quad tile_;
+    int64_t budget_ = 0;
+    int64_t reserved_ = 0;
+    VertexTextured* out_ = nullptr;
+};
 
 }  // namespace
 
@@ -397,34 +484,35 @@ bool GR_TPE_DrawTiled(TexturePageEntry* entry, float xorig, float yorig, float x
     float spanY;
     TileAxis(htiled, area.left, area.right, stepX, &x, &spanX);
     TileAxis(vtiled, area.top, area.bottom, stepY, &y, &spanY);
-    const int32_t columns = int32_t(spanX / stepX);
-    const int32_t rows = int32_t(spanY / stepY);
-    const uint32_t* colours = GR_Draw_CornerColours(colour, alpha);
-    Quad quad;
-    Quad_EntryUV(&quad, entry, page);
+    const int64_t columns = TileCount(spanX, stepX);
+    const int64_t rows = TileCount(spanY, stepY);
     const float width = entry->crop_width * xscale;
     const float height = entry->crop_height * yscale;
-    int64_t budget = int64_t(rows) * columns * 6;
-    int64_t reserved = 0;
-    VertexTextured* out = nullptr;
-    for (int32_t row = 0; row < rows; ++row) {
-        const float top = y + entry->y_offset * std::fabs(yscale) + float(row) * stepY;
-        for (int32_t column = 0; column < columns; ++column) {
-            if (reserved == 0) {
-                reserved = std::min<int64_t>(budget, VertexBuilder_GetMaxVertices());
-                if (reserved > 6)
-                    reserved -= reserved % 6;
-                out = static_cast<VertexTextured*>(
-                    VertexBuilder_Allocate(PRIM_TRIANGLELIST, page->texture, VFORMAT_TEXTURED, int32_t(reserved)));
-                budget -= reserved;
-            }
-            const float left = x + entry->x_offset * std::fabs(xscale) + float(column) * stepX;
-            Quad_Place(&quad, left, top, 0.0f, 0.0f, width, height, 0.0f, kTextureNoRotation);
-            Quad_Write(out, quad, colours, kTiledOrder);
-            out += 6;
-            reserved -= 6;
+    const float left = x + entry->x_offset * std::fabs(xscale);
+    const float top = y + entry->y_offset * std::fabs(yscale);
+    TiledQuads quads(entry, page, GR_Draw_CornerColours(colour, alpha));
+    // More tiles than pixels: only those that can cover a pixel's centre show.
+    static TileCover cover;
+    const TileGrid grid{std::min(left, left + width), std::min(top, top + height), stepX, stepY, columns, rows};
+    if (g_TileCoverOn && double(columns) * double(rows) > double(TileCover_PixelCount()) &&
+        TileCover_Select(grid, &cover)) {
+        quads.Reserve(int64_t(cover.cells.size() + cover.pixels.size()));
+        for (int64_t cell : cover.cells) {
+            const int64_t row = cell / columns;
+            const int64_t column = cell % columns;
+            quads.Add(left + float(column) * stepX, top + float(row) * stepY, width, height);
         }
+        for (const TilePixel& pixel : cover.pixels) {
+            const double tileLeft = double(left) + double(pixel.cell % columns) * stepX;
+            const double tileTop = double(top) + double(pixel.cell / columns) * stepY;
+            quads.AddPixel(pixel.corners, (pixel.x - tileLeft) / width, (pixel.y - tileTop) / height);
+        }
+        return true;
     }
+    quads.Reserve(rows * columns);
+    for (int64_t row = 0; row < rows; ++row)
+        for (int64_t column = 0; column < columns; ++column)
+            quads.Add(left + float(column) * stepX, top + float(row) * stepY, width, height);
     return true;
 }
 

@@ -87,11 +87,16 @@ void ObjectsDestroy(D3DShader* shader)
     MemoryManager_Free(shader);
 }
 
+// The shader's index in the table; -1 when the table cannot grow.
 int32_t ObjectsAppend(D3DShader* shader)
 {
     if (g_D3DShaderCount == g_D3DShaderCapacity) {
-        g_D3DShaderCapacity = g_D3DShaderCapacity ? g_D3DShaderCapacity * 2 : 16;
-        g_D3DShaders = MemoryManager_GrowArray(g_D3DShaders, uint64_t(g_D3DShaderCapacity), __FILE__, __LINE__);
+        const int32_t capacity = g_D3DShaderCapacity ? g_D3DShaderCapacity * 2 : 16;
+        D3DShader** grown = MemoryManager_GrowArray(g_D3DShaders, uint64_t(capacity), __FILE__, __LINE__);
+        if (!grown)
+            return -1;
+        g_D3DShaders = grown;
+        g_D3DShaderCapacity = capacity;
     }
     g_D3DShaders[g_D3DShaderCount] = shader;
     return g_D3DShaderCount++;
@@ -107,6 +112,8 @@ void ObjectsSetError(ShaderRecord* record, const char* text, int32_t stage)
 bool ObjectsCreateFromPrograms(ShaderRecord* record)
 {
     auto* shader = static_cast<D3DShader*>(LX_ALLOC(sizeof(D3DShader), true));
+    if (!shader)
+        return false;
     shader->shaderKind = record->kind;
     if (!ShaderProgram_Parse(record->programOffsets[0], &shader->vertex) ||
         !ShaderProgram_Parse(record->programOffsets[1], &shader->pixel)) {
@@ -123,10 +130,17 @@ bool ObjectsCreateFromPrograms(ShaderRecord* record)
         ObjectsDestroy(shader);
         return false;
     }
-    ShaderTables_MakeBuffers(shader);
+    // Tables that cannot be allocated leave a shader that cannot be made.
+    if (!ShaderTables_MakeBuffers(shader) || !ShaderTables_Build(shader)) {
+        ObjectsDestroy(shader);
+        return false;
+    }
     ObjectsCreateBuffers(shader);
-    ShaderTables_Build(shader);
     record->d3dShader = ObjectsAppend(shader);
+    if (record->d3dShader < 0) {
+        ObjectsDestroy(shader);
+        return false;
+    }
     record->baseTextureSlot = Shader_GetSamplerIndex(record, "lx_BaseTexture");
     for (int32_t i = 0; i < SHADER_ENGINE_CONSTANT_COUNT; ++i)
         record->engineConstants[i] = Shader_GetUniform(record, kObjectsEngineConstantNames[i]);

@@ -161,8 +161,14 @@ TEST_F(InstanceCopyTest, ADestroyThatCopiesItsInstanceEndsEveryWalkThatDestroys)
         std::function<void()> call;
     } walks[] = {
         {"instance_destroy", [] { Call("instance_destroy", {Real(0)}); }},
-        {"position_destroy", [] { Call("position_destroy", {Real(4), Real(4)}); }},
-        {"position_change", [] { Call("position_change", {Real(4), Real(4), Real(1), Bool(true)}); }},
+        {"position_destroy",
+         [] {
+             Call("position_destroy", {Real(4), Real(4)});
+         }},
+        {"position_change",
+         [] {
+             Call("position_change", {Real(4), Real(4), Real(1), Bool(true)});
+         }},
         {"layer_destroy_instances", [] { Call("layer_destroy_instances", {Real(1)}); }},
     };
     for (const auto& walk : walks) {

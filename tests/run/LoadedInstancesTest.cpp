@@ -105,6 +105,24 @@ TEST_F(LoadedInstancesTest, AnHonestSaveGoesOnFromItsLastIdAfterARestart)
     EXPECT_EQ(ids.size(), 52u);
 }
 
+// A stream whose last id stands below the ids a room not yet visited
+// places: a persistent instance made after the load takes none of them, and
+// the room's own instances all come in at the first visit.
+TEST_F(LoadedInstancesTest, AStreamsLastIdBelowTheIdsTheRoomsPlaceHandsOutNoneOfThem)
+{
+    ObjectDesc carried = ObjectNamed("carried");
+    carried.persistent = true;
+    Start({ObjectNamed("a"), carried},
+          {RoomWith({Placed(0, 100001)}), RoomWith({Placed(0, 100002), Placed(0, 100003)})});
+    ASSERT_TRUE(Load(Renumbered(Saved(), kHeaderLastId, 100000)));
+    const Val made = Call("instance_create_depth", {Real(0), Real(0), Real(0), Real(1)});
+    const int32_t madeId = RValue_GetInt32(&made.v);
+    EXPECT_GT(madeId, 100003);
+    Call("room_goto", {Real(1)});
+    ASSERT_FALSE(Run_ProcessPendingRoom());
+    EXPECT_EQ(LiveIds(), (std::vector<int32_t>{100002, 100003, madeId}));
+}
+
 // No id is left above the largest: such a stream is refused and the game
 // goes on as it was.
 TEST_F(LoadedInstancesTest, AStreamWithAnInstanceAtTheLargestIdIsRefused)

@@ -99,11 +99,12 @@ void SavedRooms_ForEachInstance(const LoadedRooms& loaded, Visit visit)
     }
 }
 
-// The id counter stands above every id the rooms bring in, whatever the
-// stream's last id says; false when no id is left above them.
+// The id counter stands above every id the rooms bring in and every id the
+// rooms place on a first visit, whatever the stream's last id says; false
+// when no id is left above them.
 bool SavedRooms_TakeLastId(LoadedRooms* loaded)
 {
-    int32_t last = loaded->lastInstanceId;
+    int32_t last = std::max(loaded->lastInstanceId, Room_LargestPlacedId());
     SavedRooms_ForEachInstance(*loaded, [&last](const CInstance* instance) { last = std::max(last, instance->id); });
     loaded->lastInstanceId = last;
     return last < INT32_MAX;

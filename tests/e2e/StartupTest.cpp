@@ -253,6 +253,14 @@ std::vector<uint8_t> WithExtensionFunctionId(int32_t id)
     return bytes;
 }
 
+// The address checker reserves terabytes of shadow at its start, so its
+// runner is held to the peak memory alone.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr const char* kAddressSpaceLimit = "exec \"$0\" \"$@\"";
+#else
+constexpr const char* kAddressSpaceLimit = "ulimit -v 3145728 && exec \"$0\" \"$@\"";
+#endif
+
 // An extension function whose id lies far past the file's one function, up
 // to the largest a data file holds: the runner, with 3 GB of address space,
 // starts the game as with id 0, at the same peak memory.
@@ -265,9 +273,8 @@ TEST(Startup, AnExtensionFunctionIdFarPastTheFileStartsAsIdZero)
             TempFolder folder;
             if (!lxdata::WriteFile(folder.File("game.win"), WithExtensionFunctionId(id)))
                 return RunResult{-1, "cannot write the game"};
-            return RunExecutable(
-                "/bin/sh", folder,
-                {"-c", "ulimit -v 3145728 && exec \"$0\" \"$@\"", LX_RUNNER_PATH, "-headless", "-game", "game.win"});
+            return RunExecutable("/bin/sh", folder,
+                                 {"-c", kAddressSpaceLimit, LX_RUNNER_PATH, "-headless", "-game", "game.win"});
         }));
     }
     std::vector<RunResult> results;

@@ -147,4 +147,55 @@ TEST_F(FontBuiltins, ASpriteFontDrawsTheFrameOfEachCharacter)
     EXPECT_EQ(Reports("font_delete", {Real(font)}, 0), Messages{kNoDelete});
 }
 
+// First characters whose last would lie past U+10FFFF are refused with a
+// console line, from the end of the int32 range down; four frames from "A"
+// draw and measure "ABCD".
+TEST_F(FontBuiltins, ConsecutiveCharactersPastTheLastCodePointAreRefused)
+{
+    if (!OpenDevice(24, 16))
+        GTEST_SKIP() << "no software OpenGL 4.5 core device (EGL with Mesa's llvmpipe)";
+    SolidSprite letters;
+    for (int32_t i = 0; i < 4; ++i)
+        letters.frames.push_back(FrameColour(i));
+    int32_t font = -1;
+    lxdata::ObjectDesc writer = ObjectNamed("writer", {On(EVENT_DRAW, 0, [&font](CInstance*, VXObjectBase*) {
+                                                Call("draw_set_colour", {Real(0xFFFFFF)});
+                                                Call("draw_set_font", {Real(font)});
+                                                Call("draw_text", {Real(2), Real(6), Str("ABCD")});
+                                            })});
+    lxdata::RoomDesc room = RoomWith({Placed(0, 100001)});
+    room.width = 24;
+    room.height = 16;
+    room.colour = 0;
+    StartGame(HeaderOfSize(24, 16), {writer}, {room}, {letters});
+
+    for (const double first : {2147483647.0, 2147483646.0, 1114110.0, 1114109.0}) {
+        consoles.debug.Clear();
+        EXPECT_EQ(Reports("font_add_sprite", {Real(0), Real(first), Bool(false), Real(0)}, -1),
+                  std::vector<std::string>{});
+        EXPECT_EQ(consoles.debug.Text(),
+                  "font_add_sprite: 4 frames from character " + std::to_string(int64_t(first)) +
+                      " reach past U+10FFFF\n");
+    }
+    EXPECT_EQ(Font_SlotCount(), 0);
+
+    font = int32_t(Number(Call("font_add_sprite", {Real(0), Real(65), Bool(false), Real(0)})));
+    ASSERT_GE(font, 0);
+    consoles.debug.Clear();
+    EXPECT_EQ(Reports("font_replace_sprite", {Real(font), Real(0), Real(2147483647), Bool(false), Real(0)}, 0),
+              std::vector<std::string>{});
+    EXPECT_EQ(consoles.debug.Text(), "font_replace_sprite: 4 frames from character 2147483647 reach past U+10FFFF\n");
+    Call("draw_set_font", {Real(font)});
+    EXPECT_EQ(Number(Call("string_width", {Str("ABCD")})), 16);
+    DrawRoom();
+    Pixels pixels = ApplicationSurface();
+    ASSERT_EQ(pixels.width, 24);
+    pixels.data.erase(pixels.data.begin(), pixels.data.begin() + 2 * 24);
+    pixels.height -= 2;
+    Expected expected{Rgba(0, 0, 0), {}};
+    for (int32_t i = 0; i < 4; ++i)
+        expected.boxes.push_back({2 + 4 * i, 4, 5 + 4 * i, 7, FrameColour(i)});
+    EXPECT_EQ(Differences(pixels, expected), "");
+}
+
 }  // namespace

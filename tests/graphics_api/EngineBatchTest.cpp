@@ -143,14 +143,52 @@ TEST_F(EngineBatchTest, RingWrapsKeepEveryQuadInOrder)
                 const int32_t last = (kQuadsPerFrame - 1 - p) / pixels * pixels + p;
                 ASSERT_EQ(screen[size_t(p)], QuadColour(first + last)) << "pixel " << p;
             }
-            // Buffers mapped this frame are never rewound in it; later
-            // frames rewind them and make no more.
+            // Buffers mapped this frame are not rewound in it while the ring
+            // is within its bound; later frames rewind them and make no more.
             if (frame == 0)
                 buffers = RingBuffers();
             EXPECT_GE(buffers, 4);
             EXPECT_EQ(RingBuffers(), buffers);
             // Vertices still pending at the frame's end are dropped.
             VertexBuilder_Allocate(PRIM_TRIANGLELIST, white, VFORMAT_TEXTURED, 6);
+            VertexBuilder_EndFrame();
+        }
+    }
+}
+
+int64_t RingBytes()
+{
+    int64_t total = 0;
+    for (const VertexRingBuffer* record = g_VertexBatch.ringHead; record; record = record->next)
+        total += record->size;
+    return total;
+}
+
+// A frame of more vertices than the ring may hold starts over in its own
+// buffers, the longest unused first: every quad still reaches its pixels in
+// order, and the ring stays within its bound, in this frame and the next.
+TEST_F(EngineBatchTest, AFrameOfMoreVerticesThanTheRingHoldsReusesItsOwnBuffers)
+{
+    D3DTexture* white = MakeTexture(1, 1, {0xFFFFFFFF});
+    const int32_t pixels = kWidth * kHeight;
+    const int32_t quads = int32_t(VERTEX_RING_MAX_BUFFERS + 1) * kQuadsPerBuffer;
+    for (const bool toRing : {true, false}) {
+        SCOPED_TRACE(toRing ? "written into the ring" : "copied from memory");
+        BatchWriting writing(toRing, VERTEX_MIN_BUFFER_BYTES);
+        GR_D3D_CreateBuiltinShaders();  // starts an empty ring
+        for (int32_t frame = 0; frame < 2; ++frame) {
+            SCOPED_TRACE(frame);
+            for (int32_t i = 0; i < quads; ++i) {
+                const float x = float(i % kWidth), y = float(i / kWidth % kHeight);
+                DrawQuad(white, x, y, x + 1, y + 1, QuadColour(i + frame));
+            }
+            VertexBuilder_Flush();
+            const std::vector<uint32_t> screen = ReadScreen();
+            for (int32_t p = 0; p < pixels; ++p) {
+                const int32_t last = (quads - 1 - p) / pixels * pixels + p;
+                ASSERT_EQ(screen[size_t(p)], QuadColour(last + frame)) << "pixel " << p;
+            }
+            EXPECT_LE(RingBytes(), int64_t(VERTEX_RING_MAX_BUFFERS * VERTEX_MIN_BUFFER_BYTES));
             VertexBuilder_EndFrame();
         }
     }

@@ -38,7 +38,6 @@ protected:
         HttpTest::SetUp();
         host::HttpLimits limits;
         limits.connectTimeoutMs = 300;
-        limits.lowSpeedSeconds = 1;
         limits.bodyCap = 1000;
         limits.followedBodyCap = 4096;
         host::HttpSetLimits(limits);
@@ -66,6 +65,11 @@ protected:
 
 TEST_F(HttpLimitsTest, SilentAndTricklingServersEndTheirRequestsAtTheLowSpeedLimit)
 {
+    // A short window here alone: a loaded machine can hold an honest reply
+    // back for a second.
+    host::HttpLimits limits = host::HttpGetLimits();
+    limits.lowSpeedSeconds = 1;
+    host::HttpSetLimits(limits);
     nettest::LoopbackServer server([this](const RequestSeen& request, Reply& reply) {
         if (request.target.starts_with("/silent"))
             gates.Wait("never", reply);

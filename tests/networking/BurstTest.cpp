@@ -498,7 +498,10 @@ TEST_F(BurstTest, AnUpdateReadsWhatItsShareTakesAndAnIdleConnectionGivesBackItsB
         ASSERT_TRUE(whole);
         EXPECT_EQ(seen.back().data.size(), size_t(256) << 10);
         EXPECT_GT(std::max(reader->receiveSize, reader->pendingPackets.capacity), test.firstSize);
-        PumpUntil([] { return false; }, std::chrono::milliseconds(150));
+        // A loaded machine may pump seldom: the give-back comes at the first
+        // update past the idle time, however late that is.
+        PumpUntil([&] { return reader->receiveSize == test.firstSize && reader->pendingPackets.capacity == 0; },
+                  std::chrono::seconds(5));
         EXPECT_EQ(reader->receiveSize, test.firstSize);
         EXPECT_EQ(reader->pendingPackets.capacity, 0);
         Network_Shutdown();

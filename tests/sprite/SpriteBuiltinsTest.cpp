@@ -465,4 +465,65 @@ TEST_F(SpriteBuiltins, DuplicatedAndAlphaSetSpritesMakeTheirTexturesOnFirstDraw)
     EXPECT_EQ(TextureCount(), before + 3) << "one page for each sprite drawn, and the surface";
 }
 
+// A strip of n one-pixel frames, each its own colour, merged with itself has
+// 2n frames, frame n + k drawing frame k's colour.
+TEST_F(SpriteBuiltins, ASpriteMergedWithItselfAppendsACopyOfEachFrame)
+{
+    const double surface = Number(Call("surface_create", {Real(16), Real(8)}));
+    for (const int32_t n : {2, 3, 4, 5, 8, 64}) {
+        SCOPED_TRACE(n);
+        std::vector<uint32_t> colours;
+        for (int32_t k = 0; k < n; ++k)
+            colours.push_back(gfxtest::Rgba(uint32_t(4 * k), uint32_t(255 - k), uint32_t(k % 2 ? 33 : 201)));
+        WritePNG("strip.png", n, 1, colours);
+        const double sprite = Number(
+            Call("sprite_add", {Str("strip.png"), Real(n), Bool(false), Bool(false), Real(0), Real(0)}));
+        ASSERT_GE(sprite, 0);
+        Call("sprite_merge", {Real(sprite), Real(sprite)});
+        EXPECT_TRUE(errors.Messages().empty()) << errors.Last();
+        ASSERT_EQ(Number(Call("sprite_get_number", {Real(sprite)})), 2 * n);
+        Call("surface_set_target", {Real(surface)});
+        Call("draw_clear_alpha", {Real(0), Real(0)});
+        for (int32_t frame = 0; frame < 2 * n; ++frame)
+            Call("draw_sprite", {Real(sprite), Real(frame), Real(frame % 16), Real(frame / 16)});
+        Call("surface_reset_target");
+        const std::vector<uint32_t> pixels = SurfacePixels(int32_t(surface));
+        for (int32_t frame = 0; frame < 2 * n; ++frame)
+            EXPECT_EQ(pixels[size_t(frame)], colours[size_t(frame % n)]) << "frame " << frame;
+        Call("sprite_delete", {Real(sprite)});
+    }
+}
+
+// Box edges past the int32 range read as the end of their side, never the
+// other sign; edges within it truncated toward zero.
+TEST_F(SpriteBuiltins, BoxGettersReadEdgesPastTheInt32RangeAsItsEnds)
+{
+    WritePNG("box.png", 4, 4, std::vector<uint32_t>(16, gfxtest::Rgba(1, 2, 3)));
+    const double sprite = Number(
+        Call("sprite_add", {Str("box.png"), Real(1), Bool(false), Bool(false), Real(0), Real(0)}));
+    ASSERT_GE(sprite, 0);
+    Call("sprite_set_bbox_mode", {Real(sprite), Real(2)});
+    const double big = 2147483647.0, huge = 1e10;
+    const struct {
+        double left, top, right, bottom;
+        double expected[4];
+    } cases[] = {
+        {0, 0, big, big, {0, 0, big, big}},
+        {-huge, -huge, huge, huge, {-2147483648.0, -2147483648.0, big, big}},
+        {huge, huge, -huge, -huge, {big, big, -2147483648.0, -2147483648.0}},
+        {-2147483648.0, 0, INFINITY, -INFINITY, {-2147483648.0, 0, big, -2147483648.0}},
+        {1, 1, 3, 3, {1, 1, 3, 3}},
+        {2.75, -2.75, 16777216, -16777216, {2, -2, 16777216, -16777216}},
+        {NAN, 0, 1, 1, {0, 0, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.left << " " << c.top << " " << c.right << " " << c.bottom);
+        Call("sprite_set_bbox", {Real(sprite), Real(c.left), Real(c.top), Real(c.right), Real(c.bottom)});
+        const char* getters[] = {"sprite_get_bbox_left", "sprite_get_bbox_top", "sprite_get_bbox_right",
+                                 "sprite_get_bbox_bottom"};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(Number(Call(getters[i], {Real(sprite)})), c.expected[i]) << getters[i];
+    }
+}
+
 }  // namespace

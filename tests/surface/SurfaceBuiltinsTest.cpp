@@ -307,6 +307,69 @@ TEST_F(SurfaceBuiltins, SaveWritesTheClearedColourOpaque)
     }
 }
 
+// A rectangle larger than any surface is cut to the surface, with a console
+// line, before memory is reserved for it; within that size the file is the
+// rectangle's, the part off the surface clear.
+TEST_F(SurfaceBuiltins, SavePartCutsARectangleLargerThanAnySurfaceToIt)
+{
+    TempGameFolder area{"GraphicsTest"};
+    const uint32_t blue = Rgba(0x0C, 0x0B, 0x0A);
+    const int32_t small = Cleared(4, 4, 0x0A0B0C);
+    const int32_t eight = Cleared(8, 8, 0x0A0B0C);
+    const struct {
+        int32_t surface;
+        double x, y, w, h;
+        int32_t width, height;  // 0: no file
+        const char* line;
+    } cases[] = {
+        {small, -5, -5, 100000, 100000, 4, 4,
+         "surface_save_part: a rectangle of 100000 x 100000 is larger than 16384 pixels a side: the 4 x 4 of it on "
+         "the surface is saved\n"},
+        {small, 1, 2, 16385, 1, 3, 1,
+         "surface_save_part: a rectangle of 16385 x 1 is larger than 16384 pixels a side: the 3 x 1 of it on the "
+         "surface is saved\n"},
+        {small, 4, 0, 100000, 100000, 0, 0,
+         "surface_save_part: a rectangle of 100000 x 100000 is larger than 16384 pixels a side and lies outside the "
+         "surface: nothing is saved\n"},
+        {small, 2147483647.0, 0, 2147483647.0, 4, 0, 0,
+         "surface_save_part: a rectangle of 2147483647 x 4 is larger than 16384 pixels a side and lies outside the "
+         "surface: nothing is saved\n"},
+        {small, -2147483648.0, 0, 2147483647.0, 4, 0, 0,
+         "surface_save_part: a rectangle of 2147483647 x 4 is larger than 16384 pixels a side and lies outside the "
+         "surface: nothing is saved\n"},
+        {small, 0, 0, 16384, 1, 16384, 1, ""},
+        {eight, 0, 0, 4, 4, 4, 4, ""},
+        {eight, 0, 0, 10, 10, 10, 10, ""},
+    };
+    Call("surface_save", {Real(small), Str("part.png")});  // the save area's own line comes first
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << " " << c.y << " " << c.w << " " << c.h);
+        fs::remove(area.save / "part.png");
+        log.Clear();
+        Call("surface_save_part", {Real(c.surface), Str("part.png"), Real(c.x), Real(c.y), Real(c.w), Real(c.h)});
+        EXPECT_EQ(log.Text(), c.line);
+        if (c.width == 0) {
+            EXPECT_FALSE(fs::exists(area.save / "part.png"));
+            continue;
+        }
+        const std::vector<uint8_t> file = ReadBytes(area.save / "part.png");
+        int32_t width = 0;
+        int32_t height = 0;
+        const uint8_t* decoded = PNG_Load(file.data(), uint32_t(file.size()), false, &width, &height);
+        ASSERT_NE(decoded, nullptr);
+        ASSERT_EQ(width, c.width);
+        ASSERT_EQ(height, c.height);
+        const std::vector<uint32_t> pixels = Pixels(decoded, width, height);
+        PNG_FreeDecoder();
+        const int32_t side = Surface_GetWidth(c.surface);
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < std::min(width, 12); ++x)
+                ASSERT_EQ(pixels[size_t(y) * size_t(width) + size_t(x)], x < side && y < side ? blue : 0u)
+                    << x << "," << y;
+    }
+    EXPECT_TRUE(errors.Messages().empty()) << errors.Last();
+}
+
 TEST_F(SurfaceBuiltins, ResizeBoundsAndTheApplicationSurface)
 {
     const int32_t id = int32_t(Number(Call("surface_create", {Real(4), Real(4)})));

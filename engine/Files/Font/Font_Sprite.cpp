@@ -1,6 +1,7 @@
 // Sprite fonts: one glyph per frame of a sprite of the game data, for the
 // characters of a UTF-8 map, with a space added when the map has none.
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "Files/Base/UTF8.h"
@@ -9,25 +10,35 @@
 #include "Files/Font/Font_Table.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
+#include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
 
 constexpr uint16_t kSpace = 0x20;
 
-// Consecutive characters from first, one per frame of the sprite.
-std::string ConsecutiveMap(int32_t spriteIndex, int32_t first)
+constexpr int64_t kLastCharacter = 0x10FFFF;
+
+// Consecutive characters from first, one per frame of the sprite; false, with
+// a console line, when the last would lie past U+10FFFF. A first character of
+// 0 or below gives an empty map, as a character 0 ends any map.
+bool ConsecutiveMap(const char* caller, int32_t spriteIndex, int32_t first, std::string* map)
 {
     const CSprite* sprite = Sprite_Get(spriteIndex);
-    std::string map;
     const int32_t frames = sprite ? sprite->num_subimages : 0;
+    if (frames <= 0 || first <= 0)
+        return true;
+    if (int64_t(first) + frames - 1 > kLastCharacter) {
+        g_pDebugConsole->Output("%s: %d frames from character %d reach past U+10FFFF\n", caller, frames, first);
+        return false;
+    }
     for (int32_t i = 0; i < frames; ++i) {
         char bytes[8] = {};
         char* cursor = bytes;
-        UTF8_PutChar(&cursor, uint32_t(std::max(first + i, 0)));
-        map.append(bytes, size_t(cursor - bytes));
+        UTF8_PutChar(&cursor, uint32_t(first + i));
+        map->append(bytes, size_t(cursor - bytes));
     }
-    return map;
+    return true;
 }
 
 FontGlyph* FontSprite_NewGlyph(uint16_t character, int16_t frame, int16_t height, int16_t advance, int16_t offset)
@@ -91,7 +102,10 @@ void CFontLX::LoadFromSprite(int32_t spriteIndex, const char* map, bool proporti
 
 int32_t Font_AddSprite(int32_t sprite, int32_t first, bool proportional, int32_t separation)
 {
-    return Font_AddSpriteExt(sprite, ConsecutiveMap(sprite, first).c_str(), proportional, separation);
+    std::string map;
+    if (!ConsecutiveMap("font_add_sprite", sprite, first, &map))
+        return -1;
+    return Font_AddSpriteExt(sprite, map.c_str(), proportional, separation);
 }
 
 int32_t Font_AddSpriteExt(int32_t sprite, const char* map, bool proportional, int32_t separation)
@@ -101,7 +115,10 @@ int32_t Font_AddSpriteExt(int32_t sprite, const char* map, bool proportional, in
 
 bool Font_ReplaceSprite(int32_t index, int32_t sprite, int32_t first, bool proportional, int32_t separation)
 {
-    return Font_ReplaceSpriteExt(index, sprite, ConsecutiveMap(sprite, first).c_str(), proportional, separation);
+    std::string map;
+    if (!ConsecutiveMap("font_replace_sprite", sprite, first, &map))
+        return false;
+    return Font_ReplaceSpriteExt(index, sprite, map.c_str(), proportional, separation);
 }
 
 bool Font_ReplaceSpriteExt(int32_t index, int32_t sprite, const char* map, bool proportional, int32_t separation)

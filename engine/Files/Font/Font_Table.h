@@ -27,7 +27,8 @@ bool Font_SizeUsable(float size);
 int32_t Font_Add(const char* fileName, float size, bool bold, bool italic, int32_t first, int32_t last);
 // Sprite fonts: one glyph per frame, for consecutive characters from first or
 // for the characters of a UTF-8 map. The index, or -1 for a sprite without
-// texture page entries.
+// texture page entries and, with a console line, for consecutive characters
+// past U+10FFFF.
 int32_t Font_AddSprite(int32_t sprite, int32_t first, bool proportional, int32_t separation);
 int32_t Font_AddSpriteExt(int32_t sprite, const char* map, bool proportional, int32_t separation);
 // A valid sprite font replaces the slot's font and keeps its name; false otherwise.

@@ -1,9 +1,10 @@
 // Nine-slice settings of a sprite: four margins cut a frame into a 3 x 3
 // grid whose corners keep their size while the edges and the centre
 // stretch, repeat, mirror, show once or hide. A script-visible "NineSlice"
-// struct; tiled geometry is cached per size, sprite and frame.
+// struct; tiled geometry within a bound is cached per size, sprite and frame.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -17,6 +18,12 @@ constexpr int32_t NINESLICE_REPEAT = 1;
 constexpr int32_t NINESLICE_MIRROR = 2;
 constexpr int32_t NINESLICE_ONCE = 3;
 constexpr int32_t NINESLICE_HIDE = 4;
+// A tiled draw of at most this many vertices is kept for the next draw of the
+// same size; a larger one is made again at each draw, straight into the batch.
+constexpr int32_t NINESLICE_CACHE_VERTICES = 65536;
+// A repeated or mirrored region of more tiles than this is drawn stretched;
+// the first such draw of an object writes a console line.
+constexpr double NINESLICE_MAX_TILES = 16777216.0;
 
 class CNineSliceData : public VXObjectBase {
 public:
@@ -42,10 +49,17 @@ public:
     bool dirty = true;
     float cachedWidth = 0.0f, cachedHeight = 0.0f;
     int32_t cachedSprite = -1, cachedFrame = -1;
-    float originX = 0.0f, originY = 0.0f;
     int32_t vertexCount = 0;
     std::vector<float> positions;  // x, y per vertex
     std::vector<float> uvs;  // u, v per vertex
+    // The last build was too large to keep: each draw makes its tiles again.
+    bool streamed = false;
+    // A draw past the tile limit has been reported.
+    bool tileLimitReported = false;
+
+private:
+    // Room for the cache's two arrays; false when there is no memory for it.
+    bool ReserveCache(size_t floats);
 };
 
 // Makes the object an instance of the script class "NineSlice".

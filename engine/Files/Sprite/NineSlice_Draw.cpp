@@ -1,8 +1,12 @@
 // Drawing a frame through its nine slices: with every region stretched the
 // 54 vertices go straight into the batch; any repeated, mirrored, single or
-// hidden region goes through the cached tiled geometry.
+// hidden region goes through the tiled geometry, kept for the next draw of
+// the same size when it is small and made again at each draw when not.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <new>
+#include <vector>
 
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/Matrix.h"
@@ -10,6 +14,7 @@
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
 #include "Files/Sprite/NineSlice.h"
 #include "Files/Sprite/Sprite.h"
+#include "Platform/Console.h"
 
 namespace {
 
@@ -122,6 +127,12 @@ void Place(const Placement& p, float px, float py, float* outX, float* outY)
     *outY = py + p.y;
 }
 
+// The origin scaled to a drawn size, on the side of the size's sign.
+float ScaledOrigin(float drawSize, int32_t size, int32_t origin)
+{
+    return std::fabs(drawSize) / float(size) * float(origin) * (drawSize < 0.0f ? -1.0f : 1.0f);
+}
+
 void WriteVertex(VertexTextured* out, const Corner& corner, const Placement& placement, uint32_t colour)
 {
     Place(placement, corner.x, corner.y, &out->x, &out->y);
@@ -172,12 +183,14 @@ void CNineSliceData::Draw(float x, float y, float drawWidth, float drawHeight, f
         targetX[i] *= signX;
         targetY[i] *= signY;
     }
-    const float drawOriginX = originIgnored ? 0.0f : w / fullWidth * float(sprite->xoffset) * signX;
-    const float drawOriginY = originIgnored ? 0.0f : h / fullHeight * float(sprite->yoffset) * signY;
+    const float drawOriginX = originIgnored ? 0.0f : ScaledOrigin(drawWidth, sprite->width, sprite->xoffset);
+    const float drawOriginY = originIgnored ? 0.0f : ScaledOrigin(drawHeight, sprite->height, sprite->yoffset);
     const Placement placement = MakePlacement(x, y, drawOriginX, drawOriginY, angle);
     const uint32_t word = NineSlice_ColourWord(colour, alpha);
     auto* out = static_cast<VertexTextured*>(
         VertexBuilder_Allocate(PRIM_TRIANGLELIST, source.page->texture, VFORMAT_TEXTURED, 54));
+    if (!out)
+        return;
     const bool flipped = (signX < 0.0f) != (signY < 0.0f);
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column) {
@@ -208,34 +221,54 @@ struct TileSpan {
     float t0, t1, s0, s1;
 };
 
-// Tiles of one axis for modes 1, 2 and 3.
-std::vector<TileSpan> TileSpans(int32_t mode, float sLow, float sHigh, float tLow, float tHigh, float trimLow,
-                                float trimHigh)
+// The tiles of one axis of a region for modes 1, 2 and 3: tile k starts at
+// tLow + k x size; d to f is the part of the source inside the trimmed area.
+struct AxisTiles {
+    int32_t mode;
+    float sLow, size, tLow, tHigh, d, f;
+    int64_t count;
+};
+
+// Tiles across one axis, as a real: a region far larger than its tiles has
+// a count past any integer, which is only more than the limit.
+double TileCount(int32_t mode, float sLow, float sHigh, float tLow, float tHigh)
 {
-    std::vector<TileSpan> spans;
+    if (mode == NINESLICE_ONCE)
+        return 1.0;
+    return double(std::ceil((tHigh - tLow) / (sHigh - sLow)));
+}
+
+// False when the axis has no tile.
+bool MakeAxisTiles(int32_t mode, float sLow, float sHigh, float tLow, float tHigh, float trimLow, float trimHigh,
+                   AxisTiles* out)
+{
     const float size = sHigh - sLow;
-    if (size <= 0.0f)
-        return spans;
+    if (!(size > 0.0f))
+        return false;
     const float d = std::max(0.0f, trimLow - sLow);
     const float f = std::min(size, trimHigh - sLow);
     if (f <= d)
-        return spans;
-    const int32_t count = mode == NINESLICE_ONCE ? 1 : int32_t(std::ceil((tHigh - tLow) / size));
-    for (int32_t k = 0; k < count; ++k) {
-        const bool mirrored = mode == NINESLICE_MIRROR && (k % 2) == 1;
-        const float start = mirrored ? size - f : d;
-        const float end = mirrored ? size - d : f;
-        const float t0 = tLow + float(k) * size + start;
-        const float t1 = std::min(tHigh, tLow + float(k) * size + end);
-        if (t1 <= t0)
-            continue;
-        const float visible = t1 - t0;
-        if (mirrored)
-            spans.push_back({t0, t1, sLow + f, sLow + f - visible});
-        else
-            spans.push_back({t0, t1, sLow + d, sLow + d + visible});
-    }
-    return spans;
+        return false;
+    *out = {mode, sLow, size, tLow, tHigh, d, f, int64_t(TileCount(mode, sLow, sHigh, tLow, tHigh))};
+    return true;
+}
+
+// Tile k of the axis; false when it shows nothing.
+bool TileSpanAt(const AxisTiles& axis, int64_t k, TileSpan* out)
+{
+    const bool mirrored = axis.mode == NINESLICE_MIRROR && (k % 2) == 1;
+    const float start = mirrored ? axis.size - axis.f : axis.d;
+    const float end = mirrored ? axis.size - axis.d : axis.f;
+    const float t0 = axis.tLow + float(k) * axis.size + start;
+    const float t1 = std::min(axis.tHigh, axis.tLow + float(k) * axis.size + end);
+    if (t1 <= t0)
+        return false;
+    const float visible = t1 - t0;
+    if (mirrored)
+        *out = {t0, t1, axis.sLow + axis.f, axis.sLow + axis.f - visible};
+    else
+        *out = {t0, t1, axis.sLow + axis.d, axis.sLow + axis.d + visible};
+    return true;
 }
 
 // Cuts a stretched span to the trimmed area; false when nothing is left.
@@ -253,7 +286,193 @@ bool CutStretched(float* s0, float* s1, float* t0, float* t1, float trimLow, flo
     return *s1 > *s0 && *t1 > *t0;
 }
 
+// Everything a tiled draw of one size needs: the frame's source, the axis
+// signs, the lines of the grid, and each region with the mode it is drawn in
+// (a tiled region of more tiles than the limit stretches).
+struct SliceLayout {
+    SliceSource source;
+    float signX, signY;
+    bool flipped;
+    SliceRegion regions[9];
+    // Quads the regions make at most, and the regions past the tile limit.
+    double quads;
+    int32_t overLimit;
+};
+
+bool Tiled(int32_t mode)
+{
+    return mode == NINESLICE_REPEAT || mode == NINESLICE_MIRROR || mode == NINESLICE_ONCE;
+}
+
+// The region's tiles, as a real.
+double RegionTiles(const SliceRegion& region)
+{
+    if (!Tiled(region.mode))
+        return region.mode == NINESLICE_STRETCH ? 1.0 : 0.0;
+    return TileCount(region.mode, region.sl, region.sr, region.tl, region.tr) *
+        TileCount(region.mode, region.st, region.sb, region.tt, region.tb);
+}
+
+// False when the frame has nothing to draw from.
+bool MakeLayout(const CNineSliceData& slices, const CSprite* sprite, int32_t frame, float drawWidth, float drawHeight,
+                SliceLayout* out)
+{
+    if (!ResolveSource(sprite, frame, &out->source))
+        return false;
+    const SliceSource& source = out->source;
+    out->signX = drawWidth < 0.0f ? -1.0f : 1.0f;
+    out->signY = drawHeight < 0.0f ? -1.0f : 1.0f;
+    out->flipped = (out->signX < 0.0f) != (out->signY < 0.0f);
+    const AxisLines across = Lines(float(slices.left), float(slices.right), float(sprite->width), std::fabs(drawWidth));
+    const AxisLines down = Lines(float(slices.top), float(slices.bottom), float(sprite->height), std::fabs(drawHeight));
+    out->quads = 0.0;
+    out->overLimit = 0;
+    // Corners stretch; edges and the centre take their tile modes.
+    static const int kModeIndex[3][3] = {{-1, 1, -1}, {0, 4, 2}, {-1, 3, -1}};
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            const int modeIndex = kModeIndex[row][column];
+            SliceRegion& region = out->regions[row * 3 + column];
+            region = {modeIndex < 0 ? NINESLICE_STRETCH : slices.tilemode[modeIndex],
+                      across.source[column],
+                      down.source[row],
+                      across.source[column + 1],
+                      down.source[row + 1],
+                      across.target[column],
+                      down.target[row],
+                      across.target[column + 1],
+                      down.target[row + 1]};
+            // Empty rectangles, those of sizes that are no number and tiles of
+            // no size draw nothing.
+            if (region.mode == NINESLICE_HIDE || !(region.tr > region.tl) || !(region.tb > region.tt) ||
+                region.sr <= source.trimLeft || region.sb <= source.trimTop ||
+                (Tiled(region.mode) && (region.sr <= region.sl || region.sb <= region.st))) {
+                region.mode = NINESLICE_HIDE;
+                continue;
+            }
+            double tiles = RegionTiles(region);
+            if (!(tiles <= NINESLICE_MAX_TILES)) {
+                region.mode = NINESLICE_STRETCH;
+                tiles = 1.0;
+                ++out->overLimit;
+            }
+            out->quads += tiles;
+        }
+    }
+    return true;
+}
+
+// Calls quad(tx0, ty0, tx1, ty1, sx0, sy0, sx1, sy1) for every quad of the
+// layout, in the order of the regions, row by row from the top and left to
+// right, and of their tiles; stops when it returns false.
+template <typename Quad>
+void ForEachQuad(const SliceLayout& layout, Quad&& quad)
+{
+    const SliceSource& source = layout.source;
+    for (const SliceRegion& region : layout.regions) {
+        if (region.mode == NINESLICE_STRETCH) {
+            float sx0 = region.sl, sx1 = region.sr, tx0 = region.tl, tx1 = region.tr;
+            float sy0 = region.st, sy1 = region.sb, ty0 = region.tt, ty1 = region.tb;
+            if (CutStretched(&sx0, &sx1, &tx0, &tx1, source.trimLeft, source.trimRight) &&
+                CutStretched(&sy0, &sy1, &ty0, &ty1, source.trimTop, source.trimBottom) &&
+                !quad(tx0, ty0, tx1, ty1, sx0, sy0, sx1, sy1))
+                return;
+            continue;
+        }
+        if (!Tiled(region.mode))
+            continue;
+        AxisTiles columns, rows;
+        if (!MakeAxisTiles(region.mode, region.sl, region.sr, region.tl, region.tr, source.trimLeft, source.trimRight,
+                           &columns) ||
+            !MakeAxisTiles(region.mode, region.st, region.sb, region.tt, region.tb, source.trimTop, source.trimBottom,
+                           &rows))
+            continue;
+        for (int64_t j = 0; j < rows.count; ++j) {
+            TileSpan r;
+            if (!TileSpanAt(rows, j, &r))
+                continue;
+            for (int64_t k = 0; k < columns.count; ++k) {
+                TileSpan c;
+                if (TileSpanAt(columns, k, &c) && !quad(c.t0, r.t0, c.t1, r.t1, c.s0, r.s0, c.s1, r.s1))
+                    return;
+            }
+        }
+    }
+}
+
+// The six vertices of a quad of the layout, before placement.
+void LayoutQuad(const SliceLayout& layout, float tx0, float ty0, float tx1, float ty1, float sx0, float sy0, float sx1,
+                float sy1, Corner out[6])
+{
+    const SliceSource& source = layout.source;
+    auto u = [&](float s) { return (source.pageX + s - source.trimLeft) * source.page->inverseWidth; };
+    auto v = [&](float s) { return (source.pageY + s - source.trimTop) * source.page->inverseHeight; };
+    const float sx = layout.signX, sy = layout.signY;
+    const Corner quad[4] = {{tx0 * sx, ty0 * sy, u(sx0), v(sy0)},
+                            {tx1 * sx, ty0 * sy, u(sx1), v(sy0)},
+                            {tx0 * sx, ty1 * sy, u(sx0), v(sy1)},
+                            {tx1 * sx, ty1 * sy, u(sx1), v(sy1)}};
+    QuadOrder(quad, layout.flipped, out);
+}
+
+// Writes quads into the vertex batch a block at a time, each block no larger
+// than the quads still expected; what the last block did not use is given
+// back. Nothing is written once the batch has no room.
+class BatchQuads {
+public:
+    BatchQuads(D3DTexture* texture, const Placement& placement, uint32_t colour, double expected)
+        : texture_(texture), placement_(placement), colour_(colour), expected_(expected)
+    { }
+    ~BatchQuads()
+    {
+        if (room_ > 0)
+            VertexBuilder_Unreserve(room_);
+    }
+    BatchQuads(const BatchQuads&) = delete;
+    BatchQuads& operator=(const BatchQuads&) = delete;
+
+    bool Put(const Corner corners[6])
+    {
+        if (room_ < 6 && !Open())
+            return false;
+        for (int i = 0; i < 6; ++i)
+            WriteVertex(out_++, corners[i], placement_, colour_);
+        room_ -= 6;
+        expected_ -= 1.0;
+        return true;
+    }
+
+private:
+    bool Open()
+    {
+        const int32_t block = (VertexBuilder_GetMaxVertices() / 6) * 6;
+        const int32_t count = expected_ >= double(block / 6) ? block : 6 * std::max(1, int32_t(expected_));
+        out_ = static_cast<VertexTextured*>(
+            VertexBuilder_Allocate(PRIM_TRIANGLELIST, texture_, VFORMAT_TEXTURED, count));
+        room_ = out_ ? count : 0;
+        return out_ != nullptr;
+    }
+
+    D3DTexture* texture_;
+    Placement placement_;
+    uint32_t colour_;
+    double expected_;
+    VertexTextured* out_ = nullptr;
+    int32_t room_ = 0;
+};
+
 }  // namespace
+
+bool CNineSliceData::ReserveCache(size_t floats)
+{
+    try {
+        positions.reserve(floats);
+        uvs.reserve(floats);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
 
 void CNineSliceData::BuildGeometry(float drawWidth, float drawHeight, int32_t frame, const CSprite* sprite)
 {
@@ -264,88 +483,73 @@ void CNineSliceData::BuildGeometry(float drawWidth, float drawHeight, int32_t fr
     vertexCount = 0;
     positions.clear();
     uvs.clear();
+    streamed = false;
     dirty = false;
-    SliceSource source;
-    if (!ResolveSource(sprite, frame, &source))
+    SliceLayout layout;
+    if (!MakeLayout(*this, sprite, frame, drawWidth, drawHeight, &layout))
         return;
-    const float signX = drawWidth < 0.0f ? -1.0f : 1.0f;
-    const float signY = drawHeight < 0.0f ? -1.0f : 1.0f;
-    const float w = std::fabs(drawWidth), h = std::fabs(drawHeight);
-    originX = w / float(sprite->width) * float(sprite->xoffset) * signX;
-    originY = h / float(sprite->height) * float(sprite->yoffset) * signY;
-    const AxisLines across = Lines(float(left), float(right), float(sprite->width), w);
-    const AxisLines down = Lines(float(top), float(bottom), float(sprite->height), h);
-    const bool flipped = (signX < 0.0f) != (signY < 0.0f);
-    auto addQuad = [&](float tx0, float ty0, float tx1, float ty1, float sx0, float sy0, float sx1, float sy1) {
-        auto u = [&](float s) { return (source.pageX + s - source.trimLeft) * source.page->inverseWidth; };
-        auto v = [&](float s) { return (source.pageY + s - source.trimTop) * source.page->inverseHeight; };
-        const Corner quad[4] = {{tx0 * signX, ty0 * signY, u(sx0), v(sy0)},
-                                {tx1 * signX, ty0 * signY, u(sx1), v(sy0)},
-                                {tx0 * signX, ty1 * signY, u(sx0), v(sy1)},
-                                {tx1 * signX, ty1 * signY, u(sx1), v(sy1)}};
-        Corner ordered[6];
-        QuadOrder(quad, flipped, ordered);
-        for (const Corner& corner : ordered) {
+    // Once for the object: a game that draws it at ever new sizes past the
+    // limit is told once, not at every draw.
+    if (layout.overLimit > 0 && !tileLimitReported) {
+        tileLimitReported = true;
+        g_pDebugConsole->Output("Nine-slice draw of %g x %g: %d of its regions have more than %.0f tiles and are "
+                                "drawn stretched\n",
+                                double(drawWidth), double(drawHeight), layout.overLimit, NINESLICE_MAX_TILES);
+    }
+    // A draw of more vertices than the cache keeps, or than there is memory
+    // for, makes them again at each draw, straight into the batch.
+    streamed = layout.quads * 6.0 > double(NINESLICE_CACHE_VERTICES) || !ReserveCache(size_t(layout.quads) * 12);
+    if (streamed) {
+        std::vector<float>().swap(positions);
+        std::vector<float>().swap(uvs);
+        return;
+    }
+    ForEachQuad(layout, [&](float tx0, float ty0, float tx1, float ty1, float sx0, float sy0, float sx1, float sy1) {
+        Corner corners[6];
+        LayoutQuad(layout, tx0, ty0, tx1, ty1, sx0, sy0, sx1, sy1, corners);
+        for (const Corner& corner : corners) {
             positions.push_back(corner.x);
             positions.push_back(corner.y);
             uvs.push_back(corner.u);
             uvs.push_back(corner.v);
         }
         vertexCount += 6;
-    };
-    // Corners stretch; edges and the centre take their tile modes.
-    static const int kModeIndex[3][3] = {{-1, 1, -1}, {0, 4, 2}, {-1, 3, -1}};
-    for (int row = 0; row < 3; ++row) {
-        for (int column = 0; column < 3; ++column) {
-            const int modeIndex = kModeIndex[row][column];
-            const SliceRegion region{modeIndex < 0 ? NINESLICE_STRETCH : tilemode[modeIndex],
-                                     across.source[column],
-                                     down.source[row],
-                                     across.source[column + 1],
-                                     down.source[row + 1],
-                                     across.target[column],
-                                     down.target[row],
-                                     across.target[column + 1],
-                                     down.target[row + 1]};
-            if (region.mode == NINESLICE_HIDE || region.tr <= region.tl || region.tb <= region.tt ||
-                region.sr <= source.trimLeft || region.sb <= source.trimTop)
-                continue;
-            if (region.mode == NINESLICE_STRETCH) {
-                float sx0 = region.sl, sx1 = region.sr, tx0 = region.tl, tx1 = region.tr;
-                float sy0 = region.st, sy1 = region.sb, ty0 = region.tt, ty1 = region.tb;
-                if (CutStretched(&sx0, &sx1, &tx0, &tx1, source.trimLeft, source.trimRight) &&
-                    CutStretched(&sy0, &sy1, &ty0, &ty1, source.trimTop, source.trimBottom))
-                    addQuad(tx0, ty0, tx1, ty1, sx0, sy0, sx1, sy1);
-                continue;
-            }
-            if (region.mode != NINESLICE_REPEAT && region.mode != NINESLICE_MIRROR && region.mode != NINESLICE_ONCE)
-                continue;
-            const std::vector<TileSpan> columns = TileSpans(region.mode, region.sl, region.sr, region.tl, region.tr,
-                                                            source.trimLeft, source.trimRight);
-            const std::vector<TileSpan> rows = TileSpans(region.mode, region.st, region.sb, region.tt, region.tb,
-                                                         source.trimTop, source.trimBottom);
-            for (const TileSpan& r : rows) {
-                for (const TileSpan& c : columns)
-                    addQuad(c.t0, r.t0, c.t1, r.t1, c.s0, r.s0, c.s1, r.s1);
-            }
-        }
-    }
+        return true;
+    });
 }
 
 void CNineSliceData::DrawGeometry(float x, float y, float angle, uint32_t colour, float alpha, const CSprite* sprite,
                                   bool originIgnored)
 {
     SliceSource source;
-    if (vertexCount == 0 || !ResolveSource(sprite, cachedFrame, &source))
+    if (!ResolveSource(sprite, cachedFrame, &source) || (!streamed && vertexCount == 0))
         return;
+    // The origin is the sprite's as it is now: one set after the tiles were
+    // made moves them, as it moves the sprite's other draws.
+    const float originX = originIgnored ? 0.0f : ScaledOrigin(cachedWidth, sprite->width, sprite->xoffset);
+    const float originY = originIgnored ? 0.0f : ScaledOrigin(cachedHeight, sprite->height, sprite->yoffset);
     const uint32_t word = NineSlice_ColourWord(colour, alpha);
-    const Placement placement = MakePlacement(x, y, originIgnored ? 0.0f : originX, originIgnored ? 0.0f : originY,
-                                              angle);
+    const Placement placement = MakePlacement(x, y, originX, originY, angle);
+    if (streamed) {
+        SliceLayout layout;
+        if (!MakeLayout(*this, sprite, cachedFrame, cachedWidth, cachedHeight, &layout))
+            return;
+        BatchQuads out(layout.source.page->texture, placement, word, layout.quads);
+        ForEachQuad(layout,
+                    [&](float tx0, float ty0, float tx1, float ty1, float sx0, float sy0, float sx1, float sy1) {
+                        Corner corners[6];
+                        LayoutQuad(layout, tx0, ty0, tx1, ty1, sx0, sy0, sx1, sy1, corners);
+                        return out.Put(corners);
+                    });
+        return;
+    }
     const int32_t batch = (VertexBuilder_GetMaxVertices() / 3) * 3;
     for (int32_t first = 0; first < vertexCount; first += batch) {
         const int32_t count = std::min(batch, vertexCount - first);
         auto* out = static_cast<VertexTextured*>(
             VertexBuilder_Allocate(PRIM_TRIANGLELIST, source.page->texture, VFORMAT_TEXTURED, count));
+        if (!out)
+            return;
         for (int32_t i = first; i < first + count; ++i) {
             const Corner corner{positions[size_t(2 * i)], positions[size_t(2 * i + 1)], uvs[size_t(2 * i)],
                                 uvs[size_t(2 * i + 1)]};

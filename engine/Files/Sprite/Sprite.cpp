@@ -238,6 +238,10 @@ void CSprite::SetBBoxMode(int32_t mode)
 
 void CSprite::SetNineSliceData(CNineSliceData* data)
 {
+    // Settings kept for another sprite, or for this one before it was filled
+    // again at the same index, make their tiles anew.
+    if (data && data != nineslice)
+        data->MarkDirty();
     if (!g_GCSettings.active) {
         if (nineslice != data)
             delete nineslice;

@@ -258,10 +258,14 @@ void CSprite::Merge(const CSprite* source)
         width = source->width;
         height = source->height;
     }
+    // The source may be this sprite: its frames are counted and read by
+    // index, as the list they are appended to grows and moves.
     bitmaps.resize(size_t(std::max(num_subimages, 0)));
-    for (const auto& bitmap : source->bitmaps) {
+    const size_t count = source->bitmaps.size();
+    bitmaps.reserve(bitmaps.size() + count);
+    for (size_t i = 0; i < count; ++i) {
         auto copy = std::make_unique<CBitmap32>();
-        if (bitmap)
+        if (const CBitmap32* bitmap = source->bitmaps[i].get())
             copy->ConstructCopy(*bitmap);
         copy->Resize(width, height);
         bitmaps.push_back(std::move(copy));

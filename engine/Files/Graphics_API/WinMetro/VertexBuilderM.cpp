@@ -1,5 +1,6 @@
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Files/Debug/Profiler.h"
@@ -66,19 +67,28 @@ D3D11_PRIMITIVE_TOPOLOGY Topology(int32_t kind)
     }
 }
 
-// A buffer that was last mapped in an earlier frame and is big enough,
-// looking from the one after the current round to the current itself.
-VertexRingBuffer* Ring_FindRewindable(uint32_t bytes)
+// A buffer that is big enough and, unless any frame will do, was last mapped
+// in an earlier frame, looking from the one after the current round to the
+// current itself: the first found is the one longest unused.
+VertexRingBuffer* Ring_FindRewindable(uint32_t bytes, bool anyFrame)
 {
     VertexBatch& batch = g_VertexBatch;
     VertexRingBuffer* start = batch.ringCurrent;
     VertexRingBuffer* record = start;
     do {
         record = record->next ? record->next : batch.ringHead;
-        if (record->size >= bytes && record->lastFrame < batch.frame)
+        if (record->size >= bytes && (anyFrame || record->lastFrame < batch.frame))
             return record;
     } while (record != start);
     return nullptr;
+}
+
+uint64_t Ring_TotalBytes()
+{
+    uint64_t total = 0;
+    for (const VertexRingBuffer* record = g_VertexBatch.ringHead; record; record = record->next)
+        total += record->size;
+    return total;
 }
 
 VertexRingBuffer* Ring_Create(uint32_t bytes)
@@ -111,7 +121,14 @@ VertexRingBuffer* Ring_Take(uint32_t bytes)
             current->used += batch.stride - remainder;
         if (uint64_t(current->used) + bytes <= current->size)
             return current;
-        if (VertexRingBuffer* rewound = Ring_FindRewindable(bytes)) {
+        VertexRingBuffer* rewound = Ring_FindRewindable(bytes, false);
+        // A frame of more vertices than the ring may hold starts over in its
+        // own oldest buffer: mapped with a discard, it leaves the frame's
+        // earlier draws the memory they read.
+        const uint64_t least = std::max(batch.ringBytes, VERTEX_MIN_BUFFER_BYTES);
+        if (!rewound && Ring_TotalBytes() + std::max<uint64_t>(bytes, least) > VERTEX_RING_MAX_BUFFERS * least)
+            rewound = Ring_FindRewindable(bytes, true);
+        if (rewound) {
             rewound->used = 0;
             batch.ringCurrent = rewound;
             return rewound;

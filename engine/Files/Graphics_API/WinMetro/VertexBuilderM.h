@@ -36,6 +36,9 @@ constexpr uint32_t VERTEX_MIN_BUFFER_BYTES = 0x90000;
 // New ring buffers: large enough that a busy frame's sprites go out in a
 // few draws.
 constexpr uint32_t VERTEX_RING_BYTES = 0x400000;
+// New ring buffers are made while the ring holds less than this many times
+// the size new ones get; past that, a frame that needs more reuses its own.
+constexpr uint64_t VERTEX_RING_MAX_BUFFERS = 4;
 
 struct VertexColour {
     float x, y, z;

@@ -12,6 +12,8 @@
 #include "Files/Code/VM/VM.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Room/Room_Run.h"
+#include "Files/Run/Run_Frame.h"
+#include "Files/Run/Run_Step.h"
 #include "tests/sequence/SequenceRoomSupport.h"
 
 namespace {
@@ -74,7 +76,8 @@ protected:
     }
 
     // Room 0 holds the data's elements on its asset layer; room 1 is empty.
-    void StartWith(int32_t dataElements, bool persistent = false)
+    void StartWith(int32_t dataElements, bool persistent = false, std::vector<std::optional<ObjectDesc>> objects = {},
+                   std::vector<RoomInstanceDesc> placed = {})
     {
         SequenceDesc sequence = SequenceOf(SEQUENCE_LOOP, 60);
         sequence.name = "seq_fx";
@@ -82,9 +85,10 @@ protected:
             {0, std::string("fx_create")}, {1, std::string("fx_destroy")}, {2, std::string("fx_clean_up")}};
         startSequences = {sequence};
         startScripts = {{"fx_create", OwnMethod<'c'>}, {"fx_destroy", OwnMethod<'d'>}, {"fx_clean_up", OwnMethod<'u'>}};
-        Start({ObjectNamed("none")},
-              {RoomPlaying(std::vector<LayerSequenceDesc>(size_t(dataElements), ElementOf(0)), persistent),
-               RoomWith({})});
+        RoomDesc room = RoomPlaying(std::vector<LayerSequenceDesc>(size_t(dataElements), ElementOf(0)), persistent);
+        room.instances = std::move(placed);
+        Start(objects.empty() ? std::vector<std::optional<ObjectDesc>>{ObjectNamed("none")} : std::move(objects),
+              {room, RoomWith({})});
     }
 
     static double NewLayer(const char* name) { return Number(Call("layer_create", {Real(0), Str(name)})); }
@@ -493,6 +497,29 @@ TEST_F(OwnEvents, APersistentRoomTakesNoFollowUpAtItsEndAndPlaysWhenEnteredAgain
     ExpectPlaying(IdsOn(kElementLayer));
     ExpectPlaying({made});
     EndAndExpectEveryElementFinished();
+}
+
+// A persistent room lets its elements go after its persistent instance has
+// left it: an element's clean-up deletes the object of that instance on its
+// way to the next room, where it arrives as an instance of no object.
+TEST_F(OwnEvents, ACarriedInstanceWhoseObjectACleanUpDeletesArrivesAsAnInstanceOfNoObject)
+{
+    ObjectDesc carried = ObjectNamed("carried", {Log(EVENT_STEP, 0, "carried-step")});
+    carried.persistent = true;
+    StartWith(1, true, {carried}, {Placed(0, 100001)});
+    g_OnCleanUp = [](CSequenceInstance*) { Call("object_delete", {Real(0)}); };
+    Call("room_goto", {Real(1)});
+    ASSERT_FALSE(Run_ProcessPendingRoom());
+    g_OnCleanUp = nullptr;
+    EXPECT_EQ(g_OwnEvents[0], "cu");
+    EXPECT_FALSE(Object_Exists(0));
+    ASSERT_EQ(ActiveIds(), std::vector<int32_t>{100001});
+    EXPECT_EQ(Instance_FindById(100001)->object, nullptr);
+    g_TestEvents.log.clear();
+    Run_Step();
+    Call("room_goto", {Real(0)});
+    ASSERT_FALSE(Run_ProcessPendingRoom());
+    EXPECT_EQ(g_TestEvents.log, std::vector<std::string>{});
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ namespace {
 
 using lxdata::BuildVectorPayload;
 using lxdata::VectorPayloadDesc;
+using spritetest::SpriteGame;
 
 // A payload of one 10-pixel square at (2, 3) in one frame; bounds in 1/20 pixel.
 VectorPayloadDesc SquarePayload(int32_t version = 6)

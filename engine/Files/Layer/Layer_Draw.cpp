@@ -39,9 +39,13 @@ bool Alive(const CInstance* instance)
     return (instance->instanceFlags & kNotAlive) == 0;
 }
 
+// Where the walks stop: the instances of the deactivated list stand at the
+// layer's tail. One deactivated since the lists' last update still stands
+// among the active ones and is passed over.
 bool Deactivated(const CInstance* instance)
 {
-    return (instance->instanceFlags & INSTANCE_FLAG_DEACTIVATED) != 0;
+    constexpr uint32_t inTail = INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_IN_DEACTIVATED_LIST;
+    return (instance->instanceFlags & inTail) == inTail;
 }
 
 // event_object, event_type and event_number around a layer hook.

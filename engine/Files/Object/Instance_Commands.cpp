@@ -21,6 +21,14 @@ namespace {
 constexpr uint32_t kSequenceFlags = INSTANCE_FLAG_SEQUENCE_CREATED | INSTANCE_FLAG_IN_SEQUENCE |
     INSTANCE_FLAG_SEQUENCE_CONTROLLED;
 
+// Where the source stands in its own life, which a copy does not share: a
+// copy starts live and active, in the active list, and joins its object's
+// lists at once. The room puts it on its layer and in the collision tree.
+constexpr uint32_t kNotCopied = INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_BEING_DESTROYED |
+    INSTANCE_FLAG_CARRIED | INSTANCE_FLAG_ON_LAYER | INSTANCE_FLAG_IN_COLLISION_TREE | INSTANCE_FLAG_OBJECT_CHANGE |
+    INSTANCE_FLAG_IN_DEACTIVATED_LIST | INSTANCE_FLAG_DESTROY_DEFERRED | INSTANCE_FLAG_DEFERRED_RUNS_DESTROY |
+    INSTANCE_FLAG_CLEANED_UP;
+
 // Counted once: a destroy may run inside another of the same instance.
 void MarkDeleted(CInstance* instance)
 {
@@ -208,9 +216,7 @@ CInstance* Command_CopyInstance(VXObjectBase* self, bool performEvents)
     auto* copy = new CInstance(source->x, source->y, id, source->objectIndex, false);
     Instance_CopyFrom(copy, source, true);
     copy->id = id;
-    // The room puts the copy on its layer afresh; the collision tree holds
-    // no entry of the copy, whatever the source's flag says.
-    copy->instanceFlags &= ~(INSTANCE_FLAG_ON_LAYER | INSTANCE_FLAG_IN_COLLISION_TREE);
+    copy->instanceFlags &= ~kNotCopied;
     Room_Current->AddInstance(copy);
     if (performEvents) {
         PerformOwnEvent(copy, copy, EVENT_PRE_CREATE, 0);

@@ -137,7 +137,10 @@ void ApplyFields(CInstance* instance, const InstanceFields& f, bool addToObjectL
     instance->id = f.id;
     // No sequence instance comes back with a saved game: the instance
     // leaves the control of the one that drove it, or no one would draw it.
-    const uint32_t dropped = INSTANCE_FLAG_ON_LAYER | INSTANCE_FLAG_IN_SEQUENCE | INSTANCE_FLAG_SEQUENCE_CONTROLLED;
+    // A change of object pending at the save is made here: the instance is
+    // bound to its new object and in no list of pending changes.
+    const uint32_t dropped = INSTANCE_FLAG_ON_LAYER | INSTANCE_FLAG_IN_SEQUENCE | INSTANCE_FLAG_SEQUENCE_CONTROLLED |
+        INSTANCE_FLAG_OBJECT_CHANGE;
     instance->instanceFlags = (f.flags & ~dropped) | (instance->instanceFlags & INSTANCE_FLAG_ON_LAYER);
     instance->SetObjectIndex(f.objectIndex, addToObjectLists && !(f.flags & INSTANCE_FLAG_DEACTIVATED));
     instance->lastFrameCount = -1.0f;

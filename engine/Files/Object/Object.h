@@ -176,8 +176,10 @@ void Object_DetachFromAncestors(CObject* object);
 void Object_AttachToAncestors(CObject* object);
 // A new object without events or parent: "__VXInternalObject__" and its index.
 int32_t Object_AddInternal();
-// Removes the object. Its instances, active or deactivated, keep their
-// object_index and run as instances of no object; false for no such object.
+// Removes the object. Its instances, active or deactivated, in the running
+// room or waiting in another, keep their object_index and run as instances
+// of no object; false for no such object and for the internal object, which
+// the runner's own instances stand on.
 bool Object_Delete(int32_t index);
 // Moves the object under a new parent (negative: none) and inherits again.
 // A parent that is missing or a descendant of the object is refused: the old

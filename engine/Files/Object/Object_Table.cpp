@@ -7,6 +7,7 @@
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object.h"
 #include "Files/Object/Object_Event.h"
+#include "Files/Room/Room_Run.h"
 
 CHash<CObject>* g_ObjectMap = nullptr;
 int32_t g_ObjectCount = 0;
@@ -93,14 +94,17 @@ int32_t Object_AddInternal()
 }
 
 // Its instances, children and parent forget it, so that no pointer to the
-// record outlives it.
+// record outlives it: the running room's instances, and those that wait in
+// a persistent room or on their way to the next room. The runner's own
+// instances stand on the internal object, which stays.
 bool Object_Delete(int32_t index)
 {
     CObject* object = Object_Find(index);
-    if (!object)
+    if (!object || index == g_InternalObjectIndex)
         return false;
     Object_DetachFromAncestors(object);
     Instance_ForEachInMap([object](CInstance* instance) { Instance_ForgetObject(instance, object); });
+    Run_ForgetObject(object);
     if (object->parent)
         object->parent->children.Remove(index);
     for (ChildMap::Entry& child : object->children)

@@ -10,6 +10,7 @@
 #include "Files/Layer/Layer.h"
 #include "Files/Object/Event_Context.h"
 #include "Files/Object/Event_Dispatch.h"
+#include "Files/Object/Event_Eligible.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Commands.h"
 #include "Files/Object/Instance_Lists.h"
@@ -253,11 +254,14 @@ void CRoom::DeleteMarkedInstances(bool nextFrame)
     g_DestroyedInstanceCount = 0;
 }
 
+// A persistent instance the events make gets none: a Clean Up that makes
+// one would otherwise keep the walk going.
 void CRoom::CleanUpPersistent()
 {
+    const int64_t stamp = Event_TakeStamp();
     for (CInstance* instance = activeHead; instance;) {
         CInstance* next = instance->nextInstance;
-        if (instance->instanceFlags & INSTANCE_FLAG_PERSISTENT)
+        if ((instance->instanceFlags & INSTANCE_FLAG_PERSISTENT) && instance->creationStamp <= stamp)
             Instance_CleanUp(instance);
         instance = next;
     }

@@ -11,6 +11,7 @@
 #include "Files/Layer/Layer_Effects.h"
 #include "Files/Object/Event_Context.h"
 #include "Files/Object/Event_Dispatch.h"
+#include "Files/Object/Event_Eligible.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Commands.h"
 #include "Files/Object/Instance_Lists.h"
@@ -250,13 +251,18 @@ void RunRoomCreationCode(CRoom* room)
 }
 
 // The Clean Up event of every active instance the room's deletion ends.
+// The instances the events make go with the room without it: a Clean Up
+// that makes one would otherwise keep the walk going.
 void RunCleanUpEvents(CRoom* room)
 {
     if (!g_GameVersion2)
         return;
+    const int64_t stamp = Event_TakeStamp();
     for (CInstance* instance = room->activeHead; instance;) {
         CInstance* next = instance->nextInstance;
-        if (!(instance->instanceFlags & (INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_PERSISTENT)))
+        const bool ends = !(instance->instanceFlags &
+                            (INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_PERSISTENT));
+        if (ends && instance->creationStamp <= stamp)
             Instance_CleanUp(instance);
         instance = next;
     }
@@ -311,6 +317,19 @@ bool Run_IsCarriedId(int32_t id)
             return true;
     }
     return false;
+}
+
+void Run_ForgetObject(const CObject* gone)
+{
+    for (int32_t i = 0; i < g_RoomCopies.count; ++i) {
+        const CRoom* room = g_RoomCopies.rooms[i];
+        for (CInstance* instance = room ? room->activeHead : nullptr; instance; instance = instance->nextInstance)
+            Instance_ForgetObject(instance, gone);
+        for (CInstance* instance = room ? room->inactiveHead : nullptr; instance; instance = instance->nextInstance)
+            Instance_ForgetObject(instance, gone);
+    }
+    for (int32_t i = 0; i < g_Carried.count; ++i)
+        Instance_ForgetObject(g_Carried.instances[i], gone);
 }
 
 void Run_StartRoom(int32_t roomIndex, bool gameStart)

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class CInstance;
+class CObject;
 class CRoom;
 
 // Starts the room: its running copy (made on the first visit, kept while
@@ -26,6 +27,9 @@ void Run_FreeCarriedInstances();
 bool Run_IsCarriedId(int32_t id);
 // True when the instance is being carried into the next room.
 bool Run_IsCarried(const CInstance* instance);
+// The object record is going: the instances of every room copy and those
+// being carried forget it (Instance_ForgetObject).
+void Run_ForgetObject(const CObject* gone);
 
 // The running copies by room index, as a saved game keeps and restores them.
 int32_t Run_RoomCopyCount();

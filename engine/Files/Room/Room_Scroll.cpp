@@ -19,6 +19,7 @@
 namespace {
 
 constexpr int32_t kSpeedPerFrame = 1;
+constexpr uint32_t kInTail = INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_IN_DEACTIVATED_LIST;
 
 // Once past either end, the index comes back by one round of the frames.
 float WrapOnce(float index, float frames)
@@ -98,8 +99,10 @@ void AnimateElements(CLayer* layer, double fps)
             Tilemap_Animate(static_cast<CLayerTilemapElement*>(element), fps);
             break;
         case LAYER_ELEMENT_INSTANCE: {
+            // The deactivated list's instances stand at the layer's tail; one
+            // deactivated since the lists' last update stands among the others.
             const CInstance* instance = static_cast<CLayerInstanceElement*>(element)->instance;
-            if (instance && (instance->instanceFlags & INSTANCE_FLAG_DEACTIVATED))
+            if (instance && (instance->instanceFlags & kInTail) == kInTail)
                 return;
             break;
         }

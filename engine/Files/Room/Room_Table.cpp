@@ -1,5 +1,6 @@
 #include "Files/Room/Room_Table.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -160,6 +161,20 @@ bool Room_Exists(int32_t index)
 int32_t Room_Count()
 {
     return g_Rooms.count;
+}
+
+int32_t Room_LargestPlacedId()
+{
+    int32_t largest = 0;
+    for (int32_t r = 0; r < g_Rooms.count; ++r) {
+        const CRoom* room = g_Rooms.rooms[r];
+        for (int32_t i = 0; room && i < room->instances.count; ++i) {
+            RoomInstanceDefinition d;
+            memcpy(&d, room->instances.entries[i], sizeof(d));
+            largest = std::max(largest, d.id);
+        }
+    }
+    return largest;
 }
 
 const char* Room_GetName(int32_t index)

@@ -10,6 +10,8 @@ class CRoom;
 CRoom* Room_Get(int32_t index);
 bool Room_Exists(int32_t index);
 int32_t Room_Count();
+// The largest instance id a stored room places on a first visit; 0 for none.
+int32_t Room_LargestPlacedId();
 // "<undefined>" outside the table or for an empty slot.
 const char* Room_GetName(int32_t index);
 // The first room whose name equals the text byte for byte, else -1.

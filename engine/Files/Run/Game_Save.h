@@ -69,7 +69,8 @@ struct LoadedRooms {
     ~LoadedRooms();
 };
 // Reads the rooms section, changing nothing in the game; false when a room
-// is not whole.
+// is not whole, or when no id is left above the ids it holds. The last
+// instance id taken stands above every instance id the rooms hold.
 bool Run_ReadRooms(IBuffer* buffer, LoadedRooms* loaded);
 // Replaces the running rooms with the loaded ones, deleting the running
 // rooms without Clean Up events (Run_CleanUpRoomCopies runs them first); the

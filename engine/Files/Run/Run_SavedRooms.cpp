@@ -1,6 +1,9 @@
 // The rooms of a saved game: every running room copy by room index. The
 // section is read into new rooms before anything is dropped, so a stream
 // that is cut or damaged there leaves the game as it was.
+#include <algorithm>
+#include <cstdint>
+
 #include "Files/Buffer/Buffer_Items.h"
 #include "Files/Camera/CameraManager.h"
 #include "Files/Code/GC/GC.h"
@@ -85,6 +88,38 @@ void SavedRooms_Register(CRoom* room)
     }
 }
 
+template <typename Visit>
+void SavedRooms_ForEachInstance(const LoadedRooms& loaded, Visit visit)
+{
+    for (const CRoom* room : loaded.rooms) {
+        for (CInstance* instance = room ? room->activeHead : nullptr; instance; instance = instance->nextInstance)
+            visit(instance);
+        for (CInstance* instance = room ? room->inactiveHead : nullptr; instance; instance = instance->nextInstance)
+            visit(instance);
+    }
+}
+
+// The id counter stands above every id the rooms bring in and every id the
+// rooms place on a first visit, whatever the stream's last id says; false
+// when no id is left above them.
+bool SavedRooms_TakeLastId(LoadedRooms* loaded)
+{
+    int32_t last = std::max(loaded->lastInstanceId, Room_LargestPlacedId());
+    SavedRooms_ForEachInstance(*loaded, [&last](const CInstance* instance) { last = std::max(last, instance->id); });
+    loaded->lastInstanceId = last;
+    return last < INT32_MAX;
+}
+
+// The Clean Up events that ran since the rooms were read may have deleted
+// objects: the loaded instances bound to one run as instances of no object.
+void SavedRooms_ForgetDeletedObjects(const LoadedRooms& loaded)
+{
+    SavedRooms_ForEachInstance(loaded, [](CInstance* instance) {
+        if (instance->object && Object_Find(instance->objectIndex) != instance->object)
+            instance->object = nullptr;
+    });
+}
+
 void SavedRooms_JoinCurrent(CRoom* room)
 {
     SavedRooms_Register(room);
@@ -139,11 +174,12 @@ bool Run_ReadRooms(IBuffer* buffer, LoadedRooms* loaded)
         loaded->rooms[size_t(i)] = room;
         in.whole = room != nullptr;
     }
-    return in.whole;
+    return in.whole && SavedRooms_TakeLastId(loaded);
 }
 
 void Run_InstallRooms(LoadedRooms* loaded)
 {
+    SavedRooms_ForgetDeletedObjects(*loaded);
     // Emptied first: each instance a copy drops would be looked for in them.
     Object_ClearAllInstanceLists();
     Run_DropRoomCopies();

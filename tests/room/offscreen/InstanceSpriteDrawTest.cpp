@@ -4,9 +4,11 @@
 #include "Files/Layer/Layer.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Scroll.h"
+#include "Files/Run/Run_Step.h"
 #include "Files/Variable/Variable_GameState.h"
 #include "Lumbrix/GameSpeed.h"
 #include "tests/support/DrawTestSupport.h"
+#include "tests/support/TestValues.h"
 
 namespace {
 
@@ -218,6 +220,32 @@ TEST_F(SpriteDraws, LayerAnimationAdvancesAndWrapsElementImages)
     EXPECT_EQ(sprite->imageIndex, 1.5f);
     EXPECT_EQ(Sprite_GetFrameCountForAnimation(0), 3);
     EXPECT_EQ(Sprite_GetFrameCountForAnimation(7), 0);
+}
+
+// An instance's Animation End, which runs before the layers animate,
+// deactivates an instance in the middle of a layer: the layer's other
+// elements still animate that step.
+TEST_F(SpriteDraws, ADeactivationBeforeTheLayerAnimationLeavesTheLayersElementsAnimated)
+{
+    OPEN_OR_SKIP(8, 8);
+    constexpr int32_t kAnimationEnd = 7;
+    lxdata::RoomDesc room = BlackRoom(8, 8);
+    room.instances = {Placed(0, 100001), Placed(1, 100002), Placed(1, 100003)};
+    room.layers = {InstanceLayer(1, 0, {100001, 100002, 100003})};
+    // Without a sprite the image wraps, and Animation End runs, every step.
+    lxdata::ObjectDesc ender = ObjectNamed("ender", {On(EVENT_OTHER, kAnimationEnd, [](CInstance*, VXObjectBase*) {
+                                               Call("instance_deactivate_object", {Real(100002)});
+                                           })});
+    StartGame(HeaderOfSize(8, 8), {ender, ObjectNamed("plain")}, {room}, {{{0xFFFF0000, 0xFF00FF00, 0xFF0000FF}}});
+    const int32_t id = int32_t(Number(Call("layer_sprite_create", {Real(1), Real(0), Real(0), Real(0)})));
+    auto* sprite = static_cast<CLayerSpriteElement*>(Layer_FindElement(Room_Current, id, nullptr));
+    ASSERT_NE(sprite, nullptr);
+    sprite->imageIndex = 0.0f;
+    sprite->imageSpeed = 1.0f;
+    sprite->speedType = 1;
+    Run_Step();
+    EXPECT_TRUE(Instance_FindById(100002)->instanceFlags & INSTANCE_FLAG_DEACTIVATED);
+    EXPECT_EQ(sprite->imageIndex, 1.0f);
 }
 
 TEST_F(SpriteDraws, TheCursorSpriteIsDrawnAtTheMouseInWindowPixels)

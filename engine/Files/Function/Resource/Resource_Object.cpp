@@ -144,13 +144,13 @@ void F_ObjectAdd(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 
 void F_ObjectDelete(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    const int32_t index = Arg_GetInt32(args, 0);
-    if (!Object_Exists(index)) {
+    // The internal object is refused as a missing one.
+    Result_SetReal(result, 0.0);
+    if (!Object_Delete(Arg_GetInt32(args, 0))) {
         Error_Print("Trying to delete non-existing object.");
-        Result_SetReal(result, 0.0);
         return;
     }
-    Result_SetReal(result, Object_Delete(index) ? 1.0 : 0.0);
+    Result_SetReal(result, 1.0);
 }
 
 void F_ObjectEventClear(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)

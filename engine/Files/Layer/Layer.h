@@ -71,6 +71,7 @@ struct CLayer {
     CLayer* next = nullptr;
     CLayer* previous = nullptr;
     bool movePending = false;  // its depth changed during a walk; it moves when the walks end
+    int32_t placeDepth = 0;  // while a move is pending, the depth its place in the list is in order with
 };
 
 struct CLayerElement {
@@ -221,6 +222,12 @@ void Layer_DeferRelease(CLayerElement* element);
 // once the walks end (its depth is the new one at once), so that a walk under
 // way visits every layer once, in the order it began with.
 void Layer_DeferMove(CRoom* room, CLayer* layer);
+// The depth the layer's place in its room's list is ordered by: its depth,
+// or the one it had while a move waits.
+inline int32_t Layer_PlaceDepth(const CLayer* layer)
+{
+    return layer->movePending ? layer->placeDepth : layer->depth;
+}
 class LayerWalkScope {
 public:
     LayerWalkScope() { Layer_BeginWalk(); }

@@ -97,7 +97,7 @@ void Layer_AssignInstance(CRoom* room, CInstance* instance)
     CLayer* target = instance->layerId != -1 ? Layer_FindByID(room, instance->layerId) : nullptr;
     if (!target) {
         const int32_t depth = Real_ToInt32(instance->depth);
-        for (CLayer* layer = room->layerHead; layer && layer->depth <= depth; layer = layer->next) {
+        for (CLayer* layer = room->layerHead; layer && Layer_PlaceDepth(layer) <= depth; layer = layer->next) {
             if (layer->depth == depth && layer->managed) {
                 target = layer;
                 break;

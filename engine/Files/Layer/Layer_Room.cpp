@@ -134,7 +134,7 @@ void Layer_LinkByDepth(CRoom* room, CLayer* layer)
 {
     EnsureMaps(room);
     CLayer* before = room->layerHead;
-    while (before && layer->depth >= before->depth)
+    while (before && layer->depth >= Layer_PlaceDepth(before))
         before = before->next;
     Layer_LinkLayerBefore(room, before, layer);
     room->layerMap->Insert(layer->id, layer);

@@ -8,7 +8,7 @@ namespace {
 struct DeferredMove {
     CRoom* room;
     CLayer* layer;
-    int32_t fromDepth;
+    int32_t depth;
 };
 
 int32_t g_WalkDepth = 0;
@@ -23,19 +23,24 @@ CLayerElement* SkipReleased(CLayerElement* element)
     return element;
 }
 
-// Each moved layer that is still in its room goes from its place to its new depth's.
+// Each moved layer that is still in its room goes from its place to its new
+// depth's. Every one first takes back the depth of its place, so that each
+// move finds the list in order.
 void MoveDeferred()
 {
     std::vector<DeferredMove> moves;
     moves.swap(g_DeferredMoves);
+    for (DeferredMove& move : moves) {
+        move.depth = move.layer->depth;
+        move.layer->depth = move.layer->placeDepth;
+        move.layer->movePending = false;
+    }
     for (const DeferredMove& move : moves) {
         CLayer* layer = move.layer;
-        layer->movePending = false;
         if (layer->beingDestroyed || Layer_FindByID(move.room, layer->id) != layer)
-            continue;
-        const int32_t depth = layer->depth;
-        layer->depth = move.fromDepth;
-        Layer_SetDepth(move.room, layer, depth, false);
+            layer->depth = move.depth;
+        else
+            Layer_SetDepth(move.room, layer, move.depth, false);
     }
 }
 
@@ -91,6 +96,7 @@ void Layer_DeferMove(CRoom* room, CLayer* layer)
     if (layer->movePending)
         return;
     layer->movePending = true;
+    layer->placeDepth = layer->depth;
     g_DeferredMoves.push_back({room, layer, layer->depth});
 }
 

@@ -34,7 +34,10 @@ protected:
     }
 
     // Instance 100001 on layer 1 (depth -10, the front), 100002 on layer 2 (depth 10).
-    bool StartTwoLayers()
+    bool StartTwoLayers() { return StartLayers({-10, 10}); }
+
+    // Layer i + 1 at depths[i], holding instance 100001 + i.
+    bool StartLayers(const std::vector<int32_t>& depths)
     {
         if (!OpenDevice(8, 8))
             return false;
@@ -42,8 +45,10 @@ protected:
         room.name = "room";
         room.width = room.height = 8;
         room.colour = 0;
-        room.instances = {Placed(0, 100001), Placed(0, 100002)};
-        room.layers = {InstanceLayer(1, -10, {100001}), InstanceLayer(2, 10, {100002})};
+        for (int32_t i = 0; i < int32_t(depths.size()); ++i) {
+            room.instances.push_back(Placed(0, 100001 + i));
+            room.layers.push_back(InstanceLayer(i + 1, depths[size_t(i)], {100001 + i}));
+        }
         lxdata::ObjectDesc logger = ObjectNamed("logger", {On(EVENT_DRAW, 0, [](CInstance* self, VXObjectBase*) {
                                                     g_TestEvents.log.push_back(std::to_string(self->id));
                                                     if (g_OnDraw)
@@ -86,6 +91,31 @@ TEST_F(LayerWalkChanges, TheFrontLayerSentBehindFromItsDrawEventIsDrawnOnceAndBe
     };
     EXPECT_EQ(FrameDraws(), (std::vector<std::string>{"100002", "100001"}));
     EXPECT_EQ(FrameDraws(), (std::vector<std::string>{"100001", "100002"}));
+}
+
+// Layers at 0, 10, 20 and 30; the front one's Draw event sends it to 35 and
+// the next to 40, and makes a layer at 25: from the next frame each is in
+// its depth's place.
+TEST_F(LayerWalkChanges, LayersMovedAndMadeTogetherInADrawEventTakeTheirPlacesAfterTheWalk)
+{
+    if (!StartLayers({0, 10, 20, 30}))
+        GTEST_SKIP() << "no software OpenGL 4.5 core device (EGL with Mesa's llvmpipe)";
+    bool moved = false;
+    g_OnDraw = [&](CInstance* self) {
+        if (moved || self->id != 100001)
+            return;
+        moved = true;
+        Call("layer_depth", {Real(1), Real(35)});
+        Call("layer_depth", {Real(2), Real(40)});
+        Call("layer_create", {Real(25)});
+    };
+    EXPECT_EQ(FrameDraws(), (std::vector<std::string>{"100004", "100003", "100002", "100001"}));
+    EXPECT_EQ(FrameDraws(), (std::vector<std::string>{"100002", "100001", "100004", "100003"}));
+    const Val layers = Call("layer_get_all");
+    std::vector<double> depths;
+    for (int32_t i = 0; i < int32_t(Number(Call("array_length", {layers}))); ++i)
+        depths.push_back(DepthOf(int32_t(Number(Call("array_get", {layers, Real(i)})))));
+    EXPECT_EQ(depths, (std::vector<double>{20, 25, 30, 35, 40}));
 }
 
 TEST_F(LayerWalkChanges, TwoLayersEachSendingItselfBehindTheOtherAtEveryDrawDrawOnceAFrame)

@@ -473,7 +473,7 @@ RValue& Dispose(VXObjectBase* self, VXObjectBase*, RValue& result, int, RValue**
     return result;
 }
 
-TEST_F(GCTest, DisposeRunsOnceAndTheObjectIsFreedByTheNextCycle)
+TEST_F(GCTest, DisposeRunsOnceAndTheCycleThatRunsItFreesTheObject)
 {
     g_MainLoopRunning = true;
     g_Dispose = {};
@@ -484,15 +484,11 @@ TEST_F(GCTest, DisposeRunsOnceAndTheObjectIsFreedByTheNextCycle)
     Collect(0);
     EXPECT_EQ(g_Dispose.count, 1);
     EXPECT_EQ(g_Dispose.self, disposable);
-    // The cycle that ran a dispose method frees nothing.
-    EXPECT_TRUE(InTable(disposable));
-    EXPECT_TRUE(InTable(plain));
-    EXPECT_TRUE(disposable->flags & OBJECT_FLAG_DISPOSED);
+    EXPECT_FALSE(InTable(disposable));
+    EXPECT_FALSE(InTable(plain));
 
     Collect(0);
     EXPECT_EQ(g_Dispose.count, 1);
-    EXPECT_FALSE(InTable(disposable));
-    EXPECT_FALSE(InTable(plain));
 }
 
 TEST_F(GCTest, ADisposeMethodThatMakesItsObjectReachableAgainKeepsIt)
@@ -511,6 +507,105 @@ TEST_F(GCTest, ADisposeMethodThatMakesItsObjectReachableAgainKeepsIt)
     EXPECT_TRUE(InTable(disposable));
     EXPECT_FALSE(disposable->flags & OBJECT_FLAG_DISPOSED);
     g_Dispose = {};
+}
+
+// A game's frames, each ending with the collector's step: every frame
+// drops kDroppedPerFrame structs and, unless it is the control, one struct
+// numbered by the frame whose dispose method keeps every tenth in an array
+// the global object holds.
+constexpr int kDroppedPerFrame = 100;
+constexpr int kDisposingFrames = 300;
+constexpr int kKeptEvery = 10;
+
+struct DisposingGame {
+    std::vector<int> calls;
+    RefDynamicArrayOfRValue* kept;
+};
+DisposingGame g_DisposingGame;
+
+RValue& KeepingDispose(VXObjectBase* self, VXObjectBase*, RValue& result, int, RValue**)
+{
+    const int number = int(RValue_GetReal(VXObjectBase_GetMemberByName(self, "number")));
+    ++g_DisposingGame.calls[size_t(number)];
+    if (number % kKeptEvery == 0)
+        Append(g_DisposingGame.kept, ObjectValue(self));
+    return result;
+}
+
+int32_t LiveObjects()
+{
+    GCStats stats;
+    GC_GetStats(&stats);
+    int32_t live = 0;
+    for (const int32_t count : stats.objectsInGeneration)
+        live += count;
+    return live;
+}
+
+// The most live objects over the frames after the first tenth.
+int32_t MostLiveOverFrames(bool disposing)
+{
+    int32_t most = 0;
+    for (int frame = 0; frame < kDisposingFrames; ++frame) {
+        for (int i = 0; i < kDroppedPerFrame; ++i)
+            SetMember(NewStruct(), "text", StringValue("dropped"));
+        if (disposing) {
+            VXObjectBase* object = NewStruct();
+            SetMember(object, "number", RealValue(frame));
+            SetMember(object, "text", StringValue("kept"));
+            SetMember(object, "@@Dispose@@", ObjectValue(NewMethod(KeepingDispose)));
+        }
+        GC_Collect(-1);
+        if (frame >= kDisposingFrames / 10)
+            most = std::max(most, LiveObjects());
+    }
+    return most;
+}
+
+// However many dispose methods each cycle runs, it frees the dead objects:
+// those without one and those whose method ran and left them dead. What a
+// method kept stays whole, and no method runs twice. Freed here or handed
+// over (to no thread: the counts stay exact, frame by frame).
+TEST_F(GCTest, ObjectsWithDisposeMethodsDroppedEveryFrameAreFreed)
+{
+    g_MainLoopRunning = true;
+    RefDynamicArrayOfRValue* held = NewArray();
+    for (int i = 0; i < 2000; ++i)
+        Append(held, ObjectValue(NewStruct()));
+    SetMember(g_pGlobalObject, "held", ArrayValue(held));
+    m_kept.push_back("held");
+    m_kept.push_back("keptByDispose");
+    for (const bool threaded : {false, true}) {
+        SCOPED_TRACE(threaded);
+        GC_SetThreadedFreeing(threaded);
+        g_DisposingGame.calls.assign(kDisposingFrames, 0);
+        g_DisposingGame.kept = NewArray();
+        SetMember(g_pGlobalObject, "keptByDispose", ArrayValue(g_DisposingGame.kept));
+
+        const int32_t control = MostLiveOverFrames(false);
+        const int32_t disposing = MostLiveOverFrames(true);
+        GC_RequestCollect();
+        Collect(-1);
+
+        const int32_t keptCount = kDisposingFrames / kKeptEvery;
+        EXPECT_LE(control, 2 * held->length) << "the control's dropped structs are freed as the frames go";
+        EXPECT_LE(disposing, 3 * control + keptCount);
+        EXPECT_EQ(std::count(g_DisposingGame.calls.begin(), g_DisposingGame.calls.end(), 1), kDisposingFrames);
+        ASSERT_EQ(g_DisposingGame.kept->length, keptCount);
+        std::vector<double> numbers;
+        for (int k = 0; k < keptCount; ++k) {
+            const RValue& element = g_DisposingGame.kept->items[k];
+            ASSERT_EQ(RValue_Kind(&element), VALUE_OBJECT) << k;
+            numbers.push_back(RValue_GetReal(VXObjectBase_GetMemberByName(element.obj, "number")));
+            EXPECT_STREQ(RValue_Text(VXObjectBase_GetMemberByName(element.obj, "text")), "kept");
+            // Dropped with the next round's array, it is disposed of no more.
+            element.obj->AddReal("@@Dispose@@", 0, 0);
+        }
+        std::sort(numbers.begin(), numbers.end());
+        for (int k = 0; k < keptCount; ++k)
+            EXPECT_EQ(numbers[size_t(k)], k * kKeptEvery);
+    }
+    GC_SetThreadedFreeing(true);
 }
 
 // Swaps two objects' table slots when needed so that first lies below second.

@@ -2,6 +2,7 @@
 // parameters of an effect instance, effects on layers and their lifetime.
 #include "Files/Code/GC/GC_Internal.h"
 #include "Files/Code/JS/JSObject.h"
+#include "Files/Code/VM/RunState.h"
 #include "Files/Effect/EffectInstance.h"
 #include "Files/Effect/FilterHost.h"
 #include "Files/Layer/Layer.h"
@@ -205,6 +206,69 @@ TEST_F(EffectBuiltins, AnEffectTypeIsMadeByTheGamesConstructorOfItsNameAndDispos
     EXPECT_EQ(made, g_PingMade);
     FilterHost_CallMethod(&effect.v, "@@Dispose@@", 0, nullptr);
     EXPECT_EQ(g_PingCleanups, 1);
+}
+
+// A game's frames as the main loop runs them, each ending with the
+// collector's step: the game makes structs it drops at once and, unless it
+// is the control, an effect it drops too. The most live objects that
+// gc_get_stats counts from the tenth frame on; the effects made are counted.
+struct EffectBuiltins_Frames {
+    int32_t mostLive = 0;
+    int32_t effects = 0;
+};
+
+constexpr int kEffectFrames = 150;
+
+// A builtin called by the id the game's link resolved, as compiled code calls it.
+Val EffectBuiltins_CallId(int32_t id, std::vector<Val> args)
+{
+    std::vector<RValue*> argv;
+    for (Val& arg : args)
+        argv.push_back(&arg.v);
+    Val result;
+    Builtin_Call(nullptr, nullptr, &result.v, int32_t(argv.size()), id, argv.data());
+    return result;
+}
+
+EffectBuiltins_Frames EffectBuiltins_RunFrames(bool withEffects)
+{
+    int32_t newObject = -1;
+    int32_t fxCreate = -1;
+    int32_t gcGetStats = -1;
+    EXPECT_TRUE(Function_Find("@@NewObject@@", &newObject) && Function_Find("fx_create", &fxCreate) &&
+                Function_Find("gc_get_stats", &gcGetStats));
+    EffectBuiltins_Frames frames;
+    g_MainLoopRunning = true;
+    for (int frame = 0; frame < kEffectFrames; ++frame) {
+        for (int i = 0; i < 100; ++i)
+            EffectBuiltins_CallId(newObject, {Str("n"), Real(i)});
+        if (withEffects) {
+            const Val effect = EffectBuiltins_CallId(fxCreate, {Str("fx_glow")});
+            frames.effects += EffectInstance_IsRValue(&effect.v) ? 1 : 0;
+        }
+        GC_Collect(-1);
+        if (frame < kEffectFrames / 10)
+            continue;
+        const Val stats = EffectBuiltins_CallId(gcGetStats, {});
+        const RValue* counts = VXObjectBase_FindMemberByName(stats.v.obj, "num_objects_in_generation");
+        int32_t live = 0;
+        for (int32_t g = 0; g < counts->arr->length; ++g)
+            live += int32_t(RValue_GetReal(&counts->arr->items[g]));
+        frames.mostLive = std::max(frames.mostLive, live);
+    }
+    g_MainLoopRunning = false;
+    return frames;
+}
+
+// Every effect carries a dispose method, so every cycle finds a new one
+// dead; each still frees what it finds dead.
+TEST_F(EffectBuiltins, EffectsDroppedEveryFrameAreFreedWithTheRest)
+{
+    const EffectBuiltins_Frames control = EffectBuiltins_RunFrames(false);
+    const EffectBuiltins_Frames effects = EffectBuiltins_RunFrames(true);
+    EXPECT_EQ(effects.effects, kEffectFrames);
+    EXPECT_LE(effects.mostLive, 3 * control.mostLive);
+    EXPECT_TRUE(errors.Messages().empty()) << errors.Last();
 }
 
 }  // namespace

@@ -196,7 +196,11 @@ bool CollectStep(int32_t generation, bool restart)
     }
     g_GCSettings.threadedInForce = g_GCSettings.threadedRequested;
     g_GC.grayLimit = GC_GENERATIONS;
-    if (GCSweep_DisposePass(step)) {
+    // The dispose methods run game code: what they make reachable again is
+    // marked before anything is swept, and the rest is freed by this cycle.
+    // A cycle that let them end it unswept would free nothing while a new
+    // one dies in every cycle.
+    if (GCSweep_DisposePass(step) && !FinishMarking(step)) {
         EndCycleUnswept();
         return true;
     }

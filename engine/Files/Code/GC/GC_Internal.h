@@ -33,7 +33,7 @@ inline bool GC_BitSet(int32_t index)
 }
 
 // Runs the "@@Dispose@@" methods of the dead objects not yet disposed; true
-// when any ran, which ends the cycle without a sweep.
+// when any ran, which has marking take up what they made reachable again.
 bool GCSweep_DisposePass(const GCStep& step);
 // With threaded freeing off, runs the "dispose" member of each dead plain
 // struct as its release would, before any dead object is freed; true when
@@ -49,7 +49,8 @@ void GCSweep_Finish(const GCStep& step);
 // Chooses the next generation after a finished cycle and advances the GC frame.
 void GCPolicy_Run(int32_t generation);
 
-// The collector thread has not finished the batch handed to it.
+// The running collector thread has not finished the batch handed to it.
+// Without a thread nothing is pending: awaiting the batch frees it here.
 bool GCThread_BatchPending();
 // Waits for the batch; without a running thread frees it on this thread.
 void GCThread_WaitForBatch();

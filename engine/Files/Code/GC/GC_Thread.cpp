@@ -151,7 +151,7 @@ void GC_WaitForThread()
 
 bool GCThread_BatchPending()
 {
-    return Pending();
+    return g_Thread.started && Pending();
 }
 
 void GCThread_WaitForBatch()

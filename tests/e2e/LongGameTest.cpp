@@ -128,7 +128,10 @@ struct SyncLine {
     long long heap;
 };
 
-// Ten sync groups made in one step and destroyed in the next, three rounds.
+// Ten sync groups made in one step and destroyed in the next, three rounds,
+// each begun once the one before has gone: every round begins within what
+// a round may leave of the level before the first, so that what one left
+// for good adds up.
 TEST(LongGame, SyncGroupsDestroyedInOneStepLeaveNeitherThreadsNorMemory)
 {
     const RunResult run = RunLong(LongGameData(), {LongGame_Set(kLongSteps, 1), LongGame_Set(kLongSyncRounds, 3)});
@@ -141,12 +144,15 @@ TEST(LongGame, SyncGroupsDestroyedInOneStepLeaveNeitherThreadsNorMemory)
         lines.push_back(line);
     }
     ASSERT_EQ(lines.size(), 9u) << run.output;
+    const SyncLine& first = lines[0];
     for (int32_t round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         const SyncLine& before = lines[3 * round];
         const SyncLine& made = lines[3 * round + 1];
         const SyncLine& after = lines[3 * round + 2];
         ASSERT_EQ(after.phase, "after");
+        EXPECT_LE(before.threads, first.threads + kLongSyncThreadsLeft);
+        EXPECT_LE(before.heap, first.heap + kLongSyncBytesLeft);
         EXPECT_GE(made.threads, before.threads + kLongSyncGroups);
         EXPECT_GE(made.heap, before.heap + 10 * kMegabyte);
         EXPECT_LE(after.threads, before.threads + kLongSyncThreadsLeft);

@@ -31,6 +31,9 @@
 namespace {
 
 constexpr int64_t kSyncSettleLimit = 5000000;
+// Back at the level before a round: its threads gone and the heap within
+// this of where it was, far below one group's buffers.
+constexpr int64_t kSyncReturnedBytes = 256 << 10;
 constexpr int32_t kSyncFirstStep = 10;
 constexpr double kAll = -3;
 
@@ -138,10 +141,14 @@ void Report(VXObjectBase* self)
 
 // Rounds of sync groups: made in one step, destroyed in the next, then the
 // steps wait until their threads and memory are gone, for kSyncSettleLimit
-// at most, before the next round.
+// at most: "after" is printed once they are within what LongGame.h allows,
+// and the next round begins once they are back at the level before, so
+// that its own level before holds nothing of this round's.
+enum SyncPhase : int32_t { SYNC_MAKE, SYNC_DESTROY, SYNC_SETTLE, SYNC_RETURN };
+
 struct SyncRounds {
     int32_t round = 0;
-    int32_t phase = 0;
+    SyncPhase phase = SYNC_MAKE;
     int64_t destroyedAt = 0;
     int32_t threadsBefore = 0;
     int64_t heapBefore = 0;
@@ -154,10 +161,14 @@ void PrintSync(const char* phase)
     g_pOutputConsole->Output("sync %d %s %d %lld\n", g_Sync.round, phase, ThreadCount(), (long long)HeapBytes());
 }
 
-bool SyncGroupsGone()
+bool SyncWithin(int32_t threads, int64_t bytes)
 {
-    return ThreadCount() <= g_Sync.threadsBefore + kLongSyncThreadsLeft &&
-        HeapBytes() <= g_Sync.heapBefore + kLongSyncBytesLeft;
+    return ThreadCount() <= g_Sync.threadsBefore + threads && HeapBytes() <= g_Sync.heapBefore + bytes;
+}
+
+bool SyncWaitedEnough()
+{
+    return Timing_Microseconds() - g_Sync.destroyedAt >= kSyncSettleLimit;
 }
 
 // False once every round is done.
@@ -169,26 +180,38 @@ bool StepSyncRounds(VXObjectBase* self)
     // surface among them).
     if (g_Step < kSyncFirstStep)
         return true;
-    if (g_Sync.phase == 0) {
+    switch (g_Sync.phase) {
+    case SYNC_MAKE:
         g_Sync.threadsBefore = ThreadCount();
         g_Sync.heapBefore = HeapBytes();
         PrintSync("before");
         for (double& group : g_Sync.groups)
             group = Call(self, "audio_create_sync_group", {1});
         PrintSync("made");
-        g_Sync.phase = 1;
-    } else if (g_Sync.phase == 1) {
+        g_Sync.phase = SYNC_DESTROY;
+        return true;
+    case SYNC_DESTROY:
         for (double group : g_Sync.groups)
             Call(self, "audio_destroy_sync_group", {group});
         g_Sync.destroyedAt = Timing_Microseconds();
-        g_Sync.phase = 2;
-    } else if (SyncGroupsGone() || Timing_Microseconds() - g_Sync.destroyedAt >= kSyncSettleLimit) {
-        PrintSync("after");
-        ++g_Sync.round;
-        g_Sync.phase = 0;
-    } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        g_Sync.phase = SYNC_SETTLE;
+        return true;
+    case SYNC_SETTLE:
+        if (SyncWithin(kLongSyncThreadsLeft, kLongSyncBytesLeft) || SyncWaitedEnough()) {
+            PrintSync("after");
+            g_Sync.phase = SYNC_RETURN;
+            return true;
+        }
+        break;
+    case SYNC_RETURN:
+        if (SyncWithin(0, kSyncReturnedBytes) || SyncWaitedEnough()) {
+            ++g_Sync.round;
+            g_Sync.phase = SYNC_MAKE;
+            return g_Sync.round < g_Schedule.syncRounds;
+        }
+        break;
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
     return true;
 }
 

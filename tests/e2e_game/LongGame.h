@@ -8,7 +8,8 @@
 //   "sync <round> <phase> <threads> <heap bytes>" for each round of sync
 //     groups, phase "before", "made" and "after" (once the threads and the
 //     heap are back within kLongSyncThreadsLeft and kLongSyncBytesLeft of
-//     their level before, or five seconds after the destroys);
+//     their level before, or five seconds after the destroys); the next
+//     round begins once they are back at that level (or five seconds after);
 //   "ended <microseconds>" after WinMain has returned: the time from the
 //     step that ended the game;
 //   "codes <count> <listed>" then: the count of code objects and those in

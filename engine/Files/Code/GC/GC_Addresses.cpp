@@ -139,10 +139,13 @@ VXObjectBase* GC_FindLiveObject(uint64_t address)
 {
     if (address == 0 || !g_GC.table.objects)
         return nullptr;
-    if (!GC_IndexAddresses())
-        return WalkFor(address);
-    const uint64_t found = g_Index.slots[Probe(address)];
-    return found == 0 ? nullptr : reinterpret_cast<VXObjectBase*>(uintptr_t(found));
+    VXObjectBase* found = nullptr;
+    if (!GC_IndexAddresses()) {
+        found = WalkFor(address);
+    } else if (const uint64_t held = g_Index.slots[Probe(address)]) {
+        found = reinterpret_cast<VXObjectBase*>(uintptr_t(held));
+    }
+    return found && !GC_IsCondemned(found) ? found : nullptr;
 }
 
 void GC_ForgetAddresses()

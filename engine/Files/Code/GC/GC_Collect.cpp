@@ -117,32 +117,34 @@ int32_t MinimumWork(int32_t liveCount)
     return work;
 }
 
-// Processes gray entries; false when the deadline stopped it first.
-bool MarkGray(const GCStep& step, int32_t minimumWork)
+// Marks the entry's object, or the object its value holds; the work it
+// did: one, and one for each object it looked at to queue (an array of a
+// thousand structs is a thousand times the work of a struct of numbers).
+int32_t MarkEntry(const GCGrayEntry& entry)
 {
-    const int32_t interval = g_GCSettings.timeCheckInterval > 0 ? g_GCSettings.timeCheckInterval : 1;
-    int32_t done = 0;
-    while (g_GC.grayPosition < g_GC.grayCount) {
-        // Marking appends to the list, which may move it.
-        const GCGrayEntry entry = g_GC.gray[g_GC.grayPosition];
-        if (entry.isValue) {
-            RValue_MarkGray(static_cast<const RValue*>(entry.pointer));
-        } else {
-            auto* object = static_cast<VXObjectBase*>(entry.pointer);
-            if (entry.force)
-                g_GC.force = true;
-            object->Mark(g_GC.markBits, g_GC.table.capacity);
-            object->flags &= ~OBJECT_FLAG_GRAY;
-        }
-        ++g_GC.grayPosition;
-        ++done;
-        if (step.restart || done < minimumWork || done % interval != 0)
-            continue;
-        const int64_t now = Timing_Microseconds();
-        if (now > step.deadline) {
-            step.record->traversalTime += now - step.start;
+    const uint32_t visits = g_GC.grayVisits;
+    if (entry.isValue) {
+        RValue_MarkGray(static_cast<const RValue*>(entry.pointer));
+    } else {
+        auto* object = static_cast<VXObjectBase*>(entry.pointer);
+        if (entry.force)
+            g_GC.force = true;
+        // The bitmap covers the sweep range, which objects made since the
+        // cycle began never enter: their bits are never read.
+        object->Mark(g_GC.markBits, g_GC.markWords * 32);
+        object->flags &= ~OBJECT_FLAG_GRAY;
+    }
+    return 1 + int32_t(g_GC.grayVisits - visits);
+}
+
+// Processes gray entries; false when the budget stopped it first.
+bool MarkGray(GCStep* step)
+{
+    while (g_GC.grayCount > 0) {
+        // Marking pushes onto the list, which may move it.
+        const GCGrayEntry entry = g_GC.gray[--g_GC.grayCount];
+        if (!GCStep_Spend(step, MarkEntry(entry)))
             return false;
-        }
     }
     return true;
 }
@@ -150,22 +152,79 @@ bool MarkGray(const GCStep& step, int32_t minimumWork)
 void EndCycleUnswept()
 {
     g_GC.cycleInProgress = false;
+    g_GC.phase = GC_PHASE_MARK;
     g_GC.sweepLo = g_GC.sweepHi = 0;
     GC_DiscardGray();
 }
 
-// Marks, to the end and past the deadline, what code run since marking
-// ended made reachable again; the objects it made grew the table. False
-// when the bitmap could not grow with it.
-bool FinishMarking(const GCStep& step)
+// Marks under the budget; true once marking is complete and the collector
+// thread has freed the batch before, which this cycle's must not join.
+bool Mark(GCStep* step)
 {
-    if (!PrepareBitmap(false))
+    QueueEngineRoots(step->record);
+    if (!MarkGray(step))
         return false;
-    GCStep finishing = step;
-    finishing.restart = true;
-    QueueEngineRoots(finishing.record);
-    MarkGray(finishing, 0);
+    if (g_GCSettings.threadedInForce) {
+        if (!step->restart && GCThread_BatchPending())
+            return false;
+        GC_WaitForThread();
+    }
+    g_GCSettings.threadedInForce = g_GCSettings.threadedRequested;
+    g_GC.grayLimit = GC_GENERATIONS;
     return true;
+}
+
+// Marks, to the end, what game code run since marking ended made
+// reachable again: the frames between the steps, through weak references,
+// and dispose methods.
+void MarkReachedAgain(GCStep* step)
+{
+    PrepareBitmap(false);
+    QueueEngineRoots(step->record);
+    GCMark_Drain();
+}
+
+// The dispose pass under the budget, with what the game made reachable
+// again marked before it goes on and once more after it.
+bool Dispose(GCStep* step)
+{
+    MarkReachedAgain(step);
+    if (!GCSweep_Dispose(step))
+        return false;
+    MarkReachedAgain(step);
+    return true;
+}
+
+void EnterPhase(GCPhase phase)
+{
+    g_GC.phase = phase;
+    g_GC.cursor = g_GC.sweepLo;
+}
+
+// Runs the cycle from where it is, phase after phase, until the budget ends
+// the step or the cycle is over.
+void RunPhases(GCStep* step)
+{
+    if (g_GC.phase == GC_PHASE_MARK) {
+        if (!Mark(step))
+            return;
+        EnterPhase(GC_PHASE_DISPOSE);
+    }
+    if (g_GC.phase == GC_PHASE_DISPOSE) {
+        if (!Dispose(step))
+            return;
+        step->record->collected = 0;
+        EnterPhase(GC_PHASE_SWEEP);
+    }
+    if (g_GC.phase == GC_PHASE_SWEEP) {
+        if (!GCSweep_Sweep(step))
+            return;
+        if (step->generation >= 2)
+            GCSweep_StartCompaction(step->generation);
+    }
+    if (g_GC.phase == GC_PHASE_COMPACT && !GCSweep_Compact(step))
+        return;
+    GCSweep_Finish(*step);
 }
 
 // False when nothing was collected because the generation is out of range or
@@ -186,31 +245,8 @@ bool CollectStep(int32_t generation, bool restart)
     step.record = &g_GC.generations[step.generation];
     step.start = Timing_Microseconds();
     step.deadline = step.start + TargetTime();
-    QueueEngineRoots(step.record);
-    if (!MarkGray(step, MinimumWork(step.liveAtStart)))
-        return true;
-    if (g_GCSettings.threadedInForce) {
-        if (!restart && GCThread_BatchPending())
-            return true;
-        GC_WaitForThread();
-    }
-    g_GCSettings.threadedInForce = g_GCSettings.threadedRequested;
-    g_GC.grayLimit = GC_GENERATIONS;
-    // The dispose methods run game code: what they make reachable again is
-    // marked before anything is swept, and the rest is freed by this cycle.
-    // A cycle that let them end it unswept would free nothing while a new
-    // one dies in every cycle.
-    if (GCSweep_DisposePass(step) && !FinishMarking(step)) {
-        EndCycleUnswept();
-        return true;
-    }
-    if (!g_GCSettings.threadedInForce && GCSweep_ReleaseDisposePass(step) && !FinishMarking(step)) {
-        EndCycleUnswept();
-        return true;
-    }
-    GCSweep_Sweep(step);
-    GCSweep_Promote(step.generation);
-    GCSweep_Finish(step);
+    step.minimumWork = MinimumWork(step.liveAtStart);
+    RunPhases(&step);
     return true;
 }
 
@@ -253,6 +289,40 @@ void GC_MarkRootValue(const RValue* value)
         GC_MarkGray(static_cast<VXObjectBase*>(value->ptr), true);
 }
 
+bool GCStep_Spend(GCStep* step, int32_t units)
+{
+    step->work += units;
+    if (step->restart || step->work < step->minimumWork || step->work < step->nextCheck)
+        return true;
+    const int32_t interval = g_GCSettings.timeCheckInterval > 0 ? g_GCSettings.timeCheckInterval : 1;
+    step->nextCheck = step->work + interval;
+    const int64_t now = Timing_Microseconds();
+    if (now <= step->deadline)
+        return true;
+    step->record->traversalTime += now - step->start;
+    return false;
+}
+
+void GCMark_Drain()
+{
+    while (g_GC.grayCount > 0) {
+        const GCGrayEntry entry = g_GC.gray[--g_GC.grayCount];
+        MarkEntry(entry);
+    }
+}
+
+void GCCollect_EndRunningCycle()
+{
+    if (!g_GC.cycleInProgress)
+        return;
+    if (g_GC.phase <= GC_PHASE_DISPOSE) {
+        EndCycleUnswept();
+        return;
+    }
+    CollectStep(g_GC.collectingGeneration, true);
+    GCPolicy_Run(g_GC.collectingGeneration);
+}
+
 void GC_Collect(int32_t generation)
 {
     if (g_GC.collecting)
@@ -266,14 +336,15 @@ void GC_Collect(int32_t generation)
     if (!g_GC.table.objects)
         GC_Init();
     const bool restart = g_GC.forcedRequest || generation >= 0;
-    if (restart && g_GC.cycleInProgress) {
-        g_GC.cycleInProgress = false;
-        g_GC.sweepLo = g_GC.sweepHi = 0;
-    }
+    // What gc_collect asked for, which the policy of a cycle ended here
+    // would choose again.
+    const int32_t requested = generation >= 0 ? generation : g_GC.nextGeneration;
+    if (restart)
+        GCCollect_EndRunningCycle();
     g_GC.forcedRequest = false;
     if (!g_GC.cycleInProgress) {
-        if (generation >= 0)
-            g_GC.nextGeneration = generation;
+        if (restart)
+            g_GC.nextGeneration = requested;
         for (int32_t g = 0; g < g_GC.nextGeneration; ++g)
             g_GC.generations[g].remembered->ShrinkAsRememberedSet();
     }

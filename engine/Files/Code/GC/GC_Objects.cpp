@@ -24,10 +24,12 @@ bool InSweepRange(const VXObjectBase* object)
     return object->tableIndex >= g_GC.sweepLo && object->tableIndex < g_GC.sweepHi;
 }
 
-// A child that the running cycle must not lose.
+// A child that the running cycle must not lose. Once the dispose pass is
+// over, everything the game can reach is marked: the rest is dead.
 bool NeedsGray(const VXObjectBase* child)
 {
-    return InSweepRange(child) && !IsMarked(child) && child->generation <= g_GC.collectingGeneration;
+    return g_GC.cycleInProgress && g_GC.phase <= GC_PHASE_DISPOSE && InSweepRange(child) && !IsMarked(child) &&
+        child->generation <= g_GC.collectingGeneration;
 }
 
 bool GrowTable(int32_t newCapacity)
@@ -135,7 +137,7 @@ void GC_FreeTable()
     g_GC.markWords = 0;
     MemoryManager_Free(g_GC.gray);
     g_GC.gray = nullptr;
-    g_GC.grayCount = g_GC.grayCapacity = g_GC.grayPosition = 0;
+    g_GC.grayCount = g_GC.grayCapacity = 0;
 }
 
 int32_t GC_AddObject(VXObjectBase* object)
@@ -229,12 +231,14 @@ void GC_ForgetObject(VXObjectBase* object)
 {
     if (!g_GC.table.objects)
         return;
-    for (int32_t g = 0; g <= object->generation && g < GC_GENERATIONS; ++g)
+    const int32_t generation = GC_GenerationOf(object);
+    for (int32_t g = 0; g <= generation && g < GC_GENERATIONS; ++g)
         GCGen_Forget(&g_GC.generations[g], object);
 }
 
 void GC_MarkGray(VXObjectBase* object, bool force)
 {
+    ++g_GC.grayVisits;
     if ((object->flags & OBJECT_FLAG_GRAY) || IsMarked(object))
         return;
     if (!force && object->generation > g_GC.grayLimit)
@@ -253,12 +257,11 @@ void GC_MarkGray(VXObjectBase* object, bool force)
 
 void GC_DiscardGray()
 {
-    for (uint32_t i = g_GC.grayPosition; i < g_GC.grayCount; ++i) {
+    for (uint32_t i = 0; i < g_GC.grayCount; ++i) {
         if (!g_GC.gray[i].isValue)
             static_cast<VXObjectBase*>(g_GC.gray[i].pointer)->flags &= ~OBJECT_FLAG_GRAY;
     }
     g_GC.grayCount = 0;
-    g_GC.grayPosition = 0;
 }
 
 void RValue_MarkGray(const RValue* value)
@@ -273,18 +276,20 @@ void GC_WriteBarrier(VXObjectBase* parent, VXObjectBase* child)
     if (!g_GCSettings.active || !parent || !child)
         return;
     bool queued = false;
-    if (g_GC.cycleInProgress && NeedsGray(child) && (IsMarked(parent) || !InSweepRange(parent))) {
+    if (NeedsGray(child) && (IsMarked(parent) || !InSweepRange(parent))) {
         GC_MarkGray(child, false);
         queued = true;
     }
-    if (child->generation >= parent->generation)
+    const int32_t childGeneration = GC_GenerationOf(child);
+    const int32_t parentGeneration = GC_GenerationOf(parent);
+    if (childGeneration >= parentGeneration)
         return;
     if (!g_GC.table.objects)
         GC_Init();
-    GCGen_Remember(&g_GC.generations[child->generation], child);
-    if (g_GC.cycleInProgress && !queued && NeedsGray(child))
+    GCGen_Remember(&g_GC.generations[childGeneration], child);
+    if (!queued && NeedsGray(child))
         GC_MarkGray(child, false);
-    for (int32_t g = child->generation + 1; g < parent->generation; ++g)
+    for (int32_t g = childGeneration + 1; g < parentGeneration; ++g)
         GCGen_Remember(&g_GC.generations[g], parent);
 }
 

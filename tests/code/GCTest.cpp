@@ -882,6 +882,68 @@ TEST_F(GCTest, WavesAreCollectedAlsoOnceACollectionFreedWhatTheLastFullOneKept)
     EXPECT_LE(MostHeldOverWaves(g_GC.table.liveCount), 5 * 1000);
 }
 
+// A game's frames over a heap of structs in arrays the global object
+// holds, each frame making kChurnPerFrame structs that the global object
+// holds for kChurnHeldFrames frames and then lets go, the frame ending with
+// the collector's step at a budget of no time, so that each step does its
+// minimum work: what the steps did, counted.
+constexpr int kChurnPerFrame = 100;
+constexpr int kChurnHeldFrames = 30;
+
+struct HeldChurn {
+    // The most objects one step took out of the table.
+    int32_t mostFreedInAStep = 0;
+    // The objects the table held past the heap and the held churn at the end.
+    int32_t deadAtEnd = 0;
+};
+
+HeldChurn RunHeldChurn(int heapArrays, int frames)
+{
+    StartAsAGame();
+    std::vector<std::string> heap;
+    for (int a = 0; a < heapArrays; ++a) {
+        RefDynamicArrayOfRValue* array = NewArray();
+        for (int i = 0; i < 1000; ++i)
+            Append(array, ObjectValue(NewStruct()));
+        heap.push_back("heap" + std::to_string(a));
+        SetMember(g_pGlobalObject, heap.back().c_str(), ArrayValue(array));
+    }
+    std::vector<std::string> churn;
+    for (int k = 0; k < kChurnHeldFrames; ++k)
+        churn.push_back("churn" + std::to_string(k));
+    GC_SetTargetFrameTime(0);
+    const int32_t start = g_GC.table.liveCount;
+    HeldChurn result;
+    for (int frame = 0; frame < frames; ++frame) {
+        RefDynamicArrayOfRValue* held = NewArray();
+        for (int i = 0; i < kChurnPerFrame; ++i)
+            Append(held, ObjectValue(NewStruct()));
+        SetMember(g_pGlobalObject, churn[size_t(frame % kChurnHeldFrames)].c_str(), ArrayValue(held));
+        const int32_t before = g_GC.table.liveCount;
+        GC_Collect(-1);
+        result.mostFreedInAStep = std::max(result.mostFreedInAStep, before - g_GC.table.liveCount);
+    }
+    GC_WaitForThread();
+    result.deadAtEnd = g_GC.table.liveCount - start - kChurnHeldFrames * (kChurnPerFrame + 1);
+    GC_SetTargetFrameTime(100);
+    for (const std::vector<std::string>* names : {&heap, &churn}) {
+        for (const std::string& name : *names)
+            g_pGlobalObject->AddReal(name.c_str(), 0, 0);
+    }
+    return result;
+}
+
+// Full collections free the held churn a step at a time, with no time
+// budget at all: no step takes what the whole heap holds dead out of the
+// table, and it keeps less than half of what died.
+TEST_F(GCTest, ChurnAnOldObjectHeldIsFreedInStepsOfBoundedWork)
+{
+    constexpr int kFrames = 1000;
+    const HeldChurn churn = RunHeldChurn(5, kFrames);
+    EXPECT_LT(churn.mostFreedInAStep, 20 * kChurnPerFrame);
+    EXPECT_LT(churn.deadAtEnd, kFrames * kChurnPerFrame / 2);
+}
+
 TEST_F(GCTest, StressModesCollectAtSafePoints)
 {
     VXObjectBase* garbage = NewStruct();

@@ -121,6 +121,13 @@ struct GCState {
     // collections freed: the policy weighs the table's growth since against them.
     int32_t liveAfterFull = 0;
     int32_t markedByFull = 0;
+    // Objects ever registered, and the running cycle's pace: its work is to
+    // be done once the objects made since it began reach its allowance.
+    uint32_t objectsMade = 0;
+    uint32_t cycleMadeStart = 0;
+    int64_t cycleWork = 0;
+    int64_t cycleWorkDone = 0;
+    int32_t cycleAllowance = 0;
     GCPhase phase = GC_PHASE_MARK;
     // The next slot the dispose pass, the sweep or the compaction looks at;
     // compaction moves the next object it meets to the slot after fill.

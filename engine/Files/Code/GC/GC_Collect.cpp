@@ -34,6 +34,12 @@ bool PrepareBitmap(bool newCycle)
     return true;
 }
 
+// Work between two looks at the clock.
+int32_t TimeCheckInterval()
+{
+    return g_GCSettings.timeCheckInterval > 0 ? g_GCSettings.timeCheckInterval : 1;
+}
+
 int64_t TargetTime()
 {
     return g_GCSettings.stressMode == GC_STRESS_TINY_BUDGET ? 0 : g_GCSettings.targetFrameTime;
@@ -58,6 +64,32 @@ void SetSweepRange(int32_t generation)
     g_GC.sweepHi = hi + 1;
 }
 
+// A cycle's work grows with the objects in its range, at most: marking (an
+// entry and a look from its parent for each), the walks of the dispose
+// pass, the sweep and, for generation 2 and up, the compaction (a look at
+// each, and at each word of empty slots). Paced to be done when the objects
+// made since it began reach half of those it may collect, and faster the
+// later it is, the table grows by about half while it runs, however little
+// time the budget gives it.
+void SetPace(int32_t generation)
+{
+    const int32_t range = g_GC.sweepHi - g_GC.sweepLo;
+    const int32_t objects = range < g_GC.table.liveCount ? range : g_GC.table.liveCount;
+    const int32_t walks = generation >= 2 ? 3 : 2;
+    g_GC.cycleWork = int64_t(objects) * (2 + walks) + int64_t(range) / 32 * walks;
+    g_GC.cycleWorkDone = 0;
+    g_GC.cycleMadeStart = g_GC.objectsMade;
+    g_GC.cycleAllowance = objects / 2 > g_GCSettings.touchedThreshold ? objects / 2 : g_GCSettings.touchedThreshold;
+}
+
+// The work the cycle's pace asks of this step.
+int32_t PacedWork()
+{
+    const int64_t made = int64_t(g_GC.objectsMade - g_GC.cycleMadeStart);
+    const int64_t owed = g_GC.cycleWork * made / g_GC.cycleAllowance - g_GC.cycleWorkDone;
+    return owed <= 0 ? 0 : owed >= 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(owed);
+}
+
 void StartCycle(int32_t generation)
 {
     ++g_GC.epoch;
@@ -70,6 +102,7 @@ void StartCycle(int32_t generation)
     g_GC.cycleInProgress = true;
     g_GC.markedCount = 0;
     g_GC.cycleMaxAge = 0;
+    SetPace(generation);
     for (auto& entry : *record.remembered) {
         VXObjectBase* object = entry.key;
         if (object->generation == generation) {
@@ -245,8 +278,12 @@ bool CollectStep(int32_t generation, bool restart)
     step.record = &g_GC.generations[step.generation];
     step.start = Timing_Microseconds();
     step.deadline = step.start + TargetTime();
-    step.minimumWork = MinimumWork(step.liveAtStart);
+    const int32_t smoothed = MinimumWork(step.liveAtStart);
+    const int32_t paced = PacedWork();
+    step.minimumWork = smoothed > paced ? smoothed : paced;
+    step.nextCheck = TimeCheckInterval();
     RunPhases(&step);
+    g_GC.cycleWorkDone += step.work;
     return true;
 }
 
@@ -294,8 +331,7 @@ bool GCStep_Spend(GCStep* step, int32_t units)
     step->work += units;
     if (step->restart || step->work < step->minimumWork || step->work < step->nextCheck)
         return true;
-    const int32_t interval = g_GCSettings.timeCheckInterval > 0 ? g_GCSettings.timeCheckInterval : 1;
-    step->nextCheck = step->work + interval;
+    step->nextCheck = step->work + TimeCheckInterval();
     const int64_t now = Timing_Microseconds();
     if (now <= step->deadline)
         return true;

@@ -52,18 +52,47 @@ bool GrowTable(int32_t newCapacity)
     return true;
 }
 
-bool SlotUsable(int32_t index)
+// The slots a new object may not take, [lo, hi): the empty slots between
+// where a compaction fills and where it reads.
+struct Excluded {
+    int32_t lo;
+    int32_t hi;
+};
+
+Excluded ExcludedSlots()
 {
-    const GCObjectTable& table = g_GC.table;
-    return (index < g_GC.sweepLo || index >= g_GC.sweepHi) && table.objects[index] == nullptr;
+    if (!g_GC.cycleInProgress || g_GC.phase != GC_PHASE_COMPACT)
+        return {0, 0};
+    return {g_GC.compactFill + 1, g_GC.cursor};
+}
+
+// A new object in the part of the sweep range the running cycle has yet to
+// sweep is marked, as what the cycle found alive: the barrier shades what
+// is stored into it, and the sweep leaves it. Cycles run for many frames,
+// and new objects take the free slots wherever they are.
+void MarkIfSweptLater(VXObjectBase* object, int32_t index)
+{
+    if (!g_GC.cycleInProgress || g_GC.phase == GC_PHASE_COMPACT)
+        return;
+    const int32_t from = g_GC.phase == GC_PHASE_SWEEP ? g_GC.cursor : g_GC.sweepLo;
+    if (index < from || index >= g_GC.sweepHi)
+        return;
+    object->markEpoch = g_GC.epoch;
+    g_GC.markBits[index >> 5] |= 1u << (index & 31);
+}
+
+bool SlotUsable(int32_t index, Excluded excluded)
+{
+    return (index < excluded.lo || index >= excluded.hi) && g_GC.table.objects[index] == nullptr;
 }
 
 // The scan for an empty slot when the free-index stack gives none.
-int32_t ScanForSlot(int32_t sweepSize)
+int32_t ScanForSlot(Excluded excluded)
 {
     const GCObjectTable& table = g_GC.table;
-    const int32_t lo = g_GC.sweepLo;
-    const int32_t hi = g_GC.sweepHi;
+    const int32_t lo = excluded.lo;
+    const int32_t hi = excluded.hi;
+    const int32_t sweepSize = hi - lo;
     const int32_t hint = table.scanHint;
     for (int32_t i = hint; i < (table.capacity < lo ? table.capacity : lo); ++i) {
         if (table.objects[i] == nullptr)
@@ -74,7 +103,7 @@ int32_t ScanForSlot(int32_t sweepSize)
     for (int32_t n = 0, i = start; n < limit; ++n) {
         if (i >= table.capacity)
             i = 0;
-        if (SlotUsable(i))
+        if (SlotUsable(i, excluded))
             return i;
         ++i;
     }
@@ -145,23 +174,26 @@ int32_t GC_AddObject(VXObjectBase* object)
     if (!g_GC.table.objects)
         GC_Init();
     GCObjectTable& table = g_GC.table;
-    const int32_t sweepSize = g_GC.cycleInProgress ? g_GC.sweepHi - g_GC.sweepLo : 0;
+    const Excluded excluded = ExcludedSlots();
+    const int32_t sweepSize = excluded.hi - excluded.lo;
     if (table.liveCount >= table.capacity - sweepSize && !GrowTable((table.capacity + sweepSize) * 3 / 2))
         return -1;
     int32_t index = -1;
     while (table.freeCount > 0 && index < 0) {
         const int32_t candidate = table.freeIndices[--table.freeCount];
-        if (SlotUsable(candidate))
+        if (SlotUsable(candidate, excluded))
             index = candidate;
     }
     if (index < 0)
-        index = ScanForSlot(sweepSize);
+        index = ScanForSlot(excluded);
     if (index < 0)
         return -1;
     table.objects[index] = object;
     if (g_GCAddressIndexOn)
         GCAddresses_Add(object);
     ++table.liveCount;
+    ++g_GC.objectsMade;
+    MarkIfSweptLater(object, index);
     table.scanHint = index;
     return index;
 }

@@ -28,6 +28,13 @@ bool WholeWordMarked(int32_t index, int32_t end)
     return (index & 31) == 0 && index + 32 <= end && g_GC.markBits[index >> 5] == 0xFFFFFFFFu;
 }
 
+// The work of a walk's look at one slot: an object, or an empty slot at the
+// end of a word (an empty slot costs little more than its read).
+int32_t SlotWork(int32_t index, const VXObjectBase* object)
+{
+    return object || (index & 31) == 31 ? 1 : 0;
+}
+
 // Runs the object's "@@Dispose@@" method once; true when it ran.
 bool RunDispose(VXObjectBase* object)
 {
@@ -144,6 +151,7 @@ bool GCSweep_Dispose(GCStep* step)
     // Dispose methods may make objects; those never land in the sweep range.
     while (g_GC.cursor < g_GC.sweepHi) {
         const int32_t i = g_GC.cursor;
+        int32_t work = 1;
         if (WholeWordMarked(i, g_GC.sweepHi)) {
             g_GC.cursor += 32;
         } else {
@@ -151,8 +159,9 @@ bool GCSweep_Dispose(GCStep* step)
             VXObjectBase* object = g_GC.table.objects[i];
             if (IsDead(i, object, step->generation))
                 DisposeOf(object, i);
+            work = SlotWork(i, object);
         }
-        if (!GCStep_Spend(step, 1))
+        if (!GCStep_Spend(step, work))
             return false;
     }
     return true;
@@ -162,6 +171,7 @@ bool GCSweep_Sweep(GCStep* step)
 {
     while (g_GC.cursor < g_GC.sweepHi) {
         const int32_t i = g_GC.cursor;
+        int32_t work = 1;
         if (WholeWordMarked(i, g_GC.sweepHi)) {
             g_GC.cursor += 32;
         } else {
@@ -169,8 +179,9 @@ bool GCSweep_Sweep(GCStep* step)
             VXObjectBase* object = g_GC.table.objects[i];
             if (IsDead(i, object, step->generation))
                 SweepObject(object, i, step->record, step->generation);
+            work = SlotWork(i, object);
         }
-        if (!GCStep_Spend(step, 1))
+        if (!GCStep_Spend(step, work))
             return false;
     }
     FreeHere();
@@ -225,10 +236,12 @@ bool GCSweep_Compact(GCStep* step)
             }
             GCGen_WidenRange(&g_GC.generations[object->generation], fill);
         }
-        if (!GCStep_Spend(step, 1))
+        if (!GCStep_Spend(step, SlotWork(m, object)))
             return false;
     }
+    // New objects go after the compacted ones, where the free slots begin.
     table.freeCount = 0;
+    table.scanHint = g_GC.compactFill + 1 < table.capacity ? g_GC.compactFill + 1 : 0;
     return true;
 }
 

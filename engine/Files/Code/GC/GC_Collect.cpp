@@ -1,6 +1,7 @@
 // The collection entry and one collection step: starting or continuing a
-// cycle, the roots, incremental marking under the time budget, and the
-// hand-off to the dispose pass and the sweep once marking is complete.
+// cycle and its pace, the roots, marking under the time budget, and the
+// phases after it, which go on under the same budget.
+#include <algorithm>
 #include <cstring>
 
 #include "Files/Code/GC/GC.h"
@@ -79,7 +80,7 @@ void SetPace(int32_t generation)
     g_GC.cycleWork = int64_t(objects) * (2 + walks) + int64_t(range) / 32 * walks;
     g_GC.cycleWorkDone = 0;
     g_GC.cycleMadeStart = g_GC.objectsMade;
-    g_GC.cycleAllowance = objects / 2 > g_GCSettings.touchedThreshold ? objects / 2 : g_GCSettings.touchedThreshold;
+    g_GC.cycleAllowance = std::max({objects / 2, g_GCSettings.touchedThreshold, 1});
 }
 
 // The work the cycle's pace asks of this step.
@@ -162,8 +163,8 @@ int32_t MarkEntry(const GCGrayEntry& entry)
         auto* object = static_cast<VXObjectBase*>(entry.pointer);
         if (entry.force)
             g_GC.force = true;
-        // The bitmap covers the sweep range, which objects made since the
-        // cycle began never enter: their bits are never read.
+        // The bitmap covers the sweep range: an object past it was made
+        // since the cycle began, outside the range, and its bit is never read.
         object->Mark(g_GC.markBits, g_GC.markWords * 32);
         object->flags &= ~OBJECT_FLAG_GRAY;
     }

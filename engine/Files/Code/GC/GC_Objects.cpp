@@ -207,7 +207,10 @@ void GC_RemoveFromTable(VXObjectBase* object)
     table.objects[index] = nullptr;
     if (g_GCAddressIndexOn)
         GCAddresses_Remove(object);
-    table.freeIndices[table.freeCount++] = index;
+    // A slot taken by a scan leaves its index on the stack, so that the
+    // stack may fill up with stale ones: the scan finds what it cannot hold.
+    if (table.freeCount < table.capacity)
+        table.freeIndices[table.freeCount++] = index;
     if (index < table.scanHint)
         table.scanHint = index;
     --table.liveCount;

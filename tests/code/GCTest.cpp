@@ -729,6 +729,36 @@ TEST_P(GCFreeingTest, ACollectionStartedByADisposeMethodLeavesTheRunningOneAlone
     EXPECT_STREQ(RValue_Text(VXObjectBase_GetMemberByName(kept, "text")), "kept");
 }
 
+// A dispose method that asks for a collection, as gc_collect does.
+RValue& RequestingDispose(VXObjectBase*, VXObjectBase*, RValue& result, int, RValue**)
+{
+    ++g_Dispose.count;
+    GC_RequestCollect();
+    return result;
+}
+
+// What it asked for comes at the next step, generations 0 to 3, whatever
+// the collection that ran it then chose.
+TEST_F(GCTest, AGcCollectMadeByADisposeMethodCollectsAtTheNextStep)
+{
+    g_MainLoopRunning = true;
+    g_Dispose = {};
+    VXObjectBase* disposable = NewStruct();
+    SetMember(disposable, "@@Dispose@@", ObjectValue(NewMethod(RequestingDispose)));
+    g_GC.allocationGeneration = 2;
+    VXObjectBase* older = NewStruct();
+    g_GC.allocationGeneration = 0;
+
+    Collect(0);
+    ASSERT_EQ(g_Dispose.count, 1);
+    EXPECT_TRUE(InTable(older));
+    GC_Collect(-1);
+    GC_WaitForThread();
+
+    EXPECT_EQ(g_GC.lastCollected, 3);
+    EXPECT_FALSE(InTable(older));
+}
+
 TEST_F(GCTest, CollectionsPromoteSurvivorsAndCompactTheTable)
 {
     struct Case {

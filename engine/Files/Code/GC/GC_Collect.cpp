@@ -86,8 +86,8 @@ void SetPace(int32_t generation)
 // The work the cycle's pace asks of this step.
 int32_t PacedWork()
 {
-    const int64_t made = int64_t(g_GC.objectsMade - g_GC.cycleMadeStart);
-    const int64_t owed = g_GC.cycleWork * made / g_GC.cycleAllowance - g_GC.cycleWorkDone;
+    const double made = double(g_GC.objectsMade - g_GC.cycleMadeStart);
+    const double owed = double(g_GC.cycleWork) * made / double(g_GC.cycleAllowance) - double(g_GC.cycleWorkDone);
     return owed <= 0 ? 0 : owed >= 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(owed);
 }
 

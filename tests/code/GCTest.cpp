@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -972,6 +973,110 @@ TEST_F(GCTest, ChurnAnOldObjectHeldIsFreedInStepsOfBoundedWork)
     const HeldChurn churn = RunHeldChurn(5, kFrames);
     EXPECT_LT(churn.mostFreedInAStep, 20 * kChurnPerFrame);
     EXPECT_LT(churn.deadAtEnd, kFrames * kChurnPerFrame / 2);
+}
+
+// Steps of a cycle with no time budget until it reaches the phase with the
+// object's slot still ahead of it; false when the cycle ended first.
+bool StepUntilAhead(GCPhase phase, const VXObjectBase* object)
+{
+    GC_SetTargetFrameTime(0);
+    for (int step = 0; step < 100000; ++step) {
+        if (g_GC.cycleInProgress && g_GC.phase == phase)
+            return g_GC.cursor < object->tableIndex;
+        GC_Collect(-1);
+    }
+    return false;
+}
+
+// Dead structs made before the object, which the walks after marking take
+// steps to get through.
+void DropStructsBefore()
+{
+    for (int i = 0; i < kFillerCount; ++i)
+        NewStruct();
+}
+
+// Once marking has found an object dead, what still names it treats it as
+// gone, also while the sweep has yet to reach it: a weak reference reads
+// undefined, and the object is found at no address.
+TEST_F(GCTest, AnObjectFoundDeadIsGoneBeforeTheSweepReachesIt)
+{
+    DropStructsBefore();
+    VXObjectBase* target = NewStruct();
+    CWeakRef* weakRef = WeakRef_Create(target);
+    Keep(weakRef);
+    RefDynamicArrayOfRValue* refs = NewArray();
+    Append(refs, ObjectValue(weakRef));
+    Keep(refs);
+    ASSERT_EQ(GC_FindLiveObject(uint64_t(uintptr_t(target))), target);
+
+    ASSERT_TRUE(StepUntilAhead(GC_PHASE_SWEEP, target));
+
+    EXPECT_TRUE(InTable(target));
+    EXPECT_EQ(RValue_Kind(WeakTarget(weakRef)), VALUE_UNDEFINED);
+    EXPECT_EQ(WeakRef_AnyAlive(refs, 0, 1), std::optional<bool>(false));
+    EXPECT_EQ(GC_FindLiveObject(uint64_t(uintptr_t(target))), nullptr);
+    FinishCycle();
+    EXPECT_FALSE(InTable(target));
+    EXPECT_EQ(weakRef->target, nullptr);
+}
+
+// While the dispose pass goes over several frames, game code may read a
+// weak reference to an object marking found dead and store it: the object
+// stays, whole.
+TEST_F(GCTest, AnObjectAWeakReferenceHandsBackDuringTheDisposePassStays)
+{
+    DropStructsBefore();
+    VXObjectBase* target = NewStruct();
+    SetMember(target, "text", StringValue("handed back"));
+    CWeakRef* weakRef = WeakRef_Create(target);
+    Keep(weakRef);
+    VXObjectBase* rescuer = NewStruct();
+    Keep(rescuer);
+
+    ASSERT_TRUE(StepUntilAhead(GC_PHASE_DISPOSE, target));
+    const RValue* handed = WeakTarget(weakRef);
+    ASSERT_EQ(RValue_Kind(handed), VALUE_OBJECT);
+    rescuer->AddObject("rescued", handed->obj, 0);
+    FinishCycle();
+    Collect(GC_LOAD_GENERATION);
+
+    ASSERT_TRUE(InTable(target));
+    EXPECT_STREQ(RValue_Text(VXObjectBase_GetMemberByName(target, "text")), "handed back");
+    EXPECT_EQ(WeakTarget(weakRef)->obj, target);
+}
+
+// Compaction spreads over steps and promotes what it reaches: a child stored
+// into an older parent before it reaches either is remembered by the
+// generations they will have, so that a collection of the child's new
+// generation keeps it.
+TEST_F(GCTest, AChildStoredDuringACompactionSurvivesTheCollectionsAfterIt)
+{
+    DropStructsBefore();
+    g_GC.allocationGeneration = 1;
+    VXObjectBase* parent = NewStruct();
+    g_GC.allocationGeneration = 0;
+    Keep(parent);
+    // Held through the debugger's watch instance alone: no remembered set
+    // names the child.
+    VXObjectBase* holder = NewStruct();
+    VXObjectBase* child = NewStruct();
+    SetMember(child, "text", StringValue("kept"));
+    holder->AddObject("child", child, 0);
+    GC_SetEngineRoot(GC_ROOT_DEBUGGER_WATCH, holder);
+    g_GC.nextGeneration = 3;
+
+    ASSERT_TRUE(StepUntilAhead(
+        GC_PHASE_COMPACT, std::min(parent, child, [](auto* a, auto* b) { return a->tableIndex < b->tableIndex; })));
+    parent->AddObject("child", child, 0);
+    holder->AddReal("child", 0, 0);
+    FinishCycle();
+    ASSERT_EQ(parent->generation, 2);
+    ASSERT_EQ(child->generation, 1);
+    Collect(1);
+
+    ASSERT_TRUE(InTable(child));
+    EXPECT_STREQ(RValue_Text(VXObjectBase_GetMemberByName(child, "text")), "kept");
 }
 
 TEST_F(GCTest, StressModesCollectAtSafePoints)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -988,12 +989,30 @@ bool StepUntilAhead(GCPhase phase, const VXObjectBase* object)
     return false;
 }
 
-// Dead structs made before the object, which the walks after marking take
-// steps to get through.
-void DropStructsBefore()
+// Moves the objects to table slots after all of the others.
+void MoveAfter(const std::vector<VXObjectBase*>& others, std::initializer_list<VXObjectBase*> objects)
 {
+    const auto lower = [](const VXObjectBase* a, const VXObjectBase* b) { return a->tableIndex < b->tableIndex; };
+    for (VXObjectBase* object : objects) {
+        VXObjectBase* highest = *std::max_element(others.begin(), others.end(), lower);
+        if (highest->tableIndex < object->tableIndex)
+            continue;
+        std::swap(highest->tableIndex, object->tableIndex);
+        for (VXObjectBase* moved : {highest, object}) {
+            g_GC.table.objects[moved->tableIndex] = moved;
+            GCGen_WidenRange(&g_GC.generations[moved->generation], moved->tableIndex);
+        }
+    }
+}
+
+// Dead structs that the walks of the dispose pass and the sweep take steps
+// to get through, before the objects.
+void DropStructsBefore(std::initializer_list<VXObjectBase*> objects)
+{
+    std::vector<VXObjectBase*> dropped;
     for (int i = 0; i < kFillerCount; ++i)
-        NewStruct();
+        dropped.push_back(NewStruct());
+    MoveAfter(dropped, objects);
 }
 
 // Once marking has found an object dead, what still names it treats it as
@@ -1001,8 +1020,8 @@ void DropStructsBefore()
 // undefined, and the object is found at no address.
 TEST_F(GCTest, AnObjectFoundDeadIsGoneBeforeTheSweepReachesIt)
 {
-    DropStructsBefore();
     VXObjectBase* target = NewStruct();
+    DropStructsBefore({target});
     CWeakRef* weakRef = WeakRef_Create(target);
     Keep(weakRef);
     RefDynamicArrayOfRValue* refs = NewArray();
@@ -1026,8 +1045,8 @@ TEST_F(GCTest, AnObjectFoundDeadIsGoneBeforeTheSweepReachesIt)
 // stays, whole.
 TEST_F(GCTest, AnObjectAWeakReferenceHandsBackDuringTheDisposePassStays)
 {
-    DropStructsBefore();
     VXObjectBase* target = NewStruct();
+    DropStructsBefore({target});
     SetMember(target, "text", StringValue("handed back"));
     CWeakRef* weakRef = WeakRef_Create(target);
     Keep(weakRef);
@@ -1052,7 +1071,6 @@ TEST_F(GCTest, AnObjectAWeakReferenceHandsBackDuringTheDisposePassStays)
 // generation keeps it.
 TEST_F(GCTest, AChildStoredDuringACompactionSurvivesTheCollectionsAfterIt)
 {
-    DropStructsBefore();
     g_GC.allocationGeneration = 1;
     VXObjectBase* parent = NewStruct();
     g_GC.allocationGeneration = 0;
@@ -1061,13 +1079,21 @@ TEST_F(GCTest, AChildStoredDuringACompactionSurvivesTheCollectionsAfterIt)
     // names the child.
     VXObjectBase* holder = NewStruct();
     VXObjectBase* child = NewStruct();
+    // Kept structs that the compaction takes steps to get through first.
+    RefDynamicArrayOfRValue* kept = NewArray();
+    std::vector<VXObjectBase*> before;
+    for (int i = 0; i < kFillerCount; ++i) {
+        before.push_back(NewStruct());
+        Append(kept, ObjectValue(before.back()));
+    }
+    Keep(kept);
+    MoveAfter(before, {parent, child});
     SetMember(child, "text", StringValue("kept"));
     holder->AddObject("child", child, 0);
     GC_SetEngineRoot(GC_ROOT_DEBUGGER_WATCH, holder);
     g_GC.nextGeneration = 3;
 
-    ASSERT_TRUE(StepUntilAhead(
-        GC_PHASE_COMPACT, std::min(parent, child, [](auto* a, auto* b) { return a->tableIndex < b->tableIndex; })));
+    ASSERT_TRUE(StepUntilAhead(GC_PHASE_COMPACT, child));
     parent->AddObject("child", child, 0);
     holder->AddReal("child", 0, 0);
     FinishCycle();

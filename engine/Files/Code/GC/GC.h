@@ -181,7 +181,14 @@ bool GC_IsCondemned(const VXObjectBase* object);
 // The object's generation, or, while a compaction that promotes it has yet
 // to reach it, the one it will have: the remembered sets are promoted when
 // the compaction begins, and what the barrier adds to them must match.
-int32_t GC_GenerationOf(const VXObjectBase* object);
+inline int32_t GC_GenerationOf(const VXObjectBase* object)
+{
+    const int32_t generation = object->generation;
+    if (g_GC.phase != GC_PHASE_COMPACT || generation >= g_GC.collectingGeneration - 1)
+        return generation;
+    const int32_t index = object->tableIndex;
+    return index >= g_GC.cursor && index < g_GC.sweepHi ? generation + 1 : generation;
+}
 // The interpreter's roots outside objects (what running code holds on or has
 // taken off the interpreter's stack, and a throw's pending value): each
 // collection step has marker gray them, through GC_MarkRootValue.

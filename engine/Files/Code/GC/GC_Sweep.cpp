@@ -137,15 +137,6 @@ bool GC_IsCondemned(const VXObjectBase* object)
         object->generation <= g_GC.collectingGeneration;
 }
 
-int32_t GC_GenerationOf(const VXObjectBase* object)
-{
-    const int32_t generation = object->generation;
-    const int32_t index = object->tableIndex;
-    const bool promotedLater = g_GC.phase == GC_PHASE_COMPACT && generation < g_GC.collectingGeneration - 1 &&
-        index >= g_GC.cursor && index < g_GC.sweepHi;
-    return promotedLater ? generation + 1 : generation;
-}
-
 bool GCSweep_Dispose(GCStep* step)
 {
     // Dispose methods may make objects; those never land in the sweep range.

@@ -966,14 +966,17 @@ HeldChurn RunHeldChurn(int heapArrays, int frames)
 }
 
 // Full collections free the held churn a step at a time, with no time
-// budget at all: no step takes what the whole heap holds dead out of the
-// table, and it keeps less than half of what died.
+// budget at all: what one step takes out of the table does not grow with
+// the heap, and the table keeps less than half of what died.
 TEST_F(GCTest, ChurnAnOldObjectHeldIsFreedInStepsOfBoundedWork)
 {
     constexpr int kFrames = 1000;
-    const HeldChurn churn = RunHeldChurn(5, kFrames);
-    EXPECT_LT(churn.mostFreedInAStep, 20 * kChurnPerFrame);
-    EXPECT_LT(churn.deadAtEnd, kFrames * kChurnPerFrame / 2);
+    for (const int heapArrays : {10, 100}) {
+        SCOPED_TRACE(heapArrays);
+        const HeldChurn churn = RunHeldChurn(heapArrays, kFrames);
+        EXPECT_LT(churn.mostFreedInAStep, 30 * kChurnPerFrame);
+        EXPECT_LT(churn.deadAtEnd, kFrames * kChurnPerFrame / 2);
+    }
 }
 
 // Steps of a cycle with no time budget until it reaches the phase with the

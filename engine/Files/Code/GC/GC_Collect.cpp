@@ -69,9 +69,9 @@ void SetSweepRange(int32_t generation)
 // entry and a look from its parent for each), the walks of the dispose
 // pass, the sweep and, for generation 2 and up, the compaction (a look at
 // each, and at each word of empty slots). Paced to be done when the objects
-// made since it began reach half of those it may collect, and faster the
-// later it is, the table grows by about half while it runs, however little
-// time the budget gives it.
+// made since it began reach a quarter of those it may collect, and faster
+// the later it is, the table grows by about a quarter while it runs,
+// however little time the budget gives it.
 void SetPace(int32_t generation)
 {
     const int32_t range = g_GC.sweepHi - g_GC.sweepLo;
@@ -80,7 +80,7 @@ void SetPace(int32_t generation)
     g_GC.cycleWork = int64_t(objects) * (2 + walks) + int64_t(range) / 32 * walks;
     g_GC.cycleWorkDone = 0;
     g_GC.cycleMadeStart = g_GC.objectsMade;
-    g_GC.cycleAllowance = std::max({objects / 2, g_GCSettings.touchedThreshold, 1});
+    g_GC.cycleAllowance = std::max({objects / 4, g_GCSettings.touchedThreshold, 1});
 }
 
 // The work the cycle's pace asks of this step.

@@ -31,9 +31,6 @@
 namespace {
 
 constexpr int64_t kSyncSettleLimit = 5000000;
-// Back at the level before a round: its threads gone and the heap within
-// this of where it was, far below one group's buffers.
-constexpr int64_t kSyncReturnedBytes = 256 << 10;
 constexpr int32_t kSyncFirstStep = 10;
 constexpr double kAll = -3;
 
@@ -141,15 +138,15 @@ void Report(VXObjectBase* self)
 
 // Rounds of sync groups: made in one step, destroyed in the next, then the
 // steps wait until their threads and memory are gone, for kSyncSettleLimit
-// at most: "after" is printed once they are within what LongGame.h allows,
-// and the next round begins once they are back at the level before, so
-// that its own level before holds nothing of this round's.
+// at most each time: "after" is printed once they are within what
+// LongGame.h allows, and "returned" once they are back at the level before,
+// so that the next round's own level before holds nothing of this round's.
 enum SyncPhase : int32_t { SYNC_MAKE, SYNC_DESTROY, SYNC_SETTLE, SYNC_RETURN };
 
 struct SyncRounds {
     int32_t round = 0;
     SyncPhase phase = SYNC_MAKE;
-    int64_t destroyedAt = 0;
+    int64_t waitingSince = 0;
     int32_t threadsBefore = 0;
     int64_t heapBefore = 0;
     double groups[kLongSyncGroups] = {};
@@ -168,7 +165,7 @@ bool SyncWithin(int32_t threads, int64_t bytes)
 
 bool SyncWaitedEnough()
 {
-    return Timing_Microseconds() - g_Sync.destroyedAt >= kSyncSettleLimit;
+    return Timing_Microseconds() - g_Sync.waitingSince >= kSyncSettleLimit;
 }
 
 // False once every round is done.
@@ -193,18 +190,20 @@ bool StepSyncRounds(VXObjectBase* self)
     case SYNC_DESTROY:
         for (double group : g_Sync.groups)
             Call(self, "audio_destroy_sync_group", {group});
-        g_Sync.destroyedAt = Timing_Microseconds();
+        g_Sync.waitingSince = Timing_Microseconds();
         g_Sync.phase = SYNC_SETTLE;
         return true;
     case SYNC_SETTLE:
         if (SyncWithin(kLongSyncThreadsLeft, kLongSyncBytesLeft) || SyncWaitedEnough()) {
             PrintSync("after");
+            g_Sync.waitingSince = Timing_Microseconds();
             g_Sync.phase = SYNC_RETURN;
             return true;
         }
         break;
     case SYNC_RETURN:
-        if (SyncWithin(0, kSyncReturnedBytes) || SyncWaitedEnough()) {
+        if (SyncWithin(0, kLongSyncReturnedBytes) || SyncWaitedEnough()) {
+            PrintSync("returned");
             ++g_Sync.round;
             g_Sync.phase = SYNC_MAKE;
             return g_Sync.round < g_Schedule.syncRounds;

@@ -162,16 +162,19 @@ BENCHMARK(BM_ShortLivedStructs)->Arg(100)->Arg(1000)->Unit(benchmark::kMilliseco
 // but in the control, an effect made by fx_create and dropped (every effect
 // carries a dispose method), the frame ending with the collector's step.
 // The live objects gc_get_stats counts and the heap, at frames 1,000 and
-// 4,000. The frames run unpaced, far faster than the collector thread,
+// 4,000, and the most live objects from frame 500 on (goal: with effects,
+// within 3 times the control's). The frames run unpaced, far faster than the collector thread,
 // which keeps to the game's frame rate: without it, each batch is freed
 // here when the next cycle awaits it.
 constexpr int32_t kEffectFrames = 4000;
 constexpr int32_t kEffectMarks[] = {1000, kEffectFrames};
+constexpr int32_t kEffectSteady = 500;
 constexpr int kEffectStructs = 300;
 
 struct EffectGameFigures {
     int64_t live[2];
     int64_t heap[2];
+    int64_t mostLive;
 };
 EffectGameFigures g_EffectGame[2];
 
@@ -254,6 +257,8 @@ void BM_EffectGame(benchmark::State& state)
             if (effects)
                 CallDropped(fxCreate, {Text("fx_glow")});
             GC_Collect(-1);
+            if (frame >= kEffectSteady)
+                figures.mostLive = std::max(figures.mostLive, LiveObjects());
             for (int mark = 0; mark < 2; ++mark) {
                 if (frame != kEffectMarks[mark])
                     continue;
@@ -270,12 +275,18 @@ BENCHMARK(BM_EffectGame)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1
 
 void PrintEffectGame()
 {
+    if (g_EffectGame[1].live[0] == 0)
+        return;
     for (int mark = 0; mark < 2; ++mark) {
         printf("effect game at frame %d: %lld live objects with an effect a frame, %lld without; heap %.1f MB "
                "against %.1f MB\n",
                kEffectMarks[mark], (long long)g_EffectGame[1].live[mark], (long long)g_EffectGame[0].live[mark],
                double(g_EffectGame[1].heap[mark]) / 1048576.0, double(g_EffectGame[0].heap[mark]) / 1048576.0);
     }
+    printf("effect game from frame %d: at most %lld live objects with an effect a frame, %lld without (%.1f times; "
+           "goal at most 3)\n",
+           kEffectSteady, (long long)g_EffectGame[1].mostLive, (long long)g_EffectGame[0].mostLive,
+           double(g_EffectGame[1].mostLive) / double(std::max<int64_t>(g_EffectGame[0].mostLive, 1)));
 }
 
 // A heap of 10^5 or 10^6 live structs in arrays of 1,000 held by the global

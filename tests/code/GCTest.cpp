@@ -967,10 +967,11 @@ HeldChurn RunHeldChurn(int heapArrays, int frames)
 
 // Full collections free the held churn a step at a time, with no time
 // budget at all: what one step takes out of the table does not grow with
-// the heap, and the table keeps less than half of what died.
+// the heap, and, once the churn made is twice the heap, the table keeps
+// less than half of it.
 TEST_F(GCTest, ChurnAnOldObjectHeldIsFreedInStepsOfBoundedWork)
 {
-    constexpr int kFrames = 1000;
+    constexpr int kFrames = 2000;
     for (const int heapArrays : {10, 100}) {
         SCOPED_TRACE(heapArrays);
         const HeldChurn churn = RunHeldChurn(heapArrays, kFrames);

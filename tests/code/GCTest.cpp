@@ -923,7 +923,9 @@ constexpr int kChurnPerFrame = 100;
 constexpr int kChurnHeldFrames = 30;
 
 struct HeldChurn {
-    // The most objects one step took out of the table.
+    // The most objects one step took out of the table from the fourth of
+    // the frames on, once the work the heap's making asked of the first
+    // steps has died down.
     int32_t mostFreedInAStep = 0;
     // The objects the table held past the heap and the held churn at the end.
     int32_t deadAtEnd = 0;
@@ -953,7 +955,8 @@ HeldChurn RunHeldChurn(int heapArrays, int frames)
         SetMember(g_pGlobalObject, churn[size_t(frame % kChurnHeldFrames)].c_str(), ArrayValue(held));
         const int32_t before = g_GC.table.liveCount;
         GC_Collect(-1);
-        result.mostFreedInAStep = std::max(result.mostFreedInAStep, before - g_GC.table.liveCount);
+        if (frame >= frames / 4)
+            result.mostFreedInAStep = std::max(result.mostFreedInAStep, before - g_GC.table.liveCount);
     }
     GC_WaitForThread();
     result.deadAtEnd = g_GC.table.liveCount - start - kChurnHeldFrames * (kChurnPerFrame + 1);
@@ -962,6 +965,10 @@ HeldChurn RunHeldChurn(int heapArrays, int frames)
         for (const std::string& name : *names)
             g_pGlobalObject->AddReal(name.c_str(), 0, 0);
     }
+    // Before the next reset, which leaves what the table holds out of every
+    // generation's range, never swept again.
+    GC_Collect(GC_LOAD_GENERATION);
+    GC_WaitForThread();
     return result;
 }
 

@@ -217,7 +217,7 @@ struct EffectBuiltins_Frames {
     int32_t effects = 0;
 };
 
-constexpr int kEffectFrames = 150;
+constexpr int kEffectFrames = 300;
 
 // A builtin called by the id the game's link resolved, as compiled code calls it.
 Val EffectBuiltins_CallId(int32_t id, std::vector<Val> args)
@@ -267,11 +267,15 @@ EffectBuiltins_Frames EffectBuiltins_RunFrames(bool withEffects)
 }
 
 // Every effect carries a dispose method, so every cycle finds a new one
-// dead; each still frees what it finds dead.
+// dead; each still frees what it finds dead. With no time for the
+// collection at the end of each frame, the steps do the work the frames'
+// objects ask, the same on a busy machine.
 TEST_F(EffectBuiltins, EffectsDroppedEveryFrameAreFreedWithTheRest)
 {
+    Call("gc_target_frame_time", {Real(0)});
     const EffectBuiltins_Frames control = EffectBuiltins_RunFrames(false);
     const EffectBuiltins_Frames effects = EffectBuiltins_RunFrames(true);
+    Call("gc_target_frame_time", {Real(100)});
     EXPECT_EQ(effects.effects, kEffectFrames);
     EXPECT_LE(effects.mostLive, 3 * control.mostLive);
     EXPECT_TRUE(errors.Messages().empty()) << errors.Last();

@@ -217,7 +217,7 @@ struct EffectBuiltins_Frames {
     int32_t effects = 0;
 };
 
-constexpr int kEffectFrames = 300;
+constexpr int kEffectFrames = 600;
 
 // A builtin called by the id the game's link resolved, as compiled code calls it.
 Val EffectBuiltins_CallId(int32_t id, std::vector<Val> args)
@@ -249,6 +249,9 @@ EffectBuiltins_Frames EffectBuiltins_RunFrames(bool withEffects)
     int32_t fxCreate = -1;
     EXPECT_TRUE(Function_Find("@@NewObject@@", &newObject) && Function_Find("fx_create", &fxCreate));
     EffectBuiltins_Frames frames;
+    // From what the game holds alone, whatever the frames before left.
+    GC_Collect(GC_LOAD_GENERATION);
+    GC_WaitForThread();
     g_MainLoopRunning = true;
     for (int frame = 0; frame < kEffectFrames; ++frame) {
         for (int i = 0; i < 100; ++i)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -544,7 +546,7 @@ RValue& Dispose(VXObjectBase* self, VXObjectBase*, RValue& result, int, RValue**
     return result;
 }
 
-TEST_F(GCTest, DisposeRunsOnceAndTheObjectIsFreedByTheNextCycle)
+TEST_F(GCTest, DisposeRunsOnceAndTheCycleThatRunsItFreesTheObject)
 {
     g_MainLoopRunning = true;
     g_Dispose = {};
@@ -555,15 +557,11 @@ TEST_F(GCTest, DisposeRunsOnceAndTheObjectIsFreedByTheNextCycle)
     Collect(0);
     EXPECT_EQ(g_Dispose.count, 1);
     EXPECT_EQ(g_Dispose.self, disposable);
-    // The cycle that ran a dispose method frees nothing.
-    EXPECT_TRUE(InTable(disposable));
-    EXPECT_TRUE(InTable(plain));
-    EXPECT_TRUE(disposable->flags & OBJECT_FLAG_DISPOSED);
+    EXPECT_FALSE(InTable(disposable));
+    EXPECT_FALSE(InTable(plain));
 
     Collect(0);
     EXPECT_EQ(g_Dispose.count, 1);
-    EXPECT_FALSE(InTable(disposable));
-    EXPECT_FALSE(InTable(plain));
 }
 
 TEST_F(GCTest, ADisposeMethodThatMakesItsObjectReachableAgainKeepsIt)
@@ -582,6 +580,105 @@ TEST_F(GCTest, ADisposeMethodThatMakesItsObjectReachableAgainKeepsIt)
     EXPECT_TRUE(InTable(disposable));
     EXPECT_FALSE(disposable->flags & OBJECT_FLAG_DISPOSED);
     g_Dispose = {};
+}
+
+// A game's frames, each ending with the collector's step: every frame
+// drops kDroppedPerFrame structs and, unless it is the control, one struct
+// numbered by the frame whose dispose method keeps every tenth in an array
+// the global object holds.
+constexpr int kDroppedPerFrame = 100;
+constexpr int kDisposingFrames = 300;
+constexpr int kKeptEvery = 10;
+
+struct DisposingGame {
+    std::vector<int> calls;
+    RefDynamicArrayOfRValue* kept;
+};
+DisposingGame g_DisposingGame;
+
+RValue& KeepingDispose(VXObjectBase* self, VXObjectBase*, RValue& result, int, RValue**)
+{
+    const int number = int(RValue_GetReal(VXObjectBase_GetMemberByName(self, "number")));
+    ++g_DisposingGame.calls[size_t(number)];
+    if (number % kKeptEvery == 0)
+        Append(g_DisposingGame.kept, ObjectValue(self));
+    return result;
+}
+
+int32_t LiveObjects()
+{
+    GCStats stats;
+    GC_GetStats(&stats);
+    int32_t live = 0;
+    for (const int32_t count : stats.objectsInGeneration)
+        live += count;
+    return live;
+}
+
+// The most live objects over the frames after the first tenth.
+int32_t MostLiveOverFrames(bool disposing)
+{
+    int32_t most = 0;
+    for (int frame = 0; frame < kDisposingFrames; ++frame) {
+        for (int i = 0; i < kDroppedPerFrame; ++i)
+            SetMember(NewStruct(), "text", StringValue("dropped"));
+        if (disposing) {
+            VXObjectBase* object = NewStruct();
+            SetMember(object, "number", RealValue(frame));
+            SetMember(object, "text", StringValue("kept"));
+            SetMember(object, "@@Dispose@@", ObjectValue(NewMethod(KeepingDispose)));
+        }
+        GC_Collect(-1);
+        if (frame >= kDisposingFrames / 10)
+            most = std::max(most, LiveObjects());
+    }
+    return most;
+}
+
+// However many dispose methods each cycle runs, it frees the dead objects:
+// those without one and those whose method ran and left them dead. What a
+// method kept stays whole, and no method runs twice. Freed here or handed
+// over (to no thread: the counts stay exact, frame by frame).
+TEST_F(GCTest, ObjectsWithDisposeMethodsDroppedEveryFrameAreFreed)
+{
+    g_MainLoopRunning = true;
+    RefDynamicArrayOfRValue* held = NewArray();
+    for (int i = 0; i < 2000; ++i)
+        Append(held, ObjectValue(NewStruct()));
+    SetMember(g_pGlobalObject, "held", ArrayValue(held));
+    m_kept.push_back("held");
+    m_kept.push_back("keptByDispose");
+    for (const bool threaded : {false, true}) {
+        SCOPED_TRACE(threaded);
+        GC_SetThreadedFreeing(threaded);
+        g_DisposingGame.calls.assign(kDisposingFrames, 0);
+        g_DisposingGame.kept = NewArray();
+        SetMember(g_pGlobalObject, "keptByDispose", ArrayValue(g_DisposingGame.kept));
+
+        const int32_t control = MostLiveOverFrames(false);
+        const int32_t disposing = MostLiveOverFrames(true);
+        GC_RequestCollect();
+        Collect(-1);
+
+        const int32_t keptCount = kDisposingFrames / kKeptEvery;
+        EXPECT_LE(control, 2 * held->length) << "the control's dropped structs are freed as the frames go";
+        EXPECT_LE(disposing, 3 * control + keptCount);
+        EXPECT_EQ(std::count(g_DisposingGame.calls.begin(), g_DisposingGame.calls.end(), 1), kDisposingFrames);
+        ASSERT_EQ(g_DisposingGame.kept->length, keptCount);
+        std::vector<double> numbers;
+        for (int k = 0; k < keptCount; ++k) {
+            const RValue& element = g_DisposingGame.kept->items[k];
+            ASSERT_EQ(RValue_Kind(&element), VALUE_OBJECT) << k;
+            numbers.push_back(RValue_GetReal(VXObjectBase_GetMemberByName(element.obj, "number")));
+            EXPECT_STREQ(RValue_Text(VXObjectBase_GetMemberByName(element.obj, "text")), "kept");
+            // Dropped with the next round's array, it is disposed of no more.
+            element.obj->AddReal("@@Dispose@@", 0, 0);
+        }
+        std::sort(numbers.begin(), numbers.end());
+        for (int k = 0; k < keptCount; ++k)
+            EXPECT_EQ(numbers[size_t(k)], k * kKeptEvery);
+    }
+    GC_SetThreadedFreeing(true);
 }
 
 // Swaps two objects' table slots when needed so that first lies below second.
@@ -703,6 +800,36 @@ TEST_P(GCFreeingTest, ACollectionStartedByADisposeMethodLeavesTheRunningOneAlone
         EXPECT_FALSE(InTable(object));
     ASSERT_TRUE(InTable(kept));
     EXPECT_STREQ(RValue_Text(VXObjectBase_GetMemberByName(kept, "text")), "kept");
+}
+
+// A dispose method that asks for a collection, as gc_collect does.
+RValue& RequestingDispose(VXObjectBase*, VXObjectBase*, RValue& result, int, RValue**)
+{
+    ++g_Dispose.count;
+    GC_RequestCollect();
+    return result;
+}
+
+// What it asked for comes at the next step, generations 0 to 3, whatever
+// the collection that ran it then chose.
+TEST_F(GCTest, AGcCollectMadeByADisposeMethodCollectsAtTheNextStep)
+{
+    g_MainLoopRunning = true;
+    g_Dispose = {};
+    VXObjectBase* disposable = NewStruct();
+    SetMember(disposable, "@@Dispose@@", ObjectValue(NewMethod(RequestingDispose)));
+    g_GC.allocationGeneration = 2;
+    VXObjectBase* older = NewStruct();
+    g_GC.allocationGeneration = 0;
+
+    Collect(0);
+    ASSERT_EQ(g_Dispose.count, 1);
+    EXPECT_TRUE(InTable(older));
+    GC_Collect(-1);
+    GC_WaitForThread();
+
+    EXPECT_EQ(g_GC.lastCollected, 3);
+    EXPECT_FALSE(InTable(older));
 }
 
 TEST_F(GCTest, CollectionsPromoteSurvivorsAndCompactTheTable)
@@ -856,6 +983,208 @@ TEST_F(GCTest, WavesAreCollectedAlsoOnceACollectionFreedWhatTheLastFullOneKept)
     Collect(2);
     StartAsAGame();
     EXPECT_LE(MostHeldOverWaves(g_GC.table.liveCount), 5 * 1000);
+}
+
+// A game's frames over a heap of structs in arrays the global object
+// holds, each frame making kChurnPerFrame structs that the global object
+// holds for kChurnHeldFrames frames and then lets go, the frame ending with
+// the collector's step at a budget of no time, so that each step does its
+// minimum work: what the steps did, counted.
+constexpr int kChurnPerFrame = 100;
+constexpr int kChurnHeldFrames = 30;
+
+struct HeldChurn {
+    // The most objects one step took out of the table from the fourth of
+    // the frames on, once the work the heap's making asked of the first
+    // steps has died down.
+    int32_t mostFreedInAStep = 0;
+    // The objects the table held past the heap and the held churn at the end.
+    int32_t deadAtEnd = 0;
+};
+
+HeldChurn RunHeldChurn(int heapArrays, int frames)
+{
+    StartAsAGame();
+    std::vector<std::string> heap;
+    for (int a = 0; a < heapArrays; ++a) {
+        RefDynamicArrayOfRValue* array = NewArray();
+        for (int i = 0; i < 1000; ++i)
+            Append(array, ObjectValue(NewStruct()));
+        heap.push_back("heap" + std::to_string(a));
+        SetMember(g_pGlobalObject, heap.back().c_str(), ArrayValue(array));
+    }
+    std::vector<std::string> churn;
+    for (int k = 0; k < kChurnHeldFrames; ++k)
+        churn.push_back("churn" + std::to_string(k));
+    GC_SetTargetFrameTime(0);
+    const int32_t start = g_GC.table.liveCount;
+    HeldChurn result;
+    for (int frame = 0; frame < frames; ++frame) {
+        RefDynamicArrayOfRValue* held = NewArray();
+        for (int i = 0; i < kChurnPerFrame; ++i)
+            Append(held, ObjectValue(NewStruct()));
+        SetMember(g_pGlobalObject, churn[size_t(frame % kChurnHeldFrames)].c_str(), ArrayValue(held));
+        const int32_t before = g_GC.table.liveCount;
+        GC_Collect(-1);
+        if (frame >= frames / 4)
+            result.mostFreedInAStep = std::max(result.mostFreedInAStep, before - g_GC.table.liveCount);
+    }
+    GC_WaitForThread();
+    result.deadAtEnd = g_GC.table.liveCount - start - kChurnHeldFrames * (kChurnPerFrame + 1);
+    GC_SetTargetFrameTime(100);
+    for (const std::vector<std::string>* names : {&heap, &churn}) {
+        for (const std::string& name : *names)
+            g_pGlobalObject->AddReal(name.c_str(), 0, 0);
+    }
+    // Before the next reset, which leaves what the table holds out of every
+    // generation's range, never swept again.
+    GC_Collect(GC_LOAD_GENERATION);
+    GC_WaitForThread();
+    return result;
+}
+
+// Full collections free the held churn a step at a time, with no time
+// budget at all: what one step takes out of the table does not grow with
+// the heap, and, once the churn made is twice the heap, the table keeps
+// less than half of it.
+TEST_F(GCTest, ChurnAnOldObjectHeldIsFreedInStepsOfBoundedWork)
+{
+    constexpr int kFrames = 2000;
+    for (const int heapArrays : {10, 100}) {
+        SCOPED_TRACE(heapArrays);
+        const HeldChurn churn = RunHeldChurn(heapArrays, kFrames);
+        EXPECT_LT(churn.mostFreedInAStep, 30 * kChurnPerFrame);
+        EXPECT_LT(churn.deadAtEnd, kFrames * kChurnPerFrame / 2);
+    }
+}
+
+// Steps of a cycle with no time budget until it reaches the phase with the
+// object's slot still ahead of it; false when the cycle ended first.
+bool StepUntilAhead(GCPhase phase, const VXObjectBase* object)
+{
+    GC_SetTargetFrameTime(0);
+    for (int step = 0; step < 100000; ++step) {
+        if (g_GC.cycleInProgress && g_GC.phase == phase)
+            return g_GC.cursor < object->tableIndex;
+        GC_Collect(-1);
+    }
+    return false;
+}
+
+// Moves the objects to table slots after all of the others.
+void MoveAfter(const std::vector<VXObjectBase*>& others, std::initializer_list<VXObjectBase*> objects)
+{
+    const auto lower = [](const VXObjectBase* a, const VXObjectBase* b) { return a->tableIndex < b->tableIndex; };
+    for (VXObjectBase* object : objects) {
+        VXObjectBase* highest = *std::max_element(others.begin(), others.end(), lower);
+        if (highest->tableIndex < object->tableIndex)
+            continue;
+        std::swap(highest->tableIndex, object->tableIndex);
+        for (VXObjectBase* moved : {highest, object}) {
+            g_GC.table.objects[moved->tableIndex] = moved;
+            GCGen_WidenRange(&g_GC.generations[moved->generation], moved->tableIndex);
+        }
+    }
+}
+
+// Dead structs that the walks of the dispose pass and the sweep take steps
+// to get through, before the objects.
+void DropStructsBefore(std::initializer_list<VXObjectBase*> objects)
+{
+    std::vector<VXObjectBase*> dropped;
+    for (int i = 0; i < kFillerCount; ++i)
+        dropped.push_back(NewStruct());
+    MoveAfter(dropped, objects);
+}
+
+// Once marking has found an object dead, what still names it treats it as
+// gone, also while the sweep has yet to reach it: a weak reference reads
+// undefined, and the object is found at no address.
+TEST_F(GCTest, AnObjectFoundDeadIsGoneBeforeTheSweepReachesIt)
+{
+    VXObjectBase* target = NewStruct();
+    DropStructsBefore({target});
+    CWeakRef* weakRef = WeakRef_Create(target);
+    Keep(weakRef);
+    RefDynamicArrayOfRValue* refs = NewArray();
+    Append(refs, ObjectValue(weakRef));
+    Keep(refs);
+    ASSERT_EQ(GC_FindLiveObject(uint64_t(uintptr_t(target))), target);
+
+    ASSERT_TRUE(StepUntilAhead(GC_PHASE_SWEEP, target));
+
+    EXPECT_TRUE(InTable(target));
+    EXPECT_EQ(RValue_Kind(WeakTarget(weakRef)), VALUE_UNDEFINED);
+    EXPECT_EQ(WeakRef_AnyAlive(refs, 0, 1), std::optional<bool>(false));
+    EXPECT_EQ(GC_FindLiveObject(uint64_t(uintptr_t(target))), nullptr);
+    FinishCycle();
+    EXPECT_FALSE(InTable(target));
+    EXPECT_EQ(weakRef->target, nullptr);
+}
+
+// While the dispose pass goes over several frames, game code may read a
+// weak reference to an object marking found dead and store it: the object
+// stays, whole.
+TEST_F(GCTest, AnObjectAWeakReferenceHandsBackDuringTheDisposePassStays)
+{
+    VXObjectBase* target = NewStruct();
+    DropStructsBefore({target});
+    SetMember(target, "text", StringValue("handed back"));
+    CWeakRef* weakRef = WeakRef_Create(target);
+    Keep(weakRef);
+    VXObjectBase* rescuer = NewStruct();
+    Keep(rescuer);
+
+    ASSERT_TRUE(StepUntilAhead(GC_PHASE_DISPOSE, target));
+    const RValue* handed = WeakTarget(weakRef);
+    ASSERT_EQ(RValue_Kind(handed), VALUE_OBJECT);
+    rescuer->AddObject("rescued", handed->obj, 0);
+    FinishCycle();
+    Collect(GC_LOAD_GENERATION);
+
+    ASSERT_TRUE(InTable(target));
+    EXPECT_STREQ(RValue_Text(VXObjectBase_GetMemberByName(target, "text")), "handed back");
+    EXPECT_EQ(WeakTarget(weakRef)->obj, target);
+}
+
+// Compaction spreads over steps and promotes what it reaches: a child stored
+// into an older parent before it reaches either is remembered by the
+// generations they will have, so that a collection of the child's new
+// generation keeps it.
+TEST_F(GCTest, AChildStoredDuringACompactionSurvivesTheCollectionsAfterIt)
+{
+    g_GC.allocationGeneration = 1;
+    VXObjectBase* parent = NewStruct();
+    g_GC.allocationGeneration = 0;
+    Keep(parent);
+    // Held through the debugger's watch instance alone: no remembered set
+    // names the child.
+    VXObjectBase* holder = NewStruct();
+    VXObjectBase* child = NewStruct();
+    // Kept structs that the compaction takes steps to get through first.
+    RefDynamicArrayOfRValue* kept = NewArray();
+    std::vector<VXObjectBase*> before;
+    for (int i = 0; i < kFillerCount; ++i) {
+        before.push_back(NewStruct());
+        Append(kept, ObjectValue(before.back()));
+    }
+    Keep(kept);
+    MoveAfter(before, {parent, child});
+    SetMember(child, "text", StringValue("kept"));
+    holder->AddObject("child", child, 0);
+    GC_SetEngineRoot(GC_ROOT_DEBUGGER_WATCH, holder);
+    g_GC.nextGeneration = 3;
+
+    ASSERT_TRUE(StepUntilAhead(GC_PHASE_COMPACT, child));
+    parent->AddObject("child", child, 0);
+    holder->AddReal("child", 0, 0);
+    FinishCycle();
+    ASSERT_EQ(parent->generation, 2);
+    ASSERT_EQ(child->generation, 1);
+    Collect(1);
+
+    ASSERT_TRUE(InTable(child));
+    EXPECT_STREQ(RValue_Text(VXObjectBase_GetMemberByName(child, "text")), "kept");
 }
 
 TEST_F(GCTest, StressModesCollectAtSafePoints)

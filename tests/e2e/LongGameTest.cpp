@@ -128,7 +128,10 @@ struct SyncLine {
     long long heap;
 };
 
-// Ten sync groups made in one step and destroyed in the next, three rounds.
+// Ten sync groups made in one step and destroyed in the next, three rounds,
+// each begun once the one before has gone: its threads and memory are soon
+// nearly gone, and then all gone, so that a destroyed group that keeps its
+// thread or its buffers fails whichever round it is in.
 TEST(LongGame, SyncGroupsDestroyedInOneStepLeaveNeitherThreadsNorMemory)
 {
     const RunResult run = RunLong(LongGameData(), {LongGame_Set(kLongSteps, 1), LongGame_Set(kLongSyncRounds, 3)});
@@ -140,17 +143,20 @@ TEST(LongGame, SyncGroupsDestroyedInOneStepLeaveNeitherThreadsNorMemory)
         line.phase = phase;
         lines.push_back(line);
     }
-    ASSERT_EQ(lines.size(), 9u) << run.output;
+    ASSERT_EQ(lines.size(), 12u) << run.output;
     for (int32_t round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        const SyncLine& before = lines[3 * round];
-        const SyncLine& made = lines[3 * round + 1];
-        const SyncLine& after = lines[3 * round + 2];
-        ASSERT_EQ(after.phase, "after");
+        const SyncLine& before = lines[4 * round];
+        const SyncLine& made = lines[4 * round + 1];
+        const SyncLine& after = lines[4 * round + 2];
+        const SyncLine& returned = lines[4 * round + 3];
+        ASSERT_EQ(returned.phase, "returned");
         EXPECT_GE(made.threads, before.threads + kLongSyncGroups);
         EXPECT_GE(made.heap, before.heap + 10 * kMegabyte);
         EXPECT_LE(after.threads, before.threads + kLongSyncThreadsLeft);
         EXPECT_LE(after.heap, before.heap + kLongSyncBytesLeft);
+        EXPECT_LE(returned.threads, before.threads);
+        EXPECT_LE(returned.heap, before.heap + kLongSyncReturnedBytes);
     }
 }
 

@@ -138,11 +138,15 @@ void Report(VXObjectBase* self)
 
 // Rounds of sync groups: made in one step, destroyed in the next, then the
 // steps wait until their threads and memory are gone, for kSyncSettleLimit
-// at most, before the next round.
+// at most each time: "after" is printed once they are within what
+// LongGame.h allows, and "returned" once they are back at the level before,
+// so that the next round's own level before holds nothing of this round's.
+enum SyncPhase : int32_t { SYNC_MAKE, SYNC_DESTROY, SYNC_SETTLE, SYNC_RETURN };
+
 struct SyncRounds {
     int32_t round = 0;
-    int32_t phase = 0;
-    int64_t destroyedAt = 0;
+    SyncPhase phase = SYNC_MAKE;
+    int64_t waitingSince = 0;
     int32_t threadsBefore = 0;
     int64_t heapBefore = 0;
     double groups[kLongSyncGroups] = {};
@@ -154,10 +158,14 @@ void PrintSync(const char* phase)
     g_pOutputConsole->Output("sync %d %s %d %lld\n", g_Sync.round, phase, ThreadCount(), (long long)HeapBytes());
 }
 
-bool SyncGroupsGone()
+bool SyncWithin(int32_t threads, int64_t bytes)
 {
-    return ThreadCount() <= g_Sync.threadsBefore + kLongSyncThreadsLeft &&
-        HeapBytes() <= g_Sync.heapBefore + kLongSyncBytesLeft;
+    return ThreadCount() <= g_Sync.threadsBefore + threads && HeapBytes() <= g_Sync.heapBefore + bytes;
+}
+
+bool SyncWaitedEnough()
+{
+    return Timing_Microseconds() - g_Sync.waitingSince >= kSyncSettleLimit;
 }
 
 // False once every round is done.
@@ -169,26 +177,40 @@ bool StepSyncRounds(VXObjectBase* self)
     // surface among them).
     if (g_Step < kSyncFirstStep)
         return true;
-    if (g_Sync.phase == 0) {
+    switch (g_Sync.phase) {
+    case SYNC_MAKE:
         g_Sync.threadsBefore = ThreadCount();
         g_Sync.heapBefore = HeapBytes();
         PrintSync("before");
         for (double& group : g_Sync.groups)
             group = Call(self, "audio_create_sync_group", {1});
         PrintSync("made");
-        g_Sync.phase = 1;
-    } else if (g_Sync.phase == 1) {
+        g_Sync.phase = SYNC_DESTROY;
+        return true;
+    case SYNC_DESTROY:
         for (double group : g_Sync.groups)
             Call(self, "audio_destroy_sync_group", {group});
-        g_Sync.destroyedAt = Timing_Microseconds();
-        g_Sync.phase = 2;
-    } else if (SyncGroupsGone() || Timing_Microseconds() - g_Sync.destroyedAt >= kSyncSettleLimit) {
-        PrintSync("after");
-        ++g_Sync.round;
-        g_Sync.phase = 0;
-    } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        g_Sync.waitingSince = Timing_Microseconds();
+        g_Sync.phase = SYNC_SETTLE;
+        return true;
+    case SYNC_SETTLE:
+        if (SyncWithin(kLongSyncThreadsLeft, kLongSyncBytesLeft) || SyncWaitedEnough()) {
+            PrintSync("after");
+            g_Sync.waitingSince = Timing_Microseconds();
+            g_Sync.phase = SYNC_RETURN;
+            return true;
+        }
+        break;
+    case SYNC_RETURN:
+        if (SyncWithin(0, kLongSyncReturnedBytes) || SyncWaitedEnough()) {
+            PrintSync("returned");
+            ++g_Sync.round;
+            g_Sync.phase = SYNC_MAKE;
+            return g_Sync.round < g_Schedule.syncRounds;
+        }
+        break;
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
     return true;
 }
 

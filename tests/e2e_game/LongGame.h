@@ -6,9 +6,12 @@
 //     gc_get_stats' generations, the heap as debug_event("DumpMemory")
 //     gives it, the waves made and the loads that ran so far;
 //   "sync <round> <phase> <threads> <heap bytes>" for each round of sync
-//     groups, phase "before", "made" and "after" (once the threads and the
+//     groups, phase "before", "made", "after" (once the threads and the
 //     heap are back within kLongSyncThreadsLeft and kLongSyncBytesLeft of
-//     their level before, or five seconds after the destroys);
+//     their level before, or five seconds after the destroys) and
+//     "returned" (once the threads are back at that level and the heap
+//     within kLongSyncReturnedBytes of it, or five seconds after "after");
+//     the next round begins then;
 //   "ended <microseconds>" after WinMain has returned: the time from the
 //     step that ended the game;
 //   "codes <count> <listed>" then: the count of code objects and those in
@@ -53,3 +56,5 @@ constexpr const char* kLongSyncRounds = "LX_LONG_SYNC_ROUNDS";
 constexpr int32_t kLongSyncGroups = 10;
 constexpr int32_t kLongSyncThreadsLeft = 1;
 constexpr int64_t kLongSyncBytesLeft = 2 << 20;
+// Half of what one group's buffers take.
+constexpr int64_t kLongSyncReturnedBytes = 512 << 10;

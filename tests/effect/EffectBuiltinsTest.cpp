@@ -2,6 +2,7 @@
 // parameters of an effect instance, effects on layers and their lifetime.
 #include "Files/Code/GC/GC_Internal.h"
 #include "Files/Code/JS/JSObject.h"
+#include "Files/Code/VM/RunState.h"
 #include "Files/Effect/EffectInstance.h"
 #include "Files/Effect/FilterHost.h"
 #include "Files/Layer/Layer.h"
@@ -205,6 +206,138 @@ TEST_F(EffectBuiltins, AnEffectTypeIsMadeByTheGamesConstructorOfItsNameAndDispos
     EXPECT_EQ(made, g_PingMade);
     FilterHost_CallMethod(&effect.v, "@@Dispose@@", 0, nullptr);
     EXPECT_EQ(g_PingCleanups, 1);
+}
+
+// A game's frames as the main loop runs them, each ending with the
+// collector's step: the game makes structs it drops at once and, unless it
+// is the control, an effect it drops too. The most live objects that
+// gc_get_stats counts from the tenth frame on; the effects made are counted.
+struct EffectBuiltins_Frames {
+    int32_t mostLive = 0;
+    int32_t effects = 0;
+};
+
+constexpr int kEffectFrames = 600;
+
+// A builtin called by the id the game's link resolved, as compiled code calls it.
+Val EffectBuiltins_CallId(int32_t id, std::vector<Val> args)
+{
+    std::vector<RValue*> argv;
+    for (Val& arg : args)
+        argv.push_back(&arg.v);
+    Val result;
+    Builtin_Call(nullptr, nullptr, &result.v, int32_t(argv.size()), id, argv.data());
+    return result;
+}
+
+// The live objects gc_get_stats counts.
+int32_t EffectBuiltins_LiveObjects()
+{
+    int32_t gcGetStats = -1;
+    EXPECT_TRUE(Function_Find("gc_get_stats", &gcGetStats));
+    const Val stats = EffectBuiltins_CallId(gcGetStats, {});
+    const RValue* counts = VXObjectBase_FindMemberByName(stats.v.obj, "num_objects_in_generation");
+    int32_t live = 0;
+    for (int32_t g = 0; g < counts->arr->length; ++g)
+        live += int32_t(RValue_GetReal(&counts->arr->items[g]));
+    return live;
+}
+
+EffectBuiltins_Frames EffectBuiltins_RunFrames(bool withEffects)
+{
+    int32_t newObject = -1;
+    int32_t fxCreate = -1;
+    EXPECT_TRUE(Function_Find("@@NewObject@@", &newObject) && Function_Find("fx_create", &fxCreate));
+    EffectBuiltins_Frames frames;
+    // From what the game holds alone, whatever the frames before left.
+    GC_Collect(GC_LOAD_GENERATION);
+    GC_WaitForThread();
+    g_MainLoopRunning = true;
+    for (int frame = 0; frame < kEffectFrames; ++frame) {
+        for (int i = 0; i < 100; ++i)
+            EffectBuiltins_CallId(newObject, {Str("n"), Real(i)});
+        if (withEffects) {
+            const Val effect = EffectBuiltins_CallId(fxCreate, {Str("fx_glow")});
+            frames.effects += EffectInstance_IsRValue(&effect.v) ? 1 : 0;
+        }
+        GC_Collect(-1);
+        if (frame < kEffectFrames / 10)
+            continue;
+        frames.mostLive = std::max(frames.mostLive, EffectBuiltins_LiveObjects());
+    }
+    g_MainLoopRunning = false;
+    return frames;
+}
+
+// Every effect carries a dispose method, so every cycle finds a new one
+// dead; each still frees what it finds dead. With no time for the
+// collection at the end of each frame, the steps do the work the frames'
+// objects ask, the same on a busy machine.
+TEST_F(EffectBuiltins, EffectsDroppedEveryFrameAreFreedWithTheRest)
+{
+    Call("gc_target_frame_time", {Real(0)});
+    const EffectBuiltins_Frames control = EffectBuiltins_RunFrames(false);
+    const EffectBuiltins_Frames effects = EffectBuiltins_RunFrames(true);
+    Call("gc_target_frame_time", {Real(100)});
+    EXPECT_EQ(effects.effects, kEffectFrames);
+    EXPECT_LE(effects.mostLive, 3 * control.mostLive);
+    EXPECT_TRUE(errors.Messages().empty()) << errors.Last();
+}
+
+// Structs held by global variables, made through the builtins: an array of
+// `count`, set as the global variable of that name.
+void EffectBuiltins_HoldStructs(const std::string& name, int count)
+{
+    int32_t newObject = -1;
+    int32_t newArray = -1;
+    int32_t globalSet = -1;
+    ASSERT_TRUE(Function_Find("@@NewObject@@", &newObject) && Function_Find("@@NewLXLArray@@", &newArray) &&
+                Function_Find("variable_global_set", &globalSet));
+    std::vector<Val> made;
+    for (int i = 0; i < count; ++i)
+        made.push_back(EffectBuiltins_CallId(newObject, {Str("n"), Real(i)}));
+    EffectBuiltins_CallId(globalSet, {Str(name.c_str()), EffectBuiltins_CallId(newArray, made)});
+}
+
+// A game whose collections run over many frames, with no time for them at
+// the end of each: `heapArrays` arrays of 1,000 structs held by global
+// variables, `churn` structs a frame held 30 frames by them, and an effect
+// made and dropped every 20 frames. From the third of the frames on, the
+// most live objects, and what the game holds.
+struct EffectBuiltins_Held {
+    int32_t mostLive = 0;
+    int32_t held = 0;
+};
+
+EffectBuiltins_Held EffectBuiltins_RunLongCollections(int heapArrays, int churn, int frames)
+{
+    int32_t fxCreate = -1;
+    EXPECT_TRUE(Function_Find("fx_create", &fxCreate));
+    for (int a = 0; a < heapArrays; ++a)
+        EffectBuiltins_HoldStructs("heap" + std::to_string(a), 1000);
+    EffectBuiltins_Held result;
+    result.held = heapArrays * 1001 + 30 * (churn + 1);
+    g_MainLoopRunning = true;
+    for (int frame = 0; frame < frames; ++frame) {
+        EffectBuiltins_HoldStructs("churn" + std::to_string(frame % 30), churn);
+        if (frame % 20 == 0)
+            EffectBuiltins_CallId(fxCreate, {Str("fx_glow")});
+        GC_Collect(-1);
+        if (frame >= frames / 3)
+            result.mostLive = std::max(result.mostLive, EffectBuiltins_LiveObjects());
+    }
+    g_MainLoopRunning = false;
+    return result;
+}
+
+// Every long cycle finds an effect dead and still frees what it finds dead:
+// the live objects stay within 3 times what the game holds.
+TEST_F(EffectBuiltins, EffectsDroppedWhileLongCollectionsRunAreFreedWithTheRest)
+{
+    Call("gc_target_frame_time", {Real(0)});
+    const EffectBuiltins_Held game = EffectBuiltins_RunLongCollections(10, 100, 600);
+    Call("gc_target_frame_time", {Real(100)});
+    EXPECT_LE(game.mostLive, 3 * game.held);
 }
 
 }  // namespace

@@ -72,6 +72,16 @@ struct GCGrayEntry {
     uint8_t force;
 };
 
+// Where a cycle is: marking spreads over frames under the time budget, and
+// so does what follows it: the dispose pass (game code, which marking
+// follows), the sweep, and for generation 2 and up the compaction.
+enum GCPhase : uint8_t {
+    GC_PHASE_MARK,
+    GC_PHASE_DISPOSE,
+    GC_PHASE_SWEEP,
+    GC_PHASE_COMPACT,
+};
+
 // What the cycle in progress has decided; read by the barrier.
 struct GCState {
     GCObjectTable table{};
@@ -84,10 +94,15 @@ struct GCState {
     int32_t sweepHi = 0;
     bool force = false;
     int32_t markedCount = 0;
+    // The gray entries, a stack: the last queued is marked first, so that it
+    // holds the children of the objects along one path, not every object of
+    // a level of the heap.
     GCGrayEntry* gray = nullptr;
     uint32_t grayCount = 0;
     uint32_t grayCapacity = 0;
-    uint32_t grayPosition = 0;
+    // Objects marking has looked at to queue (GC_MarkGray calls): the work a
+    // marked object's children cost, queued or not.
+    uint32_t grayVisits = 0;
     int32_t allocationGeneration = 0;
     // One bit per table slot, set for the objects marked in this cycle.
     uint32_t* markBits = nullptr;
@@ -106,6 +121,18 @@ struct GCState {
     // collections freed: the policy weighs the table's growth since against them.
     int32_t liveAfterFull = 0;
     int32_t markedByFull = 0;
+    // Objects ever registered, and the running cycle's pace: its work is to
+    // be done once the objects made since it began reach its allowance.
+    uint32_t objectsMade = 0;
+    uint32_t cycleMadeStart = 0;
+    int64_t cycleWork = 0;
+    int64_t cycleWorkDone = 0;
+    int32_t cycleAllowance = 0;
+    GCPhase phase = GC_PHASE_MARK;
+    // The next slot the dispose pass, the sweep or the compaction looks at;
+    // compaction moves the next object it meets to the slot after fill.
+    int32_t cursor = 0;
+    int32_t compactFill = 0;
 };
 extern constinit GCState g_GC;
 
@@ -148,6 +175,20 @@ void GC_WriteBarrier(VXObjectBase* parent, VXObjectBase* child);
 void GC_MarkGray(VXObjectBase* object, bool force);
 void RValue_MarkGray(const RValue* value);
 void GC_ForgetObject(VXObjectBase* object);
+// Found dead by the running cycle and not yet swept: what still names it
+// (a weak reference, an address) must treat it as gone.
+bool GC_IsCondemned(const VXObjectBase* object);
+// The object's generation, or, while a compaction that promotes it has yet
+// to reach it, the one it will have: the remembered sets are promoted when
+// the compaction begins, and what the barrier adds to them must match.
+inline int32_t GC_GenerationOf(const VXObjectBase* object)
+{
+    const int32_t generation = object->generation;
+    if (g_GC.phase != GC_PHASE_COMPACT || generation >= g_GC.collectingGeneration - 1)
+        return generation;
+    const int32_t index = object->tableIndex;
+    return index >= g_GC.cursor && index < g_GC.sweepHi ? generation + 1 : generation;
+}
 // The interpreter's roots outside objects (what running code holds on or has
 // taken off the interpreter's stack, and a throw's pending value): each
 // collection step has marker gray them, through GC_MarkRootValue.
@@ -165,7 +206,8 @@ void GCGen_Reset(GCGeneration* record);
 
 // One collection step: -1 continues the running cycle under the time budget
 // or starts one for the generation the policy chose; 0 to 4 collects that
-// generation (and the younger ones) to completion.
+// generation (and the younger ones) to completion, after finishing a cycle
+// that is past its dispose pass.
 void GC_Collect(int32_t generation);
 // The final full collection, waiting for the collector thread.
 void GC_Shutdown();

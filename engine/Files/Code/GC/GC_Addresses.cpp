@@ -339,20 +339,21 @@ VXObjectBase* GC_FindLiveObject(uint64_t address)
 {
     if (address == 0 || !g_GC.table.objects)
         return nullptr;
-    if (!GC_IndexAddresses())
-        return WalkFor(address);
-    if (address % 8 != 0)
-        return nullptr;
-    const uint64_t page = address >> kPageShift;
-    const Table* table = &g_Table;
-    int64_t slot = FindInUse(page);
-    if (slot < 0) {
-        table = &g_Old;
-        slot = Find(g_Old, page);
+    VXObjectBase* found = nullptr;
+    if (!GC_IndexAddresses()) {
+        found = WalkFor(address);
+    } else if (address % 8 == 0) {
+        const uint64_t page = address >> kPageShift;
+        const Table* table = &g_Table;
+        int64_t slot = FindInUse(page);
+        if (slot < 0) {
+            table = &g_Old;
+            slot = Find(g_Old, page);
+        }
+        if (slot >= 0 && (WordOf(table->BitsAt(uint64_t(slot)), address) & BitOf(address)))
+            found = reinterpret_cast<VXObjectBase*>(uintptr_t(address));
     }
-    if (slot < 0 || !(WordOf(table->BitsAt(uint64_t(slot)), address) & BitOf(address)))
-        return nullptr;
-    return reinterpret_cast<VXObjectBase*>(uintptr_t(address));
+    return found && !GC_IsCondemned(found) ? found : nullptr;
 }
 
 void GC_ForgetAddresses()

@@ -1,6 +1,7 @@
 // The collection entry and one collection step: starting or continuing a
-// cycle, the roots, incremental marking under the time budget, and the
-// hand-off to the dispose pass and the sweep once marking is complete.
+// cycle and its pace, the roots, marking under the time budget, and the
+// phases after it, which go on under the same budget.
+#include <algorithm>
 #include <cstring>
 
 #include "Files/Code/GC/GC.h"
@@ -34,6 +35,12 @@ bool PrepareBitmap(bool newCycle)
     return true;
 }
 
+// Work between two looks at the clock.
+int32_t TimeCheckInterval()
+{
+    return g_GCSettings.timeCheckInterval > 0 ? g_GCSettings.timeCheckInterval : 1;
+}
+
 int64_t TargetTime()
 {
     return g_GCSettings.stressMode == GC_STRESS_TINY_BUDGET ? 0 : g_GCSettings.targetFrameTime;
@@ -58,6 +65,32 @@ void SetSweepRange(int32_t generation)
     g_GC.sweepHi = hi + 1;
 }
 
+// A cycle's work grows with the objects in its range, at most: marking (an
+// entry and a look from its parent for each), the walks of the dispose
+// pass, the sweep and, for generation 2 and up, the compaction (a look at
+// each, and at each word of empty slots). Paced to be done when the objects
+// made since it began reach a quarter of those it may collect, and faster
+// the later it is, the table grows by about a quarter while it runs,
+// however little time the budget gives it.
+void SetPace(int32_t generation)
+{
+    const int32_t range = g_GC.sweepHi - g_GC.sweepLo;
+    const int32_t objects = range < g_GC.table.liveCount ? range : g_GC.table.liveCount;
+    const int32_t walks = generation >= 2 ? 3 : 2;
+    g_GC.cycleWork = int64_t(objects) * (2 + walks) + int64_t(range) / 32 * walks;
+    g_GC.cycleWorkDone = 0;
+    g_GC.cycleMadeStart = g_GC.objectsMade;
+    g_GC.cycleAllowance = std::max({objects / 4, g_GCSettings.touchedThreshold, 1});
+}
+
+// The work the cycle's pace asks of this step.
+int32_t PacedWork()
+{
+    const double made = double(g_GC.objectsMade - g_GC.cycleMadeStart);
+    const double owed = double(g_GC.cycleWork) * made / double(g_GC.cycleAllowance) - double(g_GC.cycleWorkDone);
+    return owed <= 0 ? 0 : owed >= 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(owed);
+}
+
 void StartCycle(int32_t generation)
 {
     ++g_GC.epoch;
@@ -70,6 +103,7 @@ void StartCycle(int32_t generation)
     g_GC.cycleInProgress = true;
     g_GC.markedCount = 0;
     g_GC.cycleMaxAge = 0;
+    SetPace(generation);
     for (auto& entry : *record.remembered) {
         VXObjectBase* object = entry.key;
         if (object->generation == generation) {
@@ -117,32 +151,34 @@ int32_t MinimumWork(int32_t liveCount)
     return work;
 }
 
-// Processes gray entries; false when the deadline stopped it first.
-bool MarkGray(const GCStep& step, int32_t minimumWork)
+// Marks the entry's object, or the object its value holds; the work it
+// did: one, and one for each object it looked at to queue (an array of a
+// thousand structs is a thousand times the work of a struct of numbers).
+int32_t MarkEntry(const GCGrayEntry& entry)
 {
-    const int32_t interval = g_GCSettings.timeCheckInterval > 0 ? g_GCSettings.timeCheckInterval : 1;
-    int32_t done = 0;
-    while (g_GC.grayPosition < g_GC.grayCount) {
-        // Marking appends to the list, which may move it.
-        const GCGrayEntry entry = g_GC.gray[g_GC.grayPosition];
-        if (entry.isValue) {
-            RValue_MarkGray(static_cast<const RValue*>(entry.pointer));
-        } else {
-            auto* object = static_cast<VXObjectBase*>(entry.pointer);
-            if (entry.force)
-                g_GC.force = true;
-            object->Mark(g_GC.markBits, g_GC.table.capacity);
-            object->flags &= ~OBJECT_FLAG_GRAY;
-        }
-        ++g_GC.grayPosition;
-        ++done;
-        if (step.restart || done < minimumWork || done % interval != 0)
-            continue;
-        const int64_t now = Timing_Microseconds();
-        if (now > step.deadline) {
-            step.record->traversalTime += now - step.start;
+    const uint32_t visits = g_GC.grayVisits;
+    if (entry.isValue) {
+        RValue_MarkGray(static_cast<const RValue*>(entry.pointer));
+    } else {
+        auto* object = static_cast<VXObjectBase*>(entry.pointer);
+        if (entry.force)
+            g_GC.force = true;
+        // The bitmap covers the sweep range: an object past it was made
+        // since the cycle began, outside the range, and its bit is never read.
+        object->Mark(g_GC.markBits, g_GC.markWords * 32);
+        object->flags &= ~OBJECT_FLAG_GRAY;
+    }
+    return 1 + int32_t(g_GC.grayVisits - visits);
+}
+
+// Processes gray entries; false when the budget stopped it first.
+bool MarkGray(GCStep* step)
+{
+    while (g_GC.grayCount > 0) {
+        // Marking pushes onto the list, which may move it.
+        const GCGrayEntry entry = g_GC.gray[--g_GC.grayCount];
+        if (!GCStep_Spend(step, MarkEntry(entry)))
             return false;
-        }
     }
     return true;
 }
@@ -150,22 +186,79 @@ bool MarkGray(const GCStep& step, int32_t minimumWork)
 void EndCycleUnswept()
 {
     g_GC.cycleInProgress = false;
+    g_GC.phase = GC_PHASE_MARK;
     g_GC.sweepLo = g_GC.sweepHi = 0;
     GC_DiscardGray();
 }
 
-// Marks, to the end and past the deadline, what code run since marking
-// ended made reachable again; the objects it made grew the table. False
-// when the bitmap could not grow with it.
-bool FinishMarking(const GCStep& step)
+// Marks under the budget; true once marking is complete and the collector
+// thread has freed the batch before, which this cycle's must not join.
+bool Mark(GCStep* step)
 {
-    if (!PrepareBitmap(false))
+    QueueEngineRoots(step->record);
+    if (!MarkGray(step))
         return false;
-    GCStep finishing = step;
-    finishing.restart = true;
-    QueueEngineRoots(finishing.record);
-    MarkGray(finishing, 0);
+    if (g_GCSettings.threadedInForce) {
+        if (!step->restart && GCThread_BatchPending())
+            return false;
+        GC_WaitForThread();
+    }
+    g_GCSettings.threadedInForce = g_GCSettings.threadedRequested;
+    g_GC.grayLimit = GC_GENERATIONS;
     return true;
+}
+
+// Marks, to the end, what game code run since marking ended made
+// reachable again: the frames between the steps, through weak references,
+// and dispose methods.
+void MarkReachedAgain(GCStep* step)
+{
+    PrepareBitmap(false);
+    QueueEngineRoots(step->record);
+    GCMark_Drain();
+}
+
+// The dispose pass under the budget, with what the game made reachable
+// again marked before it goes on and once more after it.
+bool Dispose(GCStep* step)
+{
+    MarkReachedAgain(step);
+    if (!GCSweep_Dispose(step))
+        return false;
+    MarkReachedAgain(step);
+    return true;
+}
+
+void EnterPhase(GCPhase phase)
+{
+    g_GC.phase = phase;
+    g_GC.cursor = g_GC.sweepLo;
+}
+
+// Runs the cycle from where it is, phase after phase, until the budget ends
+// the step or the cycle is over.
+void RunPhases(GCStep* step)
+{
+    if (g_GC.phase == GC_PHASE_MARK) {
+        if (!Mark(step))
+            return;
+        EnterPhase(GC_PHASE_DISPOSE);
+    }
+    if (g_GC.phase == GC_PHASE_DISPOSE) {
+        if (!Dispose(step))
+            return;
+        step->record->collected = 0;
+        EnterPhase(GC_PHASE_SWEEP);
+    }
+    if (g_GC.phase == GC_PHASE_SWEEP) {
+        if (!GCSweep_Sweep(step))
+            return;
+        if (step->generation >= 2)
+            GCSweep_StartCompaction(step->generation);
+    }
+    if (g_GC.phase == GC_PHASE_COMPACT && !GCSweep_Compact(step))
+        return;
+    GCSweep_Finish(*step);
 }
 
 // False when nothing was collected because the generation is out of range or
@@ -186,27 +279,12 @@ bool CollectStep(int32_t generation, bool restart)
     step.record = &g_GC.generations[step.generation];
     step.start = Timing_Microseconds();
     step.deadline = step.start + TargetTime();
-    QueueEngineRoots(step.record);
-    if (!MarkGray(step, MinimumWork(step.liveAtStart)))
-        return true;
-    if (g_GCSettings.threadedInForce) {
-        if (!restart && GCThread_BatchPending())
-            return true;
-        GC_WaitForThread();
-    }
-    g_GCSettings.threadedInForce = g_GCSettings.threadedRequested;
-    g_GC.grayLimit = GC_GENERATIONS;
-    if (GCSweep_DisposePass(step)) {
-        EndCycleUnswept();
-        return true;
-    }
-    if (!g_GCSettings.threadedInForce && GCSweep_ReleaseDisposePass(step) && !FinishMarking(step)) {
-        EndCycleUnswept();
-        return true;
-    }
-    GCSweep_Sweep(step);
-    GCSweep_Promote(step.generation);
-    GCSweep_Finish(step);
+    const int32_t smoothed = MinimumWork(step.liveAtStart);
+    const int32_t paced = PacedWork();
+    step.minimumWork = smoothed > paced ? smoothed : paced;
+    step.nextCheck = TimeCheckInterval();
+    RunPhases(&step);
+    g_GC.cycleWorkDone += step.work;
     return true;
 }
 
@@ -249,6 +327,39 @@ void GC_MarkRootValue(const RValue* value)
         GC_MarkGray(static_cast<VXObjectBase*>(value->ptr), true);
 }
 
+bool GCStep_Spend(GCStep* step, int32_t units)
+{
+    step->work += units;
+    if (step->restart || step->work < step->minimumWork || step->work < step->nextCheck)
+        return true;
+    step->nextCheck = step->work + TimeCheckInterval();
+    const int64_t now = Timing_Microseconds();
+    if (now <= step->deadline)
+        return true;
+    step->record->traversalTime += now - step->start;
+    return false;
+}
+
+void GCMark_Drain()
+{
+    while (g_GC.grayCount > 0) {
+        const GCGrayEntry entry = g_GC.gray[--g_GC.grayCount];
+        MarkEntry(entry);
+    }
+}
+
+void GCCollect_EndRunningCycle()
+{
+    if (!g_GC.cycleInProgress)
+        return;
+    if (g_GC.phase <= GC_PHASE_DISPOSE) {
+        EndCycleUnswept();
+        return;
+    }
+    CollectStep(g_GC.collectingGeneration, true);
+    GCPolicy_Run(g_GC.collectingGeneration);
+}
+
 void GC_Collect(int32_t generation)
 {
     if (g_GC.collecting)
@@ -262,14 +373,15 @@ void GC_Collect(int32_t generation)
     if (!g_GC.table.objects)
         GC_Init();
     const bool restart = g_GC.forcedRequest || generation >= 0;
-    if (restart && g_GC.cycleInProgress) {
-        g_GC.cycleInProgress = false;
-        g_GC.sweepLo = g_GC.sweepHi = 0;
-    }
+    // What gc_collect asked for, which the policy of a cycle ended here
+    // would choose again.
+    const int32_t requested = generation >= 0 ? generation : g_GC.nextGeneration;
+    if (restart)
+        GCCollect_EndRunningCycle();
     g_GC.forcedRequest = false;
     if (!g_GC.cycleInProgress) {
-        if (generation >= 0)
-            g_GC.nextGeneration = generation;
+        if (restart)
+            g_GC.nextGeneration = requested;
         for (int32_t g = 0; g < g_GC.nextGeneration; ++g)
             g_GC.generations[g].remembered->ShrinkAsRememberedSet();
     }

@@ -21,14 +21,10 @@ void GC_Reset()
 {
     if (!g_GCSettings.active)
         return;
+    // The cleared remembered sets no longer support a cycle's marking.
+    GCCollect_EndRunningCycle();
     if (g_GCSettings.threadedInForce)
         GC_WaitForThread();
-    // The cleared remembered sets no longer support a cycle's marking.
-    if (g_GC.cycleInProgress) {
-        g_GC.cycleInProgress = false;
-        g_GC.sweepLo = g_GC.sweepHi = 0;
-        GC_DiscardGray();
-    }
     g_GC.nextGeneration = 0;
     g_GC.frameCounter = 0;
     for (GCGeneration& record : g_GC.generations) {

@@ -6,7 +6,9 @@
 
 #include "Files/Code/GC/GC.h"
 
-// The collection step of one GC_Collect call.
+// The collection step of one GC_Collect call and the work it has done: past
+// its minimum, a step that is no restart ends at the first look at the
+// clock after its deadline, every time-check interval of work.
 struct GCStep {
     int32_t generation;
     GCGeneration* record;
@@ -15,7 +17,20 @@ struct GCStep {
     // The table's live count when the step began.
     int32_t liveAtStart;
     bool restart;
+    int32_t minimumWork;
+    int32_t work;
+    int32_t nextCheck;
 };
+
+// Counts work the step has done; false once it must end (the time it took
+// goes to its generation's traversal time).
+bool GCStep_Spend(GCStep* step, int32_t units);
+// Marks the gray list to its end, past any deadline.
+void GCMark_Drain();
+// Leaves no cycle running: marking and the dispose pass are dropped, a
+// sweep or compaction goes to its end (what it took out of the table is
+// freed with its batch), and the policy runs for it.
+void GCCollect_EndRunningCycle();
 
 // Set while the index of GC_FindLiveObject is kept: the table tells it of
 // every object it takes and lets go of.
@@ -32,24 +47,29 @@ inline bool GC_BitSet(int32_t index)
     return (g_GC.markBits[index >> 5] >> (index & 31)) & 1;
 }
 
-// Runs the "@@Dispose@@" methods of the dead objects not yet disposed; true
-// when any ran, which ends the cycle without a sweep.
-bool GCSweep_DisposePass(const GCStep& step);
-// With threaded freeing off, runs the "dispose" member of each dead plain
-// struct as its release would, before any dead object is freed; true when
-// any ran, which has marking take up what they made reachable again.
-bool GCSweep_ReleaseDisposePass(const GCStep& step);
-// Frees or hands over the dead objects of the collected generations.
-void GCSweep_Sweep(const GCStep& step);
-// Remembered-set promotion, promotion and compaction, for generation 2 and up.
-void GCSweep_Promote(int32_t generation);
-// The finished cycle's figures on its generation record.
+// The phases after marking, each from the cursor on; false when the step's
+// budget ended it first, to go on at the next step.
+// The dispose pass: runs the "@@Dispose@@" method of each dead object not
+// yet disposed and, with threaded freeing off, the "dispose" member of each
+// dead plain struct as its release would; what they make reachable again is
+// marked before the pass goes on.
+bool GCSweep_Dispose(GCStep* step);
+// Takes the dead objects of the collected generations out of the table; at
+// its end frees them or hands them over, all together, since dead objects
+// reference each other.
+bool GCSweep_Sweep(GCStep* step);
+// For generation 2 and up: remembered-set promotion, then promotion and
+// compaction.
+void GCSweep_StartCompaction(int32_t generation);
+bool GCSweep_Compact(GCStep* step);
+// The finished cycle's figures on its generation record; no cycle runs.
 void GCSweep_Finish(const GCStep& step);
 
 // Chooses the next generation after a finished cycle and advances the GC frame.
 void GCPolicy_Run(int32_t generation);
 
-// The collector thread has not finished the batch handed to it.
+// The running collector thread has not finished the batch handed to it.
+// Without a thread nothing is pending: awaiting the batch frees it here.
 bool GCThread_BatchPending();
 // Waits for the batch; without a running thread frees it on this thread.
 void GCThread_WaitForBatch();

@@ -24,10 +24,12 @@ bool InSweepRange(const VXObjectBase* object)
     return object->tableIndex >= g_GC.sweepLo && object->tableIndex < g_GC.sweepHi;
 }
 
-// A child that the running cycle must not lose.
+// A child that the running cycle must not lose. Once the dispose pass is
+// over, everything the game can reach is marked: the rest is dead.
 bool NeedsGray(const VXObjectBase* child)
 {
-    return InSweepRange(child) && !IsMarked(child) && child->generation <= g_GC.collectingGeneration;
+    return g_GC.cycleInProgress && g_GC.phase <= GC_PHASE_DISPOSE && InSweepRange(child) && !IsMarked(child) &&
+        child->generation <= g_GC.collectingGeneration;
 }
 
 bool GrowTable(int32_t newCapacity)
@@ -50,18 +52,47 @@ bool GrowTable(int32_t newCapacity)
     return true;
 }
 
-bool SlotUsable(int32_t index)
+// The slots a new object may not take, [lo, hi): the empty slots between
+// where a compaction fills and where it reads.
+struct Excluded {
+    int32_t lo;
+    int32_t hi;
+};
+
+Excluded ExcludedSlots()
 {
-    const GCObjectTable& table = g_GC.table;
-    return (index < g_GC.sweepLo || index >= g_GC.sweepHi) && table.objects[index] == nullptr;
+    if (!g_GC.cycleInProgress || g_GC.phase != GC_PHASE_COMPACT)
+        return {0, 0};
+    return {g_GC.compactFill + 1, g_GC.cursor};
+}
+
+// A new object in the part of the sweep range the running cycle has yet to
+// sweep is marked, as what the cycle found alive: the barrier shades what
+// is stored into it, and the sweep leaves it. Cycles run for many frames,
+// and new objects take the free slots wherever they are.
+void MarkIfSweptLater(VXObjectBase* object, int32_t index)
+{
+    if (!g_GC.cycleInProgress || g_GC.phase == GC_PHASE_COMPACT)
+        return;
+    const int32_t from = g_GC.phase == GC_PHASE_SWEEP ? g_GC.cursor : g_GC.sweepLo;
+    if (index < from || index >= g_GC.sweepHi)
+        return;
+    object->markEpoch = g_GC.epoch;
+    g_GC.markBits[index >> 5] |= 1u << (index & 31);
+}
+
+bool SlotUsable(int32_t index, Excluded excluded)
+{
+    return (index < excluded.lo || index >= excluded.hi) && g_GC.table.objects[index] == nullptr;
 }
 
 // The scan for an empty slot when the free-index stack gives none.
-int32_t ScanForSlot(int32_t sweepSize)
+int32_t ScanForSlot(Excluded excluded)
 {
     const GCObjectTable& table = g_GC.table;
-    const int32_t lo = g_GC.sweepLo;
-    const int32_t hi = g_GC.sweepHi;
+    const int32_t lo = excluded.lo;
+    const int32_t hi = excluded.hi;
+    const int32_t sweepSize = hi - lo;
     const int32_t hint = table.scanHint;
     for (int32_t i = hint; i < (table.capacity < lo ? table.capacity : lo); ++i) {
         if (table.objects[i] == nullptr)
@@ -72,7 +103,7 @@ int32_t ScanForSlot(int32_t sweepSize)
     for (int32_t n = 0, i = start; n < limit; ++n) {
         if (i >= table.capacity)
             i = 0;
-        if (SlotUsable(i))
+        if (SlotUsable(i, excluded))
             return i;
         ++i;
     }
@@ -135,7 +166,7 @@ void GC_FreeTable()
     g_GC.markWords = 0;
     MemoryManager_Free(g_GC.gray);
     g_GC.gray = nullptr;
-    g_GC.grayCount = g_GC.grayCapacity = g_GC.grayPosition = 0;
+    g_GC.grayCount = g_GC.grayCapacity = 0;
 }
 
 int32_t GC_AddObject(VXObjectBase* object)
@@ -143,23 +174,26 @@ int32_t GC_AddObject(VXObjectBase* object)
     if (!g_GC.table.objects)
         GC_Init();
     GCObjectTable& table = g_GC.table;
-    const int32_t sweepSize = g_GC.cycleInProgress ? g_GC.sweepHi - g_GC.sweepLo : 0;
+    const Excluded excluded = ExcludedSlots();
+    const int32_t sweepSize = excluded.hi - excluded.lo;
     if (table.liveCount >= table.capacity - sweepSize && !GrowTable((table.capacity + sweepSize) * 3 / 2))
         return -1;
     int32_t index = -1;
     while (table.freeCount > 0 && index < 0) {
         const int32_t candidate = table.freeIndices[--table.freeCount];
-        if (SlotUsable(candidate))
+        if (SlotUsable(candidate, excluded))
             index = candidate;
     }
     if (index < 0)
-        index = ScanForSlot(sweepSize);
+        index = ScanForSlot(excluded);
     if (index < 0)
         return -1;
     table.objects[index] = object;
     if (g_GCAddressIndexOn)
         GCAddresses_Add(object);
     ++table.liveCount;
+    ++g_GC.objectsMade;
+    MarkIfSweptLater(object, index);
     table.scanHint = index;
     return index;
 }
@@ -173,7 +207,10 @@ void GC_RemoveFromTable(VXObjectBase* object)
     table.objects[index] = nullptr;
     if (g_GCAddressIndexOn)
         GCAddresses_Remove(object);
-    table.freeIndices[table.freeCount++] = index;
+    // A slot taken by a scan leaves its index on the stack, so that the
+    // stack may fill up with stale ones: the scan finds what it cannot hold.
+    if (table.freeCount < table.capacity)
+        table.freeIndices[table.freeCount++] = index;
     if (index < table.scanHint)
         table.scanHint = index;
     --table.liveCount;
@@ -229,12 +266,14 @@ void GC_ForgetObject(VXObjectBase* object)
 {
     if (!g_GC.table.objects)
         return;
-    for (int32_t g = 0; g <= object->generation && g < GC_GENERATIONS; ++g)
+    const int32_t generation = GC_GenerationOf(object);
+    for (int32_t g = 0; g <= generation && g < GC_GENERATIONS; ++g)
         GCGen_Forget(&g_GC.generations[g], object);
 }
 
 void GC_MarkGray(VXObjectBase* object, bool force)
 {
+    ++g_GC.grayVisits;
     if ((object->flags & OBJECT_FLAG_GRAY) || IsMarked(object))
         return;
     if (!force && object->generation > g_GC.grayLimit)
@@ -253,12 +292,11 @@ void GC_MarkGray(VXObjectBase* object, bool force)
 
 void GC_DiscardGray()
 {
-    for (uint32_t i = g_GC.grayPosition; i < g_GC.grayCount; ++i) {
+    for (uint32_t i = 0; i < g_GC.grayCount; ++i) {
         if (!g_GC.gray[i].isValue)
             static_cast<VXObjectBase*>(g_GC.gray[i].pointer)->flags &= ~OBJECT_FLAG_GRAY;
     }
     g_GC.grayCount = 0;
-    g_GC.grayPosition = 0;
 }
 
 void RValue_MarkGray(const RValue* value)
@@ -273,18 +311,20 @@ void GC_WriteBarrier(VXObjectBase* parent, VXObjectBase* child)
     if (!g_GCSettings.active || !parent || !child)
         return;
     bool queued = false;
-    if (g_GC.cycleInProgress && NeedsGray(child) && (IsMarked(parent) || !InSweepRange(parent))) {
+    if (NeedsGray(child) && (IsMarked(parent) || !InSweepRange(parent))) {
         GC_MarkGray(child, false);
         queued = true;
     }
-    if (child->generation >= parent->generation)
+    const int32_t childGeneration = GC_GenerationOf(child);
+    const int32_t parentGeneration = GC_GenerationOf(parent);
+    if (childGeneration >= parentGeneration)
         return;
     if (!g_GC.table.objects)
         GC_Init();
-    GCGen_Remember(&g_GC.generations[child->generation], child);
-    if (g_GC.cycleInProgress && !queued && NeedsGray(child))
+    GCGen_Remember(&g_GC.generations[childGeneration], child);
+    if (!queued && NeedsGray(child))
         GC_MarkGray(child, false);
-    for (int32_t g = child->generation + 1; g < parent->generation; ++g)
+    for (int32_t g = childGeneration + 1; g < parentGeneration; ++g)
         GCGen_Remember(&g_GC.generations[g], parent);
 }
 

@@ -88,6 +88,8 @@ void GCPolicy_Run(int32_t generation)
     } else if (OutgrewLastFull() && next < kFullGeneration) {
         next = kFullGeneration;
     }
-    g_GC.nextGeneration = next;
+    // A gc_collect made meanwhile (by a dispose method) chose the next one.
+    if (!g_GC.forcedRequest)
+        g_GC.nextGeneration = next;
     ++g_GC.frameCounter;
 }

@@ -1,6 +1,7 @@
-// The end of a cycle: the dispose pass, the sweep of the unmarked objects,
-// remembered-set promotion, promotion and compaction, and the figures the
-// policy reads.
+// The end of a cycle, spread over the steps that follow marking under the
+// same budget: the dispose pass, the sweep of the unmarked objects, then for
+// generation 2 and up remembered-set promotion, promotion and compaction,
+// and the figures the policy reads.
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/GC/GC_Internal.h"
 #include "Files/Code/JS/JSObject.h"
@@ -12,12 +13,26 @@
 
 namespace {
 
-// Dead objects that this thread frees itself, once the walk is over.
+// Dead objects that this thread frees itself, once the sweep is over.
 PtrList<VXObjectBase> g_FreeHere;
 
 bool IsDead(int32_t index, const VXObjectBase* object, int32_t generation)
 {
     return object && !GC_BitSet(index) && object->generation <= generation;
+}
+
+// A word of the bitmap whose 32 slots all lie in the range and are marked:
+// nothing in it is dead.
+bool WholeWordMarked(int32_t index, int32_t end)
+{
+    return (index & 31) == 0 && index + 32 <= end && g_GC.markBits[index >> 5] == 0xFFFFFFFFu;
+}
+
+// The work of a walk's look at one slot: an object, or an empty slot at the
+// end of a word (an empty slot costs little more than its read).
+int32_t SlotWork(int32_t index, const VXObjectBase* object)
+{
+    return object || (index & 31) == 31 ? 1 : 0;
 }
 
 // Runs the object's "@@Dispose@@" method once; true when it ran.
@@ -37,6 +52,16 @@ bool RunDispose(VXObjectBase* object)
     }
     RValue_Free(&method);
     return callable;
+}
+
+// The methods due on a dead object, each followed by the marking of what it
+// made reachable again, which the pass then finds alive.
+void DisposeOf(VXObjectBase* object, int32_t index)
+{
+    if (RunDispose(object))
+        GCMark_Drain();
+    if (!g_GCSettings.threadedInForce && !GC_BitSet(index) && VXObjectBase_CallDispose(object))
+        GCMark_Drain();
 }
 
 // Frees the dead objects kept for this thread; their "dispose" members ran
@@ -63,13 +88,13 @@ void FreeHere()
     g_FreeHere.count = 0;
 }
 
-void SweepObject(VXObjectBase* object, int32_t index, const GCStep& step)
+void SweepObject(VXObjectBase* object, int32_t index, GCGeneration* record, int32_t generation)
 {
     if (object->tableIndex != index) {
         g_pErrorConsole->Output("Entry in wrong slot - entry = %d, actual = %d\n", object->tableIndex, index);
         object->tableIndex = index;
     }
-    for (int32_t g = 0; g <= step.generation; ++g)
+    for (int32_t g = 0; g <= generation; ++g)
         GCGen_Forget(&g_GC.generations[g], object);
     // The dispose pass has run every "@@Dispose@@" method due: the sweep runs no script.
     if (!object->IsMethod() && g_GCSettings.threadedInForce) {
@@ -78,12 +103,12 @@ void SweepObject(VXObjectBase* object, int32_t index, const GCStep& step)
         GC_RemoveFromTable(object);
         object->tableIndex = -1;
         if (GCThread_AddToBatch(object)) {
-            ++step.record->collected;
+            ++record->collected;
             return;
         }
     }
     if (PtrList_Append(&g_FreeHere, object))
-        ++step.record->collected;
+        ++record->collected;
 }
 
 void ResetRange(GCGeneration* record)
@@ -103,11 +128,68 @@ void PromoteRemembered(int32_t generation)
     }
 }
 
-// Survivors below generation g - 1 move up one generation, and the objects
-// of the collected generations slide down into the free slots before them.
-void PromoteAndCompact(int32_t generation)
+}  // namespace
+
+bool GC_IsCondemned(const VXObjectBase* object)
 {
-    GCObjectTable& table = g_GC.table;
+    const int32_t index = object->tableIndex;
+    return g_GC.phase == GC_PHASE_SWEEP && index >= g_GC.cursor && index < g_GC.sweepHi && !GC_BitSet(index) &&
+        object->generation <= g_GC.collectingGeneration;
+}
+
+bool GCSweep_Dispose(GCStep* step)
+{
+    // Dispose methods may make objects; those never land in the sweep range.
+    while (g_GC.cursor < g_GC.sweepHi) {
+        const int32_t i = g_GC.cursor;
+        int32_t work = 1;
+        if (WholeWordMarked(i, g_GC.sweepHi)) {
+            g_GC.cursor += 32;
+        } else {
+            ++g_GC.cursor;
+            VXObjectBase* object = g_GC.table.objects[i];
+            if (IsDead(i, object, step->generation))
+                DisposeOf(object, i);
+            work = SlotWork(i, object);
+        }
+        if (!GCStep_Spend(step, work))
+            return false;
+    }
+    return true;
+}
+
+bool GCSweep_Sweep(GCStep* step)
+{
+    while (g_GC.cursor < g_GC.sweepHi) {
+        const int32_t i = g_GC.cursor;
+        int32_t work = 1;
+        if (WholeWordMarked(i, g_GC.sweepHi)) {
+            g_GC.cursor += 32;
+        } else {
+            ++g_GC.cursor;
+            VXObjectBase* object = g_GC.table.objects[i];
+            if (IsDead(i, object, step->generation))
+                SweepObject(object, i, step->record, step->generation);
+            work = SlotWork(i, object);
+        }
+        if (!GCStep_Spend(step, work))
+            return false;
+    }
+    FreeHere();
+    if (g_GCSettings.threadedInForce)
+        GCThread_Publish();
+    return true;
+}
+
+// Survivors below generation g - 1 move up one generation as the
+// compaction reaches them, and the objects of the collected generations
+// slide down into the free slots before them. The remembered sets move up
+// at once; until the compaction reaches an object, GC_GenerationOf gives
+// the barrier its generation to be. No object is made in the range
+// meanwhile: it is the sweep range until the compaction ends.
+void GCSweep_StartCompaction(int32_t generation)
+{
+    PromoteRemembered(generation);
     int32_t first = 0x7FFFFFFF;
     int32_t last = -1;
     for (int32_t g = 0; g <= generation; ++g) {
@@ -118,92 +200,40 @@ void PromoteAndCompact(int32_t generation)
             last = record.highestIndex;
         ResetRange(&record);
     }
-    if (last >= table.capacity)
-        last = table.capacity - 1;
-    int32_t fill = first - 1;
-    for (int32_t m = first; m <= last; ++m) {
+    if (last >= g_GC.table.capacity)
+        last = g_GC.table.capacity - 1;
+    g_GC.phase = GC_PHASE_COMPACT;
+    g_GC.sweepLo = last >= first ? first : 0;
+    g_GC.sweepHi = last >= first ? last + 1 : 0;
+    g_GC.cursor = g_GC.sweepLo;
+    g_GC.compactFill = g_GC.sweepLo - 1;
+}
+
+bool GCSweep_Compact(GCStep* step)
+{
+    GCObjectTable& table = g_GC.table;
+    while (g_GC.cursor < g_GC.sweepHi) {
+        const int32_t m = g_GC.cursor++;
         VXObjectBase* object = table.objects[m];
-        if (!object)
-            continue;
-        if (object->generation < generation - 1)
-            ++object->generation;
-        // Every slot from fill + 1 up to m is empty by now.
-        ++fill;
-        if (fill != m) {
-            table.objects[fill] = object;
-            table.objects[m] = nullptr;
-            object->tableIndex = fill;
-        }
-        GCGen_WidenRange(&g_GC.generations[object->generation], fill);
-    }
-    table.freeCount = 0;
-}
-
-}  // namespace
-
-bool GCSweep_DisposePass(const GCStep& step)
-{
-    bool ran = false;
-    // Dispose methods may make objects; those never land in the sweep range.
-    for (int32_t i = g_GC.sweepLo; i < g_GC.sweepHi; ++i) {
-        VXObjectBase* object = g_GC.table.objects[i];
-        if (IsDead(i, object, step.generation) && RunDispose(object))
-            ran = true;
-    }
-    return ran;
-}
-
-bool GCSweep_ReleaseDisposePass(const GCStep& step)
-{
-    bool ran = false;
-    for (int32_t i = g_GC.sweepLo; i < g_GC.sweepHi; ++i) {
-        VXObjectBase* object = g_GC.table.objects[i];
-        if (IsDead(i, object, step.generation) && VXObjectBase_CallDispose(object))
-            ran = true;
-    }
-    return ran;
-}
-
-void GCSweep_Sweep(const GCStep& step)
-{
-    step.record->collected = 0;
-    const int32_t lo = g_GC.sweepLo;
-    const int32_t hi = g_GC.sweepHi;
-    int32_t examined = 0;
-    for (int32_t word = lo >> 5; word * 32 < hi; ++word) {
-        const int32_t begin = word * 32 > lo ? word * 32 : lo;
-        const int32_t end = word * 32 + 32 < hi ? word * 32 + 32 : hi;
-        const uint32_t bits = g_GC.markBits[word];
-        if (bits == 0xFFFFFFFFu) {
-            examined += end - begin;
-        } else {
-            for (int32_t i = begin; i < end; ++i) {
-                VXObjectBase* object = g_GC.table.objects[i];
-                if ((bits >> (i & 31)) & 1) {
-                    ++examined;
-                    continue;
-                }
-                if (!object)
-                    continue;
-                ++examined;
-                if (object->generation <= step.generation)
-                    SweepObject(object, i, step);
+        if (object) {
+            if (object->generation < step->generation - 1)
+                ++object->generation;
+            // Every slot from the fill position + 1 up to m is empty by now.
+            const int32_t fill = ++g_GC.compactFill;
+            if (fill != m) {
+                table.objects[fill] = object;
+                table.objects[m] = nullptr;
+                object->tableIndex = fill;
             }
+            GCGen_WidenRange(&g_GC.generations[object->generation], fill);
         }
-        if (examined >= step.liveAtStart)
-            break;
+        if (!GCStep_Spend(step, SlotWork(m, object)))
+            return false;
     }
-    FreeHere();
-    if (g_GCSettings.threadedInForce)
-        GCThread_Publish();
-}
-
-void GCSweep_Promote(int32_t generation)
-{
-    if (generation < 2)
-        return;
-    PromoteRemembered(generation);
-    PromoteAndCompact(generation);
+    // New objects go after the compacted ones, where the free slots begin.
+    table.freeCount = 0;
+    table.scanHint = g_GC.compactFill + 1 < table.capacity ? g_GC.compactFill + 1 : 0;
+    return true;
 }
 
 void GCSweep_Finish(const GCStep& step)
@@ -232,5 +262,6 @@ void GCSweep_Finish(const GCStep& step)
     record->traversalTime += Timing_Microseconds() - step.start;
     g_GC.cycleFinished = true;
     g_GC.cycleInProgress = false;
+    g_GC.phase = GC_PHASE_MARK;
     g_GC.sweepLo = g_GC.sweepHi = 0;
 }

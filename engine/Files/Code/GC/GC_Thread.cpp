@@ -9,6 +9,7 @@
 #include "Files/Code/GC/GC_Internal.h"
 #include "Lumbrix/GameSpeed.h"
 #include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
 #include "Platform/Support_Various.h"
 #include "Platform/Thread.h"
 
@@ -26,10 +27,17 @@ struct GCThreadRecord {
 };
 GCThreadRecord g_Thread;
 
-// Filled by the main thread while no batch is outstanding, read by the
-// collector thread while one is.
-PtrList<VXObjectBase> g_HandOver;
-int32_t g_HandedCount = 0;
+// The batch, filled by the main thread while no batch is outstanding and
+// read by the collector thread while one is: blocks of objects, kept for the
+// batches after, so that a batch of a whole heap grows by small blocks and
+// never by copying itself within one step.
+constexpr uint32_t kBlockObjects = 4096;
+struct BatchBlock {
+    VXObjectBase* objects[kBlockObjects];
+};
+PtrList<BatchBlock> g_Blocks;
+uint32_t g_BatchCount = 0;
+uint32_t g_HandedCount = 0;
 std::atomic<int32_t> g_Requested{0};
 std::atomic<int32_t> g_Done{0};
 std::atomic<int64_t> g_WorkingTime{0};
@@ -47,7 +55,10 @@ bool Pending()
 
 void ReleaseBatch()
 {
-    GCDeferred_ReleaseBatch(g_HandOver.elements, g_HandedCount);
+    for (uint32_t first = 0; first < g_HandedCount; first += kBlockObjects) {
+        const uint32_t count = g_HandedCount - first < kBlockObjects ? g_HandedCount - first : kBlockObjects;
+        GCDeferred_ReleaseBatch(g_Blocks.elements[first / kBlockObjects]->objects, int32_t(count));
+    }
     g_Done.fetch_add(1, std::memory_order_release);
 }
 
@@ -151,7 +162,7 @@ void GC_WaitForThread()
 
 bool GCThread_BatchPending()
 {
-    return Pending();
+    return g_Thread.started && Pending();
 }
 
 void GCThread_WaitForBatch()
@@ -167,22 +178,34 @@ void GCThread_WaitForBatch()
 
 bool GCThread_AddToBatch(VXObjectBase* object)
 {
-    return PtrList_Append(&g_HandOver, object);
+    const uint32_t block = g_BatchCount / kBlockObjects;
+    if (block == g_Blocks.count) {
+        auto* added = static_cast<BatchBlock*>(LX_ALLOC(sizeof(BatchBlock), false));
+        if (!added)
+            return false;
+        if (!PtrList_Append(&g_Blocks, added)) {
+            MemoryManager_Free(added);
+            return false;
+        }
+    }
+    g_Blocks.elements[block]->objects[g_BatchCount % kBlockObjects] = object;
+    ++g_BatchCount;
+    return true;
 }
 
 void GCThread_Publish()
 {
-    if (g_HandOver.count == 0) {
+    if (g_BatchCount == 0) {
         g_WorkingTime.store(0, std::memory_order_relaxed);
         return;
     }
-    g_HandedCount = int32_t(g_HandOver.count);
+    g_HandedCount = g_BatchCount;
     g_Requested.fetch_add(1, std::memory_order_release);
 }
 
 void GCThread_ClearBatch()
 {
-    g_HandOver.count = 0;
+    g_BatchCount = 0;
     g_HandedCount = 0;
 }
 

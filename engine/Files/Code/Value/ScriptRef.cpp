@@ -1,5 +1,6 @@
 #include "Files/Code/Value/ScriptRef.h"
 
+#include "Files/Code/GC/GC.h"
 #include "Files/Code/JS/JSObject.h"
 #include "Files/Code/RuntimeServices.h"
 #include "Files/Code/Value/Array.h"
@@ -102,6 +103,11 @@ void CWeakRef::SetTarget(VXObjectBase* newTarget)
     target = newTarget;
 }
 
+VXObjectBase* CWeakRef::LiveTarget() const
+{
+    return target && !GC_IsCondemned(target) ? target : nullptr;
+}
+
 CWeakRef* WeakRef_Create(VXObjectBase* target)
 {
     auto* weakRef = new CWeakRef();
@@ -132,7 +138,7 @@ std::optional<bool> WeakRef_AnyAlive(const RefDynamicArrayOfRValue* array, int64
         const CWeakRef* weak = WeakRef_FromValue(&array->items[i]);
         if (!weak)
             return std::nullopt;
-        alive = alive || weak->target;
+        alive = alive || weak->LiveTarget();
     }
     return alive;
 }
@@ -143,7 +149,7 @@ RValue& WeakRef_GetRef(VXObjectBase* self, VXObjectBase*, RValue& result, int ar
         Error_Print("trying to index a property which is not an array");
         return result;
     }
-    VXObjectBase* target = self && self->objectKind == OBJECT_KIND_WEAKREF ? static_cast<CWeakRef*>(self)->target
+    VXObjectBase* target = self && self->objectKind == OBJECT_KIND_WEAKREF ? static_cast<CWeakRef*>(self)->LiveTarget()
                                                                            : nullptr;
     RValue_Free(&result);
     if (target) {

@@ -51,6 +51,9 @@ public:
     void ClearWeakRefs() override;
 
     void SetTarget(VXObjectBase* newTarget);
+    // The target while it lives: none once the collector has found it dead,
+    // also before the sweep that clears the reference has reached it.
+    VXObjectBase* LiveTarget() const;
 
     VXObjectBase* target = nullptr;
 };

@@ -34,7 +34,7 @@ void F_WeakRefAlive(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RVal
         return;
     }
     if (const CWeakRef* weak = WeakRef_FromValue(&args[0]))
-        Result_SetBool(result, weak->target != nullptr);
+        Result_SetBool(result, weak->LiveTarget() != nullptr);
 }
 
 void F_WeakRefAnyAlive(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)

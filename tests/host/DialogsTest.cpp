@@ -572,6 +572,36 @@ TEST(DialogProgram, AModalDialogEndsWithItsProgramEvenWhenAChildItLeftHoldsItsOu
     host::Dialogs_SetProvider(nullptr);
 }
 
+// A program that floods its output, forever or before its answer: what is
+// kept stays an answer's size, however much it writes.
+TEST(DialogProgram, AProgramFloodingItsOutputKeepsOnlyAnAnswersSize)
+{
+    ScratchDir dir;
+    const std::string script = dir.File("zenity");
+    WriteFile(script,
+              "#!/bin/bash\n"
+              "[ \"$1\" = forever ] && exec /usr/bin/yes\n"
+              "/usr/bin/yes | /usr/bin/head -c 1000000\n");
+    chmod(script.c_str(), 0755);
+    DesktopScope desktop(dir.Path());
+    const size_t kept = size_t(64) << 10;
+
+    std::unique_ptr<host::RunningProgram> flood = host::RunningProgram::Start("zenity", {"forever"});
+    ASSERT_TRUE(flood);
+    int exitCode = 0;
+    for (int polls = 0; polls < 20; ++polls) {
+        EXPECT_FALSE(flood->Poll(&exitCode));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_LE(flood->Output().size(), kept);
+    flood.reset();
+
+    std::string printed;
+    EXPECT_EQ(host::Program_Run("zenity", {"once"}, &printed), 0);
+    EXPECT_EQ(printed.size(), kept);
+    EXPECT_EQ(printed.substr(0, 4), "y\ny\n");
+}
+
 // A terminal whose input the test types into.
 struct PseudoTerminal {
     PseudoTerminal()

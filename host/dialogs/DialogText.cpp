@@ -115,4 +115,10 @@ std::string DialogText_ForTerminal(const char* text)
     return out;
 }
 
+void DialogText_Log(const char* caption, const char* text)
+{
+    fprintf(stderr, "%s%s%s\n", DialogText_ForTerminal(caption).c_str(), *caption ? ": " : "",
+            DialogText_ForTerminal(text).c_str());
+}
+
 }  // namespace host

@@ -20,4 +20,8 @@ void DialogText_Cut(std::string* text, size_t limit);
 // as "\xHH", so that no text of the game ever drives the terminal.
 std::string DialogText_ForTerminal(const char* text);
 
+// A message that no dialog showed, as a line on standard error ("caption:
+// text"), written as a terminal may print it.
+void DialogText_Log(const char* caption, const char* text);
+
 }  // namespace host

@@ -16,6 +16,7 @@
 #include "host/dialogs/DialogText.h"
 #include "host/dialogs/Dialogs.h"
 #include "host/dialogs/Program.h"
+#include "host/dialogs/none/NoDialogs.h"
 #include "host/dialogs/scripted/ScriptedDialogs.h"
 #include "host/dialogs/terminal/TerminalDialogs.h"
 #include "tests/support/RunnerTestSupport.h"
@@ -455,6 +456,28 @@ TEST(DialogText, ATerminalShowsPrintableTextAndEscapesEveryControl)
     };
     for (const Case& c : cases)
         EXPECT_EQ(host::DialogText_ForTerminal(c.text), c.shown) << c.text;
+}
+
+// A message that no dialog could show goes to standard error, which may be
+// the terminal, without the game's control sequences.
+TEST(DialogText, AMessageNoDialogShowedIsLoggedWithItsControlsEscaped)
+{
+    ScratchDir dir;
+    const std::string script = dir.File("zenity");
+    WriteFile(script, "#!/bin/bash\nkill -9 $$\n");
+    chmod(script.c_str(), 0755);
+    DesktopScope desktop(dir.Path());
+    const char* text = "peer \x1B]0;TITLE\x07\x1B[2J hi";
+    host::NoDialogs none;
+    host::Dialogs_SetProvider(host::Dialogs_CreateProvider());
+    for (host::DialogProvider* provider : {static_cast<host::DialogProvider*>(&none), &host::Dialogs_Provider()}) {
+        testing::internal::CaptureStderr();
+        provider->ShowMessage("Game\x1B[2J", text);
+        const std::string notes = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(notes.find('\x1B'), std::string::npos) << notes;
+        EXPECT_NE(notes.find("Game\\x1B[2J: peer \\x1B]0;TITLE\\x07\\x1B[2J hi\n"), std::string::npos) << notes;
+    }
+    host::Dialogs_SetProvider(nullptr);
 }
 
 TEST(DialogText, ACutKeepsWholeCharactersAndShowsThatTheTextGoesOn)

@@ -10,6 +10,11 @@ namespace host {
 // (at most `left` of them); 0 when they start no such sequence.
 size_t DialogText_SequenceLength(const unsigned char* bytes, size_t left);
 
+// The text with every byte of no well-formed sequence replaced by U+FFFD, as
+// the desktop dialog programs take their texts: given other bytes, they may
+// refuse to show the dialog.
+std::string DialogText_WellFormed(const std::string& text);
+
 // Cuts the text to at most `limit` bytes, at the start of a character, and
 // ends it with "…" to show that it goes on. A text that fits stays as it is.
 void DialogText_Cut(std::string* text, size_t limit);

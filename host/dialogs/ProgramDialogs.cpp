@@ -91,14 +91,27 @@ void ProgramDialog::NotShown(const char* reason)
     Finish(false);
 }
 
+namespace {
+
+// The request with its texts as the program takes them.
+DialogRequest WellFormed(const DialogRequest& request)
+{
+    return {request.kind, DialogText_WellFormed(request.caption), DialogText_WellFormed(request.text),
+            DialogText_WellFormed(request.defaultText)};
+}
+
+}  // namespace
+
 std::unique_ptr<ModelessDialog> ProgramDialogs::ShowModeless(const DialogRequest& request)
 {
-    return std::make_unique<ProgramDialog>(m_program, request, Runs(request));
+    const DialogRequest shown = WellFormed(request);
+    return std::make_unique<ProgramDialog>(m_program, shown, Runs(shown));
 }
 
 DialogAnswer ProgramDialogs::Ask(const DialogRequest& request)
 {
-    return ProgramDialog(m_program, request, Runs(request)).Wait();
+    const DialogRequest shown = WellFormed(request);
+    return ProgramDialog(m_program, shown, Runs(shown)).Wait();
 }
 
 void ProgramDialogs::ShowMessage(const char* caption, const char* text)

@@ -335,6 +335,36 @@ TEST(KDialogs, UsedWhenZenityIsMissingWithTextsNeverTakenAsOptions)
     host::Dialogs_SetProvider(nullptr);
 }
 
+// A text of the game with bytes of no UTF-8 sequence (a peer's Latin-1, a cut
+// character) reaches the program as well-formed UTF-8, which it shows; a
+// path stays as its bytes.
+TEST(DialogProgram, TextsReachTheProgramAsWellFormedUtf8AndPathsAsTheirBytes)
+{
+    const std::string bad = "caf\xE9 \xC3\xA9 \xE2\x82";
+    const std::string shown = "caf\xEF\xBF\xBD \xC3\xA9 \xEF\xBF\xBD\xEF\xBF\xBD";
+    for (const char* name : {"zenity", "kdialog"}) {
+        FakeProgram program(name);
+        DesktopScope desktop(program.Dir());
+        host::Dialogs_SetProvider(host::Dialogs_CreateProvider());
+        host::ShowMessage(bad.c_str(), bad.c_str());
+        EXPECT_EQ(program.Arguments().find('\xE9'), std::string::npos) << name;
+        EXPECT_NE(program.Arguments().find("=" + shown + "\n"), std::string::npos) << name << program.Arguments();
+        host::ShowErrorDialog(bad.c_str(), bad.c_str(), true);
+        EXPECT_EQ(program.Arguments().find('\xE9'), std::string::npos) << name;
+        std::string typed;
+        host::AskString("Game", "Name?", bad.c_str(), &typed);
+        EXPECT_NE(program.Arguments().find(shown + "\n"), std::string::npos) << name << program.Arguments();
+
+        host::FileRequest save;
+        save.save = true;
+        save.directory = "/data/\xE9";
+        program.Print("/data/a.png\n");
+        EXPECT_TRUE(host::ChooseFile("Game", save, &typed));
+        EXPECT_NE(program.Arguments().find("/data/\xE9"), std::string::npos) << name;
+        host::Dialogs_SetProvider(nullptr);
+    }
+}
+
 TEST(ZenityDialogs, NotUsedWithoutADisplay)
 {
     FakeZenity zenity;

@@ -67,6 +67,24 @@ size_t DialogText_SequenceLength(const unsigned char* bytes, size_t left)
     return length;
 }
 
+std::string DialogText_WellFormed(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (size_t at = 0; at < text.size();) {
+        const size_t length = DialogText_SequenceLength(bytes + at, text.size() - at);
+        if (length == 0) {
+            out.append("\xEF\xBF\xBD");
+            ++at;
+            continue;
+        }
+        out.append(text, at, length);
+        at += length;
+    }
+    return out;
+}
+
 void DialogText_Cut(std::string* text, size_t limit)
 {
     if (text->size() <= limit)
@@ -113,6 +131,12 @@ std::string DialogText_ForTerminal(const char* text)
         left -= escaped;
     }
     return out;
+}
+
+void DialogText_Log(const char* caption, const char* text)
+{
+    fprintf(stderr, "%s%s%s\n", DialogText_ForTerminal(caption).c_str(), *caption ? ": " : "",
+            DialogText_ForTerminal(text).c_str());
 }
 
 }  // namespace host

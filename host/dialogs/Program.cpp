@@ -27,6 +27,11 @@ constexpr size_t kCommandLineCeiling = size_t(6) << 20;
 constexpr size_t kCommandLineMargin = 4096;
 // How often a wait for a program looks whether it has ended.
 constexpr int kWaitStepMilliseconds = 100;
+// The output kept: an answer is a line of text or a path. The rest is read
+// and dropped, so that a program flooding its output costs no memory.
+constexpr size_t kOutputKept = size_t(64) << 10;
+// The most read in one look, so that a flood never holds the caller's frame.
+constexpr size_t kOutputReadStep = size_t(64) << 10;
 
 bool IsSet(const char* name)
 {
@@ -138,10 +143,11 @@ RunningProgram::~RunningProgram()
 void RunningProgram::ReadOutput()
 {
     char chunk[4096];
-    while (m_pipe >= 0) {
+    for (size_t taken = 0; m_pipe >= 0 && taken < kOutputReadStep;) {
         const ssize_t n = read(m_pipe, chunk, sizeof(chunk));
         if (n > 0) {
-            m_output.append(chunk, size_t(n));
+            taken += size_t(n);
+            m_output.append(chunk, std::min(size_t(n), kOutputKept - m_output.size()));
             continue;
         }
         if (n < 0 && errno == EINTR)

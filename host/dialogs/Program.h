@@ -28,12 +28,12 @@ public:
     bool Poll(int* exitCode);
     // Waits for the program's end: its exit code.
     int Wait();
-    // What it has printed on standard output.
+    // What it has printed on standard output, as much as an answer takes.
     const std::string& Output() const { return m_output; }
 
 private:
     RunningProgram(pid_t child, int output) : m_child(child), m_pipe(output) { }
-    // Takes what the pipe holds; closes it at its end.
+    // Takes what the pipe holds, a bounded step at a time; closes it at its end.
     void ReadOutput();
     // True once the child has been reaped; waits for it unless `hang` is false.
     bool Reap(bool hang);

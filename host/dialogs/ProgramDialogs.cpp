@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "host/dialogs/DialogText.h"
+
 namespace host {
 
 namespace {
@@ -81,22 +83,35 @@ void ProgramDialog::Finish(bool ok)
 
 void ProgramDialog::NotShown(const char* reason)
 {
-    fprintf(stderr, "%s: the dialog \"%s\" could not be shown: %s; it is cancelled\n", m_program, m_caption.c_str(),
-            reason);
+    fprintf(stderr, "%s: the dialog \"%s\" could not be shown: %s; it is cancelled\n", m_program,
+            DialogText_ForTerminal(m_caption.c_str()).c_str(), reason);
     // Nobody read the message: it goes to the log, as with no dialogs at all.
     if (m_kind == DialogKind::Message)
-        fprintf(stderr, "%s%s%s\n", m_caption.c_str(), m_caption.empty() ? "" : ": ", m_text.c_str());
+        DialogText_Log(m_caption.c_str(), m_text.c_str());
     Finish(false);
 }
 
+namespace {
+
+// The request with its texts as the program takes them.
+DialogRequest WellFormed(const DialogRequest& request)
+{
+    return {request.kind, DialogText_WellFormed(request.caption), DialogText_WellFormed(request.text),
+            DialogText_WellFormed(request.defaultText)};
+}
+
+}  // namespace
+
 std::unique_ptr<ModelessDialog> ProgramDialogs::ShowModeless(const DialogRequest& request)
 {
-    return std::make_unique<ProgramDialog>(m_program, request, Runs(request));
+    const DialogRequest shown = WellFormed(request);
+    return std::make_unique<ProgramDialog>(m_program, shown, Runs(shown));
 }
 
 DialogAnswer ProgramDialogs::Ask(const DialogRequest& request)
 {
-    return ProgramDialog(m_program, request, Runs(request)).Wait();
+    const DialogRequest shown = WellFormed(request);
+    return ProgramDialog(m_program, shown, Runs(shown)).Wait();
 }
 
 void ProgramDialogs::ShowMessage(const char* caption, const char* text)

@@ -16,6 +16,7 @@
 #include "host/dialogs/DialogText.h"
 #include "host/dialogs/Dialogs.h"
 #include "host/dialogs/Program.h"
+#include "host/dialogs/none/NoDialogs.h"
 #include "host/dialogs/scripted/ScriptedDialogs.h"
 #include "host/dialogs/terminal/TerminalDialogs.h"
 #include "tests/support/RunnerTestSupport.h"
@@ -334,6 +335,36 @@ TEST(KDialogs, UsedWhenZenityIsMissingWithTextsNeverTakenAsOptions)
     host::Dialogs_SetProvider(nullptr);
 }
 
+// A text of the game with bytes of no UTF-8 sequence (a peer's Latin-1, a cut
+// character) reaches the program as well-formed UTF-8, which it shows; a
+// path stays as its bytes.
+TEST(DialogProgram, TextsReachTheProgramAsWellFormedUtf8AndPathsAsTheirBytes)
+{
+    const std::string bad = "caf\xE9 \xC3\xA9 \xE2\x82";
+    const std::string shown = "caf\xEF\xBF\xBD \xC3\xA9 \xEF\xBF\xBD\xEF\xBF\xBD";
+    for (const char* name : {"zenity", "kdialog"}) {
+        FakeProgram program(name);
+        DesktopScope desktop(program.Dir());
+        host::Dialogs_SetProvider(host::Dialogs_CreateProvider());
+        host::ShowMessage(bad.c_str(), bad.c_str());
+        EXPECT_EQ(program.Arguments().find('\xE9'), std::string::npos) << name;
+        EXPECT_NE(program.Arguments().find("=" + shown + "\n"), std::string::npos) << name << program.Arguments();
+        host::ShowErrorDialog(bad.c_str(), bad.c_str(), true);
+        EXPECT_EQ(program.Arguments().find('\xE9'), std::string::npos) << name;
+        std::string typed;
+        host::AskString("Game", "Name?", bad.c_str(), &typed);
+        EXPECT_NE(program.Arguments().find(shown + "\n"), std::string::npos) << name << program.Arguments();
+
+        host::FileRequest save;
+        save.save = true;
+        save.directory = "/data/\xE9";
+        program.Print("/data/a.png\n");
+        EXPECT_TRUE(host::ChooseFile("Game", save, &typed));
+        EXPECT_NE(program.Arguments().find("/data/\xE9"), std::string::npos) << name;
+        host::Dialogs_SetProvider(nullptr);
+    }
+}
+
 TEST(ZenityDialogs, NotUsedWithoutADisplay)
 {
     FakeZenity zenity;
@@ -457,6 +488,28 @@ TEST(DialogText, ATerminalShowsPrintableTextAndEscapesEveryControl)
         EXPECT_EQ(host::DialogText_ForTerminal(c.text), c.shown) << c.text;
 }
 
+// A message that no dialog could show goes to standard error, which may be
+// the terminal, without the game's control sequences.
+TEST(DialogText, AMessageNoDialogShowedIsLoggedWithItsControlsEscaped)
+{
+    ScratchDir dir;
+    const std::string script = dir.File("zenity");
+    WriteFile(script, "#!/bin/bash\nkill -9 $$\n");
+    chmod(script.c_str(), 0755);
+    DesktopScope desktop(dir.Path());
+    const char* text = "peer \x1B]0;TITLE\x07\x1B[2J hi";
+    host::NoDialogs none;
+    host::Dialogs_SetProvider(host::Dialogs_CreateProvider());
+    for (host::DialogProvider* provider : {static_cast<host::DialogProvider*>(&none), &host::Dialogs_Provider()}) {
+        testing::internal::CaptureStderr();
+        provider->ShowMessage("Game\x1B[2J", text);
+        const std::string notes = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(notes.find('\x1B'), std::string::npos) << notes;
+        EXPECT_NE(notes.find("Game\\x1B[2J: peer \\x1B]0;TITLE\\x07\\x1B[2J hi\n"), std::string::npos) << notes;
+    }
+    host::Dialogs_SetProvider(nullptr);
+}
+
 TEST(DialogText, ACutKeepsWholeCharactersAndShowsThatTheTextGoesOn)
 {
     struct Case {
@@ -570,6 +623,36 @@ TEST(DialogProgram, AModalDialogEndsWithItsProgramEvenWhenAChildItLeftHoldsItsOu
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     kill(pid_t(std::stoi(ReadFile(dir.File("child")))), SIGKILL);
     host::Dialogs_SetProvider(nullptr);
+}
+
+// A program that floods its output, forever or before its answer: what is
+// kept stays an answer's size, however much it writes.
+TEST(DialogProgram, AProgramFloodingItsOutputKeepsOnlyAnAnswersSize)
+{
+    ScratchDir dir;
+    const std::string script = dir.File("zenity");
+    WriteFile(script,
+              "#!/bin/bash\n"
+              "[ \"$1\" = forever ] && exec /usr/bin/yes\n"
+              "/usr/bin/yes | /usr/bin/head -c 1000000\n");
+    chmod(script.c_str(), 0755);
+    DesktopScope desktop(dir.Path());
+    const size_t kept = size_t(64) << 10;
+
+    std::unique_ptr<host::RunningProgram> flood = host::RunningProgram::Start("zenity", {"forever"});
+    ASSERT_TRUE(flood);
+    int exitCode = 0;
+    for (int polls = 0; polls < 20; ++polls) {
+        EXPECT_FALSE(flood->Poll(&exitCode));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_LE(flood->Output().size(), kept);
+    flood.reset();
+
+    std::string printed;
+    EXPECT_EQ(host::Program_Run("zenity", {"once"}, &printed), 0);
+    EXPECT_EQ(printed.size(), kept);
+    EXPECT_EQ(printed.substr(0, 4), "y\ny\n");
 }
 
 // A terminal whose input the test types into.

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "host/dialogs/DialogText.h"
 #include "host/dialogs/Program.h"
 
 namespace host {
@@ -42,13 +43,14 @@ KDialogs::KDialogs() : ProgramDialogs(kKDialog) { }
 
 int KDialogs::ShowErrorDialog(const char* caption, const char* text, bool canIgnore)
 {
+    const std::string title = Option("--title", DialogText_WellFormed(caption));
+    const std::string body = DialogText_WellFormed(text);
     if (!canIgnore) {
-        Program_Run(kKDialog, {Option("--title", caption), Option("--error", text)});
+        Program_Run(kKDialog, {title, Option("--error", body)});
         return kErrorDialogAbort;
     }
-    const int code = Program_Run(
-        kKDialog,
-        {Option("--title", caption), Option("--warningyesno", text), "--yes-label=Abort", "--no-label=Ignore"});
+    const int code = Program_Run(kKDialog,
+                                 {title, Option("--warningyesno", body), "--yes-label=Abort", "--no-label=Ignore"});
     return code == 1 ? kErrorDialogIgnore : kErrorDialogAbort;
 }
 

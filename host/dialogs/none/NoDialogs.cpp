@@ -1,12 +1,12 @@
 #include "host/dialogs/none/NoDialogs.h"
 
-#include <cstdio>
+#include "host/dialogs/DialogText.h"
 
 namespace host {
 
 void NoDialogs::ShowMessage(const char* caption, const char* text)
 {
-    fprintf(stderr, "%s%s%s\n", caption, *caption ? ": " : "", text);
+    DialogText_Log(caption, text);
 }
 
 int NoDialogs::ShowErrorDialog(const char*, const char*, bool)

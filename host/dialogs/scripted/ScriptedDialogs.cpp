@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "host/dialogs/DialogText.h"
+
 namespace host {
 
 namespace {
@@ -25,7 +27,7 @@ bool ScriptedDialogs::Take(const char* caption, std::string* answer)
 void ScriptedDialogs::ShowMessage(const char* caption, const char* text)
 {
     // Nobody reads the box in an unattended run: its text goes to the log.
-    fprintf(stderr, "%s%s%s\n", caption, *caption ? ": " : "", text);
+    DialogText_Log(caption, text);
 }
 
 int ScriptedDialogs::ShowErrorDialog(const char* caption, const char*, bool canIgnore)

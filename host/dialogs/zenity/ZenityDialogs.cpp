@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "host/dialogs/DialogText.h"
 #include "host/dialogs/Program.h"
 
 namespace host {
@@ -13,7 +14,7 @@ constexpr const char* kZenity = "zenity";
 
 std::string Title(const char* caption)
 {
-    return std::string("--title=") + caption;
+    return "--title=" + DialogText_WellFormed(caption);
 }
 
 // "desc | *.png *.jpg" for each filter.
@@ -38,7 +39,7 @@ ZenityDialogs::ZenityDialogs() : ProgramDialogs(kZenity) { }
 
 int ZenityDialogs::ShowErrorDialog(const char* caption, const char* text, bool canIgnore)
 {
-    const std::string body = std::string("--text=") + text;
+    const std::string body = "--text=" + DialogText_WellFormed(text);
     if (!canIgnore) {
         Program_Run(kZenity, {"--error", "--no-markup", Title(caption), body, "--ok-label=Abort"});
         return kErrorDialogAbort;

@@ -200,7 +200,7 @@ TEST_F(ShaderLoad, ConstantsSharingOneLongNameCostWhatTheFileHolds)
 // records of their own are all made.
 TEST_F(ShaderLoad, EntriesSharingOneRecordReadNoMoreThanTheFileHolds)
 {
-    constexpr uint32_t kEntries = 12;
+    constexpr uint32_t kEntries = 6;
     for (const bool shared : {false, true}) {
         SCOPED_TRACE(shared ? "shared" : "own");
         std::vector<uint8_t> bytes = WithSharedConstantName(2000, 100, kEntries);

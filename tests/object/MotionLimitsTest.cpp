@@ -301,6 +301,32 @@ TEST_F(MotionLimits, ContactWalksStopAtWhatTheyMeet)
     }
 }
 
+// Past 2^23 a float step of 0.8 is 1: the walk's steps go further along x
+// than its line does. A wall on the steps' way, beyond the line's reach,
+// stops the long walks where stepping one pixel at a time stops.
+TEST_F(MotionLimits, AWallWhereRoundedStepsGoStopsTheWalk)
+{
+    StartAt(9e6f, 0, {Placed(1, 100002)});
+    const double direction = std::atan2(0.6, 0.8) * 180.0 / 3.14159265358979;
+    const float a = float(direction) * (3.1415927f / 180.0f);
+    float x = 9e6f, y = 0.0f;
+    for (int32_t i = 0; i < 1900; ++i) {
+        x += std::cos(a);
+        y -= std::sin(a);
+    }
+    Instance_FindById(100002)->SetPosition(x + 4, y);
+    for (const char* builtin : {"move_contact_solid", "move_contact_all"}) {
+        SCOPED_TRACE(builtin);
+        self->SetPosition(9e6f, 0);
+        const ContactReference expected = WalkedByHand(self, direction, 5000,
+                                                       std::string(builtin) == "move_contact_all");
+        CallOn(self, self, builtin, {::Real(direction), ::Real(5000)});
+        EXPECT_EQ(self->x, expected.x);
+        EXPECT_EQ(self->y, expected.y);
+        EXPECT_LE(self->x, x + 1);
+    }
+}
+
 // A wall whose activation changes in the step that walks stays on its old
 // list until the step ends. Brought back, it stops long walks as any wall
 // does; sent away, it still stops the walk where the place test meets it,

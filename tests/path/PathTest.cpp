@@ -528,4 +528,36 @@ INSTANTIATE_TEST_SUITE_P(
                       CorruptPathCase{"PointsPastTheFile", 16, 0x10000000u, "(PATH): path 0 points outside the file"}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
+// Slots that name one record would each copy all its points, a file of a
+// few kilobytes making megabytes: once the points of the records loaded
+// pass what the file holds, the load ends with its message. Slots with
+// records of their own load.
+TEST_F(PathTableTest, SlotsSharingOneRecordCannotCopyMoreThanTheFileHolds)
+{
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "shared" : "own");
+        std::vector<PathPointDesc> points(1000, {1, 2, 100});
+        std::vector<std::optional<PathDesc>> paths = {PathNamed("big", 0, 0, 4, points)};
+        for (int32_t i = 1; i < 50; ++i)
+            paths.push_back(PathNamed("p", 0, 0, 4, {{0, 0, 100}}));
+        GameDataFile file = GameWith();
+        file.Add("PATH", BuildPaths(paths));
+        std::vector<uint8_t> bytes = file.Build();
+        const uint32_t body = FindChunk(bytes, "PATH") + 8;
+        for (uint32_t i = 1; shared && i < 50; ++i)
+            memcpy(bytes.data() + body + 4 + 4 * i, bytes.data() + body + 4, 4);
+        image = std::make_unique<LoadedImage>(bytes);
+        if (!shared) {
+            ASSERT_TRUE(LoadImage(*image));
+            EXPECT_EQ(Path_Get(49)->GetCount(), 1);
+            ResetLoaderState();
+            continue;
+        }
+        EXPECT_THROW(LoadImage(*image), std::runtime_error);
+        EXPECT_NE(consoles.error.Text().find("Corrupt game data (PATH): path "), std::string::npos)
+            << consoles.error.Text();
+        EXPECT_NE(consoles.error.Text().find(" points cannot fit in the file"), std::string::npos);
+    }
+}
+
 }  // namespace

@@ -3,7 +3,9 @@
 // not fit the file.
 #include <cstring>
 
+#include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/Graphics_API/WinMetro/ShaderM.h"
+#include "Files/Runner/Runner_Data.h"
 #include "Files/Shader/Shader_Load.h"
 #include "Files/Shader/Shader_Tables.h"
 #include "Files/Shader/Shader_Uniform.h"
@@ -131,11 +133,14 @@ TEST_F(ShaderLoad, ARecordOutsideTheFileIsAnInvalidShader)
     }
 }
 
-// A plain shader's file whose vertex record has `count` constants, all naming
-// one text of `length` bytes placed after the file's other bytes.
-std::vector<uint8_t> WithSharedConstantName(uint32_t count, uint32_t length)
+// A file of plain shaders whose first vertex record has `count` constants,
+// all naming one text of `length` bytes placed after the file's other bytes.
+std::vector<uint8_t> WithSharedConstantName(uint32_t count, uint32_t length, uint32_t shaders = 1)
 {
-    std::vector<uint8_t> bytes = ShaderFileBytes({Plain("shared")});
+    ShaderList list;
+    for (uint32_t i = 0; i < shaders; ++i)
+        list.push_back(Plain("shared" + std::to_string(i)));
+    std::vector<uint8_t> bytes = ShaderFileBytes(list);
     const uint32_t chunk = ShaderChunkAt(bytes);
     const uint32_t vertex = FileWord(bytes, FileWord(bytes, chunk + 12) + 32);
     const uint32_t text = uint32_t(bytes.size());
@@ -189,6 +194,38 @@ TEST_F(ShaderLoad, ConstantsSharingOneLongNameCostWhatTheFileHolds)
     EXPECT_EQ(Shader_Get(0)->errorText, nullptr) << log.Text();
 }
 
+// Entries that all name the first shader's record, of 2,000 constants,
+// would each copy its tables and bytecode and compile it: once the programs
+// read pass what the file holds, the rest are invalid shaders. Entries with
+// records of their own are all made.
+TEST_F(ShaderLoad, EntriesSharingOneRecordReadNoMoreThanTheFileHolds)
+{
+    constexpr uint32_t kEntries = 6;
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "shared" : "own");
+        std::vector<uint8_t> bytes = WithSharedConstantName(2000, 100, kEntries);
+        const uint32_t chunk = ShaderChunkAt(bytes);
+        for (uint32_t i = 1; shared && i < kEntries; ++i)
+            memcpy(bytes.data() + chunk + 12 + 4 * i, bytes.data() + chunk + 12, 4);
+        auto* image = static_cast<uint8_t*>(LX_ALLOC(bytes.size(), false));
+        memcpy(image, bytes.data(), bytes.size());
+        GameData_SetImage(image, uint32_t(bytes.size()));
+        EXPECT_TRUE(Shader_LoadChunk(image + chunk + 8, FileWord(bytes, chunk + 4), image));
+        ASSERT_EQ(g_ShaderCount, int32_t(kEntries));
+        EXPECT_EQ(Shader_Get(0)->errorText, nullptr) << log.Text();
+        const ShaderRecord* last = Shader_Get(int32_t(kEntries) - 1);
+        if (shared) {
+            EXPECT_STREQ(last->errorText, "Invalid shader");
+            EXPECT_EQ(last->d3dShader, -1);
+        } else {
+            EXPECT_EQ(last->errorText, nullptr) << log.Text();
+        }
+        Shader_FreeAll();
+        GameData_SetImage(nullptr, 0);
+        MemoryManager_Free(image);
+    }
+}
+
 // A stage binds at most 14 constant buffers: a record of 14 of 64 kB each
 // is made, one of 15 (whose CPU copies a file could multiply at 20 bytes
 // an entry) is an invalid shader.
@@ -212,6 +249,27 @@ TEST_F(ShaderLoad, AStageOfMoreBuffersThanItBindsIsAnInvalidShader)
             EXPECT_EQ(record->d3dShader, -1);
         }
     }
+}
+
+// The game data freed at the end of a pass takes its shaders, whose names
+// are texts of the file, with it: the next pass's device, made before its
+// load, makes nothing from the freed file.
+TEST_F(ShaderLoad, ShadersGoWithTheGameData)
+{
+    const std::vector<uint8_t> bytes = ShaderFileBytes({Plain("passed")});
+    auto* image = static_cast<uint8_t*>(LX_ALLOC(bytes.size(), false));
+    memcpy(image, bytes.data(), bytes.size());
+    GameData_SetImage(image, uint32_t(bytes.size()));
+    const uint32_t chunk = ShaderChunkAt(bytes);
+    ASSERT_TRUE(Shader_LoadChunk(image + chunk + 8, FileWord(bytes, chunk + 4), image));
+    ASSERT_NE(D3DOf(0), nullptr) << log.Text();
+    GameData_Free();
+    memset(image, 0xEE, bytes.size());
+    MemoryManager_Free(image);
+    EXPECT_EQ(g_ShaderCount, 0);
+    EXPECT_EQ(g_D3DShaderCount, 0);
+    GR_D3D_RecreateDevice();
+    EXPECT_TRUE(GR_D3D_HasDevice());
 }
 
 TEST_F(ShaderLoad, TheExtensionWordsAreKeptAndTheKindLosesItsFlag)

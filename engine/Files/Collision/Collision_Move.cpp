@@ -141,6 +141,47 @@ bool ContactBox_Clear(float low, float high, float d, float otherLow, float othe
         (d <= 0.0f && otherLow - ContactBox_Margin(otherLow, high) > high);
 }
 
+// How many steps from c, each adding what the first adds (c to next), stay
+// inside the binary order of magnitude of c with their rounding unchanged;
+// 1 when that is not sure.
+int64_t FloatStepsTogether(float c, float d, float next)
+{
+    const double magnitude = std::fabs(double(c));
+    if (magnitude < double(FLT_MIN))
+        return 1;
+    int exponent = 0;
+    std::frexp(magnitude, &exponent);
+    const double low = std::ldexp(1.0, exponent - 1), high = std::ldexp(1.0, exponent);
+    const double unit = std::ldexp(1.0, exponent - 24);
+    const double step = double(next) - double(c);
+    const bool away = (c > 0.0f) == (d > 0.0f);
+    const double room = away ? high - magnitude - std::fabs(double(d)) - unit
+                             : magnitude - std::fabs(double(d)) - unit - low;
+    // Two steps that add the same round alike from either parity of the
+    // last place, so that every step inside the order of magnitude does.
+    if (room < std::fabs(step) || double(next + d) - double(next) != step)
+        return 1;
+    return int64_t(room / std::fabs(step)) + 1;
+}
+
+// Where n one-pixel steps of d take the coordinate c in floats, as stepping
+// one at a time would, at the cost of a few steps for each binary order of
+// magnitude passed: inside one, every step adds the same.
+float FloatWalk(float c, float d, int64_t n)
+{
+    if (!std::isfinite(c))
+        return c;
+    while (n > 0) {
+        const float next = c + d;
+        if (next == c)
+            return c;
+        const int64_t together = std::min(n, FloatStepsTogether(c, d, next));
+        c = together > 1 ? float(double(c) + (double(next) - double(c)) * double(together)) : next;
+        n -= together;
+    }
+    return c;
+}
+
 // Whether the walk's place tests walk the active list rather than search
 // the collision tree: a rollback session's place free test does.
 bool ContactWalksList(bool againstAll)
@@ -185,7 +226,10 @@ struct ContactReach {
             return;
         }
         CollisionTree_UpdateDirty();
-        const float ex = float(double(dx) * steps), ey = float(double(dy) * steps);
+        // Where the stretch's float steps take self, which rounding can put
+        // further along an axis than the line goes.
+        const float ex = float(double(FloatWalk(x0, dx, steps)) - double(x0));
+        const float ey = float(double(FloatWalk(y0, dy, steps)) - double(y0));
         const float left = std::min(self.left, self.left + ex), right = std::max(self.right, self.right + ex);
         const float top = std::min(self.top, self.top + ey), bottom = std::max(self.bottom, self.bottom + ey);
         const float min[2] = {left - ContactBox_Margin(left, right), top - ContactBox_Margin(top, bottom)};
@@ -239,47 +283,6 @@ struct ContactReach {
             (dy != 0.0f && ContactBox_Clear(self.top + sy, self.bottom + sy, dy, ahead.top, ahead.bottom));
     }
 };
-
-// How many steps from c, each adding what the first adds (c to next), stay
-// inside the binary order of magnitude of c with their rounding unchanged;
-// 1 when that is not sure.
-int64_t FloatStepsTogether(float c, float d, float next)
-{
-    const double magnitude = std::fabs(double(c));
-    if (magnitude < double(FLT_MIN))
-        return 1;
-    int exponent = 0;
-    std::frexp(magnitude, &exponent);
-    const double low = std::ldexp(1.0, exponent - 1), high = std::ldexp(1.0, exponent);
-    const double unit = std::ldexp(1.0, exponent - 24);
-    const double step = double(next) - double(c);
-    const bool away = (c > 0.0f) == (d > 0.0f);
-    const double room = away ? high - magnitude - std::fabs(double(d)) - unit
-                             : magnitude - std::fabs(double(d)) - unit - low;
-    // Two steps that add the same round alike from either parity of the
-    // last place, so that every step inside the order of magnitude does.
-    if (room < std::fabs(step) || double(next + d) - double(next) != step)
-        return 1;
-    return int64_t(room / std::fabs(step)) + 1;
-}
-
-// Where n one-pixel steps of d take the coordinate c in floats, as stepping
-// one at a time would, at the cost of a few steps for each binary order of
-// magnitude passed: inside one, every step adds the same.
-float FloatWalk(float c, float d, int64_t n)
-{
-    if (!std::isfinite(c))
-        return c;
-    while (n > 0) {
-        const float next = c + d;
-        if (next == c)
-            return c;
-        const int64_t together = std::min(n, FloatStepsTogether(c, d, next));
-        c = together > 1 ? float(double(c) + (double(next) - double(c)) * double(together)) : next;
-        n -= together;
-    }
-    return c;
-}
 
 // Where a long free rest ends: as far along the line as its steps count, a
 // coordinate that the direction only moves by the rounding of a right angle

@@ -227,6 +227,9 @@ bool LoadGameData()
 
 void GameData_Free()
 {
+    // The shaders' names are texts of the file: a device made again before
+    // the next load would read them.
+    Shader_FreeAll();
     Extension_Free();
     Path_FreeAll();
     TimeLine_FreeAll();

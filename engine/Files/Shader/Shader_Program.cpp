@@ -171,6 +171,14 @@ bool ShaderProgram_Parse(uint32_t offset, ShaderProgram* program)
     return read;
 }
 
+uint64_t ShaderProgram_FileBytes(const ShaderProgram& program)
+{
+    return kProgramHeaderBytes + uint64_t(program.bufferCount) * kProgramBufferEntryBytes +
+        uint64_t(program.constantCount) * kProgramConstantEntryBytes +
+        uint64_t(program.samplerCount) * kProgramSamplerEntryBytes +
+        uint64_t(program.inputCount) * kProgramInputEntryBytes + program.bytecodeSize;
+}
+
 void ShaderProgram_Free(ShaderProgram* program)
 {
     MemoryManager_Free(program->buffers);

@@ -61,6 +61,9 @@ constexpr uint32_t SHADER_MAX_BUFFERS = 14;
 // than SHADER_MAX_BUFFER_BYTES, or its tables cannot be allocated.
 bool ShaderProgram_Parse(uint32_t offset, ShaderProgram* program);
 void ShaderProgram_Free(ShaderProgram* program);
+// The bytes of the file that a parsed program's header, tables and bytecode
+// take.
+uint64_t ShaderProgram_FileBytes(const ShaderProgram& program);
 // The GLSL source of a program whose bytecode is the container "GLSL" +
 // source; null for any other bytecode.
 const char* ShaderProgram_GLSL(const ShaderProgram& program);

@@ -1,11 +1,14 @@
 #include "Files/Graphics_API/WinMetro/ShaderM.h"
 
+#include <cstdint>
+
 #include "Files/Code/Value/RValue.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/Graphics_API/WinMetro/Graphics_FunctionsM.h"
 #include "Files/Shader/Shader.h"
 #include "Files/Shader/Shader_Tables.h"
 #include "Files/Shader/Shader_Uniform.h"
+#include "Lumbrix/GameData.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 
@@ -20,6 +23,8 @@ constexpr int32_t kObjectsVertexRefused = -1;
 constexpr int32_t kObjectsPixelRefused = -2;
 
 int32_t g_D3DShaderCapacity = 0;
+// The file bytes of the programs the shaders of this load have read.
+uint64_t g_D3DShaderProgramBytes = 0;
 
 const char* const kObjectsEngineConstantNames[SHADER_ENGINE_CONSTANT_COUNT] = {
     "lx_Matrices",      "lx_Lights_Direction", "lx_Lights_PosRange",
@@ -120,6 +125,13 @@ bool ObjectsCreateFromPrograms(ShaderRecord* record)
         ObjectsDestroy(shader);
         return false;
     }
+    // Shaders that name one program record would each copy and compile it:
+    // together their programs read no more than the file holds.
+    g_D3DShaderProgramBytes += ShaderProgram_FileBytes(shader->vertex) + ShaderProgram_FileBytes(shader->pixel);
+    if (g_D3DShaderProgramBytes > g_WadSize) {
+        ObjectsDestroy(shader);
+        return false;
+    }
     const int32_t result = ObjectsCreatePrograms(shader);
     if (result == kObjectsVertexRefused || result == kObjectsPixelRefused) {
         const bool vertex = result == kObjectsVertexRefused;
@@ -215,4 +227,5 @@ void D3DShader_FreeAll()
     g_D3DShaders = nullptr;
     g_D3DShaderCount = 0;
     g_D3DShaderCapacity = 0;
+    g_D3DShaderProgramBytes = 0;
 }

@@ -15,7 +15,6 @@
 #include "Files/Function/Function_Families.h"
 #include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "Files/Runner/Runner_Data.h"
-#include "Files/Shader/Shader.h"
 #include "Lumbrix/GameData.h"
 #include "Lumbrix/GameHeader.h"
 #include "Platform/Console.h"
@@ -51,10 +50,8 @@ inline void NoOpBuiltin(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*) { }
 // Forgets what an earlier load left, so that each test loads as a fresh pass.
 inline void ResetLoaderState()
 {
-    // As at shutdown, the game's texture pages and shaders go before the file
-    // they point into.
+    // As at shutdown, the game's texture pages go before the file they point into.
     GR_Texture_FreeAll();
-    Shader_FreeAll();
     GameData_Free();
     g_pGlobalObject = nullptr;
     g_pGameLink = nullptr;

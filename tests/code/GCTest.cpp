@@ -12,6 +12,7 @@
 #include "Files/Code/GC/GC_Internal.h"
 #include "Files/Code/VM/RunState.h"
 #include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Code/Variable/Variable_Names.h"

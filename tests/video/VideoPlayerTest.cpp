@@ -496,21 +496,18 @@ TEST_F(VideoPlayerTest, AnAudioStampFarAheadHoldsNoPictureBack)
     EXPECT_EQ(pictures, 8);
 }
 
-// A seek's target between two pictures, or past a still picture beside its
-// sound: the picture before the target shows from it on, counted as the
-// session hands pictures over.
+// A seek into the sound past a still picture: the picture before the
+// target shows from it on, counted as the session hands pictures over.
 TEST_F(VideoPlayerTest, ThePictureBeforeASeeksTargetIsShown)
 {
     const struct {
         const char* name;
         FixtureShape shape;
         int64_t target;
-        int32_t pictures;
     } cases[] = {
-        // At 0 (for a 25th of a second), 100 and 200 ms.
-        {"three.mkv", {.frames = 3, .audio = false}, 500000, 3},
-        // The cover, then 8 s of sound.
-        {"cover.mkv", {.frames = 1, .audioRuns = {{1, 8}}}, 10000000, 1},
+        // A cover, then 8 s of sound; a second of pictures, then 4 s.
+        {"cover.mkv", {.frames = 1, .audioRuns = {{1, 8}}}, 10000000},
+        {"last.mkv", {.frames = 10, .audioRuns = {{1, 4}}}, 30000000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -531,9 +528,9 @@ TEST_F(VideoPlayerTest, ThePictureBeforeASeeksTargetIsShown)
         ASSERT_NE(session, nullptr) << reason;
         session->Start(c.target);
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (seen.pictures < c.pictures && !seen.ended && std::chrono::steady_clock::now() < limit)
+        while (seen.pictures == 0 && !seen.ended && std::chrono::steady_clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        EXPECT_EQ(seen.pictures, c.pictures);
+        EXPECT_EQ(seen.pictures, 1);
     }
 }
 

@@ -496,6 +496,44 @@ TEST_F(VideoPlayerTest, AnAudioStampFarAheadHoldsNoPictureBack)
     EXPECT_EQ(pictures, 8);
 }
 
+// A seek into the sound past a still picture: the picture before the
+// target shows from it on, counted as the session hands pictures over.
+TEST_F(VideoPlayerTest, ThePictureBeforeASeeksTargetIsShown)
+{
+    const struct {
+        const char* name;
+        FixtureShape shape;
+        int64_t target;
+    } cases[] = {
+        // A cover, then 8 s of sound; a second of pictures, then 4 s.
+        {"cover.mkv", {.frames = 1, .audioRuns = {{1, 8}}}, 10000000},
+        {"last.mkv", {.frames = 10, .audioRuns = {{1, 4}}}, 30000000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path file = video.area.root / "program" / video.Write(c.name, c.shape);
+        struct Seen {
+            std::atomic<int32_t> pictures{0};
+            std::atomic<bool> ended{false};
+        } seen;
+        const host::MediaCallbacks callbacks = {
+            [](void* user, host::MediaEvent event) {
+                if (event == host::MediaEvent::Ended)
+                    static_cast<Seen*>(user)->ended = true;
+            },
+            [](void* user, const uint8_t*, size_t, int32_t) { ++static_cast<Seen*>(user)->pictures; }, &seen};
+        std::string reason;
+        const std::unique_ptr<host::MediaSession> session(
+            host::OpenMediaFile(std::filesystem::canonical(file).c_str(), callbacks, &reason));
+        ASSERT_NE(session, nullptr) << reason;
+        session->Start(c.target);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (seen.pictures == 0 && !seen.ended && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(seen.pictures, 1);
+    }
+}
+
 // Clips at 20 pictures a second looping for 0.3 s: a restart once per
 // length, which holds the last picture for its duration. A file that states
 // no rate gives its last picture the step from the one before it, and a

@@ -31,6 +31,7 @@ extern "C" {
     X(avutil, av_frame_alloc)                                                                                          \
     X(avutil, av_frame_free)                                                                                           \
     X(avutil, av_frame_get_buffer)                                                                                     \
+    X(avutil, av_frame_move_ref)                                                                                       \
     X(avutil, av_frame_unref)                                                                                          \
     X(avutil, av_image_check_size)                                                                                     \
     X(avutil, av_image_fill_linesizes)                                                                                 \

@@ -180,6 +180,7 @@ public:
             m_output->Stop();
         delete m_output;
         av_frame_free(&m_frame);
+        av_frame_free(&m_held);
         av_packet_free(&m_packet);
         avformat_close_input(&m_format);
     }
@@ -250,8 +251,6 @@ private:
 
     bool Opened() const { return m_opened.load(std::memory_order_acquire); }
 
-    // The session's thread for an address: the open, then play; after a
-    // failed open only the close is awaited.
     // The session's thread; a process that can make no more has none.
     template <typename Body>
     bool StartThread(std::string* reason, Body body)
@@ -265,6 +264,8 @@ private:
         return true;
     }
 
+    // The session's thread for an address: the open, then play; after a
+    // failed open only the close is awaited.
     void OpenThenRun(const std::string& url, int64_t limitMs)
     {
         m_openDeadline = SteadyClock::now() + std::chrono::milliseconds(limitMs);
@@ -286,10 +287,7 @@ private:
         m_failure = m_pastLimit ? "the address did not open within " + std::string(limit) + " seconds" : reason;
         if (!m_stopping)
             Report(MediaEvent::OpenFailed);
-        Command command{Command::kStart, 0};
-        while (command.kind != Command::kClose)
-            NextCommand(&command);
-        Report(MediaEvent::Closed);
+        AwaitClose();
     }
 
     // The source as FFmpeg names it, and the protocols it may go through.
@@ -325,8 +323,9 @@ private:
         const bool video = OpenDecoder(m_format, AVMEDIA_TYPE_VIDEO, &m_video) && UsableSize();
         const bool audio = OpenDecoder(m_format, AVMEDIA_TYPE_AUDIO, &m_audio);
         m_frame = av_frame_alloc();
+        m_held = av_frame_alloc();
         m_packet = av_packet_alloc();
-        if (!m_frame || !m_packet) {
+        if (!m_frame || !m_held || !m_packet) {
             *reason = "out of memory";
             return false;
         }
@@ -444,6 +443,12 @@ private:
         SetClock(Position(), false);
         m_playing = false;
         Report(MediaEvent::Error);
+        AwaitClose();
+    }
+
+    // Nothing plays any more: every command but the close is let go.
+    void AwaitClose()
+    {
         Command command{Command::kStart, 0};
         while (command.kind != Command::kClose)
             NextCommand(&command);
@@ -503,6 +508,7 @@ private:
                 avcodec_flush_buffers(decoder->context);
         }
         m_feed.Clear();
+        av_frame_unref(m_held);
         m_skipBefore = position;
         m_previousPicture = kNoTime;
         m_framePending = false;
@@ -541,6 +547,9 @@ private:
             // ahead of what has been decoded (a broken stamp) holds the
             // reading only while the decoded audio lasts.
             const int64_t audio = ReadPacket();
+            // Read this far, no picture can come before the seek's target.
+            if (audio > m_skipBefore + kAudioLead)
+                ShowHeld();
             if (audio > kAudioLead && !WaitFor(std::min(audio, Position() + DecodedUnits()) - kAudioLead))
                 return true;
         }
@@ -586,11 +595,20 @@ private:
     // converted (no memory for its frame) is dropped.
     bool ReceiveVideo()
     {
-        while (avcodec_receive_frame(m_video.context, m_frame) == 0) {
+        int received;
+        while ((received = avcodec_receive_frame(m_video.context, m_frame)) == 0) {
             const int64_t position = FramePosition(m_video);
             const int64_t end = position + PictureUnits(position);
             m_previousPicture = position;
-            if (end > m_skipBefore && m_yuy2.Convert(m_frame, m_info.width, m_info.height, m_frameWidth)) {
+            if (end <= m_skipBefore) {
+                av_frame_unref(m_held);
+                av_frame_move_ref(m_held, m_frame);
+                continue;
+            }
+            if (position > m_skipBefore)
+                ShowHeld();
+            av_frame_unref(m_held);
+            if (m_yuy2.Convert(m_frame, m_info.width, m_info.height, m_frameWidth)) {
                 m_framePosition = position;
                 m_lastPosition = std::max(m_lastPosition, end);
                 m_framePending = true;
@@ -599,7 +617,21 @@ private:
             if (m_framePending)
                 return true;
         }
+        if (received == AVERROR_EOF)
+            ShowHeld();
         return false;
+    }
+
+    // The last picture before a seek's target, whose time runs on at the
+    // target until the next picture (a still picture beside its sound):
+    // handed over at once, the clock being at the target.
+    void ShowHeld()
+    {
+        if (!m_held->data[0])
+            return;
+        if (m_yuy2.Convert(m_held, m_info.width, m_info.height, m_frameWidth))
+            m_callbacks.sample(m_callbacks.user, m_yuy2.Bytes(), m_yuy2.Length(), m_yuy2.Stride());
+        av_frame_unref(m_held);
     }
 
     // How long the decoded audio that waits for the output plays.
@@ -653,6 +685,8 @@ private:
     Decoder m_video;
     Decoder m_audio;
     AVFrame* m_frame = nullptr;
+    // The last picture skipped on the way to a seek's target.
+    AVFrame* m_held = nullptr;
     AVPacket* m_packet = nullptr;
     // Made with the output: audio is decoded only when it can be heard.
     std::unique_ptr<AudioResampler> m_resampler;

@@ -71,6 +71,15 @@ int64_t FrameBytes()
     return int64_t(g_VideoDraw.width) * g_VideoDraw.height * 4;
 }
 
+// None when the frame is larger than any buffer.
+void MakeFrameBuffer()
+{
+    if (FrameBytes() > BUFFER_MAX_SIZE)
+        return;
+    const int32_t size = int32_t(FrameBytes());
+    g_pDebugConsole->Output("CreateBuffer!!! %d; size: %d\n", MakeBuffer(size), size);
+}
+
 // Its own buffer of the frame's size; a new one when the game deleted or
 // resized the last.
 IBuffer* FrameBuffer()
@@ -78,11 +87,8 @@ IBuffer* FrameBuffer()
     IBuffer* buffer = OwnBuffer();
     if (buffer && buffer->size == FrameBytes())
         return buffer->data ? buffer : nullptr;
-    if (FrameBytes() > BUFFER_MAX_SIZE)
-        return nullptr;
     DeleteBuffer(false);
-    const int32_t size = int32_t(FrameBytes());
-    g_pDebugConsole->Output("CreateBuffer!!! %d; size: %d\n", MakeBuffer(size), size);
+    MakeFrameBuffer();
     buffer = OwnBuffer();
     return buffer && buffer->data ? buffer : nullptr;
 }
@@ -109,10 +115,7 @@ void MakeSizedSurface(int32_t width, int32_t height)
     g_VideoDraw.surface = Surface_Create(width, height, -1);
     g_SurfaceDepth = depth;
     g_pDebugConsole->Output("Surface Created!!! %d; W: %d H: %d\n", g_VideoDraw.surface, width, height);
-    if (FrameBytes() > BUFFER_MAX_SIZE)
-        return;
-    const int32_t size = int32_t(FrameBytes());
-    g_pDebugConsole->Output("CreateBuffer!!! %d; size: %d\n", MakeBuffer(size), size);
+    MakeFrameBuffer();
 }
 
 void F_VideoDraw(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)

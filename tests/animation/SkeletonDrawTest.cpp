@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "Files/Animation/Attachment.h"
+#include "Files/Animation/Bone.h"
 #include "Files/Animation/Skeleton.h"
 #include "Files/Animation/SkeletonBounds.h"
 #include "Files/Animation/SkeletonCollision.h"

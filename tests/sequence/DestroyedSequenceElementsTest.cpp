@@ -67,6 +67,13 @@ TEST_F(DestroyedSequenceElements, NeverPlayTheSequenceMadeNextInTheirSequencesIn
     EXPECT_EQ(Number(Call("layer_sequence_get_length", {Real(own)})), 5);
     EXPECT_EQ(Call("layer_sequence_get_sequence", {Real(own)}).v.obj, next.v.obj);
     EXPECT_GT(Head(own), 0.0);
+
+    // A head placed on an old element is held to no length of the new sequence.
+    const Val oldInstance = Call("layer_sequence_get_instance", {Real(elements[0])});
+    WriteMember(oldInstance.v.obj, "headPosition", Real(20));
+    EXPECT_EQ(Head(elements[0]), 20);
+    Call("layer_sequence_headpos", {Real(elements[1]), Real(20)});
+    EXPECT_EQ(Head(elements[1]), 20);
 }
 
 // An element made in a room that is not running names the sequence until

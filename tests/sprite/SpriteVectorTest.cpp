@@ -10,6 +10,8 @@
 #include "tests/support/TempGameFolder.h"
 #include "tools/gamedata/VectorPayload.h"
 
+using namespace spritetest;
+
 namespace {
 
 using lxdata::BuildVectorPayload;

@@ -109,7 +109,7 @@ void SetHeadPosition(CSequenceInstance* instance, const RValue* value)
     double head = RValue_GetReal(value);
     if (std::isnan(head) || head < 0.0)
         head = 0.0;
-    if (const CSequence* sequence = SequenceManager_GetSequence(instance->sequenceIndex))
+    if (const CSequence* sequence = SequenceInstance_Sequence(instance))
         head = std::fmin(head, double(sequence->length));
     instance->headPosition = float(head);
     instance->lastHeadPosition = float(head);

@@ -43,15 +43,26 @@ protected:
         DrawStageTest::TearDown();
     }
 
-    // The shortest of a few frames, each read back, in seconds.
+    // One frame, read back, in seconds.
     double FrameSeconds()
     {
-        double best = std::numeric_limits<double>::max();
-        for (int32_t i = 0; i < 5; ++i) {
-            const auto start = std::chrono::steady_clock::now();
-            DrawRoom();
-            ApplicationSurface();
-            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        const auto start = std::chrono::steady_clock::now();
+        DrawRoom();
+        ApplicationSurface();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+    // The shortest frame of each setting, its frames taken in turns with the
+    // others' so that a loaded machine slows them all alike.
+    template <typename Apply>
+    std::vector<double> ShortestFramesInTurns(size_t settings, Apply apply)
+    {
+        std::vector<double> best(settings, std::numeric_limits<double>::max());
+        for (int32_t round = 0; round < 7; ++round) {
+            for (size_t i = 0; i < settings; ++i) {
+                apply(i);
+                best[i] = std::min(best[i], FrameSeconds());
+            }
         }
         return best;
     }
@@ -107,15 +118,18 @@ TEST_F(LayerViewCost, ATrimmedTileSetsTilemapCostsTheCellsInView)
         GTEST_SKIP() << "no software OpenGL 4.5 core device (EGL with Mesa's llvmpipe)";
     StartGame(HeaderOfSize(kWindow, kWindow), {}, {RedRoom({GreenTiles(1, 64), GreenTiles(2, 512)})}, {},
               {TrimmedTileSet()});
-    double seconds[3] = {};
-    for (int32_t layer : {1, 2}) {
+    const auto show = [](size_t i) {
+        const int32_t layer = int32_t(i) + 1;
         Call("layer_set_visible", {Real(layer), Real(1)});
         Call("layer_set_visible", {Real(3 - layer), Real(0)});
+    };
+    for (size_t i = 0; i < 2; ++i) {
+        show(i);
         DrawRoom();
-        EXPECT_EQ(AllOf(kGreen), "") << "layer " << layer;
-        seconds[layer] = FrameSeconds();
+        EXPECT_EQ(AllOf(kGreen), "") << "layer " << i + 1;
     }
-    EXPECT_LT(seconds[2], 4.0 * seconds[1]) << "64 x 64: " << seconds[1] << " s, 512 x 512: " << seconds[2] << " s";
+    const std::vector<double> seconds = ShortestFramesInTurns(2, show);
+    EXPECT_LT(seconds[1], 4.0 * seconds[0]) << "64 x 64: " << seconds[0] << " s, 512 x 512: " << seconds[1] << " s";
 }
 
 // A 4 x 4 green sprite tiled both ways over the red room at each scale; below
@@ -136,20 +150,22 @@ TEST_F(LayerViewCost, ATiledBackgroundCostsWhatCoversTheWindowHoweverSmallItsTil
     struct Case {
         double scale;
         uint32_t colour;
-        double seconds = 0.0;
     };
-    Case cases[] = {{1.0, kGreen}, {0.25, kGreen}, {0.01, kGreen}, {0.0002, kGreen}, {0.00005, kRed}};
-    for (Case& c : cases) {
-        Call("layer_background_xscale", {element, Real(c.scale)});
-        Call("layer_background_yscale", {element, Real(c.scale)});
+    const Case cases[] = {{1.0, kGreen}, {0.25, kGreen}, {0.01, kGreen}, {0.0002, kGreen}, {0.00005, kRed}};
+    const auto scale = [&](size_t i) {
+        Call("layer_background_xscale", {element, Real(cases[i].scale)});
+        Call("layer_background_yscale", {element, Real(cases[i].scale)});
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        scale(i);
         DrawRoom();
-        EXPECT_EQ(AllOf(c.colour), "") << "scale " << c.scale;
-        c.seconds = FrameSeconds();
+        EXPECT_EQ(AllOf(cases[i].colour), "") << "scale " << cases[i].scale;
     }
+    const std::vector<double> seconds = ShortestFramesInTurns(std::size(cases), scale);
     // A tile a pixel at 0.25.
-    for (const Case& c : {cases[2], cases[3]})
-        EXPECT_LT(c.seconds, 3.0 * cases[1].seconds)
-            << "scale " << c.scale << ": " << c.seconds << " s, 0.25: " << cases[1].seconds << " s";
+    for (size_t i : {size_t(2), size_t(3)})
+        EXPECT_LT(seconds[i], 3.0 * seconds[1])
+            << "scale " << cases[i].scale << ": " << seconds[i] << " s, 0.25: " << seconds[1] << " s";
 }
 
 // A 4 x 4 sprite of sixteen colours tiled both ways in the window, at

@@ -3,6 +3,7 @@
 // life of its own, counted with its object, destroyed once, carried or
 // dropped by a room change like any other.
 #include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Room/Room_Draw.h"
 #include "Files/Run/Game_Save.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Main.h"
@@ -265,6 +266,27 @@ TEST_F(InstanceCopyTest, ACopyOfADeactivatedInstanceIsActiveAndTheRoomChangesAft
             g_Copies.clear();
         }
     }
+}
+
+// The copy of an instance a sequence drives, with the marks the sequence
+// sets: no sequence drives the copy, and its layer draws it.
+TEST_F(InstanceCopyTest, ACopyOfAnInstanceASequenceDrivesIsDrawnByItsLayer)
+{
+    RoomDesc room = RoomWith({Placed(0, 100001)});
+    LayerDesc layer;
+    layer.name = "l";
+    layer.id = 1;
+    layer.instances = {100001};
+    room.layers = {layer};
+    Start({ObjectNamed("a", {Log(EVENT_DRAW, 0, "draw")})}, {room});
+    CInstance* source = Instance_FindById(100001);
+    source->instanceFlags |= INSTANCE_FLAG_IN_SEQUENCE | INSTANCE_FLAG_SEQUENCE_CONTROLLED;
+    const int32_t copy = IdOf(Copy(source));
+    UpdateActiveLists();
+    g_TestEvents.log.clear();
+    DrawRoom();
+    EXPECT_EQ(g_TestEvents.log, std::vector<std::string>{"draw:" + std::to_string(copy)});
+    EXPECT_EQ(Instance_FindById(copy)->instanceFlags & INSTANCE_FLAG_IN_SEQUENCE, 0u);
 }
 
 }  // namespace instancecopy

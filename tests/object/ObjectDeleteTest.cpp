@@ -174,3 +174,36 @@ TEST_F(ObjectDeleteTest, AnObjectDeletedByTheCleanUpOfALoadLeavesTheLoadedInstan
 }
 
 }  // namespace objectdelete
+
+namespace objectdelete {
+
+// The Clean Up of a room's end, a restart or the game's end deletes the
+// object of the instances it ends: the next of them goes as an instance of
+// no object.
+TEST_F(ObjectDeleteTest, ACleanUpAtTheEndOfItsRoomDeletesItsOwnObject)
+{
+    const struct {
+        const char* end;
+        bool persistent;
+        std::function<void()> run;
+    } ends[] = {
+        {"a room change", false, [] { GoTo(1); }},
+        {"a restart", true, [] { Restart(); }},
+        {"the game's end", true, [] { Run_EndGame(); }},
+    };
+    for (const auto& end : ends) {
+        SCOPED_TRACE(end.end);
+        ObjectDesc gone = ObjectNamed("gone", {On(EVENT_CLEAN_UP, 0, [](CInstance* self, VXObjectBase*) {
+                                          g_TestEvents.log.push_back("cleanup:" + std::to_string(self->id));
+                                          Call("object_delete", {Real(0)});
+                                      })});
+        Start({gone}, {RoomWith({Placed(0, 100001), Placed(0, 100002)}, end.persistent), RoomWith({})});
+        g_TestEvents.log.clear();
+        end.run();
+        EXPECT_EQ(g_TestEvents.log, std::vector<std::string>{"cleanup:100001"});
+        EXPECT_FALSE(Object_Exists(0));
+        EndGame();
+    }
+}
+
+}  // namespace objectdelete

@@ -24,10 +24,11 @@ constexpr uint32_t kSequenceFlags = INSTANCE_FLAG_SEQUENCE_CREATED | INSTANCE_FL
 // Where the source stands in its own life, which a copy does not share: a
 // copy starts live and active, in the active list, and joins its object's
 // lists at once. The room puts it on its layer and in the collision tree.
-constexpr uint32_t kNotCopied = INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_BEING_DESTROYED |
-    INSTANCE_FLAG_CARRIED | INSTANCE_FLAG_ON_LAYER | INSTANCE_FLAG_IN_COLLISION_TREE | INSTANCE_FLAG_OBJECT_CHANGE |
-    INSTANCE_FLAG_IN_DEACTIVATED_LIST | INSTANCE_FLAG_DESTROY_DEFERRED | INSTANCE_FLAG_DEFERRED_RUNS_DESTROY |
-    INSTANCE_FLAG_CLEANED_UP;
+// No sequence drives the copy, or no one would draw it.
+constexpr uint32_t kNotCopied = kSequenceFlags | INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED |
+    INSTANCE_FLAG_BEING_DESTROYED | INSTANCE_FLAG_CARRIED | INSTANCE_FLAG_ON_LAYER | INSTANCE_FLAG_IN_COLLISION_TREE |
+    INSTANCE_FLAG_OBJECT_CHANGE | INSTANCE_FLAG_IN_DEACTIVATED_LIST | INSTANCE_FLAG_DESTROY_DEFERRED |
+    INSTANCE_FLAG_DEFERRED_RUNS_DESTROY | INSTANCE_FLAG_CLEANED_UP;
 
 // Counted once: a destroy may run inside another of the same instance.
 void MarkDeleted(CInstance* instance)

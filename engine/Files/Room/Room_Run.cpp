@@ -321,13 +321,17 @@ bool Run_IsCarriedId(int32_t id)
 
 void Run_ForgetObject(const CObject* gone)
 {
-    for (int32_t i = 0; i < g_RoomCopies.count; ++i) {
-        const CRoom* room = g_RoomCopies.rooms[i];
+    const auto forget = [gone](const CRoom* room) {
         for (CInstance* instance = room ? room->activeHead : nullptr; instance; instance = instance->nextInstance)
             Instance_ForgetObject(instance, gone);
         for (CInstance* instance = room ? room->inactiveHead : nullptr; instance; instance = instance->nextInstance)
             Instance_ForgetObject(instance, gone);
-    }
+    };
+    // A copy being deleted stands as the current room, out of the table,
+    // while its Clean Up events run.
+    forget(Room_Current);
+    for (int32_t i = 0; i < g_RoomCopies.count; ++i)
+        forget(g_RoomCopies.rooms[i]);
     for (int32_t i = 0; i < g_Carried.count; ++i)
         Instance_ForgetObject(g_Carried.instances[i], gone);
 }

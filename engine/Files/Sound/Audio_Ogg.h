@@ -87,6 +87,9 @@ struct SOggChannel {
     // Read by the main thread for the stream's position, as is the seek made
     // (the time of the stream's first buffer).
     std::atomic<int32_t> buffersPlayed{0};
+    // Odd while the stream's thread moves processed buffers into
+    // buffersPlayed, so that a reader can tell a count caught halfway.
+    std::atomic<uint32_t> refills{0};
     float seekSeconds = 0.0f;
     std::atomic<int64_t> seekMilliseconds{0};
     // The seek taken with the last play or seek command, in milliseconds.

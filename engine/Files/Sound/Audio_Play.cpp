@@ -211,8 +211,29 @@ float Play_WithinLength(const CNoise* voice, float length, double seconds)
     return voice->loop ? float(std::fmod(seconds, double(length))) : length;
 }
 
-// The voice's place in its channel's stream: played blocks, processed
-// buffers and the offset into the current one, after the channel's start.
+// Played blocks, processed buffers and the offset into the current one,
+// read again while the stream's thread or the device moved on between them:
+// a position never steps back by a block.
+int64_t Play_StreamedSamples(const SOggChannel* channel, int64_t perBlock)
+{
+    const auto source = uint32_t(channel->source);
+    int64_t samples = 0;
+    for (int32_t tries = 0; tries < 100; ++tries) {
+        const uint32_t refills = channel->refills;
+        int32_t processed = 0;
+        int32_t after = 0;
+        int32_t offset = 0;
+        alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
+        alGetSourcei(source, AL_SAMPLE_OFFSET, &offset);
+        alGetSourcei(source, AL_BUFFERS_PROCESSED, &after);
+        samples = int64_t(channel->buffersPlayed + processed) * perBlock + offset;
+        if (refills % 2 == 0 && refills == channel->refills && processed == after)
+            break;
+    }
+    return samples;
+}
+
+// The voice's place in its channel's stream, after the channel's start.
 float Play_CompressedPosition(const CNoise* voice, cAudio_Sound* sound)
 {
     if (voice->hardStopped)
@@ -222,12 +243,8 @@ float Play_CompressedPosition(const CNoise* voice, cAudio_Sound* sound)
     SOggChannel* channel = g_OggAudio.GetChannel(voice->sourceIndex, -1);
     if (!channel || sound->sampleRate == 0 || channel->source < 0)
         return 0.0f;
-    int32_t processed = 0;
-    int32_t offset = 0;
-    alGetSourcei(uint32_t(channel->source), AL_BUFFERS_PROCESSED, &processed);
-    alGetSourcei(uint32_t(channel->source), AL_SAMPLE_OFFSET, &offset);
     const int64_t perBlock = kPlayOggBlockBytes / (2 * Ogg_PlayedChannels(sound->channels));
-    const double samples = double(int64_t(channel->buffersPlayed + processed) * perBlock + offset);
+    const double samples = double(Play_StreamedSamples(channel, perBlock));
     const double seconds = samples / sound->sampleRate + double(channel->seekMilliseconds) / 1000.0;
     return Play_WithinLength(voice, sound->length, seconds);
 }

@@ -98,8 +98,10 @@ void Stream_Refill(SOggChannel* channel)
     alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
     for (int32_t i = 0; i < processed; ++i) {
         uint32_t buffer = 0;
+        ++channel->refills;
         alSourceUnqueueBuffers(source, 1, &buffer);
         ++channel->buffersPlayed;
+        ++channel->refills;
         if (OggChannel_Fill(channel, buffer, channel->state == OGG_STATE_LOOPING) == 0)
             channel->state = OGG_STATE_ENDED;
         else

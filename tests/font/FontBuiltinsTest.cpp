@@ -198,4 +198,37 @@ TEST_F(FontBuiltins, ConsecutiveCharactersPastTheLastCodePointAreRefused)
     EXPECT_EQ(Differences(pixels, expected), "");
 }
 
+// A glyph holds 16 bits of its character: characters past U+FFFF get no
+// glyph, so a font from U+10041 draws nothing for "A", and the frames of a
+// map keep their order around such a character.
+TEST_F(FontBuiltins, CharactersPastU_FFFFGetNoGlyph)
+{
+    SolidSprite letters;
+    for (int32_t i = 0; i < 4; ++i)
+        letters.frames.push_back(FrameColour(i));
+    StartGame(HeaderOfSize(16, 16), {ObjectNamed("plain")}, {RoomWith({})}, {letters});
+    const int32_t astral = int32_t(Number(Call("font_add_sprite", {Real(0), Real(0x10041), Bool(false), Real(0)})));
+    ASSERT_GE(astral, 0);
+    Call("draw_set_font", {Real(astral)});
+    EXPECT_EQ(Number(Call("string_width", {Str("ABCD")})), 0);
+    const int32_t mixed = int32_t(Number(Call("font_add_sprite_ext",
+                                              {Real(0),
+                                               Str("A\xF0\x9F\x98\x80"
+                                                   "BC"),
+                                               Bool(false), Real(0)})));
+    ASSERT_GE(mixed, 0);
+    CFontLX* font = Font_Get(mixed);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->GetGlyph(0xF600), nullptr);
+    const struct {
+        uint32_t character;
+        int16_t frame;
+    } glyphs[] = {{'A', 0}, {'B', 2}, {'C', 3}};
+    for (const auto& g : glyphs) {
+        const FontGlyph* glyph = font->GetGlyph(g.character);
+        ASSERT_NE(glyph, nullptr) << g.character;
+        EXPECT_EQ(glyph->width, g.frame) << "the frame of " << char(g.character);
+    }
+}
+
 }  // namespace

@@ -16,6 +16,13 @@
 namespace {
 
 constexpr uint16_t kSpace = 0x20;
+constexpr uint32_t kLastGlyphCharacter = 0xFFFF;
+
+// A character of the map and the frame that draws it.
+struct SpriteGlyphSource {
+    uint16_t character;
+    int32_t frame;
+};
 
 constexpr int64_t kLastCharacter = 0x10FFFF;
 
@@ -67,28 +74,37 @@ void CFontLX::LoadFromSprite(int32_t spriteIndex, const char* map, bool proporti
     faceName = String_Duplicate(source->name);
     sprite = spriteIndex;
     ownsGlyphs = true;
-    std::vector<uint16_t> characters;
+    std::vector<uint32_t> characters;
     for (const char* cursor = map; *cursor;)
-        characters.push_back(uint16_t(UTF8_GetChar(&cursor)));
+        characters.push_back(UTF8_GetChar(&cursor));
     const bool addSpace = std::find(characters.begin(), characters.end(), kSpace) == characters.end();
     const int32_t frames = source->num_subimages;
-    int32_t count = std::min<int32_t>(frames, int32_t(characters.size()));
+    const int32_t mapped = std::min<int32_t>(frames, int32_t(characters.size()));
+    // A glyph holds 16 bits of its character: one past U+FFFF gets none, so
+    // that its frame is not drawn for the character its low bits name.
+    std::vector<SpriteGlyphSource> sources;
+    for (int32_t j = 0; j < mapped; ++j) {
+        if (characters[size_t(j)] <= kLastGlyphCharacter)
+            sources.push_back({uint16_t(characters[size_t(j)]), j});
+    }
     if (addSpace)
-        characters.insert(characters.begin() + count++, kSpace);
+        sources.push_back({kSpace, mapped});
+    const int32_t count = int32_t(sources.size());
     glyphCount = count;
     glyphs = static_cast<FontGlyph**>(LX_ALLOC(sizeof(FontGlyph*) * uint64_t(std::max(count, 1)), true));
     int32_t widest = -999;
     for (int32_t j = 0; j < count; ++j) {
+        const SpriteGlyphSource& glyph = sources[size_t(j)];
         int32_t advance = int32_t(float(source->width + separation));
         int32_t offset = 0;
-        if (j < frames && proportional) {
-            const SpriteBox rect = source->GetFrameRect(j);
+        if (glyph.frame < frames && proportional) {
+            const SpriteBox rect = source->GetFrameRect(glyph.frame);
             advance = int32_t(rect.right - rect.left + float(separation));
             offset = -int32_t(rect.left);
         }
-        glyphs[j] = FontSprite_NewGlyph(characters[size_t(j)], int16_t(j), int16_t(source->height), int16_t(advance),
-                                        int16_t(offset));
-        if (characters[size_t(j)] != kSpace)
+        glyphs[j] = FontSprite_NewGlyph(glyph.character, int16_t(glyph.frame), int16_t(source->height),
+                                        int16_t(advance), int16_t(offset));
+        if (glyph.character != kSpace)
             widest = std::max(widest, advance);
     }
     if (addSpace)

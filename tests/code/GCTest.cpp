@@ -1122,6 +1122,40 @@ TEST_F(GCTest, AnObjectFoundDeadIsGoneBeforeTheSweepReachesIt)
     EXPECT_EQ(weakRef->target, nullptr);
 }
 
+// The sweep takes dead objects it frees here out of the table only at its
+// end: one it has passed is still gone to what names it, and a game that
+// stores what it was handed keeps nothing the sweep frees.
+TEST_F(GCTest, AnObjectTheSweepHasPassedIsGoneUntilItIsFreed)
+{
+    GC_SetThreadedFreeing(false);
+    Collect(0);
+    VXObjectBase* target = NewStruct();
+    std::vector<VXObjectBase*> dropped;
+    for (int i = 0; i < kFillerCount; ++i)
+        dropped.push_back(NewStruct());
+    MoveAfter({target}, {dropped.front()});
+    CWeakRef* weakRef = WeakRef_Create(target);
+    Keep(weakRef);
+    VXObjectBase* keeper = NewStruct();
+    Keep(keeper);
+
+    GC_SetTargetFrameTime(0);
+    for (int step = 0; step < 100000 && !(g_GC.phase == GC_PHASE_SWEEP && g_GC.cursor > target->tableIndex); ++step)
+        GC_Collect(-1);
+    ASSERT_TRUE(g_GC.cycleInProgress && g_GC.phase == GC_PHASE_SWEEP);
+    ASSERT_LT(g_GC.cursor, dropped.back()->tableIndex);
+    EXPECT_EQ(RValue_Kind(WeakTarget(weakRef)), VALUE_UNDEFINED);
+    EXPECT_EQ(GC_FindLiveObject(uint64_t(uintptr_t(target))), nullptr);
+    // New objects take slots the sweep has passed, and stay.
+    VXObjectBase* late = NewStruct();
+    keeper->AddObject("late", late, 0);
+    FinishCycle();
+
+    EXPECT_FALSE(InTable(target));
+    EXPECT_TRUE(InTable(late));
+    EXPECT_EQ(GC_FindLiveObject(uint64_t(uintptr_t(late))), late);
+}
+
 // While the dispose pass goes over several frames, game code may read a
 // weak reference to an object marking found dead and store it: the object
 // stays, whole.

@@ -132,8 +132,10 @@ void PromoteRemembered(int32_t generation)
 
 bool GC_IsCondemned(const VXObjectBase* object)
 {
+    // What the sweep frees here stays in the table, behind the cursor, until
+    // the sweep ends; the objects made meanwhile are marked wherever they go.
     const int32_t index = object->tableIndex;
-    return g_GC.phase == GC_PHASE_SWEEP && index >= g_GC.cursor && index < g_GC.sweepHi && !GC_BitSet(index) &&
+    return g_GC.phase == GC_PHASE_SWEEP && index >= g_GC.sweepLo && index < g_GC.sweepHi && !GC_BitSet(index) &&
         object->generation <= g_GC.collectingGeneration;
 }
 

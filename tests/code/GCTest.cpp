@@ -1122,38 +1122,45 @@ TEST_F(GCTest, AnObjectFoundDeadIsGoneBeforeTheSweepReachesIt)
     EXPECT_EQ(weakRef->target, nullptr);
 }
 
-// The sweep takes dead objects it frees here out of the table only at its
-// end: one it has passed is still gone to what names it, and a game that
-// stores what it was handed keeps nothing the sweep frees.
+// The sweep takes the dead objects it frees here (all of them, or methods
+// beside a collector thread) out of the table only at its end: one it has
+// passed is still gone to what names it. Objects made meanwhile take the
+// slots it has emptied, and stay.
 TEST_F(GCTest, AnObjectTheSweepHasPassedIsGoneUntilItIsFreed)
 {
-    GC_SetThreadedFreeing(false);
-    Collect(0);
-    VXObjectBase* target = NewStruct();
-    std::vector<VXObjectBase*> dropped;
-    for (int i = 0; i < kFillerCount; ++i)
-        dropped.push_back(NewStruct());
-    MoveAfter({target}, {dropped.front()});
-    CWeakRef* weakRef = WeakRef_Create(target);
-    Keep(weakRef);
-    VXObjectBase* keeper = NewStruct();
-    Keep(keeper);
+    for (const bool threaded : {false, true}) {
+        SCOPED_TRACE(threaded);
+        GC_SetThreadedFreeing(threaded);
+        Collect(0);
+        VXObjectBase* target = threaded ? NewMethod(NoOp) : NewStruct();
+        std::vector<VXObjectBase*> dropped;
+        for (int i = 0; i < kFillerCount; ++i)
+            dropped.push_back(NewStruct());
+        MoveAfter({target}, {dropped.front()});
+        CWeakRef* weakRef = WeakRef_Create(target);
+        Keep(weakRef);
+        VXObjectBase* keeper = NewStruct();
+        Keep(keeper);
 
-    GC_SetTargetFrameTime(0);
-    for (int step = 0; step < 100000 && !(g_GC.phase == GC_PHASE_SWEEP && g_GC.cursor > target->tableIndex); ++step)
-        GC_Collect(-1);
-    ASSERT_TRUE(g_GC.cycleInProgress && g_GC.phase == GC_PHASE_SWEEP);
-    ASSERT_LT(g_GC.cursor, dropped.back()->tableIndex);
-    EXPECT_EQ(RValue_Kind(WeakTarget(weakRef)), VALUE_UNDEFINED);
-    EXPECT_EQ(GC_FindLiveObject(uint64_t(uintptr_t(target))), nullptr);
-    // New objects take slots the sweep has passed, and stay.
-    VXObjectBase* late = NewStruct();
-    keeper->AddObject("late", late, 0);
-    FinishCycle();
+        GC_SetTargetFrameTime(0);
+        for (int step = 0; step < 100000 && !(g_GC.phase == GC_PHASE_SWEEP && g_GC.cursor > target->tableIndex); ++step)
+            GC_Collect(-1);
+        ASSERT_TRUE(g_GC.cycleInProgress && g_GC.phase == GC_PHASE_SWEEP);
+        EXPECT_EQ(RValue_Kind(WeakTarget(weakRef)), VALUE_UNDEFINED);
+        EXPECT_EQ(GC_FindLiveObject(uint64_t(uintptr_t(target))), nullptr);
+        VXObjectBase* late = NewStruct();
+        keeper->AddObject("late", late, 0);
+        if (threaded) {
+            EXPECT_GE(late->tableIndex, g_GC.sweepLo);
+            EXPECT_LT(late->tableIndex, g_GC.cursor);
+        }
+        EXPECT_EQ(GC_FindLiveObject(uint64_t(uintptr_t(late))), late);
+        FinishCycle();
 
-    EXPECT_FALSE(InTable(target));
-    EXPECT_TRUE(InTable(late));
-    EXPECT_EQ(GC_FindLiveObject(uint64_t(uintptr_t(late))), late);
+        EXPECT_EQ(weakRef->target, nullptr);
+        EXPECT_TRUE(InTable(late));
+        EXPECT_EQ(GC_FindLiveObject(uint64_t(uintptr_t(late))), late);
+    }
 }
 
 // While the dispose pass goes over several frames, game code may read a

@@ -1072,7 +1072,7 @@ bool StepUntilAhead(GCPhase phase, const VXObjectBase* object)
 }
 
 // Moves the objects to table slots after all of the others.
-void MoveAfter(const std::vector<VXObjectBase*>& others, std::initializer_list<VXObjectBase*> objects)
+void MoveAfter(const std::vector<VXObjectBase*>& others, const std::vector<VXObjectBase*>& objects)
 {
     const auto lower = [](const VXObjectBase* a, const VXObjectBase* b) { return a->tableIndex < b->tableIndex; };
     for (VXObjectBase* object : objects) {
@@ -1136,16 +1136,18 @@ TEST_F(GCTest, AnObjectTheSweepHasPassedIsGoneUntilItIsFreed)
         std::vector<VXObjectBase*> dropped;
         for (int i = 0; i < kFillerCount; ++i)
             dropped.push_back(NewStruct());
-        MoveAfter({target}, {dropped.front()});
+        MoveAfter({target}, dropped);
+        const int32_t targetIndex = target->tableIndex;
         CWeakRef* weakRef = WeakRef_Create(target);
         Keep(weakRef);
         VXObjectBase* keeper = NewStruct();
         Keep(keeper);
 
         GC_SetTargetFrameTime(0);
-        for (int step = 0; step < 100000 && !(g_GC.phase == GC_PHASE_SWEEP && g_GC.cursor > target->tableIndex); ++step)
+        for (int step = 0;
+             step < 100000 && !(g_GC.phase == GC_PHASE_SWEEP && g_GC.cursor > targetIndex) && weakRef->target; ++step)
             GC_Collect(-1);
-        ASSERT_TRUE(g_GC.cycleInProgress && g_GC.phase == GC_PHASE_SWEEP);
+        ASSERT_TRUE(weakRef->target && g_GC.phase == GC_PHASE_SWEEP);
         EXPECT_EQ(RValue_Kind(WeakTarget(weakRef)), VALUE_UNDEFINED);
         EXPECT_EQ(GC_FindLiveObject(uint64_t(uintptr_t(target))), nullptr);
         VXObjectBase* late = NewStruct();

@@ -1073,7 +1073,7 @@ bool StepUntilAhead(GCPhase phase, const VXObjectBase* object)
 }
 
 // Moves the objects to table slots after all of the others.
-void MoveAfter(const std::vector<VXObjectBase*>& others, std::initializer_list<VXObjectBase*> objects)
+void MoveAfter(const std::vector<VXObjectBase*>& others, const std::vector<VXObjectBase*>& objects)
 {
     const auto lower = [](const VXObjectBase* a, const VXObjectBase* b) { return a->tableIndex < b->tableIndex; };
     for (VXObjectBase* object : objects) {
@@ -1121,6 +1121,49 @@ TEST_F(GCTest, AnObjectFoundDeadIsGoneBeforeTheSweepReachesIt)
     FinishCycle();
     EXPECT_FALSE(InTable(target));
     EXPECT_EQ(weakRef->target, nullptr);
+}
+
+// The sweep takes the dead objects it frees here (all of them, or methods
+// beside a collector thread) out of the table only at its end: one it has
+// passed is still gone to what names it. Objects made meanwhile take the
+// slots it has emptied, and stay.
+TEST_F(GCTest, AnObjectTheSweepHasPassedIsGoneUntilItIsFreed)
+{
+    for (const bool threaded : {false, true}) {
+        SCOPED_TRACE(threaded);
+        GC_SetThreadedFreeing(threaded);
+        Collect(0);
+        VXObjectBase* target = threaded ? NewMethod(NoOp) : NewStruct();
+        std::vector<VXObjectBase*> dropped;
+        for (int i = 0; i < kFillerCount; ++i)
+            dropped.push_back(NewStruct());
+        MoveAfter({target}, dropped);
+        const int32_t targetIndex = target->tableIndex;
+        CWeakRef* weakRef = WeakRef_Create(target);
+        Keep(weakRef);
+        VXObjectBase* keeper = NewStruct();
+        Keep(keeper);
+
+        GC_SetTargetFrameTime(0);
+        for (int step = 0;
+             step < 100000 && !(g_GC.phase == GC_PHASE_SWEEP && g_GC.cursor > targetIndex) && weakRef->target; ++step)
+            GC_Collect(-1);
+        ASSERT_TRUE(weakRef->target && g_GC.phase == GC_PHASE_SWEEP);
+        EXPECT_EQ(RValue_Kind(WeakTarget(weakRef)), VALUE_UNDEFINED);
+        EXPECT_EQ(GC_FindLiveObject(uint64_t(uintptr_t(target))), nullptr);
+        VXObjectBase* late = NewStruct();
+        keeper->AddObject("late", late, 0);
+        if (threaded) {
+            EXPECT_GE(late->tableIndex, g_GC.sweepLo);
+            EXPECT_LT(late->tableIndex, g_GC.cursor);
+        }
+        EXPECT_EQ(GC_FindLiveObject(uint64_t(uintptr_t(late))), late);
+        FinishCycle();
+
+        EXPECT_EQ(weakRef->target, nullptr);
+        EXPECT_TRUE(InTable(late));
+        EXPECT_EQ(GC_FindLiveObject(uint64_t(uintptr_t(late))), late);
+    }
 }
 
 // While the dispose pass goes over several frames, game code may read a

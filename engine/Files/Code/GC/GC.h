@@ -175,7 +175,7 @@ void GC_WriteBarrier(VXObjectBase* parent, VXObjectBase* child);
 void GC_MarkGray(VXObjectBase* object, bool force);
 void RValue_MarkGray(const RValue* value);
 void GC_ForgetObject(VXObjectBase* object);
-// Found dead by the running cycle and not yet swept: what still names it
+// Found dead by the running cycle and not yet freed: what still names it
 // (a weak reference, an address) must treat it as gone.
 bool GC_IsCondemned(const VXObjectBase* object);
 // The object's generation, or, while a compaction that promotes it has yet

@@ -66,16 +66,15 @@ Excluded ExcludedSlots()
     return {g_GC.compactFill + 1, g_GC.cursor};
 }
 
-// A new object in the part of the sweep range the running cycle has yet to
-// sweep is marked, as what the cycle found alive: the barrier shades what
-// is stored into it, and the sweep leaves it. Cycles run for many frames,
-// and new objects take the free slots wherever they are.
-void MarkIfSweptLater(VXObjectBase* object, int32_t index)
+// A new object in the sweep range is marked, as what the cycle found
+// alive: the barrier shades what is stored into it, the sweep leaves it, and
+// it is never taken for one of the dead the sweep has passed. Cycles run for
+// many frames, and new objects take the free slots wherever they are.
+void MarkInSweepRange(VXObjectBase* object, int32_t index)
 {
     if (!g_GC.cycleInProgress || g_GC.phase == GC_PHASE_COMPACT)
         return;
-    const int32_t from = g_GC.phase == GC_PHASE_SWEEP ? g_GC.cursor : g_GC.sweepLo;
-    if (index < from || index >= g_GC.sweepHi)
+    if (index < g_GC.sweepLo || index >= g_GC.sweepHi)
         return;
     object->markEpoch = g_GC.epoch;
     g_GC.markBits[index >> 5] |= 1u << (index & 31);
@@ -193,7 +192,7 @@ int32_t GC_AddObject(VXObjectBase* object)
         GCAddresses_Add(object);
     ++table.liveCount;
     ++g_GC.objectsMade;
-    MarkIfSweptLater(object, index);
+    MarkInSweepRange(object, index);
     table.scanHint = index;
     return index;
 }

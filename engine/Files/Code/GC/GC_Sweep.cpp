@@ -111,6 +111,30 @@ void SweepObject(VXObjectBase* object, int32_t index, GCGeneration* record, int3
         ++record->collected;
 }
 
+// Walks the sweep range from the cursor under the step's budget, handing
+// each dead object of the collected generations to visit; false when the
+// budget ended the walk first.
+template <typename Visit>
+bool WalkDead(GCStep* step, Visit visit)
+{
+    while (g_GC.cursor < g_GC.sweepHi) {
+        const int32_t i = g_GC.cursor;
+        int32_t work = 1;
+        if (WholeWordMarked(i, g_GC.sweepHi)) {
+            g_GC.cursor += 32;
+        } else {
+            ++g_GC.cursor;
+            VXObjectBase* object = g_GC.table.objects[i];
+            if (IsDead(i, object, step->generation))
+                visit(object, i);
+            work = SlotWork(i, object);
+        }
+        if (!GCStep_Spend(step, work))
+            return false;
+    }
+    return true;
+}
+
 void ResetRange(GCGeneration* record)
 {
     record->lowestIndex = 0x7FFFFFFF;
@@ -132,49 +156,27 @@ void PromoteRemembered(int32_t generation)
 
 bool GC_IsCondemned(const VXObjectBase* object)
 {
+    // What the sweep frees here stays in the table, behind the cursor, until
+    // the sweep ends; the objects made meanwhile are marked wherever they go.
     const int32_t index = object->tableIndex;
-    return g_GC.phase == GC_PHASE_SWEEP && index >= g_GC.cursor && index < g_GC.sweepHi && !GC_BitSet(index) &&
+    return g_GC.phase == GC_PHASE_SWEEP && index >= g_GC.sweepLo && index < g_GC.sweepHi && !GC_BitSet(index) &&
         object->generation <= g_GC.collectingGeneration;
 }
 
 bool GCSweep_Dispose(GCStep* step)
 {
-    // Dispose methods may make objects; those never land in the sweep range.
-    while (g_GC.cursor < g_GC.sweepHi) {
-        const int32_t i = g_GC.cursor;
-        int32_t work = 1;
-        if (WholeWordMarked(i, g_GC.sweepHi)) {
-            g_GC.cursor += 32;
-        } else {
-            ++g_GC.cursor;
-            VXObjectBase* object = g_GC.table.objects[i];
-            if (IsDead(i, object, step->generation))
-                DisposeOf(object, i);
-            work = SlotWork(i, object);
-        }
-        if (!GCStep_Spend(step, work))
-            return false;
-    }
-    return true;
+    // Objects the dispose methods make in the range are marked: the pass
+    // leaves them.
+    return WalkDead(step, [](VXObjectBase* object, int32_t index) { DisposeOf(object, index); });
 }
 
 bool GCSweep_Sweep(GCStep* step)
 {
-    while (g_GC.cursor < g_GC.sweepHi) {
-        const int32_t i = g_GC.cursor;
-        int32_t work = 1;
-        if (WholeWordMarked(i, g_GC.sweepHi)) {
-            g_GC.cursor += 32;
-        } else {
-            ++g_GC.cursor;
-            VXObjectBase* object = g_GC.table.objects[i];
-            if (IsDead(i, object, step->generation))
-                SweepObject(object, i, step->record, step->generation);
-            work = SlotWork(i, object);
-        }
-        if (!GCStep_Spend(step, work))
-            return false;
-    }
+    const auto sweep = [step](VXObjectBase* object, int32_t index) {
+        SweepObject(object, index, step->record, step->generation);
+    };
+    if (!WalkDead(step, sweep))
+        return false;
     FreeHere();
     if (g_GCSettings.threadedInForce)
         GCThread_Publish();
@@ -185,8 +187,9 @@ bool GCSweep_Sweep(GCStep* step)
 // compaction reaches them, and the objects of the collected generations
 // slide down into the free slots before them. The remembered sets move up
 // at once; until the compaction reaches an object, GC_GenerationOf gives
-// the barrier its generation to be. No object is made in the range
-// meanwhile: it is the sweep range until the compaction ends.
+// the barrier its generation to be. New objects never take the empty slots
+// between where the compaction fills and where it reads; one made ahead of
+// it is moved and promoted as the others are.
 void GCSweep_StartCompaction(int32_t generation)
 {
     PromoteRemembered(generation);

@@ -275,9 +275,14 @@ EffectBuiltins_Frames EffectBuiltins_RunFrames(bool withEffects)
 // objects ask, the same on a busy machine.
 TEST_F(EffectBuiltins, EffectsDroppedEveryFrameAreFreedWithTheRest)
 {
+    // Freed here, the dead leave the counts when their step frees them,
+    // however busy the machine keeps a freeing thread.
     Call("gc_target_frame_time", {Real(0)});
+    const bool threaded = g_GCSettings.threadedRequested != 0;
+    GC_SetThreadedFreeing(false);
     const EffectBuiltins_Frames control = EffectBuiltins_RunFrames(false);
     const EffectBuiltins_Frames effects = EffectBuiltins_RunFrames(true);
+    GC_SetThreadedFreeing(threaded);
     Call("gc_target_frame_time", {Real(100)});
     EXPECT_EQ(effects.effects, kEffectFrames);
     EXPECT_LE(effects.mostLive, 3 * control.mostLive);

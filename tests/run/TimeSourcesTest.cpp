@@ -7,6 +7,7 @@
 
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/RValueConvert.h"
+#include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/Run/FramePacing.h"
 #include "Files/Run/Run_Frame.h"
@@ -185,7 +186,9 @@ TEST_F(TimeSourcesTest, TheFrameClockDrivesRealTimeAndTheBodyDeltaGameTime)
     FakeClock::now = 5000000;
     g_Frame.frameStart = g_Frame.bodyStart = g_Frame.lastBodyTime = FakeClock::now;
     Room_Current->speed = 4;
-    // Frames of about 0.25 s (less what deleting recycled objects takes of the wait).
+    // Frames of 0.25 s: the wait frees recycled objects in real time and
+    // sleeps the rest, so what earlier tests left is freed first.
+    VXObjectBase_FreePooledWithin(60000000);
     TimeSource_CallLater(0.4, kSeconds, &callback, false);
     Started(TIME_SOURCE_GAME, 0.4, kSeconds, 1, kAfter, 1);
     for (int32_t i = 0; i < 3; ++i) {

@@ -205,6 +205,10 @@ void GCThread_Publish()
 
 void GCThread_ClearBatch()
 {
+    // A sweep spread over frames adds to a batch not yet handed over: a wait
+    // between its steps leaves those objects where they are.
+    if (g_HandedCount == 0)
+        return;
     g_BatchCount = 0;
     g_HandedCount = 0;
 }

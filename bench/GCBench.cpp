@@ -56,15 +56,16 @@ VXObjectBase* GlobalObject()
     return global;
 }
 
-RefDynamicArrayOfRValue* LiveArray()
+// An array of length slots that the global object holds as name.
+RefDynamicArrayOfRValue* HoldArray(const std::string& name, int32_t length)
 {
     RefDynamicArrayOfRValue* array = Array_Create();
-    Array_Resize(array, kLive);
+    Array_Resize(array, length);
     RValue value;
     value.arr = array;
     value.flags = 0;
     value.kind = VALUE_ARRAY;
-    GlobalObject()->AddRValue("live", &value, 0);
+    GlobalObject()->AddRValue(name.c_str(), &value, 0);
     Array_Release(array);
     return array;
 }
@@ -109,7 +110,7 @@ void BM_ShortLivedStructs(benchmark::State& state)
     const int objectsPerFrame = int(state.range(0));
     MemoryManager_Init();
     GC_StartThread();
-    RefDynamicArrayOfRValue* live = LiveArray();
+    RefDynamicArrayOfRValue* live = HoldArray("live", kLive);
     std::vector<int64_t> stepPauses;
     std::vector<int64_t> finishPauses;
     int collectedByGeneration[GC_GENERATIONS] = {};
@@ -307,19 +308,6 @@ constexpr int kChurnPerFrame = 300;
 constexpr int kChurnHeldFrames = 30;
 constexpr int kChurnFrames = 5000;
 constexpr int kChurnRuns = 2;
-
-RefDynamicArrayOfRValue* HoldArray(const std::string& name, int32_t length)
-{
-    RefDynamicArrayOfRValue* array = Array_Create();
-    Array_Resize(array, length);
-    RValue value;
-    value.arr = array;
-    value.flags = 0;
-    value.kind = VALUE_ARRAY;
-    GlobalObject()->AddRValue(name.c_str(), &value, 0);
-    Array_Release(array);
-    return array;
-}
 
 HeldChurn RunHeldChurn(int32_t live)
 {

@@ -43,6 +43,7 @@
 #include "Window/Window.h"
 #include "bench/support/BenchBytecode.h"
 #include "bench/support/FrameTimes.h"
+#include "bench/support/Resident.h"
 #include "host/window/Window.h"
 
 namespace {
@@ -324,23 +325,6 @@ std::string PaddedRecording(const std::string& plain)
     return path;
 }
 
-// The resident memory now and at its peak since the last clear, in bytes.
-int64_t ResidentBytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0)
-            return std::stoll(line.substr(strlen(field))) * 1024;
-    }
-    return 0;
-}
-
-void ClearPeakResident()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 FrameTimes g_recordingLoads[2];
 int64_t g_recordingPeakGrowth[2];
 
@@ -355,14 +339,15 @@ void BM_LoadAndStartRecording1000(benchmark::State& state)
     const std::string& file = withZeros ? padded : plain;
     for (auto _ : state) {
         state.PauseTiming();
-        ClearPeakResident();
-        const int64_t before = ResidentBytes("VmRSS:");
+        Bench_ClearPeakResident();
+        const int64_t before = Bench_ResidentBytes("VmRSS:");
         state.ResumeTiming();
         const double start = Bench_Now();
         LoadAndStart(state, file);
         g_recordingLoads[withZeros].Add(Bench_Now() - start, 1);
         state.PauseTiming();
-        g_recordingPeakGrowth[withZeros] = std::max(g_recordingPeakGrowth[withZeros], ResidentBytes("VmHWM:") - before);
+        g_recordingPeakGrowth[withZeros] = std::max(g_recordingPeakGrowth[withZeros],
+                                                    Bench_ResidentBytes("VmHWM:") - before);
         if (g_InputRecorder.frameCount != kPaddedFrames)
             state.SkipWithError("the recording's frames are not the 1,000 recorded");
         g_InputRecorder.Reset();

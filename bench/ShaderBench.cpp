@@ -32,6 +32,7 @@
 #include "Lumbrix/GameData.h"
 #include "Platform/MemoryManager.h"
 #include "bench/support/FrameTimes.h"
+#include "bench/support/Resident.h"
 #include "tools/gamedata/Chunks.h"
 #include "tools/gamedata/GameDataFile.h"
 
@@ -157,23 +158,6 @@ private:
     uint8_t* image_ = nullptr;
 };
 
-// The peak resident memory in bytes ("VmHWM"), after which the next may be
-// taken from the memory resident now.
-int64_t PeakResidentBytes()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stoll(line.substr(6)) * 1024;
-    }
-    return 0;
-}
-
-void ResetPeakResident()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 // The textured shader's file with its vertex record's constant table made of
 // `count` entries that all name one text of `length` bytes, placed after the
 // file's other bytes.
@@ -218,13 +202,13 @@ void BM_LoadConstantsSharingOneName(benchmark::State& state)
     uint32_t chunk = 8;
     while (memcmp(image + chunk, "SHDR", 4) != 0)
         chunk += 8 + GameData_ReadU32(image + chunk + 4);
-    ResetPeakResident();
-    const int64_t before = PeakResidentBytes();
+    Bench_ClearPeakResident();
+    const int64_t before = Bench_ResidentBytes("VmHWM:");
     const double start = Bench_Now();
     for (auto _ : state)
         Shader_LoadChunk(image + chunk + 8, GameData_ReadU32(image + chunk + 4), image);
     g_sharedNameLoad = (Bench_Now() - start) / double(state.iterations());
-    g_sharedNamePeak = PeakResidentBytes() - before;
+    g_sharedNamePeak = Bench_ResidentBytes("VmHWM:") - before;
     if (!Shader_Get(0) || Shader_Get(0)->errorText)
         state.SkipWithError("the shader was not made");
     Shader_FreeAll();

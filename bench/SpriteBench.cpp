@@ -27,6 +27,7 @@
 #include "Files/Sprite/Sprite.h"
 #include "Platform/MemoryManager.h"
 #include "bench/support/FrameTimes.h"
+#include "bench/support/Resident.h"
 
 namespace {
 
@@ -92,30 +93,6 @@ void BM_PrecisePointScanRotated(benchmark::State& state)
     Scan(state, 1.0f, 30.0f);
 }
 
-// A line of /proc/self/status in bytes ("VmRSS:", "VmHWM:").
-int64_t StatusBytes(const char* key)
-{
-    int64_t kilobytes = 0;
-    if (FILE* status = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof(line), status)) {
-            if (std::strncmp(line, key, std::strlen(key)) == 0)
-                kilobytes = std::atoll(line + std::strlen(key));
-        }
-        std::fclose(status);
-    }
-    return kilobytes * 1024;
-}
-
-// Starts the peak resident figure again from the current one.
-void ResetPeak()
-{
-    if (FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", refs);
-        std::fclose(refs);
-    }
-}
-
 constexpr int32_t kNineSliceSurface = 3000;
 
 struct NineSliceFigure {
@@ -147,14 +124,14 @@ NineSliceFigure DrawNineSlice(const CSprite& sprite, int32_t surface, int side)
     GR_Draw_ClearAlpha(0, 0.0f);
     Surface_ResetTarget();
     benchmark::DoNotOptimize(ReadBack(surface, side));
-    const int64_t before = StatusBytes("VmRSS:");
-    ResetPeak();
+    const int64_t before = Bench_ResidentBytes("VmRSS:");
+    Bench_ClearPeakResident();
     const double start = Bench_Now();
     Surface_SetTarget(0, surface);
     sprite.DrawStretched(0, 0, 0, float(side), float(side), 0xFFFFFF, 1);
     Surface_ResetTarget();
     benchmark::DoNotOptimize(ReadBack(surface, side));
-    return {side, Bench_Now() - start, StatusBytes("VmHWM:") - before, StatusBytes("VmRSS:") - before};
+    return {side, Bench_Now() - start, Bench_ResidentBytes("VmHWM:") - before, Bench_ResidentBytes("VmRSS:") - before};
 }
 
 void BM_NineSliceRepeatedTiles(benchmark::State& state)
@@ -179,11 +156,11 @@ void BM_NineSliceRepeatedTiles(benchmark::State& state)
         Surface_ResetTarget();
         benchmark::DoNotOptimize(ReadBack(surface, 1));
         DrawNineSlice(sprite, surface, 100);  // the sprite's page and the shaders are made
-        const int64_t before = StatusBytes("VmRSS:");
+        const int64_t before = Bench_ResidentBytes("VmRSS:");
         for (const int side : {1000, 3000, 1000})
             g_nineSlice.push_back(DrawNineSlice(sprite, surface, side));
         DrawNineSlice(sprite, surface, 100);
-        g_afterSmallDraw = StatusBytes("VmRSS:") - before;
+        g_afterSmallDraw = Bench_ResidentBytes("VmRSS:") - before;
     }
     End_Frame(false);
     sprite.Free();

@@ -3,6 +3,7 @@
 // sprite_get_info describes the skeleton, and instances make, free and copy
 // their skeletal state as their sprite changes.
 #include "Files/Animation/Bone.h"
+#include "Files/Animation/Skeleton.h"
 #include "Files/Animation/SkeletonInstance.h"
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Code/Code_Function.h"

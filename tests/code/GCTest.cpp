@@ -1191,6 +1191,34 @@ TEST_F(GCTest, AnObjectAWeakReferenceHandsBackDuringTheDisposePassStays)
     EXPECT_EQ(WeakTarget(weakRef)->obj, target);
 }
 
+// A collection forced while the dispose pass of a cycle that frees on this
+// thread is under way finishes that cycle: the "dispose" members the pass
+// already ran are not run again by the next one.
+TEST_F(GCTest, AForcedCollectionDuringTheDisposePassRunsEachDisposeMemberOnce)
+{
+    GC_SetThreadedFreeing(false);
+    g_Dispose = {};
+    VXObjectBase* first = NewStruct();
+    SetMember(first, "dispose", ObjectValue(NewMethod(Dispose)));
+    VXObjectBase* last = NewStruct();
+    SetMember(last, "dispose", ObjectValue(NewMethod(Dispose)));
+    DropStructsBefore({last});
+    ASSERT_LT(first->tableIndex, last->tableIndex);
+
+    ASSERT_TRUE(StepUntilAhead(GC_PHASE_DISPOSE, last));
+    for (int step = 0; step < 100000 && g_Dispose.count == 0; ++step)
+        GC_Collect(-1);
+    ASSERT_EQ(g_Dispose.count, 1);
+    ASSERT_TRUE(g_GC.cycleInProgress && g_GC.phase == GC_PHASE_DISPOSE);
+    Collect(GC_LOAD_GENERATION);
+    Collect(GC_LOAD_GENERATION);
+
+    EXPECT_EQ(g_Dispose.count, 2);
+    EXPECT_FALSE(InTable(first));
+    EXPECT_FALSE(InTable(last));
+    GC_SetThreadedFreeing(true);
+}
+
 // Compaction spreads over steps and promotes what it reaches: a child stored
 // into an older parent before it reaches either is remembered by the
 // generations they will have, so that a collection of the child's new

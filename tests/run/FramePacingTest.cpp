@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/FramePacing.h"
@@ -35,6 +36,9 @@ class FramePacingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // A frame's wait frees recycled objects in real time first: what
+        // earlier tests left could take the whole of a short budget.
+        VXObjectBase_FreeAllPooled();
         g_PacingClock = PacingClock();
         saved = g_FrameClock;
         savedFrame = g_Frame;

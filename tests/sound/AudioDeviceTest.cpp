@@ -84,6 +84,15 @@ public:
         s_changed.wait(lock, [] { return s_sleeping && s_sleptAt == s_generation; });
     }
 
+    // Holds the next device's thread again, as at the first test.
+    static void Hold()
+    {
+        std::lock_guard<std::mutex> guard(s_lock);
+        s_sleptAt = UINT64_MAX;
+        s_sleeping = false;
+        s_released = false;
+    }
+
     // Lets the device's thread run freely to its end.
     static void Release()
     {
@@ -148,6 +157,7 @@ TEST(AudioDeviceTest, OneSecondOnTheSilentDeviceStopsAfterThirtyUpdates)
 {
     AudioDriverScope driver("lx-no-such-driver");
     TestConsole console{g_pErrorConsole};
+    SteppedClock::Hold();
     AL_SetClock(SteppedClock::Now, SteppedClock::Sleep);
     ALCdevice_struct* device = alcOpenDevice(nullptr);
     VXALContext* context = alcCreateContext(device);

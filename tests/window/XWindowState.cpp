@@ -49,29 +49,22 @@ void ReadSizeHints(Display* display, ::Window window, XWindowState* state)
     XFree(hints);
 }
 
-// The X window of an SDL2 window on X11; 0 for any other.
-::Window XWindowOf(host::Window* window)
+// The display and X window of an SDL2 window on X11; false for any other.
+bool X11Info(host::Window* window, SDL_SysWMinfo* info)
 {
     auto* sdl = dynamic_cast<host::SdlWindow*>(window);
     if (!sdl)
-        return 0;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(sdl->Handle(), &info) || info.subsystem != SDL_SYSWM_X11)
-        return 0;
-    return info.info.x11.window;
+        return false;
+    SDL_VERSION(&info->version);
+    return SDL_GetWindowWMInfo(sdl->Handle(), info) && info->subsystem == SDL_SYSWM_X11;
 }
 
 }  // namespace
 
 bool XWindowState_Sync(host::Window* window)
 {
-    auto* sdl = dynamic_cast<host::SdlWindow*>(window);
-    if (!sdl)
-        return false;
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(sdl->Handle(), &info) || info.subsystem != SDL_SYSWM_X11)
+    if (!X11Info(window, &info))
         return false;
     XSync(info.info.x11.display, False);
     return true;
@@ -79,11 +72,11 @@ bool XWindowState_Sync(host::Window* window)
 
 bool XWindowState_Configure(host::Window* window, int32_t x, int32_t y, int32_t width, int32_t height)
 {
-    const ::Window xwindow = XWindowOf(window);
-    Display* display = xwindow ? XOpenDisplay(nullptr) : nullptr;
+    SDL_SysWMinfo info;
+    Display* display = X11Info(window, &info) ? XOpenDisplay(nullptr) : nullptr;
     if (!display)
         return false;
-    XMoveResizeWindow(display, xwindow, x, y, unsigned(width), unsigned(height));
+    XMoveResizeWindow(display, info.info.x11.window, x, y, unsigned(width), unsigned(height));
     XSync(display, False);
     XCloseDisplay(display);
     return true;
@@ -91,14 +84,11 @@ bool XWindowState_Configure(host::Window* window, int32_t x, int32_t y, int32_t 
 
 bool XWindowState_ReadPicture(host::Window* window, XWindowPicture* picture)
 {
-    auto* sdl = dynamic_cast<host::SdlWindow*>(window);
-    const ::Window xwindow = XWindowOf(window);
-    if (!sdl || !xwindow)
-        return false;
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    SDL_GetWindowWMInfo(sdl->Handle(), &info);
+    if (!X11Info(window, &info))
+        return false;
     Display* display = info.info.x11.display;
+    const ::Window xwindow = info.info.x11.window;
     // The window may change its size between the two requests: the picture
     // is read again.
     for (int attempt = 0; attempt < kPictureAttempts; ++attempt) {
@@ -139,14 +129,10 @@ bool XWindowState_PrepareDisplay(const std::string& name)
 
 bool XWindowState_Read(host::Window* window, XWindowState* state)
 {
-    auto* sdl = dynamic_cast<host::SdlWindow*>(window);
-    if (!sdl)
-        return false;
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(sdl->Handle(), &info) || info.subsystem != SDL_SYSWM_X11)
+    if (!X11Info(window, &info))
         return false;
-    const uint32_t flags = SDL_GetWindowFlags(sdl->Handle());
+    const uint32_t flags = SDL_GetWindowFlags(static_cast<host::SdlWindow*>(window)->Handle());
     state->fullscreen = (flags & SDL_WINDOW_FULLSCREEN) != 0;
     state->borderless = (flags & SDL_WINDOW_BORDERLESS) != 0;
     state->resizable = (flags & SDL_WINDOW_RESIZABLE) != 0;

@@ -24,7 +24,7 @@ void ParticleSystem_Reserve(ParticleSystem* system, int32_t capacity)
     capacity = std::max(capacity, int32_t(doubled));
     // Uncleared: a record is written whole when a particle is made in it.
     system->particles = static_cast<Particle*>(
-        MemoryManager_ReAllocUncleared(system->particles, uint64_t(capacity) * sizeof(Particle), __FILE__, __LINE__));
+        LX_REALLOC_UNCLEARED(system->particles, uint64_t(capacity) * sizeof(Particle)));
     system->particleCapacity = capacity;
 }
 

@@ -330,8 +330,10 @@ void Run_ForgetObject(const CObject* gone)
     // A copy being deleted stands as the current room, out of the table,
     // while its Clean Up events run.
     forget(Room_Current);
-    for (int32_t i = 0; i < g_RoomCopies.count; ++i)
-        forget(g_RoomCopies.rooms[i]);
+    for (int32_t i = 0; i < g_RoomCopies.count; ++i) {
+        if (g_RoomCopies.rooms[i] != Room_Current)
+            forget(g_RoomCopies.rooms[i]);
+    }
     for (int32_t i = 0; i < g_Carried.count; ++i)
         Instance_ForgetObject(g_Carried.instances[i], gone);
 }

@@ -47,10 +47,10 @@ CSequence* SequenceInstance_Sequence(const CSequenceInstance* instance)
     return SequenceManager_GetSequenceMade(instance->sequenceIndex, instance->sequenceSerial);
 }
 
-void SequenceInstance_SetSequence(CSequenceInstance* instance, int32_t index)
+void SequenceInstance_SetSequence(CSequenceInstance* instance, const CSequence* sequence)
 {
-    instance->sequenceIndex = index;
-    instance->sequenceSerial = SequenceManager_SerialAt(index);
+    instance->sequenceIndex = sequence->index;
+    instance->sequenceSerial = sequence->serial;
 }
 
 CSequenceInstance* SequenceManager_CreateInstance()

@@ -48,8 +48,8 @@ public:
 
 // The sequence the instance plays; null once it is destroyed.
 CSequence* SequenceInstance_Sequence(const CSequenceInstance* instance);
-// Plays the sequence in the slot from now on, or none for an empty slot.
-void SequenceInstance_SetSequence(CSequenceInstance* instance, int32_t index);
+// Plays the sequence from now on.
+void SequenceInstance_SetSequence(CSequenceInstance* instance, const CSequence* sequence);
 
 // A new instance in the lowest empty slot of the instance table, rooted;
 // null when no slot was found.

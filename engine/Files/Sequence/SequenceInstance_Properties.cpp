@@ -93,7 +93,7 @@ void SetSequence(CSequenceInstance* instance, const RValue* value)
     // A message pass walks the rest of its list only for a real change.
     if (SequenceInstance_Sequence(instance) != sequence)
         ++g_SequenceManager.instanceSequenceChanges;
-    SequenceInstance_SetSequence(instance, index);
+    SequenceInstance_SetSequence(instance, sequence);
     GC_WriteBarrier(instance, sequence);
     const int32_t written = RValue_Kind(value) == VALUE_OBJECT ? RValue_GetInt32(value) : index;
     g_pDebugConsole->Output("setting sequence ID %d!!!\n", written);

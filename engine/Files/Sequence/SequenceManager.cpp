@@ -27,12 +27,6 @@ CSequence* SequenceManager_GetSequenceMade(int32_t index, uint64_t serial)
     return sequence && (serial == 0 || sequence->serial == serial) ? sequence : nullptr;
 }
 
-uint64_t SequenceManager_SerialAt(int32_t index)
-{
-    const CSequence* sequence = g_SequenceManager.sequences.Get(index);
-    return sequence ? sequence->serial : 0;
-}
-
 CSequenceInstance* SequenceManager_GetInstance(int32_t index)
 {
     return g_SequenceManager.instances.Get(index);

@@ -27,8 +27,6 @@ CSequence* SequenceManager_GetSequence(int32_t index);
 // slot's sequence, whatever it is (the game data's names, whose sequences
 // are never destroyed).
 CSequence* SequenceManager_GetSequenceMade(int32_t index, uint64_t serial);
-// The serial of the slot's sequence; 0 for an empty slot.
-uint64_t SequenceManager_SerialAt(int32_t index);
 CSequenceInstance* SequenceManager_GetInstance(int32_t index);
 // The first sequence in slot order with exactly that name (case-sensitive), or null.
 CSequence* SequenceManager_FindByName(const char* name);

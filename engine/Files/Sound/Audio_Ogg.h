@@ -88,7 +88,8 @@ struct SOggChannel {
     // (the time of the stream's first buffer).
     std::atomic<int32_t> buffersPlayed{0};
     // Odd while the stream's thread moves processed buffers into
-    // buffersPlayed, so that a reader can tell a count caught halfway.
+    // buffersPlayed or seeks, so that a reader can tell a count caught
+    // halfway.
     std::atomic<uint32_t> refills{0};
     float seekSeconds = 0.0f;
     std::atomic<int64_t> seekMilliseconds{0};

@@ -211,10 +211,11 @@ float Play_WithinLength(const CNoise* voice, float length, double seconds)
     return voice->loop ? float(std::fmod(seconds, double(length))) : length;
 }
 
-// Played blocks, processed buffers and the offset into the current one,
-// read again while the stream's thread or the device moved on between them:
-// a position never steps back by a block.
-int64_t Play_StreamedSamples(const SOggChannel* channel, int64_t perBlock)
+// Played blocks, processed buffers and the offset into the current one, and
+// the seek they follow, read again while the stream's thread or the device
+// moved on between them: a position never steps back by a block nor adds the
+// blocks played before a seek to its target.
+int64_t Play_StreamedSamples(const SOggChannel* channel, int64_t perBlock, int64_t* seekMilliseconds)
 {
     const auto source = uint32_t(channel->source);
     int64_t samples = 0;
@@ -227,6 +228,7 @@ int64_t Play_StreamedSamples(const SOggChannel* channel, int64_t perBlock)
         alGetSourcei(source, AL_SAMPLE_OFFSET, &offset);
         alGetSourcei(source, AL_BUFFERS_PROCESSED, &after);
         samples = int64_t(channel->buffersPlayed + processed) * perBlock + offset;
+        *seekMilliseconds = channel->seekMilliseconds;
         if (refills % 2 == 0 && refills == channel->refills && processed == after)
             break;
     }
@@ -244,8 +246,9 @@ float Play_CompressedPosition(const CNoise* voice, cAudio_Sound* sound)
     if (!channel || sound->sampleRate == 0 || channel->source < 0)
         return 0.0f;
     const int64_t perBlock = kPlayOggBlockBytes / (2 * Ogg_PlayedChannels(sound->channels));
-    const double samples = double(Play_StreamedSamples(channel, perBlock));
-    const double seconds = samples / sound->sampleRate + double(channel->seekMilliseconds) / 1000.0;
+    int64_t seekMilliseconds = 0;
+    const double samples = double(Play_StreamedSamples(channel, perBlock, &seekMilliseconds));
+    const double seconds = samples / sound->sampleRate + double(seekMilliseconds) / 1000.0;
     return Play_WithinLength(voice, sound->length, seconds);
 }
 

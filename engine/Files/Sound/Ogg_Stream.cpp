@@ -67,6 +67,7 @@ void Stream_Seek(SOggChannel* channel)
         return;
     const auto source = uint32_t(channel->source);
     const int32_t before = Stream_SourceState(channel);
+    ++channel->refills;
     alSourceStop(source);
     int32_t queued = 0;
     alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
@@ -76,6 +77,7 @@ void Stream_Seek(SOggChannel* channel)
     }
     channel->buffersPlayed = 0;
     channel->seekMilliseconds = channel->seekTarget;
+    ++channel->refills;
     const bool loop = channel->state == OGG_STATE_LOOPING;
     if (OggChannel_Fill(channel, channel->buffers[0], loop) == 0) {
         OggChannel_Close(channel);

@@ -56,10 +56,6 @@ public:
     bool streamed = false;
     // A draw past the tile limit has been reported.
     bool tileLimitReported = false;
-
-private:
-    // Room for the cache's two arrays; false when there is no memory for it.
-    bool ReserveCache(size_t floats);
 };
 
 // Makes the object an instance of the script class "NineSlice".

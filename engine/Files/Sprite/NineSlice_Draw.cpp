@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <new>
 #include <vector>
 
 #include "Files/Graphics/Graphics_Matrix.h"
@@ -463,17 +462,6 @@ private:
 
 }  // namespace
 
-bool CNineSliceData::ReserveCache(size_t floats)
-{
-    try {
-        positions.reserve(floats);
-        uvs.reserve(floats);
-        return true;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-}
-
 void CNineSliceData::BuildGeometry(float drawWidth, float drawHeight, int32_t frame, const CSprite* sprite)
 {
     cachedWidth = drawWidth;
@@ -496,14 +484,16 @@ void CNineSliceData::BuildGeometry(float drawWidth, float drawHeight, int32_t fr
                                 "drawn stretched\n",
                                 double(drawWidth), double(drawHeight), layout.overLimit, NINESLICE_MAX_TILES);
     }
-    // A draw of more vertices than the cache keeps, or than there is memory
-    // for, makes them again at each draw, straight into the batch.
-    streamed = layout.quads * 6.0 > double(NINESLICE_CACHE_VERTICES) || !ReserveCache(size_t(layout.quads) * 12);
+    // A draw of more vertices than the cache keeps makes them again at each
+    // draw, straight into the batch.
+    streamed = layout.quads * 6.0 > double(NINESLICE_CACHE_VERTICES);
     if (streamed) {
         std::vector<float>().swap(positions);
         std::vector<float>().swap(uvs);
         return;
     }
+    positions.reserve(size_t(layout.quads) * 12);
+    uvs.reserve(size_t(layout.quads) * 12);
     ForEachQuad(layout, [&](float tx0, float ty0, float tx1, float ty1, float sx0, float sy0, float sx1, float sy1) {
         Corner corners[6];
         LayoutQuad(layout, tx0, ty0, tx1, ty1, sx0, sy0, sx1, sy1, corners);

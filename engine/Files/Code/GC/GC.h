@@ -207,7 +207,7 @@ void GCGen_Reset(GCGeneration* record);
 // One collection step: -1 continues the running cycle under the time budget
 // or starts one for the generation the policy chose; 0 to 4 collects that
 // generation (and the younger ones) to completion, after finishing a cycle
-// that is past its dispose pass.
+// that is past its marking.
 void GC_Collect(int32_t generation);
 // The final full collection, waiting for the collector thread.
 void GC_Shutdown();

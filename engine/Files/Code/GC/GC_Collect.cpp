@@ -348,11 +348,11 @@ void GCMark_Drain()
     }
 }
 
-void GCCollect_EndRunningCycle()
+void GCCollect_EndRunningCycle(bool gameCodeMayRun)
 {
     if (!g_GC.cycleInProgress)
         return;
-    if (g_GC.phase <= GC_PHASE_DISPOSE) {
+    if (g_GC.phase == GC_PHASE_MARK || (g_GC.phase == GC_PHASE_DISPOSE && !gameCodeMayRun)) {
         EndCycleUnswept();
         return;
     }
@@ -377,7 +377,7 @@ void GC_Collect(int32_t generation)
     // would choose again.
     const int32_t requested = generation >= 0 ? generation : g_GC.nextGeneration;
     if (restart)
-        GCCollect_EndRunningCycle();
+        GCCollect_EndRunningCycle(true);
     g_GC.forcedRequest = false;
     if (!g_GC.cycleInProgress) {
         if (restart)

@@ -22,7 +22,7 @@ void GC_Reset()
     if (!g_GCSettings.active)
         return;
     // The cleared remembered sets no longer support a cycle's marking.
-    GCCollect_EndRunningCycle();
+    GCCollect_EndRunningCycle(false);
     if (g_GCSettings.threadedInForce)
         GC_WaitForThread();
     g_GC.nextGeneration = 0;

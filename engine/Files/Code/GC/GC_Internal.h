@@ -27,10 +27,12 @@ struct GCStep {
 bool GCStep_Spend(GCStep* step, int32_t units);
 // Marks the gray list to its end, past any deadline.
 void GCMark_Drain();
-// Leaves no cycle running: marking and the dispose pass are dropped, a
-// sweep or compaction goes to its end (what it took out of the table is
-// freed with its batch), and the policy runs for it.
-void GCCollect_EndRunningCycle();
+// Leaves no cycle running: marking is dropped, a sweep or compaction goes to
+// its end (what it took out of the table is freed with its batch), and the
+// policy runs for it. A dispose pass under way goes to its end while game
+// code may run, so that the "dispose" members it ran do not run again in the
+// next cycle; at a reset it is dropped.
+void GCCollect_EndRunningCycle(bool gameCodeMayRun);
 
 // Set while the index of GC_FindLiveObject is kept: the table tells it of
 // every object it takes and lets go of.

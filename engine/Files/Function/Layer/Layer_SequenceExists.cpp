@@ -16,7 +16,7 @@ bool SequenceExists_InRoom(CRoom* room, int32_t sequenceIndex)
             continue;
         const auto* placed = static_cast<const CLayerSequenceElement*>(element);
         if (placed->sequenceIndex == sequenceIndex &&
-            (placed->sequenceSerial == 0 || placed->sequenceSerial == SequenceManager_SerialAt(sequenceIndex)))
+            (placed->sequenceSerial == 0 || SequenceManager_GetSequenceMade(sequenceIndex, placed->sequenceSerial)))
             return true;
     }
     return false;

@@ -1,8 +1,6 @@
 // Sprite question builtins: whether a sprite exists, its name, frame count,
 // size, origin and bounding box.
-#include <cmath>
-#include <cstdint>
-
+#include "Files/Code/ArgumentSize.h"
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
 #include "Files/Function/Graphics/Graphics_ArgReaders.h"
@@ -19,19 +17,6 @@ void GetSpriteField(RValue& result, const RValue* args, Field field)
 {
     const CSprite* sprite = SpriteArg(args);
     Result_SetReal(result, sprite ? double(field(*sprite)) : -1.0);
-}
-
-// An edge truncated toward zero; one past the int32 range reads as the end
-// of its side, and one that is no number as 0.
-int32_t BoxEdge(float edge)
-{
-    if (std::isnan(edge))
-        return 0;
-    if (edge >= 2147483648.0f)
-        return INT32_MAX;
-    if (edge <= -2147483648.0f)
-        return INT32_MIN;
-    return int32_t(edge);
 }
 
 void F_SpriteExists(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -76,22 +61,22 @@ void F_SpriteGetBBoxMode(RValue& result, VXObjectBase*, VXObjectBase*, int, RVal
 
 void F_SpriteGetBBoxLeft(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    GetSpriteField(result, args, [](const CSprite& s) { return BoxEdge(s.bbox_left); });
+    GetSpriteField(result, args, [](const CSprite& s) { return Real_ToIndex(double(s.bbox_left)); });
 }
 
 void F_SpriteGetBBoxRight(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    GetSpriteField(result, args, [](const CSprite& s) { return BoxEdge(s.bbox_right); });
+    GetSpriteField(result, args, [](const CSprite& s) { return Real_ToIndex(double(s.bbox_right)); });
 }
 
 void F_SpriteGetBBoxTop(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    GetSpriteField(result, args, [](const CSprite& s) { return BoxEdge(s.bbox_top); });
+    GetSpriteField(result, args, [](const CSprite& s) { return Real_ToIndex(double(s.bbox_top)); });
 }
 
 void F_SpriteGetBBoxBottom(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    GetSpriteField(result, args, [](const CSprite& s) { return BoxEdge(s.bbox_bottom); });
+    GetSpriteField(result, args, [](const CSprite& s) { return Real_ToIndex(double(s.bbox_bottom)); });
 }
 
 }  // namespace
